@@ -1,0 +1,41 @@
+# Helpers that keep each folder's CMakeLists short: a folder's sources are its *.cpp files,
+# and every *_test.cpp of a test folder becomes one test program registered with CTest.
+
+# ryx_library(NAME [DEPS ...]): a static library of every .cpp in the current folder.
+function(ryx_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+  else()
+    add_library(${name} INTERFACE)
+  endif()
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  else()
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# ryx_tests(AREA [DEPS ...] [LABELS ...]): one program per *_test.cpp, named AREA_<file>.
+# A file whose name contains "thread" or "lock" is labelled "thread" as well, so the
+# ThreadSanitizer build can pick those out.
+function(ryx_tests area)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
+  foreach(test ${tests})
+    get_filename_component(stem ${test} NAME_WE)
+    set(target ${area}_${stem})
+    add_executable(${target} ${test} ${support})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    add_test(NAME ${area}.${stem} COMMAND ${target})
+    set(labels ${area} ${ARG_LABELS})
+    if(stem MATCHES "thread|lock")
+      list(APPEND labels thread)
+    endif()
+    set_tests_properties(${area}.${stem} PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  endforeach()
+endfunction()
