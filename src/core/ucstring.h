@@ -15,6 +15,7 @@
 // always reads back unchanged.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,8 @@
 #include <ios>
 #include <string>
 #include <string_view>
+
+#include "mac/CFString.h"
 
 using unichar = std::uint16_t;
 
@@ -56,8 +59,9 @@ struct unichar_traits {
     if (n) std::memmove(d, s, n * sizeof(char_type));
     return d;
   }
+  // Not memcpy: inlined into short-string copies, GCC 12 takes it for an out-of-bounds write.
   static char_type* copy(char_type* d, const char_type* s, std::size_t n) noexcept {
-    if (n) std::memcpy(d, s, n * sizeof(char_type));
+    if (n) std::copy_n(s, n, d);
     return d;
   }
   static char_type* assign(char_type* d, std::size_t n, char_type c) noexcept {
@@ -96,3 +100,8 @@ ucstring _ucstringFromUTF8String(const char* bytes, std::size_t count, bool keep
 ucstring ucstringFromUTF8String(const std::string& text, bool keepBadBytes = false);
 // Decodes the bytes before the first 0 byte; a null pointer gives an empty text.
 ucstring ucstringFromUTF8CStr(const char* text, bool keepBadBytes = false);
+
+// A new CFString holding the units of `text`; the caller releases it with CFRelease.
+CFStringRef ucstringCreateCFStringRef(const ucstring& text);
+// The units of `string`; empty when a temporary copy of them cannot be allocated.
+ucstring ucstringFromCFStringRef(CFStringRef string);

@@ -1,0 +1,114 @@
+// Reading and writing a 50 MB UTF-8 text file line by line through RyxFileStream, beside a
+// plain std::ifstream / std::getline loop over the same file.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/RyxFileStream.h"
+
+namespace {
+
+constexpr std::size_t kFileBytes = 50u << 20;
+
+const std::string& benchFolder() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ryx-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    std::atexit([] { std::filesystem::remove_all(benchFolder()); });
+    return pattern;
+  }();
+  return folder;
+}
+
+RyxFileRef fileRef(const std::string& path) {
+  RyxFileRef ref;
+  if (!ref.parsePath(ucstringFromUTF8String(path))) std::abort();
+  return ref;
+}
+
+// Lines of 20 to 120 units, mostly ASCII with some Latin and CJK text.
+const ucstringlist& lines() {
+  static const ucstringlist all = [] {
+    ucstringlist out;
+    std::size_t bytes = 0;
+    for (unsigned i = 0; bytes < kFileBytes; ++i) {
+      ucstring line;
+      for (unsigned j = 0; j < 20 + i % 100; ++j) {
+        const unsigned k = (i * 31 + j * 7) % 64;
+        line.push_back(k < 52 ? static_cast<unichar>(u'a' + k % 26) : k < 60 ? u'\u00E9' : u'\u4E2D');
+      }
+      bytes += ucstringToUTF8String(line).size() + 1;
+      out.push_back(std::move(line));
+    }
+    return out;
+  }();
+  return all;
+}
+
+const std::string& textFile() {
+  static const std::string path = [] {
+    const std::string p = benchFolder() + "/lines.txt";
+    RyxFileStream stream(16384);
+    if (!stream.attachToFile(fileRef(p), RyxFileStreamModeWrite, nullptr)) std::abort();
+    for (const ucstring& line : lines()) stream.writeLine(line, StringLineEndingTypeLF, RyxStreamCharacterSetUTF8);
+    return p;
+  }();
+  return path;
+}
+
+void BM_RyxFileStreamReadLines(benchmark::State& state) {
+  const RyxFileRef ref = fileRef(textFile());
+  for (auto _ : state) {
+    RyxFileStream stream(16384);
+    stream.attachToFile(ref, RyxFileStreamModeRead, nullptr);
+    ucstring line;
+    std::size_t count = 0;
+    while (stream.position() < stream.size()) {
+      stream.readLine(&line, StringLineEndingTypeNone, RyxStreamCharacterSetUTF8, false, true);
+      ++count;
+    }
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(textFile()));
+}
+BENCHMARK(BM_RyxFileStreamReadLines)->Unit(benchmark::kMillisecond);
+
+void BM_IfstreamGetline(benchmark::State& state) {
+  for (auto _ : state) {
+    std::ifstream in(textFile(), std::ios::binary);
+    std::string line;
+    std::size_t count = 0;
+    while (std::getline(in, line)) ++count;
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(textFile()));
+}
+BENCHMARK(BM_IfstreamGetline)->Unit(benchmark::kMillisecond);
+
+void BM_RyxFileStreamWriteLines(benchmark::State& state) {
+  const std::string path = benchFolder() + "/written.txt";
+  const RyxFileRef ref = fileRef(path);
+  for (auto _ : state) {
+    RyxFileStream stream(16384);
+    stream.attachToFile(ref, RyxFileStreamModeWrite, nullptr);
+    stream.resize(0, RyxStreamDirectionFromStart);
+    for (const ucstring& line : lines()) stream.writeLine(line, StringLineEndingTypeLF, RyxStreamCharacterSetUTF8);
+  }
+  state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(path));
+}
+BENCHMARK(BM_RyxFileStreamWriteLines)->Unit(benchmark::kMillisecond);
+
+void BM_OfstreamWriteLines(benchmark::State& state) {
+  const std::string path = benchFolder() + "/written-std.txt";
+  for (auto _ : state) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const ucstring& line : lines()) out << ucstringToUTF8String(line) << '\n';
+  }
+  state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(path));
+}
+BENCHMARK(BM_OfstreamWriteLines)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Inside the stand-in host's SDK layer: the objects behind the fmx classes and the state the
+// FM_ calls and the control interface share. Nothing outside host/sdk includes this.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fmx/FMWrapper.h"
+#include "sdk/HostControl.h"
+#include "sdk/HostEngine.h"
+#include "sdk/HostValue.h"
+
+namespace ryxhost::detail {
+
+struct TextImpl final : fmx::Text {
+  std::u16string units;
+};
+
+struct FixPtImpl final : fmx::FixPt {
+  double value = 0;
+  fmx::int32 precision = 16;
+};
+
+struct DateTimeImpl final : fmx::DateTime {
+  HostDateTime value;
+};
+
+struct LocaleImpl final : fmx::Locale {
+  LocaleImpl() = default;
+  LocaleImpl& operator=(const LocaleImpl&) = delete;
+  fmx::int32 kind = fmx::Locale::kType_System;
+};
+
+struct QuadCharImpl final : fmx::QuadChar {
+  std::array<char, 4> chars{};
+};
+
+struct BinaryDataImpl final : fmx::BinaryData {
+  BinaryDataImpl() = default;
+  BinaryDataImpl& operator=(const BinaryDataImpl&) = delete;
+  std::vector<BinaryStream> streams;
+};
+
+struct DataImpl final : fmx::Data {
+  HostValue value;
+  WriteRecord writes;
+  // The views handed out by the Get calls, refreshed by each call.
+  mutable TextImpl textView;
+  mutable FixPtImpl numberView;
+  mutable DateTimeImpl dateTimeView;
+  mutable LocaleImpl localeView;
+  mutable BinaryDataImpl binaryView;
+
+  void store(HostValue newValue, const char* callName) {
+    value = std::move(newValue);
+    ++writes.writes;
+    writes.lastCall = callName;
+  }
+};
+
+struct DataVectImpl final : fmx::DataVect {
+  std::vector<std::unique_ptr<DataImpl>> values;
+};
+
+struct RowVectImpl final : fmx::RowVect {
+  std::vector<std::unique_ptr<DataVectImpl>> rows;
+};
+
+struct ExprEnvImpl final : fmx::ExprEnv {
+  fmx::ptrtype sessionId = 0;
+};
+
+inline TextImpl& impl(fmx::Text& o) { return static_cast<TextImpl&>(o); }
+inline const TextImpl& impl(const fmx::Text& o) { return static_cast<const TextImpl&>(o); }
+inline FixPtImpl& impl(fmx::FixPt& o) { return static_cast<FixPtImpl&>(o); }
+inline const FixPtImpl& impl(const fmx::FixPt& o) { return static_cast<const FixPtImpl&>(o); }
+inline DateTimeImpl& impl(fmx::DateTime& o) { return static_cast<DateTimeImpl&>(o); }
+inline const DateTimeImpl& impl(const fmx::DateTime& o) {
+  return static_cast<const DateTimeImpl&>(o);
+}
+inline LocaleImpl& impl(fmx::Locale& o) { return static_cast<LocaleImpl&>(o); }
+inline const LocaleImpl& impl(const fmx::Locale& o) { return static_cast<const LocaleImpl&>(o); }
+inline const QuadCharImpl& impl(const fmx::QuadChar& o) {
+  return static_cast<const QuadCharImpl&>(o);
+}
+inline BinaryDataImpl& impl(fmx::BinaryData& o) { return static_cast<BinaryDataImpl&>(o); }
+inline const BinaryDataImpl& impl(const fmx::BinaryData& o) {
+  return static_cast<const BinaryDataImpl&>(o);
+}
+inline DataImpl& impl(fmx::Data& o) { return static_cast<DataImpl&>(o); }
+inline const DataImpl& impl(const fmx::Data& o) { return static_cast<const DataImpl&>(o); }
+inline DataVectImpl& impl(fmx::DataVect& o) { return static_cast<DataVectImpl&>(o); }
+inline const DataVectImpl& impl(const fmx::DataVect& o) {
+  return static_cast<const DataVectImpl&>(o);
+}
+inline RowVectImpl& impl(fmx::RowVect& o) { return static_cast<RowVectImpl&>(o); }
+inline const RowVectImpl& impl(const fmx::RowVect& o) { return static_cast<const RowVectImpl&>(o); }
+inline ExprEnvImpl& impl(fmx::ExprEnv& o) { return static_cast<ExprEnvImpl&>(o); }
+inline const ExprEnvImpl& impl(const fmx::ExprEnv& o) { return static_cast<const ExprEnvImpl&>(o); }
+
+// Making and deleting the host objects that stand on their own (the views inside a value are
+// not counted).
+extern std::atomic<long> gLiveObjects;
+template <typename T>
+T* make() {
+  T* object = new T();
+  gLiveObjects.fetch_add(1, std::memory_order_relaxed);
+  return object;
+}
+template <typename T>
+void destroy(T* object) noexcept {
+  if (!object) return;
+  delete object;
+  gLiveObjects.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Value vectors made from values, and back.
+void fillDataVect(DataVectImpl& vect, const std::vector<HostValue>& values);
+std::vector<HostValue> valuesOfVect(const DataVectImpl& vect);
+void fillRowVect(RowVectImpl& rows, const std::vector<std::vector<HostValue>>& values);
+
+// Counts one FM_ call and tells whether a planned failure hits it; `code` receives the fault.
+bool plannedFailure(const char* callName, fmx::int32* code);
+
+// The host's registration table.
+fmx::errcode registerFunction(RegistrationCall::Kind kind, const fmx::QuadChar& pluginId,
+                              fmx::int16 functionId, const fmx::Text& name,
+                              const fmx::Text& prototype, const fmx::Text* description,
+                              fmx::int16 minArgs, fmx::int16 maxArgs, fmx::uint32 flags,
+                              fmx::ExternalFunction callback);
+fmx::errcode unregisterFunction(const fmx::QuadChar& pluginId, fmx::int16 functionId);
+
+}  // namespace ryxhost::detail

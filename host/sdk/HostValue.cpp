@@ -1,0 +1,399 @@
+// The stand-in host's typed values: text forms, number forms and conversions.
+#include "sdk/HostValue.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ryxhost {
+namespace {
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+  y -= m <= 2;
+  const std::int64_t era = floorDiv(y, 400);
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+HostDateTime civilFromDays(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = floorDiv(z, 146097);
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  HostDateTime result;
+  result.year = static_cast<int>(yoe + era * 400 + (m <= 2));
+  result.month = static_cast<int>(m);
+  result.day = static_cast<int>(d);
+  return result;
+}
+
+const std::int64_t kDayOne = daysFromCivil(1, 1, 1);
+
+std::u16string ascii(const char* text) {
+  std::u16string out;
+  for (; *text; ++text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*text)));
+  return out;
+}
+
+std::u16string dateText(const HostDateTime& v) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%d/%d/%04d", v.month, v.day, v.year);
+  return ascii(buffer);
+}
+
+std::u16string timeText(const HostDateTime& v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%d:%02d:%02d", v.hour, v.minute, v.second);
+  std::u16string out = ascii(buffer);
+  if (v.microsecond != 0) {
+    std::snprintf(buffer, sizeof buffer, ".%06d", v.microsecond);
+    std::u16string fraction = ascii(buffer);
+    while (fraction.back() == u'0') fraction.pop_back();
+    out += fraction;
+  }
+  return out;
+}
+
+double secondsOfDay(const HostDateTime& v) {
+  return v.hour * 3600.0 + v.minute * 60.0 + v.second + v.microsecond / 1e6;
+}
+
+HostDateTime timeFromSeconds(double seconds) {
+  const double whole = std::floor(seconds);
+  const auto micro = static_cast<std::int64_t>(std::llround((seconds - whole) * 1e6));
+  return normalizedTime(0, 0, static_cast<std::int64_t>(whole), micro);
+}
+
+}  // namespace
+
+std::int64_t dayNumber(int year, int month, int day) {
+  return daysFromCivil(year, month, day) - kDayOne + 1;
+}
+
+HostDateTime dateFromDayNumber(std::int64_t number) { return civilFromDays(number - 1 + kDayOne); }
+
+HostDateTime normalizedDate(int month, int day, int year) {
+  std::int64_t y = year;
+  const std::int64_t m0 = static_cast<std::int64_t>(month) - 1;
+  y += floorDiv(m0, 12);
+  const std::int64_t m = m0 - floorDiv(m0, 12) * 12 + 1;
+  return civilFromDays(daysFromCivil(y, m, 1) + (static_cast<std::int64_t>(day) - 1));
+}
+
+HostDateTime normalizedTime(std::int64_t hour, std::int64_t minute, std::int64_t second,
+                            std::int64_t microsecond) {
+  const std::int64_t total = ((hour * 60 + minute) * 60 + second) * 1000000 + microsecond;
+  HostDateTime result;
+  const std::int64_t hours = floorDiv(total, 3600000000LL);
+  std::int64_t rest = total - hours * 3600000000LL;
+  result.hour = static_cast<int>(hours);
+  result.minute = static_cast<int>(rest / 60000000);
+  rest %= 60000000;
+  result.second = static_cast<int>(rest / 1000000);
+  result.microsecond = static_cast<int>(rest % 1000000);
+  return result;
+}
+
+bool numberFromText(const std::u16string& text, double* number) {
+  std::string digits;
+  bool negative = false;
+  bool point = false;
+  bool anyDigit = false;
+  for (char16_t c : text) {
+    if (c >= u'0' && c <= u'9') {
+      digits.push_back(static_cast<char>(c));
+      anyDigit = true;
+    } else if (c == u'.' && !point) {
+      digits.push_back('.');
+      point = true;
+    } else if (c == u'-' && !anyDigit) {
+      negative = true;
+    }
+  }
+  if (!anyDigit) {
+    if (number) *number = 0;
+    return false;
+  }
+  double value = std::strtod(digits.c_str(), nullptr);
+  if (number) *number = negative ? -value : value;
+  return true;
+}
+
+std::u16string textFromNumber(double number) {
+  if (!std::isfinite(number)) return u"?";
+  if (number == 0) return u"0";
+  char buffer[64];
+  if (number == std::floor(number) && std::fabs(number) < 1e15) {
+    std::snprintf(buffer, sizeof buffer, "%.0f", number);
+    return ascii(buffer);
+  }
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer - 1, number);
+  *end = 0;
+  return ascii(buffer);
+}
+
+std::u16string utf16FromUTF8(const std::string& text) {
+  std::u16string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    std::uint32_t cp = 0xFFFD;
+    std::size_t length = 1;
+    if (b < 0x80) {
+      cp = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      length = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      length = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      length = 4;
+    }
+    if (length > 1) {
+      if (i + length > text.size()) {
+        length = 1;
+      } else {
+        cp = b & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k) {
+          const auto c = static_cast<unsigned char>(text[i + k]);
+          if ((c & 0xC0) != 0x80) {
+            cp = 0xFFFD;
+            length = 1;
+            break;
+          }
+          cp = (cp << 6) | (c & 0x3F);
+        }
+      }
+    }
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp > 0xFFFF ? 0xFFFD : cp));
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string utf8FromUTF16(const std::u16string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+HostValue HostValue::invalid() { return HostValue{}; }
+
+HostValue HostValue::fromText(std::u16string text, fmx::int32 locale) {
+  HostValue v;
+  v.type = fmx::Data::kText;
+  v.empty = text.empty();
+  v.text = std::move(text);
+  v.locale = locale;
+  return v;
+}
+
+HostValue HostValue::fromNumber(double number) {
+  HostValue v;
+  v.type = fmx::Data::kNumber;
+  v.empty = false;
+  v.number = number;
+  return v;
+}
+
+HostValue HostValue::fromBoolean(bool value) {
+  HostValue v;
+  v.type = fmx::Data::kBoolean;
+  v.empty = false;
+  v.number = value ? 1 : 0;
+  return v;
+}
+
+HostValue HostValue::fromDate(int year, int month, int day) {
+  HostValue v;
+  v.type = fmx::Data::kDate;
+  v.empty = false;
+  v.dateTime.year = year;
+  v.dateTime.month = month;
+  v.dateTime.day = day;
+  return v;
+}
+
+HostValue HostValue::fromTime(int hour, int minute, int second, int microsecond) {
+  HostValue v;
+  v.type = fmx::Data::kTime;
+  v.empty = false;
+  v.dateTime.hour = hour;
+  v.dateTime.minute = minute;
+  v.dateTime.second = second;
+  v.dateTime.microsecond = microsecond;
+  return v;
+}
+
+HostValue HostValue::fromTimestamp(int year, int month, int day, int hour, int minute, int second,
+                                   int microsecond) {
+  HostValue v;
+  v.type = fmx::Data::kTimestamp;
+  v.empty = false;
+  v.dateTime = HostDateTime{year, month, day, hour, minute, second, microsecond};
+  return v;
+}
+
+HostValue HostValue::fromContainer(const std::u16string& fileName,
+                                   std::vector<std::uint8_t> bytes) {
+  HostValue v;
+  v.type = fmx::Data::kContainer;
+  if (!fileName.empty()) {
+    std::string name = utf8FromUTF16(fileName);
+    v.binary.push_back(BinaryStream{"FNAM", std::vector<std::uint8_t>(name.begin(), name.end())});
+  }
+  if (!bytes.empty()) v.binary.push_back(BinaryStream{"FILE", std::move(bytes)});
+  v.empty = v.binary.empty();
+  return v;
+}
+
+HostValue HostValue::emptyOf(fmx::int32 type) {
+  HostValue v;
+  if (type >= fmx::Data::kText && type <= fmx::Data::kBoolean) v.type = type;
+  return v;
+}
+
+std::u16string HostValue::asText() const {
+  switch (type) {
+    case fmx::Data::kText:
+      return text;
+    case fmx::Data::kNumber:
+      return empty ? u"" : textFromNumber(number);
+    case fmx::Data::kBoolean:
+      return empty ? u"" : (number != 0 ? u"1" : u"0");
+    case fmx::Data::kDate:
+      return empty ? u"" : dateText(dateTime);
+    case fmx::Data::kTime:
+      return empty ? u"" : timeText(dateTime);
+    case fmx::Data::kTimestamp:
+      return empty ? u"" : dateText(dateTime) + u" " + timeText(dateTime);
+    case fmx::Data::kContainer:
+      for (const BinaryStream& stream : binary)
+        if (stream.type == "FNAM")
+          return utf16FromUTF8(std::string(stream.bytes.begin(), stream.bytes.end()));
+      return u"";
+    default:
+      return u"";
+  }
+}
+
+double HostValue::asNumber() const {
+  double result = 0;
+  switch (type) {
+    case fmx::Data::kText:
+      numberFromText(text, &result);
+      return result;
+    case fmx::Data::kNumber:
+    case fmx::Data::kBoolean:
+      return number;
+    case fmx::Data::kDate:
+      return empty ? 0
+                   : static_cast<double>(dayNumber(dateTime.year, dateTime.month, dateTime.day));
+    case fmx::Data::kTime:
+      return empty ? 0 : secondsOfDay(dateTime);
+    case fmx::Data::kTimestamp:
+      return empty ? 0
+                   : (dayNumber(dateTime.year, dateTime.month, dateTime.day) - 1) * 86400.0 +
+                         secondsOfDay(dateTime);
+    case fmx::Data::kContainer:
+      numberFromText(asText(), &result);
+      return result;
+    default:
+      return 0;
+  }
+}
+
+HostValue HostValue::convertedTo(fmx::int32 target) const {
+  if (target == type || target < fmx::Data::kText || target > fmx::Data::kBoolean) {
+    if (target == type) return *this;
+    return invalid();
+  }
+  const bool numeric = type == fmx::Data::kNumber || type == fmx::Data::kBoolean;
+  switch (target) {
+    case fmx::Data::kText:
+      return fromText(asText(), locale);
+    case fmx::Data::kNumber:
+    case fmx::Data::kBoolean: {
+      bool hasNumber = !empty && type != fmx::Data::kInvalid;
+      if (type == fmx::Data::kText || type == fmx::Data::kContainer)
+        hasNumber = numberFromText(asText(), nullptr);
+      if (!hasNumber) return emptyOf(target);
+      return target == fmx::Data::kNumber ? fromNumber(asNumber()) : fromBoolean(asNumber() != 0);
+    }
+    case fmx::Data::kDate:
+      if (empty) return emptyOf(target);
+      if (type == fmx::Data::kTimestamp)
+        return fromDate(dateTime.year, dateTime.month, dateTime.day);
+      if (numeric) {
+        HostDateTime d = dateFromDayNumber(static_cast<std::int64_t>(std::floor(number)));
+        return fromDate(d.year, d.month, d.day);
+      }
+      return emptyOf(target);
+    case fmx::Data::kTime:
+      if (empty) return emptyOf(target);
+      if (type == fmx::Data::kTimestamp)
+        return fromTime(dateTime.hour, dateTime.minute, dateTime.second, dateTime.microsecond);
+      if (numeric) {
+        HostDateTime t = timeFromSeconds(number);
+        return fromTime(t.hour, t.minute, t.second, t.microsecond);
+      }
+      return emptyOf(target);
+    case fmx::Data::kTimestamp:
+      if (empty) return emptyOf(target);
+      if (type == fmx::Data::kDate)
+        return fromTimestamp(dateTime.year, dateTime.month, dateTime.day, 0, 0, 0);
+      if (numeric) {
+        const double days = std::floor(number / 86400.0);
+        HostDateTime d = dateFromDayNumber(static_cast<std::int64_t>(days) + 1);
+        HostDateTime t = timeFromSeconds(number - days * 86400.0);
+        return fromTimestamp(d.year, d.month, d.day, t.hour, t.minute, t.second, t.microsecond);
+      }
+      return emptyOf(target);
+    case fmx::Data::kContainer:
+    default:
+      return emptyOf(target);
+  }
+}
+
+}  // namespace ryxhost

@@ -1,0 +1,89 @@
+// HostValue: one typed value of the stand-in host, as its fmx::Data objects hold it and as its
+// engine (SQL and calculations) exchanges values with the plug-in.
+//
+// The native types are those of fmx::Data (1 text ... 7 boolean, 0 invalid). Every type can be
+// empty; the text, number and date forms the host shows for a value are its own (text of a
+// number: shortest decimal; dates: M/D/YYYY; times: H:MM:SS with a fraction when there is one).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fmx/FMWrapper.h"
+
+namespace ryxhost {
+
+// A date and a time of day; a value uses the parts its native type has.
+struct HostDateTime {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int microsecond = 0;
+  bool operator==(const HostDateTime&) const = default;
+};
+
+// One typed stream of a container ("FILE" for the bytes, "FNAM" for the UTF-8 file name).
+struct BinaryStream {
+  std::string type;
+  std::vector<std::uint8_t> bytes;
+  bool operator==(const BinaryStream&) const = default;
+};
+
+struct HostValue {
+  fmx::int32 type = fmx::Data::kInvalid;
+  bool empty = true;
+  std::u16string text;               // text
+  double number = 0;                 // number, boolean (0 or 1)
+  HostDateTime dateTime;             // date, time, timestamp
+  std::vector<BinaryStream> binary;  // container
+  fmx::int32 locale = fmx::Locale::kType_System;
+
+  bool operator==(const HostValue&) const = default;
+
+  static HostValue invalid();
+  static HostValue fromText(std::u16string text, fmx::int32 locale = fmx::Locale::kType_System);
+  static HostValue fromNumber(double number);
+  static HostValue fromBoolean(bool value);
+  static HostValue fromDate(int year, int month, int day);
+  static HostValue fromTime(int hour, int minute, int second, int microsecond = 0);
+  static HostValue fromTimestamp(int year, int month, int day, int hour, int minute, int second,
+                                 int microsecond = 0);
+  // A container holding a file: its name and its bytes.
+  static HostValue fromContainer(const std::u16string& fileName, std::vector<std::uint8_t> bytes);
+  // An empty value of the native type (0 gives the invalid value).
+  static HostValue emptyOf(fmx::int32 type);
+
+  // The host's text form: the text itself, a number in decimal, "1" or "0" for a boolean, a
+  // date, time or timestamp in the host's display form, a container's file name.
+  std::u16string asText() const;
+  // The number the host's calculations see: text read by its digits, a date as its day number
+  // (1 January of year 1 is 1), a time as seconds, a timestamp as seconds since year 1.
+  double asNumber() const;
+  // The value converted to `type` as the host's calculations convert it.
+  HostValue convertedTo(fmx::int32 type) const;
+};
+
+// Dates as day numbers: 1 January of year 1 is day 1.
+std::int64_t dayNumber(int year, int month, int day);
+HostDateTime dateFromDayNumber(std::int64_t dayNumber);
+
+// A date from a month and day that may lie outside their ranges (month 13 is January of the
+// next year, day 0 the last day of the month before).
+HostDateTime normalizedDate(int month, int day, int year);
+// A time of day from parts that may lie outside their ranges; hours do not wrap into days.
+HostDateTime normalizedTime(std::int64_t hour, std::int64_t minute, std::int64_t second,
+                            std::int64_t microsecond);
+
+// The host's reading of a text as a number: its digits, the first decimal point, and a minus
+// sign before the first digit; false when it has no digit.
+bool numberFromText(const std::u16string& text, double* number);
+std::u16string textFromNumber(double number);
+
+std::u16string utf16FromUTF8(const std::string& text);
+std::string utf8FromUTF16(const std::u16string& text);
+
+}  // namespace ryxhost
