@@ -21,7 +21,7 @@ enum RyxFileStreamMode : int {
   RyxFileStreamModeReadWrite = 2,
 };
 
-class RyxFileStream : public RyxStream {
+class RyxFileStream final : public RyxStream {
  public:
   // Fork selectors of attachToFile; any other text names a named fork.
   static constexpr char16_t kDataFork[] = u"RyxFileStreamDataFork";

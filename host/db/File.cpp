@@ -1,0 +1,935 @@
+// A file of the stand-in host on SQLite: the model in metadata tables, statements translated
+// and cached, results built as text or typed rows, schema changes carried out on the model.
+//
+// Layout of the SQLite database: every base table is an SQLite table of the same name whose
+// columns are its fields (calculation fields as virtual generated columns); the host's model
+// lives in tables whose names begin with "ryxhost_", which no user table may use; the two
+// catalog tables are views over the model. Triggers keep a global field's value the same in
+// every record (the value also kept in the model, for records still to come) and give each new
+// record an id above every id its table ever gave.
+#include "db/File.h"
+
+#include <charconv>
+#include <filesystem>
+#include <mutex>
+#include <unordered_map>
+
+#include <sqlite3.h>
+
+#include "db/Evaluator.h"
+#include "db/SqlFunctions.h"
+#include "db/SqlTokens.h"
+#include "db/SqlTranslator.h"
+
+namespace hostdb {
+
+using namespace detail;
+
+namespace {
+
+constexpr std::int64_t kFirstBaseTableId = 129;
+constexpr std::int64_t kFirstOccurrenceId = 1065089;
+constexpr std::int64_t kFirstLayoutId = 1;
+constexpr std::int64_t kFirstFieldKey = 1;
+constexpr size_t kStatementCacheSize = 64;
+constexpr std::string_view kReservedPrefix = "ryxhost_";
+constexpr std::string_view kFormatVersion = "1";
+
+constexpr const char* kMetadataSchema[] = {
+    "CREATE TABLE ryxhost_file (key TEXT PRIMARY KEY, value TEXT)",
+    "CREATE TABLE ryxhost_base_tables (id INTEGER PRIMARY KEY, name TEXT NOT NULL, next_field_id INTEGER NOT NULL, "
+    "mod_count INTEGER NOT NULL, last_record_id INTEGER NOT NULL)",
+    "CREATE TABLE ryxhost_occurrences (id INTEGER PRIMARY KEY, name TEXT NOT NULL, base_id INTEGER NOT NULL)",
+    "CREATE TABLE ryxhost_fields (key INTEGER PRIMARY KEY, base_id INTEGER NOT NULL, field_id INTEGER NOT NULL, "
+    "name TEXT NOT NULL, type TEXT NOT NULL, global INTEGER NOT NULL, class TEXT NOT NULL, reps INTEGER NOT NULL, "
+    "indexed INTEGER NOT NULL, formula TEXT NOT NULL, catalog_type TEXT NOT NULL, mod_count INTEGER NOT NULL, global_value)",
+    "CREATE TABLE ryxhost_layouts (id INTEGER PRIMARY KEY, name TEXT NOT NULL, occurrence_id INTEGER NOT NULL)",
+    "CREATE TABLE ryxhost_layout_fields (layout_id INTEGER NOT NULL, position INTEGER NOT NULL, "
+    "occurrence_id INTEGER NOT NULL, field_key INTEGER NOT NULL)",
+    "CREATE VIEW \"FileMaker_Tables\" AS SELECT o.name AS \"TableName\", o.id AS \"TableID\", b.name AS \"BaseTableName\", "
+    "(SELECT value FROM ryxhost_file WHERE key = 'name') AS \"BaseFileName\", b.mod_count AS \"ModCount\" "
+    "FROM ryxhost_occurrences AS o JOIN ryxhost_base_tables AS b ON b.id = o.base_id ORDER BY o.id",
+    "CREATE VIEW \"FileMaker_Fields\" AS SELECT o.name AS \"TableName\", f.name AS \"FieldName\", "
+    "f.catalog_type AS \"FieldType\", f.field_id AS \"FieldID\", f.class AS \"FieldClass\", f.reps AS \"FieldReps\", "
+    "f.mod_count AS \"ModCount\" FROM ryxhost_occurrences AS o JOIN ryxhost_fields AS f ON f.base_id = o.base_id "
+    "ORDER BY o.id, f.key",
+};
+
+// How a result column's values are typed: by the declared type of the field it shows, or,
+// for a computed column, by what SQLite holds.
+enum class ColumnKind { text, number, date, time, timestamp, binary, computed };
+
+ColumnKind columnKindOf(const char* declared) {
+  if (!declared) return ColumnKind::computed;
+  std::string_view d(declared);
+  if (equalNames(d, "TEXT") || equalNames(d, "VARCHAR")) return ColumnKind::text;
+  if (equalNames(d, "NUMERIC") || equalNames(d, "INTEGER") || equalNames(d, "DECIMAL") || equalNames(d, "REAL")) {
+    return ColumnKind::number;
+  }
+  if (equalNames(d, "DATE")) return ColumnKind::date;
+  if (equalNames(d, "TIME")) return ColumnKind::time;
+  if (equalNames(d, "TIMESTAMP")) return ColumnKind::timestamp;
+  if (equalNames(d, "BLOB")) return ColumnKind::binary;
+  return ColumnKind::computed;
+}
+
+std::string_view typeWord(FieldType t) {
+  switch (t) {
+    case FieldType::text: return "text";
+    case FieldType::number: return "number";
+    case FieldType::date: return "date";
+    case FieldType::time: return "time";
+    case FieldType::timestamp: return "timestamp";
+    case FieldType::container: return "container";
+  }
+  return "text";
+}
+
+FieldType typeOfWord(std::string_view w) {
+  for (FieldType t : {FieldType::text, FieldType::number, FieldType::date, FieldType::time, FieldType::timestamp,
+                      FieldType::container}) {
+    if (typeWord(t) == w) return t;
+  }
+  return FieldType::text;
+}
+
+FieldClass classOfWord(std::string_view w) {
+  if (w == catalogFieldClass(FieldClass::calculated)) return FieldClass::calculated;
+  if (w == catalogFieldClass(FieldClass::summary)) return FieldClass::summary;
+  return FieldClass::normal;
+}
+
+// A prepared statement of this file's own work on its model; finalized with its owner.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, std::string_view sql) : db_(db) {
+    rc_ = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  }
+  ~Stmt() { sqlite3_finalize(stmt_); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  Stmt& bind(int i, std::int64_t v) {
+    if (stmt_) sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  Stmt& bind(int i, std::string_view v) {
+    if (stmt_) sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step() {
+    if (!stmt_) return rc_;
+    return sqlite3_step(stmt_);
+  }
+  Status run() {
+    int rc = step();
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return Status::failure(errors::kSqlError, sqlite3_errmsg(db_));
+    return Status::success();
+  }
+  std::int64_t integer(int c) const { return sqlite3_column_int64(stmt_, c); }
+  std::string text(int c) const {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(stmt_, c))) : std::string();
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_ = SQLITE_OK;
+};
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string sentence(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
+// The host's error for a statement that SQLite refused with this message.
+Status sqliteFailure(std::string message) {
+  std::string_view m = message;
+  if (startsWith(m, "no such column: ")) {
+    return Status::failure(errors::kFieldMissing, "The field named " + quoteName(m.substr(16)) + " does not exist.");
+  }
+  if (size_t p = m.find(" has no column named "); p != std::string_view::npos) {
+    return Status::failure(errors::kFieldMissing, "The field named " + quoteName(m.substr(p + 21)) + " does not exist.");
+  }
+  if (startsWith(m, "no such table: ")) {
+    return Status::failure(errors::kTableMissing, "The table named " + quoteName(m.substr(15)) + " does not exist.");
+  }
+  if (m.find("syntax error") != std::string_view::npos || startsWith(m, "incomplete input") ||
+      startsWith(m, "no such function") || startsWith(m, "wrong number of arguments") || startsWith(m, "unrecognized token")) {
+    return Status::failure(errors::kSqlSyntax, sentence(message));
+  }
+  if (startsWith(m, "cannot INSERT into generated column") || startsWith(m, "cannot UPDATE generated column")) {
+    return Status::failure(errors::kFieldNotModifiable, sentence(message));
+  }
+  return Status::failure(errors::kSqlError, sentence(message));
+}
+
+void appendNumber(std::string& out, double d) { out += formatNumber(d); }
+
+void appendInteger(std::string& out, std::int64_t n) {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
+  out.append(buffer, end);
+}
+
+void appendCellText(sqlite3_stmt* stmt, int c, std::string& out) {
+  switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: appendInteger(out, sqlite3_column_int64(stmt, c)); break;
+    case SQLITE_FLOAT: appendNumber(out, sqlite3_column_double(stmt, c)); break;
+    case SQLITE_TEXT:
+      out.append(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+      break;
+    case SQLITE_BLOB: out += containerName(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c)); break;
+    default: break;
+  }
+}
+
+Value storedValue(sqlite3_stmt* stmt, int c) {
+  switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: return Value::number(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)));
+    case SQLITE_FLOAT: return Value::number(sqlite3_column_double(stmt, c));
+    case SQLITE_TEXT:
+      return Value::text(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                     static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+    case SQLITE_BLOB: return decodeContainer(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c));
+    default: return Value();
+  }
+}
+
+// A cell as a value of its field's type; a stored value that does not read as that type keeps
+// its own kind rather than being lost.
+Value cellValue(sqlite3_stmt* stmt, int c, ColumnKind kind) {
+  int type = sqlite3_column_type(stmt, c);
+  if (type == SQLITE_NULL) return Value();
+  if (type != SQLITE_TEXT) {
+    Value v = storedValue(stmt, c);
+    if (kind == ColumnKind::text && v.kind() == ValueKind::number) return Value::text(v.asText());
+    return v;
+  }
+  std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+  switch (kind) {
+    case ColumnKind::number:
+      if (auto n = Value::numberFromText(text)) return *n;
+      break;
+    case ColumnKind::date:
+      if (auto d = parseDate(text)) return Value::date(*d);
+      break;
+    case ColumnKind::time:
+      if (auto t = parseTime(text)) return Value::time(*t);
+      break;
+    case ColumnKind::timestamp:
+      if (auto ts = parseTimestamp(text)) return Value::timestamp(*ts);
+      break;
+    default: break;
+  }
+  return Value::text(std::string(text));
+}
+
+void bindValue(sqlite3_stmt* stmt, int i, const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::empty: sqlite3_bind_null(stmt, i); return;
+    case ValueKind::text: sqlite3_bind_text(stmt, i, v.textPart().data(), static_cast<int>(v.textPart().size()), SQLITE_TRANSIENT); return;
+    case ValueKind::number: {
+      const std::string& digits = v.textPart();
+      std::int64_t n = 0;
+      auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+      if (ec == std::errc() && end == digits.data() + digits.size()) {
+        sqlite3_bind_int64(stmt, i, n);
+      } else {
+        sqlite3_bind_double(stmt, i, v.asDouble());
+      }
+      return;
+    }
+    case ValueKind::date:
+    case ValueKind::time:
+    case ValueKind::timestamp: {
+      std::string text = v.asText();
+      sqlite3_bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    case ValueKind::binary: {
+      std::string blob = encodeContainer(v.textPart(), v.bytes());
+      sqlite3_bind_blob(stmt, i, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+      return;
+    }
+  }
+}
+
+bool isReservedTableName(std::string_view name) {
+  return equalNames(name.substr(0, kReservedPrefix.size()), kReservedPrefix) || equalNames(name.substr(0, 7), "sqlite_") ||
+         equalNames(name, kTablesCatalog) || equalNames(name, kFieldsCatalog);
+}
+
+bool isReservedFieldName(std::string_view name) {
+  return equalNames(name, "ROWID") || equalNames(name, "_ROWID_") || equalNames(name, "OID");
+}
+
+Status nameNotValid(std::string_view what, std::string_view name) {
+  return Status::failure(errors::kNameNotValid, "The name " + quoteName(name) + " cannot be used for " + std::string(what) + ".");
+}
+
+Status nameExists(std::string_view what, std::string_view name) {
+  return Status::failure(errors::kNameExists, "A " + std::string(what) + " named " + quoteName(name) + " already exists.");
+}
+
+Status tableMissing(std::string_view name) {
+  return Status::failure(errors::kTableMissing, "The table named " + quoteName(name) + " does not exist.");
+}
+
+Status fieldMissing(std::string_view field, std::string_view table) {
+  return Status::failure(errors::kFieldMissing,
+                         "The field named " + quoteName(field) + " does not exist in the table " + quoteName(table) + ".");
+}
+
+}  // namespace
+
+struct File::Impl {
+  struct Cached {
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<ColumnKind> kinds;
+  };
+
+  sqlite3* db = nullptr;
+  mutable std::recursive_mutex mutex;
+  std::shared_ptr<const Model> model = std::make_shared<Model>();
+  std::unordered_map<std::string, Cached> cache;
+
+  ~Impl() {
+    clearCache();
+    sqlite3_close_v2(db);
+  }
+
+  void clearCache() {
+    for (auto& [sql, cached] : cache) sqlite3_finalize(cached.stmt);
+    cache.clear();
+  }
+
+  Status exec(std::string_view sql) { return Stmt(db, sql).run(); }
+
+  // Connects to the database at path, with the host's dialect switched on.
+  Status connect(const std::string& path, int flags) {
+    int rc = sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      return Status::failure(errors::kUnableToOpenFile, "The file " + quoteName(path) + " cannot be opened: " + sqlite3_errstr(rc) + ".");
+    }
+    // Double quotes name things and nothing else: an unknown name is an error, as on the host.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    if (!installSqlFunctions(db)) return Status::failure(errors::kSqlError, "The host's SQL functions cannot be installed.");
+    return Status::success();
+  }
+
+  std::int64_t nextCounter(std::string_view key) {
+    Stmt read(db, "SELECT value FROM ryxhost_file WHERE key = ?");
+    read.bind(1, key);
+    std::int64_t value = read.step() == SQLITE_ROW ? read.integer(0) : 0;
+    Stmt write(db, "UPDATE ryxhost_file SET value = ? WHERE key = ?");
+    write.bind(1, std::to_string(value + 1)).bind(2, key).run();
+    return value;
+  }
+
+  Status setFileValue(std::string_view key, std::string_view value) {
+    return Stmt(db, "INSERT OR REPLACE INTO ryxhost_file (key, value) VALUES (?, ?)").bind(1, key).bind(2, value).run();
+  }
+
+  Status initializeMetadata(const std::string& name, const std::string& path) {
+    for (const char* sql : kMetadataSchema) {
+      if (Status s = exec(sql); !s.ok()) return s;
+    }
+    const std::pair<std::string_view, std::string> values[] = {
+        {"format", std::string(kFormatVersion)},
+        {"name", name},
+        {"path", path},
+        {"window_layout", "0"},
+        {"window_record", "0"},
+        {"next_base_id", std::to_string(kFirstBaseTableId)},
+        {"next_occurrence_id", std::to_string(kFirstOccurrenceId)},
+        {"next_layout_id", std::to_string(kFirstLayoutId)},
+        {"next_field_key", std::to_string(kFirstFieldKey)},
+    };
+    for (const auto& [key, value] : values) {
+      if (Status s = setFileValue(key, value); !s.ok()) return s;
+    }
+    return Status::success();
+  }
+
+  Status loadModel() {
+    auto m = std::make_shared<Model>();
+    std::int64_t windowLayout = 0;
+    {
+      Stmt s(db, "SELECT key, value FROM ryxhost_file");
+      int rc;
+      while ((rc = s.step()) == SQLITE_ROW) {
+        std::string key = s.text(0);
+        if (key == "name") m->fileName = s.text(1);
+        if (key == "path") m->filePath = s.text(1);
+        if (key == "window_layout") windowLayout = s.integer(1);
+        if (key == "window_record") m->window.recordId = s.integer(1);
+      }
+      if (rc != SQLITE_DONE) return Status::failure(errors::kFileNotHostFile, "The file is not a file of this host.");
+    }
+    {
+      Stmt s(db, "SELECT id, name, mod_count FROM ryxhost_base_tables ORDER BY id");
+      while (s.step() == SQLITE_ROW) m->baseTables.push_back({s.integer(0), s.text(1), {}, s.integer(2)});
+    }
+    {
+      Stmt s(db,
+             "SELECT key, base_id, field_id, name, type, global, class, reps, indexed, formula, mod_count "
+             "FROM ryxhost_fields ORDER BY key");
+      while (s.step() == SQLITE_ROW) {
+        FieldInfo f;
+        f.key = s.integer(0);
+        f.id = s.integer(2);
+        f.name = s.text(3);
+        f.type = typeOfWord(s.text(4));
+        f.global = s.integer(5) != 0;
+        f.fieldClass = classOfWord(s.text(6));
+        f.repetitions = static_cast<int>(s.integer(7));
+        f.indexed = s.integer(8) != 0;
+        f.formula = s.text(9);
+        f.modCount = s.integer(10);
+        for (auto& b : m->baseTables) {
+          if (b.id == s.integer(1)) b.fields.push_back(std::move(f));
+        }
+      }
+    }
+    {
+      Stmt s(db, "SELECT id, name, base_id FROM ryxhost_occurrences ORDER BY id");
+      while (s.step() == SQLITE_ROW) m->occurrences.push_back({s.integer(0), s.text(1), s.integer(2)});
+    }
+    {
+      Stmt s(db, "SELECT id, name, occurrence_id FROM ryxhost_layouts ORDER BY id");
+      while (s.step() == SQLITE_ROW) m->layouts.push_back({s.integer(0), s.text(1), s.integer(2), {}});
+    }
+    {
+      Stmt s(db, "SELECT layout_id, occurrence_id, field_key FROM ryxhost_layout_fields ORDER BY layout_id, position");
+      while (s.step() == SQLITE_ROW) {
+        for (auto& l : m->layouts) {
+          if (l.id == s.integer(0)) l.fields.push_back({s.integer(1), s.integer(2)});
+        }
+      }
+    }
+    for (const auto& l : m->layouts) {
+      if (l.id == windowLayout) m->window.layout = l.name;
+    }
+    model = std::move(m);
+    return Status::success();
+  }
+
+  // Runs a change of the model and the tables as one: all of it, or none of it.
+  template <typename Body>
+  Status change(Body body) {
+    if (Status s = exec("SAVEPOINT ryxhost_change"); !s.ok()) return s;
+    clearCache();
+    Status result = body();
+    if (result.ok()) {
+      result = exec("RELEASE ryxhost_change");
+    } else {
+      exec("ROLLBACK TO ryxhost_change");
+      exec("RELEASE ryxhost_change");
+    }
+    if (Status s = loadModel(); !s.ok() && result.ok()) result = s;
+    return result;
+  }
+
+  struct Resolved {
+    const OccurrenceInfo* occurrence = nullptr;
+    const BaseTableInfo* base = nullptr;
+  };
+
+  Status resolve(std::string_view occurrenceName, Resolved& out) const {
+    out.occurrence = model->occurrence(occurrenceName);
+    out.base = out.occurrence ? model->baseTableOf(*out.occurrence) : nullptr;
+    if (!out.base) return tableMissing(occurrenceName);
+    return Status::success();
+  }
+
+  Status validateNewTable(std::string_view name) const {
+    if (name.empty() || isReservedTableName(name)) return nameNotValid("a table", name);
+    if (model->occurrence(name) || model->baseTable(name)) return nameExists("table", name);
+    return Status::success();
+  }
+
+  Status validateNewField(const BaseTableInfo* base, std::string_view name) const {
+    if (name.empty() || isReservedFieldName(name)) return nameNotValid("a field", name);
+    if (base && base->field(name)) return nameExists("field", name);
+    return Status::success();
+  }
+
+  static std::string insertTriggerName(std::int64_t baseId) {
+    return quoteName(std::string(kReservedPrefix) + "t" + std::to_string(baseId) + "_insert");
+  }
+
+  static std::string globalTriggerName(std::int64_t key) {
+    return quoteName(std::string(kReservedPrefix) + "g" + std::to_string(key) + "_update");
+  }
+
+  static std::string indexName(std::int64_t key) { return quoteName(std::string(kReservedPrefix) + "ix" + std::to_string(key)); }
+
+  // The insert trigger of a base table, made anew whenever its fields change. A new record
+  // takes each global field's value unless it brings one, which then becomes the global value;
+  // then it gets a record id above every id the table ever gave, as the host never gives an
+  // id twice (SQLite would give the highest again once its record is gone).
+  Status rebuildInsertTrigger(std::int64_t baseId) {
+    std::string table;
+    {
+      Stmt s(db, "SELECT name FROM ryxhost_base_tables WHERE id = ?");
+      s.bind(1, baseId);
+      if (s.step() != SQLITE_ROW) return tableMissing(std::to_string(baseId));
+      table = s.text(0);
+    }
+    std::string t = quoteName(table);
+    std::string b = std::to_string(baseId);
+    std::string body;
+    {
+      Stmt s(db, "SELECT key, name FROM ryxhost_fields WHERE base_id = ? AND global <> 0 ORDER BY key");
+      s.bind(1, baseId);
+      while (s.step() == SQLITE_ROW) {
+        std::string k = std::to_string(s.integer(0));
+        std::string c = quoteName(s.text(1));
+        body += "UPDATE ryxhost_fields SET global_value = NEW." + c + " WHERE key = " + k + " AND NEW." + c + " IS NOT NULL; ";
+        body += "UPDATE " + t + " SET " + c + " = NEW." + c + " WHERE NEW." + c + " IS NOT NULL AND " + c + " IS NOT NEW." + c + "; ";
+        body += "UPDATE " + t + " SET " + c + " = (SELECT global_value FROM ryxhost_fields WHERE key = " + k + ") WHERE NEW." + c +
+                " IS NULL AND rowid = NEW.rowid; ";
+      }
+    }
+    std::string last = "(SELECT last_record_id FROM ryxhost_base_tables WHERE id = " + b + ")";
+    body += "UPDATE " + t + " SET rowid = " + last + " + 1 WHERE rowid = NEW.rowid AND NEW.rowid <= " + last + "; ";
+    body += "UPDATE ryxhost_base_tables SET last_record_id = max(last_record_id + 1, NEW.rowid) WHERE id = " + b + "; ";
+    if (Status s = exec("DROP TRIGGER IF EXISTS " + insertTriggerName(baseId)); !s.ok()) return s;
+    return exec("CREATE TRIGGER " + insertTriggerName(baseId) + " AFTER INSERT ON " + t + " BEGIN " + body + "END");
+  }
+
+  // Keeps a global field's value the same in every record when one record's value changes.
+  Status createGlobalUpdateTrigger(std::int64_t baseId, const std::string& column, std::int64_t key) {
+    Stmt s(db, "SELECT name FROM ryxhost_base_tables WHERE id = ?");
+    s.bind(1, baseId);
+    if (s.step() != SQLITE_ROW) return tableMissing(std::to_string(baseId));
+    std::string t = quoteName(s.text(0));
+    std::string c = quoteName(column);
+    std::string k = std::to_string(key);
+    return exec("CREATE TRIGGER " + globalTriggerName(key) + " AFTER UPDATE OF " + c + " ON " + t + " WHEN NEW." + c +
+                " IS NOT (SELECT global_value FROM ryxhost_fields WHERE key = " + k + ") BEGIN UPDATE ryxhost_fields SET " +
+                "global_value = NEW." + c + " WHERE key = " + k + "; UPDATE " + t + " SET " + c + " = NEW." + c + " WHERE " + c +
+                " IS NOT NEW." + c + "; END");
+  }
+
+  // Adds a field's column to its table and its row to the model.
+  Status insertField(const BaseTableInfo& base, const FieldSpec& spec, const std::string& formulaSql) {
+    std::string sql = "ALTER TABLE " + quoteName(base.name) + " ADD COLUMN " + quoteName(spec.name) + " " +
+                      std::string(sqliteColumnType(spec.type));
+    if (spec.fieldClass == FieldClass::calculated) sql += " GENERATED ALWAYS AS (" + formulaSql + ") VIRTUAL";
+    if (Status s = exec(sql); !s.ok()) return sqliteFailure(s.message);
+    if (Status s = recordField(base.id, spec); !s.ok()) return s;
+    if (Status s = rebuildInsertTrigger(base.id); !s.ok()) return s;
+    return Stmt(db, "UPDATE ryxhost_base_tables SET mod_count = mod_count + 1 WHERE id = ?").bind(1, base.id).run();
+  }
+
+  Status recordField(std::int64_t baseId, const FieldSpec& spec) {
+    std::int64_t key = nextCounter("next_field_key");
+    std::int64_t fieldId = 0;
+    {
+      Stmt s(db, "SELECT next_field_id, name FROM ryxhost_base_tables WHERE id = ?");
+      s.bind(1, baseId);
+      if (s.step() != SQLITE_ROW) return tableMissing(std::to_string(baseId));
+      fieldId = s.integer(0);
+    }
+    FieldInfo info;
+    info.type = spec.type;
+    info.global = spec.global;
+    Stmt insert(db,
+                "INSERT INTO ryxhost_fields (key, base_id, field_id, name, type, global, class, reps, indexed, formula, "
+                "catalog_type, mod_count) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 0, ?, ?, 0)");
+    insert.bind(1, key).bind(2, baseId).bind(3, fieldId).bind(4, spec.name).bind(5, typeWord(spec.type));
+    insert.bind(6, std::int64_t{spec.global}).bind(7, catalogFieldClass(spec.fieldClass)).bind(8, spec.formula);
+    insert.bind(9, catalogFieldType(info));
+    if (Status s = insert.run(); !s.ok()) return s;
+    if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET next_field_id = next_field_id + 1 WHERE id = ?").bind(1, baseId).run();
+        !s.ok()) {
+      return s;
+    }
+    if (spec.global) return createGlobalUpdateTrigger(baseId, spec.name, key);
+    return Status::success();
+  }
+
+  Status createTable(const DdlStatement& ddl) {
+    if (Status s = validateNewTable(ddl.table); !s.ok()) return s;
+    std::string columns;
+    for (size_t i = 0; i < ddl.columns.size(); ++i) {
+      const ColumnDef& c = ddl.columns[i];
+      if (Status s = validateNewField(nullptr, c.name); !s.ok()) return s;
+      for (size_t j = 0; j < i; ++j) {
+        if (equalNames(ddl.columns[j].name, c.name)) return nameExists("field", c.name);
+      }
+      if (i > 0) columns += ", ";
+      columns += quoteName(c.name) + " " + std::string(sqliteColumnType(c.type));
+    }
+    return change([&] {
+      if (Status s = exec("CREATE TABLE " + quoteName(ddl.table) + " (" + columns + ")"); !s.ok()) return sqliteFailure(s.message);
+      std::int64_t baseId = nextCounter("next_base_id");
+      std::int64_t occurrenceId = nextCounter("next_occurrence_id");
+      if (Status s = Stmt(db, "INSERT INTO ryxhost_base_tables (id, name, next_field_id, mod_count, last_record_id) VALUES (?, ?, 1, 0, 0)")
+                         .bind(1, baseId).bind(2, ddl.table).run();
+          !s.ok()) {
+        return s;
+      }
+      if (Status s = Stmt(db, "INSERT INTO ryxhost_occurrences (id, name, base_id) VALUES (?, ?, ?)")
+                         .bind(1, occurrenceId).bind(2, ddl.table).bind(3, baseId).run();
+          !s.ok()) {
+        return s;
+      }
+      for (const auto& c : ddl.columns) {
+        if (Status s = recordField(baseId, {c.name, c.type, c.global, FieldClass::normal, {}}); !s.ok()) return s;
+      }
+      return rebuildInsertTrigger(baseId);
+    });
+  }
+
+  Status dropTable(const DdlStatement& ddl) {
+    Resolved r;
+    if (Status s = resolve(ddl.table, r); !s.ok()) return s;
+    std::int64_t baseId = r.base->id;
+    std::string name = r.base->name;
+    return change([&] {
+      if (Status s = exec("DROP TABLE " + quoteName(name)); !s.ok()) return sqliteFailure(s.message);
+      const char* cleanups[] = {
+          "DELETE FROM ryxhost_layout_fields WHERE occurrence_id IN (SELECT id FROM ryxhost_occurrences WHERE base_id = ?1) "
+          "OR field_key IN (SELECT key FROM ryxhost_fields WHERE base_id = ?1)",
+          "DELETE FROM ryxhost_fields WHERE base_id = ?1",
+          "DELETE FROM ryxhost_occurrences WHERE base_id = ?1",
+          "DELETE FROM ryxhost_base_tables WHERE id = ?1",
+      };
+      for (const char* sql : cleanups) {
+        if (Status s = Stmt(db, sql).bind(1, baseId).run(); !s.ok()) return s;
+      }
+      return Status::success();
+    });
+  }
+
+  Status addField(std::string_view occurrence, const FieldSpec& spec) {
+    Resolved r;
+    if (Status s = resolve(occurrence, r); !s.ok()) return s;
+    if (Status s = validateNewField(r.base, spec.name); !s.ok()) return s;
+    if (spec.global && spec.fieldClass != FieldClass::normal) {
+      return Status::failure(errors::kSqlError, "Only a normal field can have global storage.");
+    }
+    std::string formulaSql;
+    if (spec.fieldClass == FieldClass::calculated) {
+      if (Status s = translateExpression(*r.base, spec.formula, formulaSql); !s.ok()) return s;
+    }
+    const BaseTableInfo base = *r.base;
+    return change([&] { return insertField(base, spec, formulaSql); });
+  }
+
+  Status dropField(const DdlStatement& ddl) {
+    Resolved r;
+    if (Status s = resolve(ddl.table, r); !s.ok()) return s;
+    const FieldInfo* f = r.base->field(ddl.field);
+    if (!f) return fieldMissing(ddl.field, r.base->name);
+    const FieldInfo field = *f;
+    const std::string table = r.base->name;
+    const std::int64_t baseId = r.base->id;
+    return change([&] {
+      if (field.indexed) {
+        if (Status s = exec("DROP INDEX " + indexName(field.key)); !s.ok()) return s;
+      }
+      if (Status s = exec("DROP TRIGGER " + insertTriggerName(baseId)); !s.ok()) return s;
+      if (field.global) {
+        if (Status s = exec("DROP TRIGGER " + globalTriggerName(field.key)); !s.ok()) return s;
+      }
+      if (Status s = exec("ALTER TABLE " + quoteName(table) + " DROP COLUMN " + quoteName(field.name)); !s.ok()) {
+        return sqliteFailure(s.message);
+      }
+      if (Status s = Stmt(db, "DELETE FROM ryxhost_layout_fields WHERE field_key = ?").bind(1, field.key).run(); !s.ok()) return s;
+      if (Status s = Stmt(db, "DELETE FROM ryxhost_fields WHERE key = ?").bind(1, field.key).run(); !s.ok()) return s;
+      if (Status s = rebuildInsertTrigger(baseId); !s.ok()) return s;
+      return Stmt(db, "UPDATE ryxhost_base_tables SET mod_count = mod_count + 1 WHERE id = ?").bind(1, baseId).run();
+    });
+  }
+
+  Status setIndexed(const DdlStatement& ddl, bool indexed) {
+    Resolved r;
+    if (Status s = resolve(ddl.table, r); !s.ok()) return s;
+    const FieldInfo* f = r.base->field(ddl.field);
+    if (!f) return fieldMissing(ddl.field, r.base->name);
+    if (f->indexed == indexed) return Status::success();
+    if (f->global) return Status::failure(errors::kSqlError, "The global field " + quoteName(f->name) + " cannot be indexed.");
+    const FieldInfo field = *f;
+    const std::string table = r.base->name;
+    return change([&] {
+      std::string sql = indexed ? "CREATE INDEX " + indexName(field.key) + " ON " + quoteName(table) + " (" + quoteName(field.name) + ")"
+                                : "DROP INDEX " + indexName(field.key);
+      if (Status s = exec(sql); !s.ok()) return sqliteFailure(s.message);
+      return Stmt(db, "UPDATE ryxhost_fields SET indexed = ?, mod_count = mod_count + 1 WHERE key = ?")
+          .bind(1, std::int64_t{indexed}).bind(2, field.key).run();
+    });
+  }
+
+  Status runDdl(const DdlStatement& ddl) {
+    switch (ddl.kind) {
+      case DdlStatement::Kind::createTable: return createTable(ddl);
+      case DdlStatement::Kind::dropTable: return dropTable(ddl);
+      case DdlStatement::Kind::addField: {
+        const ColumnDef& c = ddl.columns.front();
+        return addField(ddl.table, {c.name, c.type, c.global, FieldClass::normal, {}});
+      }
+      case DdlStatement::Kind::dropField: return dropField(ddl);
+      case DdlStatement::Kind::createIndex: return setIndexed(ddl, true);
+      case DdlStatement::Kind::dropIndex: return setIndexed(ddl, false);
+    }
+    return Status::success();
+  }
+
+  // The prepared statement of a query or record change, translated once and kept.
+  Status prepare(std::string_view sql, Cached*& out, bool& ranDdl) {
+    ranDdl = false;
+    if (auto it = cache.find(std::string(sql)); it != cache.end()) {
+      out = &it->second;
+      return Status::success();
+    }
+    Translation t;
+    if (Status s = translateStatement(*model, sql, t); !s.ok()) return s;
+    if (t.kind == Translation::Kind::ddl) {
+      ranDdl = true;
+      return runDdl(t.ddl);
+    }
+    Cached cached;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(db, t.sql.c_str(), static_cast<int>(t.sql.size()), SQLITE_PREPARE_PERSISTENT, &cached.stmt, &tail) !=
+        SQLITE_OK) {
+      return sqliteFailure(sqlite3_errmsg(db));
+    }
+    for (int c = 0; c < sqlite3_column_count(cached.stmt); ++c) {
+      cached.kinds.push_back(columnKindOf(sqlite3_column_decltype(cached.stmt, c)));
+    }
+    if (cache.size() >= kStatementCacheSize) clearCache();
+    out = &cache.emplace(std::string(sql), cached).first->second;
+    return Status::success();
+  }
+
+  template <typename RowSink>
+  Status execute(std::string_view sql, const std::vector<Value>& parameters, RowSink&& onRow) {
+    std::lock_guard lock(mutex);
+    Cached* cached = nullptr;
+    bool ranDdl = false;
+    if (Status s = prepare(sql, cached, ranDdl); !s.ok() || ranDdl) return s;
+    sqlite3_stmt* stmt = cached->stmt;
+    int wanted = sqlite3_bind_parameter_count(stmt);
+    if (static_cast<int>(parameters.size()) < wanted) {
+      return Status::failure(errors::kSqlError, "The statement has " + std::to_string(wanted) + " parameters, but " +
+                                                    std::to_string(parameters.size()) + " values were given.");
+    }
+    for (int i = 0; i < wanted; ++i) bindValue(stmt, i + 1, parameters[static_cast<size_t>(i)]);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(stmt, cached->kinds);
+    Status result = rc == SQLITE_DONE ? Status::success() : sqliteFailure(sqlite3_errmsg(db));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return result;
+  }
+};
+
+File::File(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+File::~File() = default;
+
+std::unique_ptr<File> File::create(const std::string& path, const std::string& name, Status* status) {
+  Status local;
+  Status& st = status ? *status : local;
+  std::error_code ec;
+  if (!path.empty() && std::filesystem::exists(path, ec)) {
+    st = Status::failure(errors::kUnableToCreateFile, "A file already exists at " + quoteName(path) + ".");
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  if (st = impl->connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); !st.ok()) {
+    st.code = errors::kUnableToCreateFile;
+    return nullptr;
+  }
+  std::string fileName = name;
+  if (fileName.empty()) fileName = path.empty() ? "Untitled" : std::filesystem::path(path).stem().string();
+  std::string hostPath = path.empty() ? std::string() : "file:" + std::filesystem::absolute(path, ec).string();
+  if (st = impl->exec("BEGIN"); st.ok()) {
+    st = impl->initializeMetadata(fileName, hostPath);
+    if (st.ok()) {
+      st = impl->exec("COMMIT");
+    } else {
+      impl->exec("ROLLBACK");
+    }
+  }
+  if (st.ok()) st = impl->loadModel();
+  if (!st.ok()) {
+    st.code = errors::kUnableToCreateFile;
+    return nullptr;
+  }
+  return std::unique_ptr<File>(new File(std::move(impl)));
+}
+
+std::unique_ptr<File> File::open(const std::string& path, Status* status) {
+  Status local;
+  Status& st = status ? *status : local;
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+    st = Status::failure(errors::kFileMissing, "There is no file at " + quoteName(path) + ".");
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  if (st = impl->connect(path, SQLITE_OPEN_READWRITE); !st.ok()) return nullptr;
+  {
+    Stmt format(impl->db, "SELECT value FROM ryxhost_file WHERE key = 'format'");
+    if (format.step() != SQLITE_ROW || format.text(0) != kFormatVersion) {
+      st = Status::failure(errors::kFileNotHostFile, "The file " + quoteName(path) + " is not a file of this host.");
+      return nullptr;
+    }
+  }
+  if (st = impl->loadModel(); !st.ok()) return nullptr;
+  return std::unique_ptr<File>(new File(std::move(impl)));
+}
+
+std::string File::name() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->model->fileName;
+}
+
+std::string File::path() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->model->filePath;
+}
+
+Status File::setName(std::string_view name) {
+  std::lock_guard lock(impl_->mutex);
+  if (name.empty()) return nameNotValid("a file", name);
+  return impl_->change([&] { return impl_->setFileValue("name", name); });
+}
+
+Status File::setPath(std::string_view path) {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->change([&] { return impl_->setFileValue("path", path); });
+}
+
+Model File::model() const {
+  std::lock_guard lock(impl_->mutex);
+  return *impl_->model;
+}
+
+Window File::window() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->model->window;
+}
+
+Status File::setWindow(const Window& window) {
+  std::lock_guard lock(impl_->mutex);
+  std::int64_t layoutId = 0;
+  if (!window.layout.empty()) {
+    const LayoutInfo* l = impl_->model->layout(window.layout);
+    if (!l) return Status::failure(errors::kLayoutMissing, "The layout named " + quoteName(window.layout) + " does not exist.");
+    layoutId = l->id;
+  }
+  return impl_->change([&] {
+    if (Status s = impl_->setFileValue("window_layout", std::to_string(layoutId)); !s.ok()) return s;
+    return impl_->setFileValue("window_record", std::to_string(window.recordId));
+  });
+}
+
+Status File::addOccurrence(std::string_view name, std::string_view baseTable) {
+  std::lock_guard lock(impl_->mutex);
+  if (name.empty() || isReservedTableName(name)) return nameNotValid("a table occurrence", name);
+  if (impl_->model->occurrence(name)) return nameExists("table occurrence", name);
+  const BaseTableInfo* base = impl_->model->baseTable(baseTable);
+  if (!base) return tableMissing(baseTable);
+  std::int64_t baseId = base->id;
+  return impl_->change([&] {
+    std::int64_t id = impl_->nextCounter("next_occurrence_id");
+    return Stmt(impl_->db, "INSERT INTO ryxhost_occurrences (id, name, base_id) VALUES (?, ?, ?)")
+        .bind(1, id).bind(2, name).bind(3, baseId).run();
+  });
+}
+
+Status File::addField(std::string_view occurrence, const FieldSpec& field) {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->addField(occurrence, field);
+}
+
+Status File::addLayout(std::string_view name, std::string_view occurrence, const std::vector<std::string>& fields) {
+  std::lock_guard lock(impl_->mutex);
+  const Model& m = *impl_->model;
+  if (name.empty()) return nameNotValid("a layout", name);
+  const OccurrenceInfo* own = m.occurrence(occurrence);
+  if (!own) return tableMissing(occurrence);
+  std::vector<LayoutField> placed;
+  for (const auto& qualified : fields) {
+    size_t sep = qualified.find("::");
+    std::string occurrenceName = sep == std::string::npos ? own->name : qualified.substr(0, sep);
+    std::string fieldName = sep == std::string::npos ? qualified : qualified.substr(sep + 2);
+    const OccurrenceInfo* o = m.occurrence(occurrenceName);
+    if (!o) return tableMissing(occurrenceName);
+    const FieldInfo* f = m.baseTableOf(*o)->field(fieldName);
+    if (!f) return fieldMissing(fieldName, o->name);
+    placed.push_back({o->id, f->key});
+  }
+  std::int64_t occurrenceId = own->id;
+  return impl_->change([&] {
+    std::int64_t id = impl_->nextCounter("next_layout_id");
+    if (Status s = Stmt(impl_->db, "INSERT INTO ryxhost_layouts (id, name, occurrence_id) VALUES (?, ?, ?)")
+                       .bind(1, id).bind(2, name).bind(3, occurrenceId).run();
+        !s.ok()) {
+      return s;
+    }
+    for (size_t i = 0; i < placed.size(); ++i) {
+      Stmt s(impl_->db, "INSERT INTO ryxhost_layout_fields (layout_id, position, occurrence_id, field_key) VALUES (?, ?, ?, ?)");
+      s.bind(1, id).bind(2, static_cast<std::int64_t>(i)).bind(3, placed[i].occurrenceId).bind(4, placed[i].fieldKey);
+      if (Status st = s.run(); !st.ok()) return st;
+    }
+    return Status::success();
+  });
+}
+
+Status File::executeSQL(std::string_view sql, const std::vector<Value>& parameters, std::vector<Row>* rows) {
+  if (!rows) return Status::failure(errors::kSqlError, "No place for the result was given.");
+  rows->clear();
+  Status s = impl_->execute(sql, parameters, [&](sqlite3_stmt* stmt, const std::vector<ColumnKind>& kinds) {
+    Row row;
+    row.reserve(kinds.size());
+    for (size_t c = 0; c < kinds.size(); ++c) row.push_back(cellValue(stmt, static_cast<int>(c), kinds[c]));
+    rows->push_back(std::move(row));
+  });
+  if (!s.ok()) rows->clear();
+  return s;
+}
+
+Status File::executeSQLText(std::string_view sql, const std::vector<Value>& parameters, std::string_view columnSeparator,
+                            std::string_view rowSeparator, std::string* text) {
+  if (!text) return Status::failure(errors::kSqlError, "No place for the result was given.");
+  text->clear();
+  bool first = true;
+  Status s = impl_->execute(sql, parameters, [&](sqlite3_stmt* stmt, const std::vector<ColumnKind>& kinds) {
+    if (!first) text->append(rowSeparator);
+    first = false;
+    for (size_t c = 0; c < kinds.size(); ++c) {
+      if (c > 0) text->append(columnSeparator);
+      appendCellText(stmt, static_cast<int>(c), *text);
+    }
+  });
+  if (!s.ok()) text->clear();
+  return s;
+}
+
+Status File::evaluate(std::string_view calculation, Value* result, const EvalOptions& options) {
+  if (!result) return Status::failure(errors::kSqlError, "No place for the result was given.");
+  std::shared_ptr<const Model> model;
+  Window window;
+  {
+    std::lock_guard lock(impl_->mutex);
+    model = impl_->model;
+    window = options.window ? *options.window : model->window;
+  }
+  // The model is a snapshot and the lock is free: a plug-in function may use this file again.
+  return evaluateCalculation(calculation, {*model, window, options.functions}, *result);
+}
+
+}  // namespace hostdb

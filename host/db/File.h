@@ -1,0 +1,84 @@
+// A file of the stand-in host: one SQLite database holding the user's tables and, beside them,
+// the host's model of the file (tables, occurrences, fields, layouts, window, name and path).
+//
+// The file answers the host's three data calls: SQL in the host's dialect with a text result
+// (values joined by the caller's column and row separators) or with rows of typed values, and
+// the evaluation of a calculation. Schema changes made through SQL update the model, and the
+// catalog tables "FileMaker_Tables" and "FileMaker_Fields" always show the model as it is.
+//
+// Every member may be called from any thread: one lock per file keeps its calls in turn. A
+// calculation calls a plug-in's functions without holding that lock, so that the plug-in can
+// run SQL on the same file from inside its callback.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/ExternalFunctions.h"
+#include "db/Model.h"
+#include "db/Status.h"
+#include "db/Value.h"
+
+namespace hostdb {
+
+using Row = std::vector<Value>;
+
+// A field that the model adds without SQL: calculation and summary fields, or any other.
+struct FieldSpec {
+  std::string name;
+  FieldType type = FieldType::text;  // a calculation's result type
+  bool global = false;
+  FieldClass fieldClass = FieldClass::normal;
+  std::string formula;  // calculation fields: an expression in the host's SQL over the table
+};
+
+struct EvalOptions {
+  const Window* window = nullptr;            // null: the file's own window
+  ExternalFunctions* functions = nullptr;    // null: no plug-in functions
+};
+
+class File {
+ public:
+  // A new file at path (empty: in memory), named name (empty: the path's stem, or "Untitled").
+  // Fails with 800 when the path holds a file already or cannot be created.
+  static std::unique_ptr<File> create(const std::string& path, const std::string& name, Status* status);
+  // An existing file. Fails with 100 when there is none, 807 when it is no file of this host.
+  static std::unique_ptr<File> open(const std::string& path, Status* status);
+
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  std::string name() const;
+  std::string path() const;
+  Status setName(std::string_view name);
+  Status setPath(std::string_view path);
+
+  // A snapshot of the model.
+  Model model() const;
+  Window window() const;
+  // The layout must exist (105); an empty layout name means no layout.
+  Status setWindow(const Window& window);
+
+  Status addOccurrence(std::string_view name, std::string_view baseTable);
+  Status addField(std::string_view occurrence, const FieldSpec& field);
+  // Fields are named "Field" (of the layout's occurrence) or "Occurrence::Field".
+  Status addLayout(std::string_view name, std::string_view occurrence, const std::vector<std::string>& fields);
+
+  // Runs one statement; a query's rows come back with values typed by their fields.
+  Status executeSQL(std::string_view sql, const std::vector<Value>& parameters, std::vector<Row>* rows);
+  // Runs one statement; a query's rows come back as one text.
+  Status executeSQLText(std::string_view sql, const std::vector<Value>& parameters, std::string_view columnSeparator,
+                        std::string_view rowSeparator, std::string* text);
+
+  Status evaluate(std::string_view calculation, Value* result, const EvalOptions& options = {});
+
+ private:
+  struct Impl;
+  explicit File(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hostdb

@@ -1,0 +1,235 @@
+// Schema changes through SQL: each form, then what the catalog tables and the evaluator say.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "hostdb/hostdb_support.h"
+
+namespace hostdb::testing {
+namespace {
+
+class DdlTest : public DemoFile {
+ protected:
+  std::string fields(const std::string& occurrence) {
+    return text(R"(SELECT "FieldName", "FieldType", "FieldID" FROM "FileMaker_Fields" WHERE "TableName" = ')" + occurrence + "'");
+  }
+};
+
+TEST_F(DdlTest, CreateTableAddsABaseTableAndItsOccurrence) {
+  ASSERT_TRUE(run(R"(CREATE TABLE "Tasks" ("Title" varchar, "Hours" numeric, "Due" date, "At" time, "Stamp" timestamp, )"
+                  R"("File" longvarbinary, "Owner" varchar global))")
+                  .ok());
+  EXPECT_EQ(text(R"(SELECT "TableName", "TableID", "BaseTableName", "ModCount" FROM "FileMaker_Tables" WHERE "TableName" = 'Tasks')"),
+            "Tasks,1065092,Tasks,0");
+  EXPECT_EQ(fields("Tasks"),
+            "Title,varchar,1\rHours,decimal,2\rDue,date,3\rAt,time,4\rStamp,timestamp,5\rFile,binary,6\rOwner,global varchar,7");
+  EXPECT_EQ(eval("TableNames(Get(FileName))"), "Contacts\rInvoices\rClients\rTasks");
+  EXPECT_EQ(eval("FieldNames(Get(FileName);\"Tasks\")"), "Title\rHours\rDue\rAt\rStamp\rFile\rOwner");
+  EXPECT_EQ(eval("FieldType(Get(FileName);\"Tasks::Owner\")"), "Global Text Unindexed 1");
+  EXPECT_EQ(eval("FieldType(Get(FileName);\"Tasks::File\")"), "Standard Container Unindexed 1");
+
+  ASSERT_TRUE(run(R"(INSERT INTO "Tasks" ("Title", "Due", "Owner") VALUES ('Plan', DATE '2024-06-01', 'Kim'))").ok());
+  ASSERT_TRUE(run(R"(INSERT INTO "Tasks" ("Title") VALUES ('Build'))").ok());
+  EXPECT_EQ(text(R"(SELECT "Title", "Due", "Owner" FROM "Tasks")"), "Plan,2024-06-01,Kim\rBuild,,Kim");
+}
+
+TEST_F(DdlTest, TypeWordsOfTheSchemaChanges) {
+  ASSERT_TRUE(run(R"(CREATE TABLE "Mixed" ("a" VARCHAR (20), "b" NUMERIC global, "c" character varying, "d" decimal(10,2), )"
+                  R"("e" int, "f" blob, "g" TIMESTAMP GLOBAL))")
+                  .ok());
+  EXPECT_EQ(fields("Mixed"), "a,varchar,1\rb,global decimal,2\rc,varchar,3\rd,decimal,4\re,decimal,5\rf,binary,6\rg,global timestamp,7");
+}
+
+TEST_F(DdlTest, AlterTableAddsAndDropsFieldsThroughAnyOccurrence) {
+  ASSERT_TRUE(run(R"(ALTER TABLE "Clients" ADD "Nick" varchar)").ok());
+  EXPECT_EQ(text(R"(SELECT "FieldID" FROM "FileMaker_Fields" WHERE "TableName" = 'Contacts' AND "FieldName" = 'Nick')"), "10");
+  EXPECT_EQ(text(R"(SELECT "TableName" FROM "FileMaker_Fields" WHERE "FieldName" = 'Nick')"), "Contacts\rClients");
+  EXPECT_EQ(text(R"(SELECT "ModCount" FROM "FileMaker_Tables" WHERE "TableName" = 'Clients')"), "2");
+  EXPECT_EQ(eval("Let(FN=FieldNames(Get(FileName);\"Contacts\");ValueCount(FN))"), "10");
+  EXPECT_EQ(text(R"(SELECT "Nick" FROM "Contacts" WHERE rowid = 1)"), "");
+
+  ASSERT_TRUE(run(R"(ALTER TABLE "Invoices" ADD COLUMN "Note" varchar global)").ok());
+  ASSERT_TRUE(run(R"(UPDATE "Invoices" SET "Note" = 'checked' WHERE rowid = 2)").ok());
+  EXPECT_EQ(text(R"(SELECT "Note" FROM "Invoices")"), "checked\rchecked\rchecked");
+  EXPECT_EQ(eval("FieldType(Get(FileName);\"Invoices::Note\")"), "Global Text Unindexed 1");
+
+  ASSERT_TRUE(run(R"(ALTER TABLE "Contacts" DROP "Nick")").ok());
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "FileMaker_Fields" WHERE "FieldName" = 'Nick')"), "0");
+  EXPECT_EQ(errorCode(R"(SELECT "Nick" FROM "Contacts")"), errors::kFieldMissing);
+  ASSERT_TRUE(run(R"(ALTER TABLE "Invoices" DROP COLUMN "Note")").ok());
+  ASSERT_TRUE(run(R"(INSERT INTO "Invoices" ("Number") VALUES ('INV-1004'))").ok());
+  EXPECT_EQ(text(R"(SELECT "TaxRate" FROM "Invoices" WHERE "Number" = 'INV-1004')"), "0.2");
+
+  // A field taken from the layout leaves the layout too.
+  ASSERT_TRUE(run(R"(ALTER TABLE "Contacts" DROP "Photo")").ok());
+  EXPECT_EQ(eval("FieldNames(Get(FileName);\"Contact Details\")"), "Name\rCity\rBorn\rCredit\rLabel");
+}
+
+TEST_F(DdlTest, IndexesChangeTheFieldsIndexing) {
+  ASSERT_TRUE(run(R"(CREATE INDEX ON "Contacts"."Credit")").ok());
+  EXPECT_EQ(eval("FieldType(Get(FileName);\"Clients::Credit\")"), "Standard Number Indexed 1");
+  EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE "Credit" = 75)"), "dana dale");
+  ASSERT_TRUE(run(R"(CREATE INDEX ON "Contacts"."Credit")").ok());
+  ASSERT_TRUE(run(R"(ALTER TABLE "Contacts" DROP "Credit")").ok());
+  EXPECT_EQ(errorCode(R"(DROP INDEX ON "Contacts"."Credit")"), errors::kFieldMissing);
+
+  ASSERT_TRUE(run(R"(CREATE INDEX ON "Invoices" ("Number"))").ok());
+  EXPECT_EQ(eval("FieldType(Get(FileName);\"Invoices::Number\")"), "Standard Text Indexed 1");
+  ASSERT_TRUE(run(R"(DROP INDEX ON "Invoices" ("Number"))").ok());
+  EXPECT_EQ(eval("FieldType(Get(FileName);\"Invoices::Number\")"), "Standard Text Unindexed 1");
+  EXPECT_EQ(errorCode(R"(CREATE INDEX ON "Invoices"."TaxRate")"), errors::kSqlError);
+}
+
+TEST_F(DdlTest, DropTableRemovesTheBaseTableAndEveryOccurrence) {
+  ASSERT_TRUE(run(R"(DROP TABLE "Clients")").ok());
+  EXPECT_EQ(text(R"(SELECT "TableName" FROM "FileMaker_Tables")"), "Invoices");
+  EXPECT_EQ(text(R"(SELECT DISTINCT "TableName" FROM "FileMaker_Fields")"), "Invoices");
+  EXPECT_EQ(errorCode(R"(SELECT * FROM "Contacts")"), errors::kTableMissing);
+  EXPECT_EQ(eval("TableNames(Get(FileName))"), "Invoices");
+  EXPECT_EQ(eval("FieldNames(Get(FileName);\"Invoice List\")"), "Number\rIssued\rAmount\rBalance");
+  // The layout stays, without its table.
+  EXPECT_EQ(eval("Get(LayoutName) & \"/\" & Get(LayoutTableName)"), "Contact Details/");
+  ASSERT_TRUE(run(R"(CREATE TABLE "Contacts" ("Name" varchar))").ok());
+  EXPECT_EQ(text(R"(SELECT "TableName" + '=' + cast("TableID" AS varchar) FROM "FileMaker_Tables")"), "Invoices=1065090\rContacts=1065092");
+}
+
+TEST_F(DdlTest, RefusedChangesLeaveTheModelAsItWas) {
+  struct Case {
+    const char* sql;
+    int code;
+  };
+  const Case cases[] = {
+      {R"(CREATE TABLE "Contacts" ("a" varchar))", errors::kNameExists},
+      {R"(CREATE TABLE "clients" ("a" varchar))", errors::kNameExists},
+      {R"(CREATE TABLE "T" ("a" varchar, "A" numeric))", errors::kNameExists},
+      {R"(CREATE TABLE "T" ())", errors::kSqlSyntax},
+      {R"(CREATE TABLE "T" ("a" banana))", errors::kSqlSyntax},
+      {R"(CREATE TABLE "T" ("a" varchar) junk)", errors::kSqlSyntax},
+      {R"(CREATE TABLE "" ("a" varchar))", errors::kNameNotValid},
+      {R"(CREATE TABLE "FileMaker_Fields" ("a" varchar))", errors::kNameNotValid},
+      {R"(CREATE TABLE "ryxhost_fields" ("a" varchar))", errors::kNameNotValid},
+      {R"(CREATE TABLE "T" ("rowid" varchar))", errors::kNameNotValid},
+      {R"(CREATE VIEW "V" AS SELECT 1)", errors::kSqlSyntax},
+      {R"(DROP TABLE "Nope")", errors::kTableMissing},
+      {R"(DROP TABLE "FileMaker_Tables")", errors::kTableMissing},
+      {R"(ALTER TABLE "Nope" ADD "a" varchar)", errors::kTableMissing},
+      {R"(ALTER TABLE "Contacts" ADD "name" varchar)", errors::kNameExists},
+      {R"(ALTER TABLE "Contacts" ADD "a" varchar(20) extra)", errors::kSqlSyntax},
+      {R"(ALTER TABLE "Contacts" DROP "Nope")", errors::kFieldMissing},
+      {R"(ALTER TABLE "Contacts" DROP "City")", errors::kSqlError},  // the calculation Label uses it
+      {R"(ALTER TABLE "Contacts" RENAME TO "People")", errors::kSqlSyntax},
+      {R"(CREATE INDEX ON "Nope"."a")", errors::kTableMissing},
+      {R"(CREATE INDEX "ix" ON "Contacts" ("City"))", errors::kSqlSyntax},
+  };
+  Model before = file->model();
+  std::string catalog = text(R"(SELECT * FROM "FileMaker_Fields")");
+  for (const auto& c : cases) {
+    Status s = run(c.sql);
+    EXPECT_EQ(s.code, c.code) << c.sql << ": " << s.message;
+  }
+  Model after = file->model();
+  EXPECT_EQ(after.baseTables.size(), before.baseTables.size());
+  EXPECT_EQ(after.occurrences.size(), before.occurrences.size());
+  EXPECT_EQ(text(R"(SELECT * FROM "FileMaker_Fields")"), catalog);
+  EXPECT_EQ(text(R"(SELECT "Label" FROM "Contacts" WHERE rowid = 1)"), "Ann Archer (Boston)");
+}
+
+TEST_F(DdlTest, ModelChangesWithoutSql) {
+  ASSERT_TRUE(file->addOccurrence("Payers", "Contacts").ok());
+  EXPECT_EQ(text(R"(SELECT "Name" FROM "Payers" WHERE rowid = 2)"), "Bob Baker");
+  EXPECT_EQ(file->addOccurrence("payers", "Contacts").code, errors::kNameExists);
+  EXPECT_EQ(file->addOccurrence("X", "Nope").code, errors::kTableMissing);
+  EXPECT_EQ(file->addOccurrence("", "Contacts").code, errors::kNameNotValid);
+
+  ASSERT_TRUE(file->addField("Invoices", {"Total", FieldType::number, false, FieldClass::calculated, R"("Amount" * 2)"}).ok());
+  EXPECT_EQ(text(R"(SELECT "Total" FROM "Invoices" WHERE rowid = 3)"), "199.8");
+  EXPECT_EQ(eval("FieldType(Get(FileName);\"Invoices::Total\")"), "UnstoredCalc Number Unindexed 1");
+  EXPECT_EQ(file->addField("Invoices", {"Bad", FieldType::number, false, FieldClass::calculated, R"("Nope" * 2)"}).code,
+            errors::kFieldMissing);
+  EXPECT_EQ(file->addField("Invoices", {"Sum", FieldType::number, false, FieldClass::summary, {}}).code, errors::kNone);
+  EXPECT_EQ(text(R"(SELECT "FieldClass" FROM "FileMaker_Fields" WHERE "FieldName" = 'Sum')"), "Summary");
+  EXPECT_EQ(eval("FieldType(Get(FileName);\"Invoices::Sum\")"), "Summary Number Unindexed 1");
+
+  ASSERT_TRUE(file->addLayout("Payer Card", "Payers", {"Name", "Invoices::Number"}).ok());
+  EXPECT_EQ(eval("FieldNames(Get(FileName);\"Payer Card\")"), "Name\rInvoices::Number");
+  EXPECT_EQ(eval("FieldIDs(Get(FileName);\"Payer Card\")"), "1\r1065090::1");
+  EXPECT_EQ(file->addLayout("L", "Payers", {"Nope"}).code, errors::kFieldMissing);
+  EXPECT_EQ(file->addLayout("L", "Payers", {"Nope::Name"}).code, errors::kTableMissing);
+  EXPECT_EQ(file->setWindow({"Nope", 1}).code, errors::kLayoutMissing);
+  ASSERT_TRUE(file->setWindow({"Payer Card", 3}).ok());
+  EXPECT_EQ(eval("Get(LayoutTableName) & \"/\" & Get(RecordID)"), "Payers/3");
+}
+
+class FileOnDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("hostdb-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+};
+
+TEST_F(FileOnDiskTest, AFileOpenedAgainKeepsItsModel) {
+  std::string path = (dir / "Sales.db").string();
+  Status status;
+  {
+    auto file = createDemoSolution(path, &status);
+    ASSERT_TRUE(file) << status.message;
+    std::string ignored;
+    ASSERT_TRUE(file->executeSQLText(R"(ALTER TABLE "Clients" ADD "Nick" varchar)", {}, ",", "\r", &ignored).ok());
+    ASSERT_TRUE(file->executeSQLText(R"(DELETE FROM "Contacts" WHERE rowid = 4)", {}, ",", "\r", &ignored).ok());
+  }
+  auto file = File::open(path, &status);
+  ASSERT_TRUE(file) << status.message;
+  EXPECT_EQ(file->name(), "Sales");
+  EXPECT_EQ(file->path(), "file:" + std::filesystem::absolute(path).string());
+  EXPECT_EQ(file->window(), (Window{"Contact Details", 1}));
+  Value v;
+  ASSERT_TRUE(file->evaluate("Get(FilePath)", &v).ok());
+  EXPECT_EQ(v.asText(), file->path());
+  std::string out;
+  ASSERT_TRUE(file->executeSQLText(R"(SELECT "TableName" + '=' + "BaseTableName" FROM "FileMaker_Tables")", {}, ",", "\r", &out).ok());
+  EXPECT_EQ(out, "Contacts=Contacts\rInvoices=Invoices\rClients=Contacts");
+  ASSERT_TRUE(file->executeSQLText(R"(SELECT "FieldID" FROM "FileMaker_Fields" WHERE "FieldName" = 'Nick')", {}, ",", "\r", &out).ok());
+  EXPECT_EQ(out, "10\r10");
+  ASSERT_TRUE(file->evaluate("FieldNames(Get(FileName);\"Invoice List\")", &v).ok());
+  EXPECT_EQ(v.asText(), "Number\rIssued\rAmount\rBalance\rClients::Name");
+  ASSERT_TRUE(file->executeSQLText(R"(INSERT INTO "Contacts" ("Name") VALUES ('Kim'))", {}, ",", "\r", &out).ok());
+  ASSERT_TRUE(file->executeSQLText(R"(SELECT rowid, "Label", "SearchText" FROM "Contacts" WHERE "Name" = 'Kim')", {}, ",", "\r", &out).ok());
+  EXPECT_EQ(out, "5,Kim (),Boston");
+}
+
+TEST_F(FileOnDiskTest, OpeningAndCreatingRefuseWhatTheyCannotUse) {
+  Status status;
+  EXPECT_FALSE(File::open((dir / "missing.db").string(), &status));
+  EXPECT_EQ(status.code, errors::kFileMissing);
+  EXPECT_FALSE(File::open("", &status));
+  EXPECT_EQ(status.code, errors::kFileMissing);
+
+  std::string text = (dir / "notes.txt").string();
+  { std::ofstream(text) << "not a database at all, just some words"; }
+  EXPECT_FALSE(File::open(text, &status));
+  EXPECT_EQ(status.code, errors::kFileNotHostFile);
+  EXPECT_FALSE(File::create(text, "Notes", &status));
+  EXPECT_EQ(status.code, errors::kUnableToCreateFile);
+
+  std::string path = (dir / "Plain.db").string();
+  auto created = File::create(path, "", &status);
+  ASSERT_TRUE(created) << status.message;
+  EXPECT_EQ(created->name(), "Plain");
+  EXPECT_FALSE(File::create(path, "Again", &status));
+  EXPECT_EQ(status.code, errors::kUnableToCreateFile);
+
+  auto memory = File::create("", "", &status);
+  ASSERT_TRUE(memory);
+  EXPECT_EQ(memory->name(), "Untitled");
+  EXPECT_EQ(memory->path(), "");
+}
+
+}  // namespace
+}  // namespace hostdb::testing

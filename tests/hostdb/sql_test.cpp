@@ -1,0 +1,281 @@
+// The host's SQL on the demo solution: the statements the plug-in sends, their text and typed
+// results, occurrences, literals, "+", parameters, and the errors the host gives.
+#include <gtest/gtest.h>
+
+#include "hostdb/hostdb_support.h"
+
+namespace hostdb::testing {
+namespace {
+
+struct SqlCase {
+  const char* sql;
+  const char* expected;
+};
+
+class SqlTest : public DemoFile {};
+
+// The catalog statements of the table, field and field-type queries, as the plug-in writes them.
+TEST_F(SqlTest, CatalogQueriesAnswerFromTheModel) {
+  const SqlCase cases[] = {
+      {R"(SELECT "TableName" FROM "FileMaker_Tables")", "Contacts\rInvoices\rClients"},
+      {R"(SELECT "TableName" + '=' +    cast("TableID" AS varchar) FROM "FileMaker_Tables")",
+       "Contacts=1065089\rInvoices=1065090\rClients=1065091"},
+      {R"(SELECT "TableID" FROM "FileMaker_Tables" WHERE upper("TableName")='CLIENTS')", "1065091"},
+      {R"(SELECT "TableName" + '=' + "BaseTableName" FROM "FileMaker_Tables")",
+       "Contacts=Contacts\rInvoices=Invoices\rClients=Contacts"},
+      {R"(SELECT "BaseTableName" FROM "FileMaker_Tables" WHERE upper("TableName")='CLIENTS')", "Contacts"},
+      {R"(SELECT "BaseFileName" FROM "FileMaker_Tables" WHERE upper("TableName")='INVOICES')", "Sales"},
+      {R"(SELECT * FROM "FileMaker_Fields" WHERE upper("TableName") = 'CLIENTS' AND upper("FieldName") = 'NAME')",
+       "Clients,Name,varchar,1,Normal,1,0"},
+      {R"(SELECT "FieldName" FROM "FileMaker_Fields" WHERE upper("TableName")='INVOICES')",
+       "Number\rContactID\rIssued\rDue\rAmount\rPaid\rScan\rTaxRate\rBalance"},
+      {R"(SELECT "FieldName" + '=' + cast("FieldID" AS varchar) FROM "FileMaker_Fields" WHERE upper("TableName")='CLIENTS')",
+       "Name=1\rCity=2\rBorn=3\rCredit=4\rCallAt=5\rCreated=6\rPhoto=7\rSearchText=8\rLabel=9"},
+      {R"(SELECT "FieldID" FROM "FileMaker_Fields" WHERE upper("TableName")='CONTACTS' AND upper("FieldName")='CITY')", "2"},
+      {R"(SELECT "FieldName", "FieldType", "FieldClass" FROM "FileMaker_Fields" WHERE upper("TableName")='CONTACTS')",
+       "Name,varchar,Normal\rCity,varchar,Normal\rBorn,date,Normal\rCredit,decimal,Normal\rCallAt,time,Normal\r"
+       "Created,timestamp,Normal\rPhoto,binary,Normal\rSearchText,global varchar,Normal\rLabel,varchar,Calculated"},
+      {R"(SELECT "FieldType", "FieldClass" FROM "FileMaker_Fields" WHERE upper("TableName")='INVOICES' AND upper("FieldName")='TAXRATE')",
+       "global decimal,Normal"},
+      {R"(SELECT "FieldID" FROM "FileMaker_Fields" WHERE upper("TableName")='CONTACTS' AND upper("FieldName")='NOPE')", ""},
+      {R"(SELECT "Name" FROM "Clients" WHERE rowid=1)", "Ann Archer"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+// The find, insert, update and removal statements of the record operations.
+TEST_F(SqlTest, RecordQueriesOfTheFindBuilder) {
+  const SqlCase cases[] = {
+      {R"(SELECT "Name", "Credit" FROM "Contacts" WHERE upper("Name") LIKE 'CLEO O''B%' and "Credit" = cast('0' AS numeric) ORDER BY "Credit" DESC)",
+       "Cleo O'Brien,0"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Name" LIKE 'dana%')", "dana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Name" LIKE 'Dana%')", ""},
+      {R"(SELECT "Name" FROM "Contacts" WHERE upper("Name") LIKE '%DALE')", "dana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Name" LIKE '_nn%')", "Ann Archer"},
+      {"SELECT \"Name\" FROM \"Contacts\" WHERE ('\r' + \"City\" + '\r' LIKE '%\rChicago\r%' or '\r' + \"City\" + '\r' LIKE '%\rDublin\r%')",
+       "Bob Baker\rCleo O'Brien"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "City" IN ('Boston', 'Dublin') ORDER BY "Name" DESC)", "dana dale\rCleo O'Brien\rAnn Archer"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE upper("City") IN ('CHICAGO'))", "Bob Baker"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" IN (cast('75' AS numeric), cast('0' AS numeric)) ORDER BY "Credit" ASC)",
+       "Cleo O'Brien\rdana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Born" = date '1980-04-12')", "Ann Archer"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Born" = cast('11/30/1975' AS date))", "Bob Baker"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Born" IN (cast('1992-07-01' AS date), cast('2001-01-15' AS date)) ORDER BY "Born")",
+       "Cleo O'Brien\rdana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "CallAt" = time '09:30:00.000')", "Ann Archer"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "CallAt" = cast('11:15:30' AS time))", "Cleo O'Brien"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Created" = timestamp '2023-02-11 16:40:00.000')", "Bob Baker"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Created" = cast('2023-04-02 12:00:00' AS timestamp))", "dana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE rowid = 3)", "Cleo O'Brien"},
+      {R"(SELECT rowid FROM "Contacts" WHERE rowid=2)", "2"},
+      {R"(select rowid from "Clients" where rowid=4)", "4"},
+      {R"(SELECT rowid FROM "Contacts" WHERE rowid=9)", ""},
+      {R"(SELECT rowid FROM "Contacts" WHERE upper("City") = 'BOSTON')", "1\r4"},
+      {R"(SELECT ''+"Name", "City" FROM "Contacts" WHERE rowid = 2)", "Bob Baker,Chicago"},
+      {R"(SELECT rowid, Contacts.* FROM "Contacts" WHERE rowid = 2)",
+       "2,Bob Baker,Chicago,1975-11-30,250.5,14:00:00,2023-02-11 16:40:00,,Boston,Bob Baker (Chicago)"},
+      {R"(SELECT rowid, Clients.* FROM "Clients" WHERE rowid = 1)",
+       "1,Ann Archer,Boston,1980-04-12,1500,09:30:00,2023-01-05 10:15:00,,Boston,Ann Archer (Boston)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+TEST_F(SqlTest, OccurrencesCalculationsAndGlobals) {
+  const SqlCase cases[] = {
+      {R"(SELECT "Clients"."Name" FROM "Clients" WHERE "Clients"."City" = 'Chicago')", "Bob Baker"},
+      {R"(SELECT "Invoices"."Number", "Clients"."Name" FROM "Invoices" JOIN "Clients" ON "Clients".rowid = "Invoices"."ContactID" ORDER BY "Invoices"."Number")",
+       "INV-1001,Ann Archer\rINV-1002,Bob Baker\rINV-1003,Ann Archer"},
+      {R"(SELECT c."Name" FROM "Clients" c WHERE c.rowid = 2)", "Bob Baker"},
+      {R"(SELECT "Label" FROM "Contacts" WHERE rowid = 3)", "Cleo O'Brien (Dublin)"},
+      {R"(SELECT "Number", "Balance" FROM "Invoices" ORDER BY "Number")", "INV-1001,0\rINV-1002,280.75\rINV-1003,99.9"},
+      {R"(SELECT DISTINCT "SearchText" FROM "Contacts")", "Boston"},
+      {R"(SELECT "TaxRate" FROM "Invoices")", "0.2\r0.2\r0.2"},
+      {R"(SELECT COUNT(*) FROM "Clients")", "4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+TEST_F(SqlTest, PlusJoinsTextsAndAddsNumbers) {
+  const SqlCase cases[] = {
+      {R"(SELECT "Name" + ' / ' + "City" FROM "Contacts" WHERE rowid = 1)", "Ann Archer / Boston"},
+      {R"(SELECT "Amount" + 1 FROM "Invoices" WHERE rowid = 1)", "1201"},
+      {R"(SELECT "Amount" + "Paid" FROM "Invoices" WHERE rowid = 2)", "680.75"},
+      {R"(SELECT 'x' + 2 * 3 FROM "Invoices" WHERE rowid = 1)", "x6"},
+      {R"(SELECT 10 - 4 + 'y' FROM "Invoices" WHERE rowid = 1)", "6y"},
+      {R"(SELECT upper('a' + "City") FROM "Contacts" WHERE rowid = 2)", "ACHICAGO"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "City" + 'x' = 'Dublinx')", "Cleo O'Brien"},
+      {R"(SELECT "Name" + '+' + "City" FROM "Contacts" WHERE rowid = 2)", "Bob Baker+Chicago"},
+      {R"(SELECT -"Credit" + 1 FROM "Contacts" WHERE rowid = 4)", "-74"},
+      {R"(SELECT "Paid" + 1 FROM "Invoices" WHERE rowid = 3)", ""},
+      {R"(SELECT "Paid" + 'x' FROM "Invoices" WHERE rowid = 3)", "x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+TEST_F(SqlTest, QuotedTextAndNamesPassThroughUntouched) {
+  ASSERT_TRUE(run(R"(UPDATE "Contacts" SET "City" = 'SELECT "x" + FROM ''Contacts'' -- DATE ''1'' cast(' WHERE rowid = 2)").ok());
+  EXPECT_EQ(text(R"(SELECT "City" FROM "Contacts" WHERE rowid = 2)"), R"(SELECT "x" + FROM 'Contacts' -- DATE '1' cast()");
+}
+
+TEST_F(SqlTest, TextResultUsesTheCallersSeparators) {
+  std::string out;
+  ASSERT_TRUE(file->executeSQLText(R"(SELECT "Number", "Amount" FROM "Invoices" ORDER BY "Number")", {}, "\t", "\n", &out).ok());
+  EXPECT_EQ(out, "INV-1001\t1200\nINV-1002\t480.75\nINV-1003\t99.9");
+  ASSERT_TRUE(file->executeSQLText(R"(SELECT "Number", "Issued" FROM "Invoices" WHERE rowid < 3)", {}, " | ", "||", &out).ok());
+  EXPECT_EQ(out, "INV-1001 | 2024-01-10||INV-1002 | 2024-01-22");
+  ASSERT_TRUE(file->executeSQLText(R"(SELECT "Number" FROM "Invoices" WHERE rowid = 99)", {}, ",", "\r", &out).ok());
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(SqlTest, TypedRowsFollowTheFieldTypes) {
+  auto result = rows(R"(SELECT "Name", "Born", "Credit", "CallAt", "Created", "Photo", "Label", rowid FROM "Contacts" WHERE rowid = 2)");
+  ASSERT_EQ(result.size(), 1u);
+  const Row& r = result[0];
+  ASSERT_EQ(r.size(), 8u);
+  EXPECT_EQ(r[0], Value::text("Bob Baker"));
+  EXPECT_EQ(r[1], Value::date({1975, 11, 30}));
+  EXPECT_EQ(r[2].kind(), ValueKind::number);
+  EXPECT_EQ(r[2].asText(), "250.5");
+  EXPECT_EQ(r[3], Value::time({14, 0, 0, 0}));
+  EXPECT_EQ(r[4], Value::timestamp({{2023, 2, 11}, {16, 40, 0, 0}}));
+  EXPECT_TRUE(r[5].isEmpty());
+  EXPECT_EQ(r[6], Value::text("Bob Baker (Chicago)"));
+  EXPECT_EQ(r[7], Value::number(std::int64_t{2}));
+
+  auto catalog = rows(R"(SELECT "TableName", "TableID" FROM "FileMaker_Tables" WHERE "TableName" = 'Clients')");
+  ASSERT_EQ(catalog.size(), 1u);
+  EXPECT_EQ(catalog[0][0], Value::text("Clients"));
+  EXPECT_EQ(catalog[0][1], Value::number(std::int64_t{1065091}));
+
+  auto computed = rows(R"(SELECT "Amount" + 1, "Number" + '!', cast("Issued" AS varchar) FROM "Invoices" WHERE rowid = 3)");
+  ASSERT_EQ(computed.size(), 1u);
+  EXPECT_EQ(computed[0][0].kind(), ValueKind::number);
+  EXPECT_EQ(computed[0][0].asText(), "100.9");
+  EXPECT_EQ(computed[0][1], Value::text("INV-1003!"));
+  EXPECT_EQ(computed[0][2], Value::text("2024-03-05"));
+}
+
+TEST_F(SqlTest, ParametersBindWithTheirHostTypes) {
+  EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE "City" = ? AND "Credit" > ?)", {Value::text("Boston"), Value::number(std::int64_t{100})}),
+            "Ann Archer");
+  EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE "Born" = ?)", {Value::date({1992, 7, 1})}), "Cleo O'Brien");
+  EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE "CallAt" = ?)", {Value::time({17, 45, 0, 0})}), "dana dale");
+  EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE "Created" = ?)", {Value::timestamp({{2023, 1, 5}, {10, 15, 0, 0}})}),
+            "Ann Archer");
+  EXPECT_EQ(text(R"(SELECT "Number" FROM "Invoices" WHERE "Amount" = ?)", {*Value::numberFromText("480.750")}), "INV-1002");
+  EXPECT_EQ(text(R"(SELECT ? + ?)", {Value::number(std::int64_t{2}), Value::number(std::int64_t{3})}), "5");
+  EXPECT_EQ(text(R"(SELECT ? + ?)", {Value::text("2"), Value::number(std::int64_t{3})}), "23");
+
+  const std::string bytes("\x89PNG\r\n\x1a\n\0data", 13);
+  ASSERT_TRUE(file->executeSQLText(R"(update "Contacts" set "Photo"=? where rowid=2)", {Value::binary("bob.png", bytes)}, ",", "\r",
+                                   nullptr).code != 0);  // no place for the result
+  std::string out;
+  ASSERT_TRUE(file->executeSQLText(R"(update "Contacts" set "Photo"=? where rowid=2)", {Value::binary("bob.png", bytes)}, ",", "\r", &out).ok());
+  EXPECT_EQ(text(R"(SELECT "Photo" FROM "Contacts" WHERE rowid = 2)"), "bob.png");
+  auto photo = rows(R"(SELECT "Photo" FROM "Contacts" WHERE rowid = 2)");
+  ASSERT_EQ(photo.size(), 1u);
+  EXPECT_EQ(photo[0][0], Value::binary("bob.png", bytes));
+
+  EXPECT_EQ(errorCode(R"(SELECT "Name" FROM "Contacts" WHERE "City" = ? AND "Credit" > ?)", {Value::text("Boston")}), errors::kSqlError);
+}
+
+TEST_F(SqlTest, InsertWritesEveryTypeInItsStoredForm) {
+  ASSERT_TRUE(run(R"(INSERT INTO "Clients" ("Name", "Born", "Credit", "CallAt", "Created") VALUES ('Eve', cast('2/3/1999' as date), )"
+                  R"(cast('12.50' as numeric), cast('08:00' as time), timestamp '2024-05-06 07:08:09.000'))")
+                  .ok());
+  EXPECT_EQ(text(R"(SELECT rowid, "Name", "Born", "Credit", "CallAt", "Created", "SearchText" FROM "Contacts" WHERE "Name" = 'Eve')"),
+            "5,Eve,1999-02-03,12.5,08:00:00,2024-05-06 07:08:09,Boston");
+
+  ASSERT_TRUE(run(R"(INSERT INTO "Contacts" ("Name", "Born", "CallAt", "Credit") VALUES ('Fay', '1999-02-04', '7:05:01.500', cast('' as numeric)))").ok());
+  EXPECT_EQ(text(R"(SELECT "Born", "CallAt", "Credit" FROM "Contacts" WHERE "Name" = 'Fay')"), "1999-02-04,07:05:01.5,");
+
+  ASSERT_TRUE(run(R"(INSERT INTO "Invoices" ("Number", "Issued", "Amount") VALUES ('INV-1004', ?, 10))").code != 0);
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Invoices")"), "3");
+  EXPECT_EQ(errorCode(R"(INSERT INTO "Contacts" ("Name", "Born") VALUES ('Gil', 'someday'))"), errors::kSqlError);
+  EXPECT_EQ(errorCode(R"(INSERT INTO "Contacts" ("Name", "Credit") VALUES ('Gil', cast('lots' as numeric)))"), errors::kSqlError);
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" = 'Gil')"), "0");
+}
+
+TEST_F(SqlTest, UpdateAndDeleteByRecordId) {
+  ASSERT_TRUE(run(R"(UPDATE "Clients" SET "City" = 'Paris', "Born" = date '1980-04-13', "Credit" = cast('7' as numeric) WHERE rowid=1)").ok());
+  EXPECT_EQ(text(R"(SELECT "City", "Born", "Credit", "Label" FROM "Contacts" WHERE rowid=1)"), "Paris,1980-04-13,7,Ann Archer (Paris)");
+  ASSERT_TRUE(run(R"(UPDATE "Contacts" SET "Credit" = cast('1' as numeric) WHERE rowid=2 or rowid=3)").ok());
+  EXPECT_EQ(text(R"(SELECT "Credit" FROM "Contacts" ORDER BY rowid)"), "7\r1\r1\r75");
+  ASSERT_TRUE(run(R"(UPDATE "Contacts" SET "SearchText" = 'Dublin' WHERE rowid=3)").ok());
+  EXPECT_EQ(text(R"(SELECT "SearchText" FROM "Contacts")"), "Dublin\rDublin\rDublin\rDublin");
+
+  ASSERT_TRUE(run(R"(DELETE FROM "Contacts" WHERE rowid=4)").ok());
+  EXPECT_EQ(text(R"(SELECT rowid FROM "Contacts" WHERE rowid=4)"), "");
+  ASSERT_TRUE(run(R"(DELETE FROM "Clients" WHERE rowid=1 or rowid=3)").ok());
+  EXPECT_EQ(text(R"(SELECT rowid FROM "Contacts")"), "2");
+  // A record id is never given again, even to the record after the last one removed.
+  ASSERT_TRUE(run(R"(INSERT INTO "Contacts" ("Name") VALUES ('New'))").ok());
+  EXPECT_EQ(text(R"(SELECT rowid FROM "Contacts" WHERE "Name" = 'New')"), "5");
+}
+
+TEST_F(SqlTest, FailuresTellSyntaxMissingTableAndMissingFieldApart) {
+  struct ErrorCase {
+    const char* sql;
+    int code;
+  };
+  const ErrorCase cases[] = {
+      {R"(SELEC * FROM "Contacts")", errors::kSqlSyntax},
+      {R"(SELECT * FORM "Contacts")", errors::kSqlSyntax},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "City" = 'Boston)", errors::kSqlSyntax},
+      {R"(SELECT "Name FROM "Contacts")", errors::kSqlSyntax},
+      {R"(SELECT ("Name" FROM "Contacts")", errors::kSqlSyntax},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Born" = DATE '2024-02-30')", errors::kSqlSyntax},
+      {R"(SELECT cast("Name" AS banana) FROM "Contacts")", errors::kSqlSyntax},
+      {R"(SELECT nosuchfunction("Name") FROM "Contacts")", errors::kSqlSyntax},
+      {R"(SELECT * FROM "Contacts"; DELETE FROM "Contacts")", errors::kSqlSyntax},
+      {"", errors::kSqlSyntax},
+      {"   ", errors::kSqlSyntax},
+      {R"(VACUUM)", errors::kSqlSyntax},
+      {R"(SELECT  FROM "Contacts")", errors::kSqlSyntax},
+      {R"(INSERT INTO "Contacts" () VALUES ())", errors::kSqlSyntax},
+      {R"(UPDATE "Contacts" SET  WHERE rowid=1)", errors::kSqlSyntax},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Name" LIKE 'A%' ESCAPE 'ab')", errors::kSqlError},
+      {R"(SELECT * FROM "Contactz")", errors::kTableMissing},
+      {R"(SELECT * FROM "Contacts", "Nope")", errors::kTableMissing},
+      {R"(SELECT * FROM ryxhost_fields)", errors::kTableMissing},
+      {R"(INSERT INTO "Nope" ("A") VALUES (1))", errors::kTableMissing},
+      {R"(UPDATE "Nope" SET "A" = 1)", errors::kTableMissing},
+      {R"(DELETE FROM "Nope" WHERE rowid=1)", errors::kTableMissing},
+      {R"(SELECT "Nme" FROM "Contacts")", errors::kFieldMissing},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "City" = "Boston")", errors::kFieldMissing},
+      {R"(SELECT "Clients"."Number" FROM "Clients")", errors::kFieldMissing},
+      {R"(INSERT INTO "Contacts" ("Nme") VALUES ('x'))", errors::kFieldMissing},
+      {R"(UPDATE "Contacts" SET "Nme" = 'x' WHERE rowid=1)", errors::kFieldMissing},
+      {R"(INSERT INTO "Contacts" ("Label") VALUES ('x'))", errors::kFieldNotModifiable},
+      {R"(UPDATE "Contacts" SET "Label" = 'x')", errors::kFieldNotModifiable},
+      {R"(INSERT INTO "Contacts" ("rowid") VALUES ('5'))", errors::kFieldNotModifiable},
+      {R"(DELETE FROM "FileMaker_Tables")", errors::kSqlError},
+  };
+  for (const auto& c : cases) {
+    std::string out = "untouched";
+    Status s = file->executeSQLText(c.sql, {}, ",", "\r", &out);
+    EXPECT_EQ(s.code, c.code) << c.sql << ": " << s.message;
+    EXPECT_FALSE(s.message.empty()) << c.sql;
+    EXPECT_EQ(out, "") << c.sql;
+  }
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts")"), "4");
+}
+
+TEST_F(SqlTest, HugeStatementsAreAnsweredWithoutExhaustingTheStack) {
+  std::string deep = "SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')') + " FROM \"Contacts\"";
+  EXPECT_EQ(errorCode(deep), errors::kSqlSyntax);
+  std::string longChain = "SELECT \"Name\"";
+  for (int i = 0; i < 2000; ++i) longChain += " + 'x'";
+  longChain += " FROM \"Contacts\" WHERE rowid = 1";
+  EXPECT_EQ(errorCode(longChain), errors::kSqlError);  // beyond SQLite's own depth of expressions
+}
+
+TEST_F(SqlTest, MessagesNameWhatIsWrong) {
+  EXPECT_EQ(text(R"(SELECT * FROM "Contactz")"), R"(ERROR 106: The table named "Contactz" does not exist.)");
+  EXPECT_EQ(text(R"(SELECT "Nme" FROM "Contacts")"), R"(ERROR 102: The field named "Nme" does not exist.)");
+  EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE "Born" = DATE 'soon')"),
+            R"(ERROR 8310: Invalid DATE literal near "'soon'" (line 1, column 51).)");
+}
+
+}  // namespace
+}  // namespace hostdb::testing
