@@ -1,0 +1,613 @@
+// The debug log: its files, header and columns, indentation and replacements, the folder it
+// settles on, the system-log copy, the per-thread entries with their liveness and the debug
+// lock. Every test lays out its machine inside a temporary root, with a frozen clock in UTC,
+// and captures the system log, so nothing is written outside the temporary folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "core/CoreConfig.h"
+#include "core/DebugLog.h"
+#include "core/MacHelpers.h"
+#include "core/RyxLock.h"
+#include "fake_steady_clock.h"
+#include "fileref_fixture.h"
+#include "mac/DateTimeServices.h"
+#include "mac/SystemLog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 2024-02-29 13:14:15.500 UTC.
+constexpr CFAbsoluteTime kFrozenTime = 730905255.5;
+const std::string kStamp = "02/29/2024 13:14:15";
+const std::string kDesktopLogs = "/Users/user/Desktop/Ryx Tavrel Debug Logs";
+const std::string kHeader5 = "ThreadID\tTimestamp\tFile\tLineNumber\tMessage";
+const std::string kHeader6 = "ThreadID\tFMSessionID\tTimestamp\tFile\tLineNumber\tMessage";
+
+std::string threadIDText() { return std::to_string(static_cast<long>(pthread_self())); }
+
+std::vector<std::string> columns(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream stream(line);
+  std::string column;
+  while (std::getline(stream, column, '\t')) out.push_back(column);
+  if (!line.empty() && line.back() == '\t') out.push_back("");
+  return out;
+}
+
+// What the fake host services answer; each test sets what it needs.
+struct FakeHost {
+  std::int16_t apiVersion = 0;
+  std::uint8_t product = 0;
+  std::string versionText;
+  bool sessions = false;
+  std::string sessionID = "42";
+  std::atomic<int> throwsLeft{0};
+  bool logsFromSessionCall = false;
+  std::string pluginPath;
+};
+FakeHost* fakeHost = nullptr;
+
+DebugLogHostServices fakeServices() {
+  DebugLogHostServices services;
+  services.apiVersion = [] { return fakeHost->apiVersion; };
+  services.product = [] { return fakeHost->product; };
+  services.versionText = [] { return ucstringFromUTF8String(fakeHost->versionText); };
+  services.hasSessions = [] { return fakeHost->sessions; };
+  services.sessionIDText = []() -> std::string {
+    if (fakeHost->throwsLeft > 0) {
+      --fakeHost->throwsLeft;
+      throw std::runtime_error("host failure");
+    }
+    if (fakeHost->logsFromSessionCall) debugOutput("Nested.cpp", 1, std::string("nested"), 0);
+    return fakeHost->sessionID;
+  };
+  services.pluginLocation = [](RyxFileRef* out) {
+    return !fakeHost->pluginPath.empty() && out->parsePath(ucstringFromUTF8String(fakeHost->pluginPath));
+  };
+  return services;
+}
+
+class DebugLogTest : public FileRefMachine {
+ protected:
+  void SetUp() override {
+    FileRefMachine::SetUp();
+    if (const char* zone = std::getenv("TZ")) savedZone_ = zone;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    setCurrentAbsoluteTimeForTesting(kFrozenTime);
+    setSystemLogCaptureForTesting(true);
+    cleanupDebugVarsCache();
+    fakeHost = &host_;
+    setDebugLogHostServices(fakeServices());
+  }
+
+  void TearDown() override {
+    // Off first, so that nothing below writes a line.
+    setDebugMode(DebugModeTypeOff, u""_uc, u""_uc, u""_uc);
+    setExtraDebugInfo(false);
+    setUseSystemLog(false);
+    setDebugLogFolderName(u""_uc);
+    setDebugLogHostServices(DebugLogHostServices());
+    fakeHost = nullptr;
+    cleanupDebugVarsCache();
+    setRyxMultiThreaded(false);
+    ryxConfigShutdown();
+    destroyDebugLock();
+    setSystemLogCaptureForTesting(false);
+    setCurrentAbsoluteTimeForTesting(std::nullopt);
+    if (savedZone_)
+      setenv("TZ", savedZone_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+    FileRefMachine::TearDown();
+  }
+
+  // As while the worker thread runs: the file references then keep the volumes in the core
+  // configuration.
+  static void goMultiThreaded() {
+    ryxConfigInit();
+    setRyxMultiThreaded(true);
+  }
+
+  static void turnOn() {
+    setDebugMode(DebugModeTypeOn, u"Ryx Tavrel"_uc, u"2.1.0"_uc, u"5.4.4.1"_uc);
+  }
+  // On, with the header lines of this thread's file already counted.
+  void startLog() {
+    turnOn();
+    skip_ = allLines().size();
+  }
+
+  // Every file of a folder of the laid-out machine.
+  std::vector<std::string> filesIn(const std::string& folder) const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& item : fs::directory_iterator(host(folder), ignored))
+      names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string contentOf(const std::string& path) const {
+    std::ifstream in(host(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // The lines of a file, which end with CR only.
+  std::vector<std::string> linesOf(const std::string& path) const {
+    const std::string content = contentOf(path);
+    EXPECT_EQ(content.find('\n'), std::string::npos);
+    if (!content.empty()) {
+      EXPECT_EQ(content.back(), '\r');
+    }
+    std::vector<std::string> lines;
+    std::stringstream stream(content);
+    std::string line;
+    while (std::getline(stream, line, '\r')) lines.push_back(line);
+    return lines;
+  }
+
+  std::string logFileOfThisThread(const std::string& folder = kDesktopLogs) const {
+    return folder + "/2024_02_29-13_14_15-" + threadIDText() + ".txt";
+  }
+  std::vector<std::string> allLines() const { return linesOf(logFileOfThisThread()); }
+  // The lines written since startLog.
+  std::vector<std::string> newLines() const {
+    std::vector<std::string> lines = allLines();
+    lines.erase(lines.begin(), lines.begin() + std::min(skip_, lines.size()));
+    return lines;
+  }
+  std::vector<std::string> newMessages() const {
+    std::vector<std::string> messages;
+    for (const std::string& line : newLines()) messages.push_back(columns(line).back());
+    return messages;
+  }
+
+  // Every item below the root, for "nothing was made".
+  std::vector<std::string> everythingBelowRoot() const {
+    std::vector<std::string> items;
+    for (const auto& item : fs::recursive_directory_iterator(root_))
+      items.push_back(item.path().string());
+    std::sort(items.begin(), items.end());
+    return items;
+  }
+
+  FakeHost host_;
+  std::size_t skip_ = 0;
+  std::optional<std::string> savedZone_;
+};
+
+// --- Off ---------------------------------------------------------------------------------------
+
+TEST_F(DebugLogTest, WhileOffNothingIsWrittenMadeOrSent) {
+  const std::vector<std::string> before = everythingBelowRoot();
+  setUseSystemLog(true);
+  setExtraDebugInfo(true);
+  debugOutput(__FILE__, __LINE__, std::string("a line"), 0);
+  debugOutput(__FILE__, __LINE__, u"a line"_uc, 1);
+  {
+    FunctionDebug scope(__FILE__, __LINE__, "scope");
+    scope.output(__LINE__, std::string("inside"));
+  }
+  logCallStack();
+  setDebugMode(DebugModeTypeOff, u"Ryx Tavrel"_uc, u"2.1.0"_uc, u"5.4.4.1"_uc);
+
+  EXPECT_EQ(debugMode(), DebugModeTypeOff);
+  EXPECT_EQ(everythingBelowRoot(), before);
+  EXPECT_TRUE(capturedSystemLogForTesting().empty());
+  EXPECT_TRUE(debugLogFolderName().empty());
+}
+
+// --- Header and columns ------------------------------------------------------------------------
+
+TEST_F(DebugLogTest, TurningOnWritesTheHeaderLinesEveryTime) {
+  host_.apiVersion = 56;
+  host_.product = 1;
+  host_.versionText = "ProAdvanced 16.0.2";
+  host_.sessions = true;
+  turnOn();
+
+  EXPECT_EQ(filesIn(kDesktopLogs),
+            std::vector<std::string>{"2024_02_29-13_14_15-" + threadIDText() + ".txt"});
+  EXPECT_EQ(debugLogFolderName(), uc(kDesktopLogs));
+  const std::vector<std::string> expected = {
+      "Ryx Tavrel v.2.1.0",
+      "Ryx Core v.5.4.4.1",
+      "File DateTime Stamp: " + kStamp,
+      macOSVersion(),
+      "FileMaker API Version: 56",
+      "FileMaker Product: 1",
+      "FileMaker Version Str: ProAdvanced 16.0.2",
+      "Architecture: 64-bit",
+  };
+  std::vector<std::string> lines = allLines();
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], kHeader6);
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(columns(lines[i + 1]),
+              (std::vector<std::string>{threadIDText(), "42", kStamp, "DebugLog.cpp", "0",
+                                        expected[i]}));
+
+  turnOn();
+  lines = allLines();
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(columns(lines[16]).back(), "Architecture: 64-bit");
+}
+
+TEST_F(DebugLogTest, WithoutHostServicesTheHeaderShowsZerosAndNoSessionColumn) {
+  setDebugLogHostServices(DebugLogHostServices());
+  turnOn();
+  const std::vector<std::string> lines = allLines();
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], kHeader5);
+  EXPECT_EQ(columns(lines[5]).back(), "FileMaker API Version: 0");
+  EXPECT_EQ(columns(lines[6]).back(), "FileMaker Product: 0");
+  EXPECT_EQ(columns(lines[7]).back(), "FileMaker Version Str: ");
+}
+
+TEST_F(DebugLogTest, TheSessionColumnExistsOnlyOnHostsWithSessions) {
+  const struct {
+    bool sessions;
+    std::string header;
+    std::vector<std::string> columns;
+  } cases[] = {
+      {false, kHeader5, {"", kStamp, "Source.cpp", "12", "message"}},
+      {true, kHeader6, {"", "42", kStamp, "Source.cpp", "12", "message"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sessions);
+    cleanupDebugVarsCache();
+    fs::remove_all(host(kDesktopLogs));
+    host_.sessions = c.sessions;
+    startLog();
+    debugOutput("/src/dir/Source.cpp", 12, std::string("message"), 0);
+    std::vector<std::string> expected = c.columns;
+    expected[0] = threadIDText();
+    EXPECT_EQ(allLines()[0], c.header);
+    ASSERT_EQ(newLines().size(), 1u);
+    EXPECT_EQ(columns(newLines()[0]), expected);
+  }
+}
+
+TEST_F(DebugLogTest, ExtraDebugInfoAddsMillisecondsAndSaysSo) {
+  startLog();
+  setExtraDebugInfo(true);
+  setExtraDebugInfo(false);
+  const std::vector<std::string> lines = newLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(columns(lines[0]),
+            (std::vector<std::string>{threadIDText(), kStamp + ".500", "DebugLog.cpp", "0",
+                                      "Extra Debug Info enabled."}));
+  EXPECT_EQ(columns(lines[1])[1], kStamp);
+  EXPECT_EQ(columns(lines[1]).back(), "Extra Debug Info disabled.");
+}
+
+// --- Messages ----------------------------------------------------------------------------------
+
+TEST_F(DebugLogTest, TabsLineFeedsAndReturnsAreReplacedSoOneCallIsOneLine) {
+  startLog();
+  debugOutput(__FILE__, 1, std::string("a\tb\nc\rd"), 0);
+  debugOutput(__FILE__, 2, u"e\tf\r\ng"_uc, 0);
+  EXPECT_EQ(newMessages(), (std::vector<std::string>{"a`b c~d", "e`f~ g"}));
+}
+
+TEST_F(DebugLogTest, FunctionScopesIndentTheirLinesAndLineUpTheirArrows) {
+  startLog();
+  {
+    FunctionDebug fn(__FILE__, 10, "fn");
+    fn.output(11, std::string("text"));
+    {
+      FunctionDebug g(__FILE__, 20, "g");
+      g.output(21, u"with\0zero"_uc);
+    }
+  }
+  const std::vector<std::string> lines = newLines();
+  ASSERT_EQ(lines.size(), 6u);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"10", "fn: ==>>"}, {"11", "fn:  text"},     {"20", "g:  ==>>"},
+      {"21", "g:   with.zero"}, {"0", "g:  <<=="}, {"0", "fn: <<=="},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(columns(lines[i])[3], expected[i].first) << i;
+    EXPECT_EQ(columns(lines[i])[4], expected[i].second) << i;
+  }
+}
+
+TEST_F(DebugLogTest, IndentationRules) {
+  startLog();
+  debugOutput(__FILE__, 1, std::string("exit at depth 0"), -1);
+  for (int i = 0; i < 3; ++i) debugOutput(__FILE__, 1, std::string("open"), 1);
+  debugOutput(__FILE__, 1, std::string("plain"), 0);
+  debugOutput(__FILE__, 1, std::string("<<INDENT>>two<<INDENT>>"), 0);
+  for (int i = 3; i < 60; ++i) debugOutput(__FILE__, 1, std::string("open"), 1);
+  debugOutput(__FILE__, 1, std::string("deep"), 0);
+
+  const std::vector<std::string> messages = newMessages();
+  ASSERT_EQ(messages.size(), 64u);
+  EXPECT_EQ(messages[0], "exit at depth 0");
+  EXPECT_EQ(messages[1], " open");
+  EXPECT_EQ(messages[4], "   plain");
+  EXPECT_EQ(messages[5], "   two   ");
+  EXPECT_EQ(messages[63], std::string(50, ' ') + "deep");
+}
+
+// --- Files -------------------------------------------------------------------------------------
+
+TEST_F(DebugLogTest, AThreadKeepsItsFileUntilTheFileIsDeleted) {
+  startLog();
+  debugOutput(__FILE__, 1, std::string("one"), 0);
+  debugOutput(__FILE__, 2, std::string("two"), 0);
+  EXPECT_EQ(filesIn(kDesktopLogs).size(), 1u);
+  EXPECT_EQ(newMessages(), (std::vector<std::string>{"one", "two"}));
+
+  fs::remove(host(logFileOfThisThread()));
+  setCurrentAbsoluteTimeForTesting(kFrozenTime + 61);
+  debugOutput(__FILE__, 3, std::string("three"), 0);
+  const std::string next = kDesktopLogs + "/2024_02_29-13_15_16-" + threadIDText() + ".txt";
+  ASSERT_EQ(filesIn(kDesktopLogs), std::vector<std::string>{fs::path(next).filename().string()});
+  const std::vector<std::string> lines = linesOf(next);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], kHeader5);
+  EXPECT_EQ(columns(lines[1]).back(), "three");
+}
+
+// The log folder's candidates in their order; each case blocks the ones before it with a file
+// of the folder's name.
+struct FolderCase {
+  int blocked;
+  std::string expected;  // empty: no folder at all
+};
+
+class DebugLogFolderTest : public DebugLogTest, public ::testing::WithParamInterface<FolderCase> {};
+
+const std::string kCandidates[] = {
+    kDesktopLogs,
+    "/Apps/Plugins/Ryx Tavrel Debug Logs",
+    "/Ryx Tavrel Debug Logs",
+    "/Users/user/Library/Preferences/Ryx",
+    "/tmp/TemporaryItems/Ryx Tavrel Debug Logs",
+};
+
+TEST_P(DebugLogFolderTest, TheFirstUsableCandidateIsTakenAndRemembered) {
+  host_.pluginPath = "/Apps/Plugins/Ryx Tavrel.fmplugin";
+  makeFolder("/Apps/Plugins/Ryx Tavrel.fmplugin");
+  for (int i = 0; i < GetParam().blocked; ++i) makeFile(kCandidates[i]);
+  setUseSystemLog(true);
+  turnOn();
+  debugOutput(__FILE__, 1, std::string("where"), 0);
+
+  EXPECT_EQ(u8(debugLogFolderName()), GetParam().expected);
+  // The system-log copy goes out whether or not a folder was found.
+  EXPECT_EQ(capturedSystemLogForTesting().size(), 9u);
+  if (GetParam().expected.empty()) return;
+  const std::vector<std::string> lines = linesOf(logFileOfThisThread(GetParam().expected));
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(columns(lines.back()).back(), "where");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Candidates, DebugLogFolderTest,
+    ::testing::Values(
+        FolderCase{0, kDesktopLogs}, FolderCase{1, "/Apps/Plugins/Ryx Tavrel Debug Logs"},
+        FolderCase{2, "/Ryx Tavrel Debug Logs"},
+        FolderCase{3, "/Users/user/Library/Preferences/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Debug Logs"},
+        FolderCase{4, "/tmp/TemporaryItems/Ryx Tavrel Debug Logs"}, FolderCase{5, ""}));
+
+TEST_F(DebugLogTest, TheRememberedFolderIsTriedFirstAndForgottenWhenGone) {
+  makeFolder("/Elsewhere");
+  setDebugLogFolderName(u"/Elsewhere"_uc);
+  turnOn();
+  EXPECT_EQ(linesOf(logFileOfThisThread("/Elsewhere")).size(), 9u);
+  EXPECT_FALSE(exists(kDesktopLogs));
+
+  fs::remove_all(host("/Elsewhere"));
+  debugOutput(__FILE__, 1, std::string("moved"), 0);
+  EXPECT_EQ(u8(debugLogFolderName()), kDesktopLogs);
+  EXPECT_FALSE(exists("/Elsewhere"));
+  const std::vector<std::string> lines = allLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], kHeader5);
+  EXPECT_EQ(columns(lines[1]).back(), "moved");
+}
+
+// --- System log --------------------------------------------------------------------------------
+
+TEST_F(DebugLogTest, TheSystemLogCopyHasNoIndentationAndGoesOutOnlyWhileOn) {
+  startLog();
+  setUseSystemLog(true);
+  {
+    FunctionDebug scope("/a/b/Caller.cpp", 7, "scope");
+    debugOutput("/a/b/Caller.cpp", 8, std::string("tab\there"), 0);
+  }
+  setUseSystemLog(false);
+
+  const std::vector<SystemLogMessage> expected = {
+      {"Ryx Tavrel", "DebugLog", ASL_LEVEL_NOTICE,
+       "DebugLog.cpp: 0: Now also logging to the System Log.", true},
+      {"Ryx Tavrel", "DebugLog", ASL_LEVEL_NOTICE, "Caller.cpp: 7: scope:==>>", true},
+      {"Ryx Tavrel", "DebugLog", ASL_LEVEL_NOTICE, "Caller.cpp: 8: tab`here", true},
+      {"Ryx Tavrel", "DebugLog", ASL_LEVEL_NOTICE, "Caller.cpp: 0: scope: <<==", true},
+  };
+  EXPECT_EQ(capturedSystemLogForTesting(), expected);
+  EXPECT_EQ(newMessages().back(), "No longer logging to the System Log.");
+}
+
+// --- Failures inside logging ------------------------------------------------------------------
+
+TEST_F(DebugLogTest, ALineWrittenWhileTheThreadIsLoggingIsDropped) {
+  host_.sessions = true;
+  startLog();
+  host_.logsFromSessionCall = true;
+  debugOutput(__FILE__, 1, std::string("outer"), 0);
+  EXPECT_EQ(newMessages(), std::vector<std::string>{"outer"});
+}
+
+TEST_F(DebugLogTest, AHostFailureDropsTheLineAndLoggingGoesOn) {
+  host_.sessions = true;
+  startLog();
+  host_.throwsLeft = 1;
+  EXPECT_NO_THROW(debugOutput(__FILE__, 1, std::string("lost"), 0));
+  debugOutput(__FILE__, 2, std::string("kept"), 0);
+  EXPECT_EQ(newMessages(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(DebugLogTest, TheCallStackIsWrittenFrameByFrame) {
+  startLog();
+  logCallStack();
+  const std::vector<std::string> lines = newLines();
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    EXPECT_EQ(columns(line)[2], "callstack");
+    EXPECT_EQ(columns(line)[3], "0");
+  }
+}
+
+// --- Threads -----------------------------------------------------------------------------------
+
+// A clock that never reaches a deadline, so that a busy machine cannot make a lookup give up.
+class StoppedClock : public RyxSteadyClock {
+ public:
+  timespec now() override { return timespec{1000, 0}; }
+  void pause(long) override { std::this_thread::yield(); }
+};
+
+TEST_F(DebugLogTest, TwoThreadsWriteTwoFilesWithoutMixing) {
+  StoppedClock clock;
+  ScopedSteadyClock installed(&clock);
+  createDebugLock();
+  goMultiThreaded();
+  turnOn();
+  constexpr int kLines = 200;
+  std::promise<void> go;
+  std::shared_future<void> start = go.get_future().share();
+  const auto writer = [start](const std::string& name) {
+    start.wait();
+    for (int i = 0; i < kLines; ++i)
+      debugOutput(__FILE__, 1, name + " " + std::to_string(i), 0);
+    return threadIDText();
+  };
+  std::future<std::string> a = std::async(std::launch::async, writer, std::string("a"));
+  std::future<std::string> b = std::async(std::launch::async, writer, std::string("b"));
+  go.set_value();
+  const std::pair<std::string, std::string> threads[] = {{a.get(), "a"}, {b.get(), "b"}};
+
+  for (const auto& [id, name] : threads) {
+    const std::vector<std::string> lines =
+        linesOf(kDesktopLogs + "/2024_02_29-13_14_15-" + id + ".txt");
+    ASSERT_EQ(lines.size(), kLines + 1u);
+    EXPECT_EQ(lines[0], kHeader5);
+    for (int i = 0; i < kLines; ++i) {
+      EXPECT_EQ(columns(lines[i + 1])[0], id);
+      EXPECT_EQ(columns(lines[i + 1]).back(), name + " " + std::to_string(i));
+    }
+  }
+}
+
+TEST_F(DebugLogTest, AnEndedThreadsEntryIsClearedAndTakenByTheNextThread) {
+  turnOn();
+  DebugVariables* ended = nullptr;
+  std::thread([&ended] {
+    debugOutput(__FILE__, 1, std::string("open and never close"), 1);
+    std::shared_ptr<DebugVariables> entry;
+    ASSERT_TRUE(debugVariablesForThread(&entry));
+    ended = entry.get();
+    EXPECT_EQ(entry->indentation, 1);
+    EXPECT_FALSE(entry->fileName.empty());
+  }).join();
+
+  std::thread([ended] {
+    std::shared_ptr<DebugVariables> entry;
+    ASSERT_TRUE(debugVariablesForThread(&entry));
+    EXPECT_EQ(entry.get(), ended);
+    EXPECT_TRUE(entry->owner.isCurrentThread());
+    EXPECT_TRUE(pthread_equal(entry->thread, pthread_self()));
+    EXPECT_EQ(entry->indentation, 0);
+    EXPECT_TRUE(entry->fileName.empty());
+    EXPECT_FALSE(entry->busy);
+  }).join();
+}
+
+TEST(RyxThreadLivenessTest, FollowsItsThread) {
+  EXPECT_FALSE(RyxThreadLiveness().alive());
+  EXPECT_FALSE(RyxThreadLiveness().assigned());
+  EXPECT_FALSE(RyxThreadLiveness().isCurrentThread());
+
+  RyxThreadLiveness other;
+  std::thread([&other] {
+    other = RyxThreadLiveness::current();
+    EXPECT_TRUE(other.alive());
+    EXPECT_TRUE(other.isCurrentThread());
+  }).join();
+  EXPECT_TRUE(other.assigned());
+  EXPECT_FALSE(other.alive());
+  EXPECT_FALSE(other.isCurrentThread());
+  EXPECT_TRUE(RyxThreadLiveness::current().isCurrentThread());
+}
+
+// --- Debug lock --------------------------------------------------------------------------------
+
+TEST_F(DebugLogTest, TheDebugLockDecidesWhileMultiThreaded) {
+  EXPECT_FALSE(lockDebugLock());
+  std::shared_ptr<DebugVariables> entry;
+  // Not multi-threaded: no lock is needed.
+  EXPECT_TRUE(debugVariablesForThread(&entry));
+  EXPECT_FALSE(debugVariablesForThread(nullptr));
+
+  setRyxMultiThreaded(true);
+  EXPECT_FALSE(debugVariablesForThread(&entry));
+  EXPECT_EQ(entry, nullptr);
+  createDebugLock();
+  EXPECT_TRUE(debugVariablesForThread(&entry));
+
+  // Held elsewhere for longer than 100 ms: the lookup gives up.
+  FakeSteadyClock clock;
+  ScopedSteadyClock installed(&clock);
+  std::promise<void> taken;
+  std::promise<void> release;
+  std::thread holder([&] {
+    ASSERT_TRUE(lockDebugLock());
+    taken.set_value();
+    release.get_future().wait();
+    unlockDebugLock();
+  });
+  taken.get_future().wait();
+  const long long start = clock.nanoseconds();
+  EXPECT_FALSE(debugVariablesForThread(&entry));
+  EXPECT_GE(clock.nanoseconds() - start, 100 * 1000000LL);
+  release.set_value();
+  holder.join();
+
+  // Any other error leaves the lock not created until it is made again.
+  ryx_internal::failNextTryLock(EINVAL);
+  EXPECT_FALSE(lockDebugLock());
+  EXPECT_FALSE(debugVariablesForThread(&entry));
+  createDebugLock();
+  EXPECT_TRUE(debugVariablesForThread(&entry));
+}
+
+TEST_F(DebugLogTest, WithoutTheDebugLockLinesAreDropped) {
+  goMultiThreaded();
+  turnOn();
+  EXPECT_FALSE(exists(kDesktopLogs));
+  createDebugLock();
+  debugOutput(__FILE__, 1, std::string("now"), 0);
+  const std::vector<std::string> lines = allLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(columns(lines[1]).back(), "now");
+}
+
+}  // namespace
