@@ -13,7 +13,7 @@ class CFStringObject;
 using CFStringRef = const CFStringObject*;
 
 // A new string holding a copy of `count` units; the caller releases it with CFRelease.
-// A negative count gives null.
+// A negative count, or a null `characters` with a positive count, gives null.
 CFStringRef CFStringCreateWithCharacters(CFAllocatorRef allocator, const UniChar* characters,
                                          CFIndex count);
 

@@ -4,9 +4,9 @@
 //   std::string line = StrCat(key) + '=' + value + '\n';
 //   ucstring path = ucStrCat() + folder + u'/' + "UTF-8 text";
 //
-// Each `+` makes a small node that refers to the text so far and to its operand; converting
-// the outermost node to the string type measures every piece, allocates the result once at
-// exactly that length and copies each character once. No string is built in between.
+// Each `+` makes a small node that refers to the text so far and to its operand and keeps the
+// length of both; converting the outermost node to the string type allocates the result once
+// at exactly that length and copies each character once. No string is built in between.
 //
 // The flavour follows the first operand (a ucstring or a 16-bit literal: ucstring; a
 // std::string or an 8-bit literal: std::string), or is named by starting with ucStrCat() or
@@ -16,9 +16,9 @@
 // not ASCII becomes '?'. Numbers are refused: format them first.
 //
 // Nodes refer to their operands and to each other, so an expression lives only until the end
-// of the statement that wrote it and must be converted there. Nodes cannot be copied, and only
-// a temporary one takes an operand or converts, so an expression kept in a variable does not
-// compile when it is used later.
+// of the statement that wrote it and must be converted there: never keep one in a variable.
+// Nodes cannot be copied, and only a temporary one takes an operand or converts, which turns
+// most such uses into compile errors.
 //
 // Anti-pattern: `s = StrCat(s) + piece;` in a loop copies s every time; append to s instead.
 #pragma once
@@ -26,7 +26,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -88,7 +88,7 @@ class StrCat {
         case StrCatDataTypeString:
           return _string.length;
         case StrCatDataTypeStrCat:
-          return _strCat->_left.length() + _strCat->_right.length();
+          return _strCat->_length;
       }
       strcat_internal::assertionFailed(strcat_internal::kPieceTypeAssertion, __FILE__, __LINE__,
                                        __func__);
@@ -116,6 +116,11 @@ class StrCat {
  private:
   static constexpr bool kWide = std::is_same_v<S, ucstring>;
 
+  // Where the ucstring flavour keeps the converted text of an 8-bit operand; most nodes have
+  // none, so it costs them only a null pointer.
+  struct NoConversion {};
+  using Converted = std::conditional_t<kWide, std::unique_ptr<S>, NoConversion>;
+
   static StrCatData single(char_type character) {
     StrCatData data;
     data._dataType = StrCatDataTypeSingle;
@@ -135,36 +140,35 @@ class StrCat {
     return data;
   }
 
-  // Operands of both flavours. `converted` keeps an operand's text when it has to be
-  // converted before it can be referred to.
-  static StrCatData piece(const S& text, S&) { return run(text.data(), text.size()); }
-  static StrCatData piece(view_type text, S&) { return run(text.data(), text.size()); }
-  static StrCatData piece(const char_type* text, S&) {
+  // Operands of both flavours.
+  static StrCatData piece(const S& text, Converted&) { return run(text.data(), text.size()); }
+  static StrCatData piece(view_type text, Converted&) { return run(text.data(), text.size()); }
+  static StrCatData piece(const char_type* text, Converted&) {
     return text ? run(text, traits_type::length(text)) : run(nullptr, 0);
   }
-  static StrCatData piece(char_type character, S&) { return single(character); }
-  static StrCatData piece(StrCat&& node, S&) { return nested(node); }
+  static StrCatData piece(char_type character, Converted&) { return single(character); }
+  static StrCatData piece(StrCat&& node, Converted&) { return nested(node); }
 
   // Operands of the ucstring flavour only.
-  static StrCatData piece(const char16_t* text, S&)
+  static StrCatData piece(const char16_t* text, Converted&)
     requires kWide
   {
     if (!text) return run(nullptr, 0);
     return run(reinterpret_cast<const char_type*>(text), std::char_traits<char16_t>::length(text));
   }
-  static StrCatData piece(char16_t character, S&)
+  static StrCatData piece(char16_t character, Converted&)
     requires kWide
   {
     return single(static_cast<char_type>(character));
   }
-  static StrCatData piece(const char* utf8, S& converted)
+  static StrCatData piece(const char* utf8, Converted& converted)
     requires kWide
   {
-    converted = ucstringFromUTF8CStr(utf8);
-    return run(converted.data(), converted.size());
+    converted = std::make_unique<S>(ucstringFromUTF8CStr(utf8));
+    return run(converted->data(), converted->size());
   }
   // One byte of UTF-8 on its own: ASCII, or a byte that cannot stand alone.
-  static StrCatData piece(char byte, S&)
+  static StrCatData piece(char byte, Converted&)
     requires kWide
   {
     return single(static_cast<unsigned char>(byte) < 0x80 ? char_type(byte) : char_type('?'));
@@ -172,11 +176,11 @@ class StrCat {
 
   template <class T>
     requires std::is_arithmetic_v<T>
-  static StrCatData piece(T, S&) = delete;
+  static StrCatData piece(T, Converted&) = delete;
 
   template <class T>
   static constexpr bool kOperand =
-      requires(T&& operand, S& converted) { piece(std::forward<T>(operand), converted); };
+      requires(T&& operand, Converted& converted) { piece(std::forward<T>(operand), converted); };
 
  public:
   // The seed: an empty text to add operands to.
@@ -185,7 +189,8 @@ class StrCat {
   // A seed followed by `first`.
   template <class T>
     requires kOperand<T>
-  explicit StrCat(T&& first) : _right(piece(std::forward<T>(first), _converted)) {}
+  explicit StrCat(T&& first)
+      : _right(piece(std::forward<T>(first), _converted)), _length(_right.length()) {}
 
   StrCat(const StrCat&) = delete;
   StrCat& operator=(const StrCat&) = delete;
@@ -199,8 +204,7 @@ class StrCat {
 
   // The whole text, allocated once at its exact length.
   operator S() && {
-    const std::size_t total = _left.length() + _right.length();
-    S result(total, char_type('?'));
+    S result(_length, char_type('?'));
     char_type* const begin = result.data();
     // The end position, not a 0 character, tells whether every piece was written: a 0
     // character is a character like any other.
@@ -216,11 +220,16 @@ class StrCat {
 
   template <class T>
   StrCat(Chain, const StrCat& left, T&& operand)
-      : _left(nested(left)), _right(piece(std::forward<T>(operand), _converted)) {}
+      : _left(nested(left)),
+        _right(piece(std::forward<T>(operand), _converted)),
+        _length(left._length + _right.length()) {}
 
-  S _converted;  // before the pieces, which may point into it
+  [[no_unique_address]] Converted _converted;  // before the pieces, which may point into it
   StrCatData _left;
   StrCatData _right;
+  // Length of the two pieces, summed as each node is built: the whole chain is then measured
+  // without walking it again, and the walk that writes it is the only one.
+  std::size_t _length = 0;
 };
 
 StrCat(const ucstring&) -> StrCat<ucstring>;

@@ -64,8 +64,16 @@ struct unichar_traits {
     if (n) std::copy_n(s, n, d);
     return d;
   }
+  // Four units a store: strings are filled before they are written (resize, StrCat).
   static char_type* assign(char_type* d, std::size_t n, char_type c) noexcept {
-    for (std::size_t i = 0; i < n; ++i) d[i] = c;
+    const std::uint64_t four = 0x0001000100010001ull * c;
+    const std::size_t whole = n & ~std::size_t(3);
+    for (std::size_t i = 0; i < whole; i += 4) std::memcpy(d + i, &four, sizeof four);
+    switch (n & 3) {
+      case 3: d[whole + 2] = c; [[fallthrough]];
+      case 2: d[whole + 1] = c; [[fallthrough]];
+      case 1: d[whole] = c;
+    }
     return d;
   }
   static constexpr char_type to_char_type(int_type c) noexcept { return static_cast<char_type>(c); }
@@ -103,5 +111,6 @@ ucstring ucstringFromUTF8CStr(const char* text, bool keepBadBytes = false);
 
 // A new CFString holding the units of `text`; the caller releases it with CFRelease.
 CFStringRef ucstringCreateCFStringRef(const ucstring& text);
-// The units of `string`; empty when a temporary copy of them cannot be allocated.
+// The units of `string`; empty for a null string, and when a temporary copy of the units
+// cannot be allocated.
 ucstring ucstringFromCFStringRef(CFStringRef string);

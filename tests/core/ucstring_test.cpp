@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -90,6 +91,14 @@ TEST(UcstringTest, WholeTextsOrderByUnsignedUnitsThenLength) {
   EXPECT_LT(u"ab"_uc, u"abc"_uc);
   EXPECT_EQ(units({0x41, 0}).size(), 2u);  // a 0 unit is held like any other
   EXPECT_NE(units({0x41, 0}), units({0x41}));
+}
+
+TEST(UcstringTest, FillsEveryUnitOfEveryLength) {
+  for (std::size_t n = 0; n < 10; ++n) {
+    const ucstring text(n, 0xABCD);
+    ASSERT_EQ(text.size(), n);
+    EXPECT_EQ(std::count(text.begin(), text.end(), 0xABCD), static_cast<std::ptrdiff_t>(n)) << n;
+  }
 }
 
 // ---- UTF-16 to UTF-8 ----
