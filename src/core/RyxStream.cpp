@@ -244,7 +244,7 @@ int RyxStream::readLine(ucstring* line, StringLineEndingType lineEnding, short c
   if (characterSet == RyxStreamCharacterSetUTF8) {
     auto flush = [line](std::uint8_t* buffer, int held, bool final) {
       const int carry = final ? 0 : utf8CarryLength(buffer, held);
-      *line += _ucstringFromUTF8String(reinterpret_cast<const char*>(buffer), held - carry, false);
+      ucstringAppendUTF8(line, reinterpret_cast<const char*>(buffer), held - carry, false);
       std::memmove(buffer, buffer + held - carry, carry);
       return carry;
     };

@@ -186,13 +186,18 @@ std::string ucstringToUTF8String(const ucstring& text) {
   return result;
 }
 
+void ucstringAppendUTF8(ucstring* out, const char* bytes, std::size_t count, bool keepBadBytes) {
+  if (!out || !count) return;
+  const std::size_t start = out->size();
+  out->resize(start + count);
+  const unichar* end = decodeUTF8(reinterpret_cast<const unsigned char*>(bytes), count,
+                                  out->data() + start, keepBadBytes);
+  out->resize(static_cast<std::size_t>(end - out->data()));
+}
+
 ucstring _ucstringFromUTF8String(const char* bytes, std::size_t count, bool keepBadBytes) {
   ucstring result;
-  if (!count) return result;
-  result.resize(count);
-  const unichar* end = decodeUTF8(reinterpret_cast<const unsigned char*>(bytes), count,
-                                  result.data(), keepBadBytes);
-  result.resize(static_cast<std::size_t>(end - result.data()));
+  ucstringAppendUTF8(&result, bytes, count, keepBadBytes);
   return result;
 }
 

@@ -103,6 +103,8 @@ struct std::hash<ucstring> {
 void ucstringToUTF8String(const ucstring& text, std::string* out);
 std::string ucstringToUTF8String(const ucstring& text);
 
+// Decodes `count` bytes of UTF-8 and appends the units to `*out`; nothing for a null `out`.
+void ucstringAppendUTF8(ucstring* out, const char* bytes, std::size_t count, bool keepBadBytes);
 // Decodes `count` bytes of UTF-8.
 ucstring _ucstringFromUTF8String(const char* bytes, std::size_t count, bool keepBadBytes);
 ucstring ucstringFromUTF8String(const std::string& text, bool keepBadBytes = false);
