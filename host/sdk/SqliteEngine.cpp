@@ -1,0 +1,319 @@
+// The host engine over the database files: file choice, value conversion and the plug-in's
+// registered functions as the evaluator's external functions.
+#include "sdk/SqliteEngine.h"
+
+#include <optional>
+#include <utility>
+
+#include "db/ExternalFunctions.h"
+#include "db/Solution.h"
+#include "sdk/HostControl.h"
+
+namespace ryxhost {
+namespace {
+
+using hostdb::Status;
+namespace errors = hostdb::errors;
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// The text result is the bulk of a large answer: plain ASCII, the usual case, is widened
+// directly, and only the rest goes through the full decoder.
+std::u16string widened(const std::string& utf8) {
+  std::u16string out;
+  out.resize(utf8.size());
+  std::size_t i = 0;
+  for (; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b >= 0x80) break;
+    out[i] = static_cast<char16_t>(b);
+  }
+  if (i == utf8.size()) return out;
+  out.resize(i);
+  out += utf16FromUTF8(utf8.substr(i));
+  return out;
+}
+
+constexpr std::size_t kKeptTextBuffer = std::size_t{8} << 20;
+
+std::string& threadTextBuffer() {
+  thread_local std::string buffer;
+  return buffer;
+}
+
+std::string separatorText(char16_t unit) { return utf8FromUTF16(std::u16string(1, unit)); }
+
+// The functions the plug-ins registered, called with the environment of the calculation that
+// calls them. An exception a callback lets out goes on to the caller, as from callFunction.
+class RegisteredFunctions final : public hostdb::ExternalFunctions {
+ public:
+  explicit RegisteredFunctions(const fmx::ExprEnv& environment) : environment_(environment) {}
+
+  std::optional<hostdb::ExternalFunctionInfo> find(std::string_view name) const override {
+    std::optional<RegisteredFunction> function =
+        registeredFunction(utf16FromUTF8(std::string(name)));
+    if (!function) return std::nullopt;
+    return hostdb::ExternalFunctionInfo{function->minArgs, function->maxArgs};
+  }
+
+  int call(std::string_view name, const std::vector<hostdb::Value>& args,
+           hostdb::Value& result) override {
+    std::vector<HostValue> parameters;
+    parameters.reserve(args.size());
+    for (const hostdb::Value& arg : args) parameters.push_back(hostValue(arg));
+    FunctionCall call = callFunction(environment_, utf16FromUTF8(std::string(name)), parameters);
+    result = databaseValue(call.result);
+    return call.error;
+  }
+
+ private:
+  const fmx::ExprEnv& environment_;
+};
+
+// The request's environment, or one of its session when the engine was called directly.
+class Environment {
+ public:
+  Environment(const fmx::ExprEnv* given, fmx::ptrtype sessionId) : given_(given) {
+    if (!given_) own_ = newEnvironment(sessionId);
+  }
+  const fmx::ExprEnv& get() const { return given_ ? *given_ : *own_; }
+
+ private:
+  const fmx::ExprEnv* given_;
+  Owned<fmx::ExprEnv> own_;
+};
+
+}  // namespace
+
+hostdb::Value databaseValue(const HostValue& value) {
+  if (value.empty) return {};
+  const HostDateTime& d = value.dateTime;
+  switch (value.type) {
+    case fmx::Data::kText:
+      return hostdb::Value::text(utf8FromUTF16(value.text));
+    case fmx::Data::kNumber:
+      return hostdb::Value::number(value.number);
+    case fmx::Data::kBoolean:
+      return hostdb::Value::number(std::int64_t{value.number != 0});
+    case fmx::Data::kDate:
+      return hostdb::Value::date({d.year, d.month, d.day});
+    case fmx::Data::kTime:
+      return hostdb::Value::time({d.hour, d.minute, d.second, d.microsecond});
+    case fmx::Data::kTimestamp:
+      return hostdb::Value::timestamp(
+          {{d.year, d.month, d.day}, {d.hour, d.minute, d.second, d.microsecond}});
+    case fmx::Data::kContainer: {
+      const BinaryStream* data = nullptr;
+      for (const BinaryStream& stream : value.binary) {
+        if (stream.type == "FILE") {
+          data = &stream;
+          break;
+        }
+        if (!data && stream.type != "FNAM" && stream.type != "SIZE") data = &stream;
+      }
+      std::string bytes =
+          data ? std::string(data->bytes.begin(), data->bytes.end()) : std::string();
+      return hostdb::Value::binary(utf8FromUTF16(value.asText()), std::move(bytes));
+    }
+    default:
+      return {};
+  }
+}
+
+HostValue hostValue(const hostdb::Value& value) {
+  switch (value.kind()) {
+    case hostdb::ValueKind::empty:
+      return HostValue::fromText(u"");
+    case hostdb::ValueKind::text:
+      return HostValue::fromText(widened(value.textPart()));
+    case hostdb::ValueKind::number:
+      return HostValue::fromNumber(value.asDouble());
+    case hostdb::ValueKind::date: {
+      const hostdb::Date d = value.asDate();
+      return HostValue::fromDate(d.year, d.month, d.day);
+    }
+    case hostdb::ValueKind::time: {
+      const hostdb::Time t = value.asTime();
+      return HostValue::fromTime(t.hour, t.minute, t.second, t.microsecond);
+    }
+    case hostdb::ValueKind::timestamp: {
+      const hostdb::Timestamp ts = value.asTimestamp();
+      return HostValue::fromTimestamp(ts.date.year, ts.date.month, ts.date.day, ts.time.hour,
+                                      ts.time.minute, ts.time.second, ts.time.microsecond);
+    }
+    case hostdb::ValueKind::binary:
+      return HostValue::fromContainer(
+          widened(value.textPart()),
+          std::vector<std::uint8_t>(value.bytes().begin(), value.bytes().end()));
+  }
+  return HostValue::fromText(u"");
+}
+
+Status SqliteEngine::addFile(std::shared_ptr<hostdb::File> file) {
+  if (!file) return Status::failure(errors::kFileMissing, "No file was given.");
+  const std::string name = file->name();
+  std::lock_guard lock(mutex_);
+  for (const auto& open : files_) {
+    if (sameName(open->name(), name)) {
+      return Status::failure(errors::kNameExists,
+                             "A file named " + quoted(name) + " is open already.");
+    }
+  }
+  files_.push_back(std::move(file));
+  return Status::success();
+}
+
+Status SqliteEngine::closeFile(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  for (auto it = files_.begin(); it != files_.end(); ++it) {
+    if (sameName((*it)->name(), name)) {
+      files_.erase(it);
+      return Status::success();
+    }
+  }
+  return Status::failure(errors::kFileMissing, "No file named " + quoted(name) + " is open.");
+}
+
+Status SqliteEngine::setFrontFile(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  for (auto it = files_.begin(); it != files_.end(); ++it) {
+    if (sameName((*it)->name(), name)) {
+      std::shared_ptr<hostdb::File> front = std::move(*it);
+      files_.erase(it);
+      files_.insert(files_.begin(), std::move(front));
+      return Status::success();
+    }
+  }
+  return Status::failure(errors::kFileMissing, "No file named " + quoted(name) + " is open.");
+}
+
+std::shared_ptr<hostdb::File> SqliteEngine::file(std::string_view name) const {
+  std::shared_ptr<hostdb::File> found;
+  find(name, &found);
+  return found;
+}
+
+std::vector<std::string> SqliteEngine::fileNames() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (const auto& open : files_) names.push_back(open->name());
+  return names;
+}
+
+Status SqliteEngine::find(std::string_view name, std::shared_ptr<hostdb::File>* file) const {
+  // Names are read outside the engine's lock: a file busy with a long statement holds up
+  // only the requests that need it.
+  std::vector<std::shared_ptr<hostdb::File>> open;
+  {
+    std::lock_guard lock(mutex_);
+    if (name.empty()) {
+      if (files_.empty()) return Status::failure(errors::kFileMissing, "No file is open.");
+      *file = files_.front();
+      return Status::success();
+    }
+    open = files_;
+  }
+  for (auto& candidate : open) {
+    if (sameName(candidate->name(), name)) {
+      *file = std::move(candidate);
+      return Status::success();
+    }
+  }
+  return Status::failure(errors::kFileMissing, "No file named " + quoted(name) + " is open.");
+}
+
+SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
+  SQLAnswer answer;
+  std::shared_ptr<hostdb::File> target;
+  Status status = find(utf8FromUTF16(request.fileName), &target);
+  if (status.ok()) {
+    const std::string sql = utf8FromUTF16(request.statement);
+    std::vector<hostdb::Value> parameters;
+    parameters.reserve(request.parameters.size());
+    for (const HostValue& parameter : request.parameters)
+      parameters.push_back(databaseValue(parameter));
+    if (request.textResult) {
+      // The UTF-8 text is only a step on the way: its buffer stays with the thread, so that a
+      // large result is not grown and first touched anew on every call. Taken out while in
+      // use, so a call that came back in on this thread would simply start its own.
+      std::string text = std::move(threadTextBuffer());
+      text.clear();
+      status = target->executeSQLText(sql, parameters, separatorText(request.columnSeparator),
+                                      separatorText(request.rowSeparator), &text);
+      if (status.ok()) answer.text = widened(text);
+      if (text.capacity() <= kKeptTextBuffer) threadTextBuffer() = std::move(text);
+    } else {
+      std::vector<hostdb::Row> rows;
+      status = target->executeSQL(sql, parameters, &rows);
+      answer.rows.reserve(rows.size());
+      for (const hostdb::Row& row : rows) {
+        std::vector<HostValue>& values = answer.rows.emplace_back();
+        values.reserve(row.size());
+        for (const hostdb::Value& value : row) values.push_back(hostValue(value));
+      }
+    }
+  }
+  if (!status.ok()) {
+    answer.error = status.code;
+    answer.message = utf16FromUTF8(status.message);
+    answer.rows.clear();
+    answer.text.reset();
+  }
+  return answer;
+}
+
+Status SqliteEngine::evaluate(const fmx::ExprEnv& environment, const std::u16string& expression,
+                              HostValue* value) {
+  std::shared_ptr<hostdb::File> target;
+  Status status = find({}, &target);
+  if (!status.ok()) return status;
+  RegisteredFunctions functions(environment);
+  hostdb::Value result;
+  hostdb::EvalOptions options;
+  options.functions = &functions;
+  status = target->evaluate(utf8FromUTF16(expression), &result, options);
+  if (status.ok() && value) *value = hostValue(result);
+  return status;
+}
+
+EvalAnswer SqliteEngine::evaluate(const EvalRequest& request) {
+  Environment environment(request.environment, request.sessionId);
+  EvalAnswer answer;
+  answer.error = evaluate(environment.get(), request.expression, &answer.value).code;
+  return answer;
+}
+
+std::shared_ptr<SqliteEngine> openDemoSolution(const std::string& path, Status* status) {
+  Status local;
+  Status& st = status ? *status : local;
+  std::shared_ptr<hostdb::File> file = hostdb::createDemoSolution(path, &st);
+  if (!file) return nullptr;
+  auto engine = std::make_shared<SqliteEngine>();
+  if (st = engine->addFile(std::move(file)); !st.ok()) return nullptr;
+  return engine;
+}
+
+std::shared_ptr<SqliteEngine> openSolution(const std::vector<std::string>& paths, Status* status) {
+  Status local;
+  Status& st = status ? *status : local;
+  auto engine = std::make_shared<SqliteEngine>();
+  for (const std::string& path : paths) {
+    std::shared_ptr<hostdb::File> file = hostdb::File::open(path, &st);
+    if (!file) return nullptr;
+    if (st = engine->addFile(std::move(file)); !st.ok()) return nullptr;
+  }
+  st = Status::success();
+  return engine;
+}
+
+}  // namespace ryxhost

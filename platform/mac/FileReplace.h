@@ -1,0 +1,33 @@
+// FileReplace: the two POSIX calls through which a file is replaced as a whole.
+//
+// A file that must never be seen half-written is written under a temporary name beside it,
+// put on the disk, and then renamed over the old one: rename(2) replaces the old file in one
+// step, so a reader (or a crash) finds either the old content or the whole new one. On macOS
+// the bytes reach the disk with fcntl(F_FULLFSYNC) (fsync elsewhere), and a folder is synced
+// so that the rename itself survives a crash.
+//
+// Paths are absolute POSIX paths in UTF-8 of the file system of FileSystem.h, taken below its
+// root like every other call there. The calls answer File Manager result codes.
+//
+// Either call can be made to fail on purpose (injectFileReplaceFailureForTesting).
+#pragma once
+
+#include "mac/FileSystem.h"
+
+// Puts the bytes of the file or folder at `path` on the disk. paramErr for a null or relative
+// path.
+OSErr syncItemToDisk(const char* path);
+
+// Renames the item at `from` to `to`, replacing a file already at `to` in one step. paramErr
+// for a null or relative path and when `to` is a folder.
+OSErr renameItemReplacing(const char* from, const char* to);
+
+// ---- Stand-in controls, for tests ----
+
+enum class FileReplaceCall { Sync, Rename };
+
+// After `skipCalls` further calls of `call` that run normally, the next `failCalls` calls fail
+// as if the operating system had answered `error` (an errno value), changing nothing.
+void injectFileReplaceFailureForTesting(FileReplaceCall call, int error, unsigned skipCalls = 0,
+                                        unsigned failCalls = 1);
+void clearFileReplaceFailuresForTesting();

@@ -1,0 +1,33 @@
+// CertificateExport: copies the certificate-authority bundle the plug-in carries among its
+// resources ("curl-ca-bundle.crt") into a folder, behind two header lines that say who wrote
+// it. The configuration store's start-up exports it at every start into the preferences'
+// product folder; the system itself never reads the copy.
+//
+// The written file is the resource's lines, as 8-bit text, behind
+//   "## Installed by Ryx Tavrel."
+//   "## Any changes made to this file, will be overwritten on startup."
+// each line ending in CR LF except the last. The copy is replaced as a whole: a failed export
+// leaves no certificate file at the target (the old copy is removed first).
+//
+// Usage:
+//   std::string path;
+//   ucstring error = exportCURLCAFile(productFolder, &path);
+#pragma once
+
+#include <string>
+
+#include "core/RyxFileRef.h"
+#include "core/ucstring.h"
+
+// The identifier under which the plug-in's bundle is installed; the build writes the same
+// into the bundle's Info.plist.
+ucstring pluginBundleIdentifier();
+
+// Writes "curl-ca-bundle.crt" into `folder`; `*path` (may be null) receives the written
+// file's POSIX path in UTF-8 on success. Empty text on success, else
+//   "Path does not exist: " + the folder's POSIX path   (the bundle is not touched)
+//   "Could not create Bundle ID", "Could not get Bundle Ref", "Could not create File Name Ref",
+//   "Could not make URL for Resource", "Could not create Path to Resource",
+//   "Path doesn't exist"                                 (finding the resource)
+//   or the text of the failed read or write.
+ucstring exportCURLCAFile(const RyxFileRef& folder, std::string* path);

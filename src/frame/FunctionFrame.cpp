@@ -1,0 +1,152 @@
+#include "frame/FunctionFrame.h"
+
+#include <cstdint>
+#include <limits>
+#include <list>
+
+#include "core/DebugLog.h"
+#include "core/RyxDateTime.h"
+#include "core/StringConcatenator.h"
+#include "core/StringUtilities.h"
+#include "frame/PluginConfig.h"
+#include "frame/PluginParameter.h"
+#include "frame/PluginPrefs.h"
+
+namespace {
+
+// Releases the plug-in configuration lock on every way out, exceptions of host calls
+// included: a lock left held would stall every later call for its whole time-out.
+class ConfigLockHold {
+ public:
+  ConfigLockHold() = default;
+  ConfigLockHold(const ConfigLockHold&) = delete;
+  ConfigLockHold& operator=(const ConfigLockHold&) = delete;
+  ~ConfigLockHold() {
+    if (held_) unlockPluginConfigLock();
+  }
+
+  ucstring take() {
+    ucstring error = lockPluginConfigLock(30000);
+    held_ = error.empty();
+    return error;
+  }
+
+ private:
+  bool held_ = false;
+};
+
+bool fitsInt32(long value) {
+  return value >= std::numeric_limits<std::int32_t>::min() &&
+         value <= std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
+
+ucstring functionBegin(PluginVariables** session, const fmx::ExprEnv& environment,
+                       const fmx::DataVect& hostParameters, RyxVariableArray* parameters) {
+  PluginVariables* state = nullptr;
+  ucstring error = pluginVariablesForSession(&environment, &state, true);
+  if (!error.empty()) return error;
+  if (session) *session = state;
+
+  ConfigLockHold lock;
+  error = lock.take();
+  if (!error.empty()) return StrCat(u"Could not get Plugin Config Lock: ") + error;
+
+  std::list<RyxVariable>::const_iterator prefsVariable;
+  error = getPluginConfigVar(u"PluginPrefs"_uc, &prefsVariable);
+  if (!error.empty()) return StrCat(u"Could not get PluginPrefs Config Var: ") + error;
+  auto* prefs = reinterpret_cast<PluginPrefs*>(
+      static_cast<std::uintptr_t>(prefsVariable->integerValue()));
+  if (!prefs) return u"PluginPrefs Config Var is NULL."_uc;
+  prefs->load(false);
+
+  if (parameters) {
+    PluginParameter& reader = state->mutableParameter();
+    RyxVariable value;
+    for (fmx::uint32 i = 0; i < hostParameters.Size(); ++i) {
+      reader.extract(hostParameters.At(i), &value);
+      parameters->addVariable(value, false);
+    }
+  }
+  return ucstring();
+}
+
+void functionEnd(const RyxVariable& answer, fmx::Data& result,
+                 const fmx::DataVect& hostParameters) {
+  fmx::TextAutoPtr text;
+  fmx::FixPtAutoPtr number(0, 16);
+  fmx::DateTimeAutoPtr dateTime;
+  fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
+  if (hostParameters.Size() > 0) *locale = hostParameters.At(0).GetLocale();
+
+  const auto setText = [&](const ucstring& value) {
+    ucstringToFMXText(value, text);
+    result.SetAsText(*text, *locale, fmx::Data::kText);
+  };
+  const auto setDate = [&](const RyxDateTimeComponents& parts) {
+    dateTime->SetNormalizedDate1(static_cast<fmx::int16>(parts.month),
+                                 static_cast<fmx::int16>(parts.day),
+                                 static_cast<fmx::int16>(parts.year));
+  };
+  const auto setTime = [&](const RyxDateTimeComponents& parts) {
+    dateTime->SetNormalizedTime1(parts.hour, static_cast<fmx::int16>(parts.minute),
+                                 static_cast<fmx::int16>(parts.second),
+                                 static_cast<fmx::int32>(parts.millisecond) * 1000);
+  };
+
+  switch (answer.type()) {
+    case RyxVariableTypeInteger: {
+      const long value = answer.integerValue();
+      if (fitsInt32(value)) {
+        number->AssignInt(static_cast<fmx::int32>(value));
+        result.SetAsNumber(*number, fmx::Data::kNumber);
+      } else {
+        // The host's numbers hold more digits than 32 bits or a double carry; its own reading
+        // of the decimal text keeps every one of them.
+        setText(ucstringFromUTF8String(stringFromInteger(value)));
+        result.ConvertData(fmx::Data::kNumber);
+      }
+      break;
+    }
+    case RyxVariableTypeFloat:
+      number->AssignDouble(answer.floatValue());
+      result.SetAsNumber(*number, fmx::Data::kNumber);
+      break;
+    case RyxVariableTypeNumericString:
+      setText(answer.stringValue().empty() ? u"0"_uc : answer.stringValue());
+      result.ConvertData(fmx::Data::kNumber);
+      break;
+    case RyxVariableTypeList:
+      ucstringlistToFMXText(answer.listValue(), text);
+      result.SetAsText(*text, *locale, fmx::Data::kText);
+      break;
+    case RyxVariableTypeDate:
+      setDate(answer.timestampValue().decodeDate());
+      result.SetAsDate(*dateTime, fmx::Data::kDate);
+      break;
+    case RyxVariableTypeTime:
+      setTime(answer.timestampValue().decodeTime());
+      result.SetAsTime(*dateTime, fmx::Data::kTime);
+      break;
+    case RyxVariableTypeTimestamp: {
+      const RyxDateTimeComponents parts = answer.timestampValue().decodeDateTime();
+      setDate(parts);
+      setTime(parts);
+      result.SetAsTimeStamp(*dateTime, fmx::Data::kTimestamp);
+      break;
+    }
+    case RyxVariableTypeString:
+    case RyxVariableTypeArray: {
+      const ucstring value = answer.variableAsString();
+      if (!value.empty()) setText(value);
+      break;
+    }
+    default: {
+      const ucstring message = u"ERROR: Plugin Function did not set a result."_uc;
+      if (debugMode()) debugOutput(__FILE__, __LINE__, message, 0);
+      setText(message);
+      break;
+    }
+  }
+}

@@ -1,0 +1,162 @@
+// PluginPrefs: the plug-in's user preferences, a set of named variables kept in memory and in
+// one text file; PluginPrefsEx, the one object the system makes, adds the import from an
+// older version's folder and scrambled passwords.
+//
+// The file is "Ryx Tavrel Prefs" in the user's Preferences folder under "Ryx", "Ryx Tavrel"
+// (or the older "Ryx_Tavrel" where only that one exists) and "2.1"; a file named
+// "Ryx_Tavrel Prefs" is read when the new name is missing. It is UTF-8 with a byte-order mark,
+// one name=value line per preference, lines separated by CR: strings in double quotes with
+// '\', '"' and ';' escaped and line breaks as "<CR>", lists as their lines joined by "<CR>",
+// integers in decimal. Reading takes any byte-order mark (or none) and CR, LF or CR LF.
+//
+// Keys: "DebugMode", "ExtraDebugInfo", "UseSystemLog" ("On" or absent: load applies them to
+// the debug log, save writes them from it), "AddHelp" (read with the default true), and any
+// name set through Configure.
+//
+// Reloading: load(false) looks at the disk only when the current time is at least 60 seconds
+// past lastCheckTime (the file's date at the last load or save), and reads the file only when
+// its date is later than loadTime. A file that vanished empties the set at the next check.
+//
+// The get and set operations change only the set in memory; whoever changes a preference
+// calls save. The object has no lock: every user holds the plug-in configuration lock around
+// load, get, set and save.
+//
+// Usage:
+//   prefs->load(false);
+//   bool addHelp = prefs->booleanPref(u"AddHelp"_uc, true);
+//   if (prefs->setStringPref(name, value).empty()) error = prefs->save();
+#pragma once
+
+#include <cstdint>
+
+#include "core/RyxDateTime.h"
+#include "core/RyxFileRef.h"
+#include "core/RyxVariable.h"
+#include "core/ucstring.h"
+
+class PluginPrefs {
+ public:
+  // loadTime 2000-01-01 00:00:00, lastCheckTime 0, everything else empty or false.
+  PluginPrefs();
+  PluginPrefs(const PluginPrefs&) = delete;
+  PluginPrefs& operator=(const PluginPrefs&) = delete;
+
+  // A second set consulted before systemPrefs for the debug keys and passwords; nothing
+  // fills it from a file.
+  virtual RyxVariableArray& mutableLocalPrefs();
+  virtual const RyxVariableArray& localPrefs() const;
+  // The preferences: the content of the file.
+  virtual RyxVariableArray& mutableSystemPrefs();
+  virtual const RyxVariableArray& systemPrefs() const;
+  virtual ucstring& mutableLocalPath();
+  virtual const ucstring& localPath() const;
+  // The internal path text of the preferences folder once found.
+  virtual ucstring& mutableSystemPath();
+  virtual const ucstring& systemPath() const;
+  virtual RyxFileRef& mutableLocalPathRef();
+  virtual const RyxFileRef& localPathRef() const;
+  // The preferences folder, as the last folder search left it.
+  virtual RyxFileRef& mutableSystemPathRef();
+  virtual const RyxFileRef& systemPathRef() const;
+  // The date the set was last loaded from or saved to.
+  virtual RyxDateTime& mutableLoadTime();
+  virtual const RyxDateTime& loadTime() const;
+  // loadTime's whole local seconds since 1970.
+  virtual void setLastCheckTime(std::uint32_t lastCheckTime);
+  virtual std::uint32_t lastCheckTime() const;
+  virtual void setFoundLocalPrefsLastTime(bool found);
+  virtual bool foundLocalPrefsLastTime() const;
+  // The file was there at the last disk check.
+  virtual void setFoundSystemPrefsLastTime(bool found);
+  virtual bool foundSystemPrefsLastTime() const;
+  virtual ~PluginPrefs();
+
+  // Reads the file again when it changed, or always with `force`, and applies the debug
+  // keys. True when nothing was due or the file was read (also when it could not be parsed,
+  // which only the debug log tells); false when no folder or file was found.
+  virtual bool load(bool force);
+  // Writes the set, with the three debug keys taken from the debug log's settings, into the
+  // file, creating the folders; a set without lines deletes the file instead. The file is
+  // replaced as a whole or not at all: on failure the old file stays and the error text comes
+  // back ("Could not Save Prefs: " + the reason); empty on success.
+  virtual ucstring save();
+
+  // Finds, and with `create` makes, the preferences folder; true when it exists.
+  bool generateSystemPath(bool create);
+  // Appends the file's name to `*folder` when either file name exists there.
+  bool findPrefsFile(RyxFileRef* folder);
+  // Whether load has to read the file; `*reference` (may be null) receives the date the
+  // load would record.
+  bool needToLoad(bool force, RyxDateTime* reference);
+
+  // Set an entry of that name in systemPrefs (its name kept) or append a new one. The value is
+  // stored unchanged in an existing entry; a new one takes it as addStringVariable,
+  // addListVariable or addIntegerVariable do. A name the file could not give back (one
+  // holding '=', a line break, or one of $ ; ' " { }) is refused with
+  // "Invalid Preference Name: " + the name, and nothing changes; empty text otherwise.
+  ucstring setStringPref(const ucstring& name, const ucstring& value);
+  // The entry becomes a list of the value's lines (split at CR, LF and CR LF).
+  ucstring setListPref(const ucstring& name, const ucstring& value);
+  // The entry becomes the integer 0 or 1.
+  ucstring setBooleanPref(const ucstring& name, bool value);
+
+  bool prefExists(const ucstring& name) const;
+  // A copy of the entry, else of `defaultValue`.
+  RyxVariable pref(const ucstring& name, const RyxVariable& defaultValue) const;
+  // The entry's truth, else `defaultValue`.
+  bool booleanPref(const ucstring& name, bool defaultValue) const;
+
+  // Points `*out` at the preferences folder, made when missing: the "2.1" folder with
+  // `keepVersion`, else the product folder that holds it. False for a null `out` or when the
+  // folder cannot be had.
+  bool getSystemPrefsPath(RyxFileRef* out, bool keepVersion);
+
+  // Empty text when `name` can be stored and read back, else the refusal above.
+  static ucstring checkPrefName(const ucstring& name);
+
+ protected:
+  // Empties systemPrefs and parses the file's lines into it; `context` names the caller in
+  // the debug line of a parse error. False when the file could not be read or held no line.
+  bool readPrefsFile(RyxFileRef& file, const char* context);
+
+ private:
+  RyxVariableArray localPrefs_;
+  RyxVariableArray systemPrefs_;
+  ucstring localPath_;
+  ucstring systemPath_;
+  RyxFileRef localPathRef_;
+  RyxFileRef systemPathRef_;
+  RyxDateTime loadTime_;
+  std::uint32_t lastCheckTime_ = 0;
+  bool foundLocalPrefsLastTime_ = false;
+  bool foundSystemPrefsLastTime_ = false;
+};
+
+class PluginPrefsEx : public PluginPrefs {
+ public:
+  PluginPrefsEx();
+  ~PluginPrefsEx() override;
+
+  // As PluginPrefs::load; when the current folder holds no file, the file of the newest
+  // older version folder ("2.0" before "1.0"; anything at or above "2.1" never) is read into
+  // the set and saved at once as the current file, and importedVersion names that folder.
+  // The import looks only into the product folder, never elsewhere. False also when nothing
+  // was due without force.
+  bool load(bool force) override;
+  ucstring save() override;
+
+  // The folder name of the last import; emptied whenever an import is tried.
+  virtual ucstring& mutableImportedVersion();
+  virtual const ucstring& importedVersion() const;
+
+  // Stores the value scrambled, in an entry of that name in localPrefs, else in systemPrefs,
+  // else in a new entry of systemPrefs. The value's UTF-8 bytes are scrambled, so ASCII text
+  // is stored exactly as the scrambling gives it and any other text comes back unchanged too.
+  // Refuses the names setStringPref refuses.
+  ucstring setPasswordPref(const ucstring& name, const ucstring& value);
+  // The unscrambled value, or `defaultValue` when the name is not there.
+  ucstring passwordPref(const ucstring& name, const ucstring& defaultValue) const;
+
+ private:
+  ucstring importedVersion_;
+};

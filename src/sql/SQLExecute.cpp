@@ -1,0 +1,343 @@
+#include "sql/SQLExecute.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
+
+#include "core/DebugLog.h"
+#include "core/StringConcatenator.h"
+#include "core/StringUtilities.h"
+#include "frame/PluginConfig.h"
+#include "frame/PluginParameter.h"
+#include "sql/EnvEvaluate.h"
+#include "sql/HostErrorTexts.h"
+#include "sql/SQLQueue.h"
+
+namespace {
+
+constexpr std::size_t kLoggedStatementUnits = 100;
+// What a host without an SQL interface would answer.
+constexpr fmx::errcode kNoSQLInterface = 1225;
+
+constexpr char16_t kHostFailure[] = u"Error Executing SQL; FileMaker Error: ";
+
+ucstring noStatement() { return u"You must specify an SQL Expression."_uc; }
+ucstring queued() { return u"SQL Queued."_uc; }
+
+std::atomic<bool> failNextAssemblyAllocation{false};
+
+using Scope = std::unique_ptr<FunctionDebug>;
+
+// The call's debug scope, only while debug mode is on; a scope that cannot be made leaves the
+// call without trace lines.
+Scope openScope(unsigned line, const char* name) {
+  Scope scope;
+  if (!debugMode()) return scope;
+  try {
+    scope = std::make_unique<FunctionDebug>(__FILE__, line, name);
+  } catch (const std::bad_alloc&) {
+  }
+  return scope;
+}
+
+void trace(const Scope& scope, unsigned line, const ucstring& text) {
+  if (scope) scope->output(line, text);
+}
+
+void trace(const Scope& scope, unsigned line, const char* text) {
+  if (scope) scope->output(line, text);
+}
+
+void traceStatement(const Scope& scope, unsigned line, const char16_t* call,
+                    const ucstring& statement) {
+  if (scope)
+    scope->output(line, StrCat(call) + u" (first 100 chars): " +
+                            stringLeft(statement, kLoggedStatementUnits));
+}
+
+bool divertsIntoQueue(const ucstring& statement, bool executeNow, bool forceQueue) {
+  if (forceQueue) return true;
+  return !executeNow && envIsFM_8_5_Plus() && sqlQueryIsSchemaChangeSQL(statement);
+}
+
+// Empty text when the queue took the statement.
+ucstring queueStatement(const Scope& scope, const ucstring& statement, const ucstring& fileName,
+                        const fmx::DataVect& parameters, ucstring* queueItemName) {
+  trace(scope, __LINE__, StrCat(u"Adding to SQL Queue: ") + statement);
+  RyxVariableArray values;
+  sqlDataVectToRyxVariableArray(parameters, &values);
+  const ucstring queueError = sqlAddToQueue(statement, fileName, values, queueItemName);
+  if (queueError.empty()) return queueError;
+  return StrCat(u"Error Adding to SQL Queue: ") + queueError;
+}
+
+fmx::TextAutoPtr hostText(const ucstring& text) {
+  fmx::TextAutoPtr hostText;
+  ucstringToFMXText(text, hostText);
+  return hostText;
+}
+
+ucstring hostFailure(const Scope& scope, const ucstring& statement, fmx::errcode code,
+                     const ucstring& hostMessage) {
+  trace(scope, __LINE__, StrCat(u"Complete SQL Statement: ") + statement);
+  if (!hostMessage.empty()) return StrCat(kHostFailure) + hostMessage;
+  return StrCat(kHostFailure) + ucstringFromFMError(code);
+}
+
+// A failed rows call carries the host's message in its first cell, when there is one.
+ucstring firstCellText(const fmx::RowVect& rows) {
+  if (rows.IsEmpty()) return ucstring();
+  const fmx::DataVect& firstRow = rows.At(0);
+  if (firstRow.IsEmpty()) return ucstring();
+  return ucstringFromFMXText(firstRow.AtAsText(0));
+}
+
+// FM_ExprEnv_ExecuteFileSQL into `rows`; the host failure's text, or empty.
+ucstring executeIntoRows(const Scope& scope, const fmx::ExprEnv& environment,
+                         const ucstring& fileName, const ucstring& statement,
+                         const fmx::DataVect& parameters, fmx::RowVect& rows, fmx::errcode* code) {
+  traceStatement(scope, __LINE__, u"ExecuteFileSQL", statement);
+  *code = environment.ExecuteFileSQL(*hostText(statement), *hostText(fileName), parameters, rows);
+  trace(scope, __LINE__, "Returned from FileMaker.");
+  if (*code == 0) return ucstring();
+  return hostFailure(scope, statement, *code, firstCellText(rows));
+}
+
+// Hosts below API 52 have no SQL interface at all.
+ucstring refuseWithoutSQLInterface(const Scope& scope, const ucstring& statement,
+                                   std::int16_t* fmError) {
+  traceStatement(scope, __LINE__, u"ExecuteSQL", statement);
+  if (fmError) *fmError = kNoSQLInterface;
+  return hostFailure(scope, statement, kNoSQLInterface, ucstring());
+}
+
+// Every row is read with the first row's column count; a shorter row's missing values are
+// empty, so the columns stay in step, and nothing past a row's end is read.
+fmx::uint32 valuesPresent(const fmx::DataVect& row, fmx::uint32 columnCount) {
+  return std::min(columnCount, row.Size());
+}
+
+// The rows as one text, measured first and built in one allocation.
+ucstring assembleRows(const Scope& scope, const fmx::RowVect& rows, unichar columnSeparator,
+                      unichar rowSeparator, ucstring* result) {
+  if (rows.IsEmpty()) return ucstring();
+  const std::size_t rowCount = rows.Size();
+  const fmx::uint32 columnCount = rows.At(0).Size();
+
+  trace(scope, __LINE__, "Determining Buffer Size");
+  std::size_t valueUnits = 0;
+  for (fmx::uint32 r = 0; r < rowCount; ++r) {
+    const fmx::DataVect& row = rows.At(r);
+    const fmx::uint32 present = valuesPresent(row, columnCount);
+    for (fmx::uint32 c = 0; c < present; ++c) valueUnits += row.AtAsText(c).GetSize();
+  }
+  if (scope)
+    scope->output(__LINE__, StrCat("Done; buffer size: ") +
+                                stringFromInteger(
+                                    static_cast<long>(valueUnits + rowCount * columnCount + 5)));
+
+  const std::size_t separators =
+      rowCount * (columnCount > 0 ? columnCount - 1 : 0) + (rowCount - 1);
+  const std::size_t length = valueUnits + separators;
+  ucstring text;
+  try {
+    if (failNextAssemblyAllocation.exchange(false)) throw std::bad_alloc();
+    text.resize(length);
+  } catch (const std::bad_alloc&) {
+    return u"Couldn't allocate memory for extracting result."_uc;
+  }
+
+  trace(scope, __LINE__, "Extracting Result");
+  std::size_t position = 0;
+  std::size_t unmeasured = valueUnits;
+  for (fmx::uint32 r = 0; r < rowCount; ++r) {
+    if (r > 0) text[position++] = rowSeparator;
+    const fmx::DataVect& row = rows.At(r);
+    const fmx::uint32 present = valuesPresent(row, columnCount);
+    for (fmx::uint32 c = 0; c < columnCount; ++c) {
+      if (c > 0) text[position++] = columnSeparator;
+      if (c >= present) continue;
+      const fmx::Text& value = row.AtAsText(c);
+      // Never more than was measured, should a host text have grown meanwhile.
+      const std::size_t units = std::min<std::size_t>(value.GetSize(), unmeasured);
+      if (units > 0) value.GetUnicode(text.data() + position, 0, static_cast<fmx::uint32>(units));
+      position += units;
+      unmeasured -= units;
+    }
+  }
+  text.resize(position);
+  trace(scope, __LINE__, "Done");
+  *result = std::move(text);
+  return ucstring();
+}
+
+// The text of the statement's result by the host's extension API version.
+ucstring executeForText(const Scope& scope, const fmx::ExprEnv& environment,
+                        const ucstring& fileName, const ucstring& statement,
+                        const fmx::DataVect& parameters, ucstring* result, unichar columnSeparator,
+                        unichar rowSeparator, std::int16_t* fmError) {
+  const std::int16_t apiVersion = constFMAPIVersion();
+  if (apiVersion <= 51) return refuseWithoutSQLInterface(scope, statement, fmError);
+
+  fmx::errcode code = 0;
+  if (apiVersion <= 53) {
+    fmx::RowVectAutoPtr rows;
+    const ucstring error =
+        executeIntoRows(scope, environment, fileName, statement, parameters, *rows, &code);
+    if (fmError) *fmError = code;
+    if (!error.empty()) return error;
+    return assembleRows(scope, *rows, columnSeparator, rowSeparator, result);
+  }
+
+  traceStatement(scope, __LINE__, u"ExecuteFileSQLTextResult", statement);
+  fmx::DataAutoPtr value;
+  code = environment.ExecuteFileSQLTextResult(*hostText(statement), *hostText(fileName), parameters,
+                                              *value, columnSeparator, rowSeparator);
+  trace(scope, __LINE__, "Returned from FileMaker.");
+  if (fmError) *fmError = code;
+  const ucstring text = ucstringFromFMXText(value->GetAsText());
+  if (code != 0) return hostFailure(scope, statement, code, text);
+  *result = text;
+  return ucstring();
+}
+
+// The rows as row variables "#i" of cell variables "#j".
+void extractRows(const Scope& scope, const fmx::RowVect& rows, RyxVariableArray* result) {
+  if (rows.IsEmpty()) return;
+  const fmx::uint32 rowCount = rows.Size();
+  const fmx::uint32 columnCount = rows.At(0).Size();
+  trace(scope, __LINE__, "Extracting Result");
+  PluginParameter parameter;
+  RyxVariableList& resultRows = result->mutableVariableArray();
+  for (fmx::uint32 r = 0; r < rowCount; ++r) {
+    const fmx::DataVect& row = rows.At(r);
+    const fmx::uint32 present = valuesPresent(row, columnCount);
+    RyxVariable& rowVariable = resultRows.emplace_back();
+    rowVariable.setType(RyxVariableTypeArray);
+    rowVariable.setName(StrCat(u"#") + stringFromInteger(r).c_str());
+    RyxVariableList& cells = rowVariable.mutableArrayValue().mutableVariableArray();
+    for (fmx::uint32 c = 0; c < columnCount; ++c) {
+      RyxVariable& cell = cells.emplace_back();
+      if (c < present) parameter.extract(row.At(c), &cell);
+      cell.setName(StrCat(u"#") + stringFromInteger(c).c_str());
+    }
+  }
+  trace(scope, __LINE__, "Done");
+}
+
+}  // namespace
+
+ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName,
+                       const ucstring& statement, const fmx::DataVect& parameters, ucstring* result,
+                       unichar columnSeparator, unichar rowSeparator, bool executeNow,
+                       bool forceQueue, std::int16_t* fmError, ucstring* queueItemName) {
+  const Scope scope = openScope(__LINE__, "sqlExecuteSQL (ucstring result)");
+  const ucstring file = stringTrim(fileName);
+  ucstring error;
+  if (statement.empty())
+    error = noStatement();
+  else if (!result)
+    error = u"Output String is NULL."_uc;
+  if (!error.empty()) {
+    trace(scope, __LINE__, error);
+    return error;
+  }
+
+  result->clear();
+  if (fmError) *fmError = 0;
+  if (divertsIntoQueue(statement, executeNow, forceQueue)) {
+    error = queueStatement(scope, statement, file, parameters, queueItemName);
+    if (error.empty()) *result = queued();
+  } else {
+    error = executeForText(scope, environment, file, statement, parameters, result, columnSeparator,
+                           rowSeparator, fmError);
+  }
+  if (!error.empty()) trace(scope, __LINE__, error);
+  return error;
+}
+
+ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName,
+                       const ucstring& statement, const fmx::DataVect& parameters,
+                       ucstringlist* result, unichar columnSeparator, unichar rowSeparator,
+                       bool executeNow, bool forceQueue, std::int16_t* fmError,
+                       ucstring* queueItemName) {
+  const Scope scope = openScope(__LINE__, "sqlExecuteSQL (ucstringlist result)");
+  if (!result) {
+    const ucstring error = u"Output List is NULL."_uc;
+    trace(scope, __LINE__, error);
+    return error;
+  }
+  result->clear();
+  ucstring text;
+  const ucstring error =
+      sqlExecuteSQL(environment, fileName, statement, parameters, &text, columnSeparator,
+                    rowSeparator, executeNow, forceQueue, fmError, queueItemName);
+  if (error.empty() && !text.empty())
+    stringlistSplitStringByLines(result, text, StringLineEndingTypeNone,
+                                 StringListTrimLineTypeNone);
+  return error;
+}
+
+ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName,
+                       const ucstring& statement, const fmx::DataVect& parameters,
+                       RyxVariableArray* result, bool executeNow, bool forceQueue,
+                       std::int16_t* fmError, ucstring* queueItemName) {
+  const Scope scope = openScope(__LINE__, "sqlExecuteSQL (RyxVariable result)");
+  const ucstring file = stringTrim(fileName);
+  ucstring error;
+  if (statement.empty())
+    error = noStatement();
+  else if (!result)
+    error = u"Output Variable is NULL."_uc;
+  if (!error.empty()) {
+    trace(scope, __LINE__, error);
+    return error;
+  }
+
+  result->mutableVariableArray().clear();
+  if (fmError) *fmError = 0;
+  if (divertsIntoQueue(statement, executeNow, forceQueue)) {
+    error = queueStatement(scope, statement, file, parameters, queueItemName);
+    if (error.empty()) {
+      RyxVariable& note = result->mutableVariableArray().emplace_back();
+      note.setType(RyxVariableTypeString);
+      note.mutableStringValue() = queued();
+    }
+  } else if (constFMAPIVersion() <= 51) {
+    error = refuseWithoutSQLInterface(scope, statement, fmError);
+  } else {
+    fmx::RowVectAutoPtr rows;
+    fmx::errcode code = 0;
+    error = executeIntoRows(scope, environment, file, statement, parameters, *rows, &code);
+    if (fmError) *fmError = code;
+    if (error.empty()) extractRows(scope, *rows, result);
+  }
+  if (!error.empty()) trace(scope, __LINE__, error);
+  return error;
+}
+
+ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName,
+                       const ucstring& statement, const fmx::DataVect& parameters,
+                       RowVectWrapper* result) {
+  const Scope scope = openScope(__LINE__, "sqlExecuteSQL (RowVect result)");
+  const ucstring file = stringTrim(fileName);
+  ucstring error;
+  if (statement.empty())
+    error = noStatement();
+  else if (!result || !result->rowVect())
+    error = u"Output Variable is NULL."_uc;
+  else if (constFMAPIVersion() <= 51)
+    error = u"This function requires FileMaker Pro 11+."_uc;
+  else {
+    fmx::errcode code = 0;
+    error = executeIntoRows(scope, environment, file, statement, parameters,
+                            *result->mutableRowVect(), &code);
+  }
+  if (!error.empty()) trace(scope, __LINE__, error);
+  return error;
+}
+
+namespace SQLExecuteInternal {
+void failNextAllocation() { failNextAssemblyAllocation.store(true); }
+}  // namespace SQLExecuteInternal

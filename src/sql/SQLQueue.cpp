@@ -1,0 +1,320 @@
+#include "sql/SQLQueue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <new>
+
+#include "core/DebugLog.h"
+#include "core/RyxDateTime.h"
+#include "core/StringConcatenator.h"
+#include "core/StringUtilities.h"
+#include "frame/PluginConfig.h"
+#include "frame/PluginParameter.h"
+#include "sql/SQLExecute.h"
+
+namespace {
+
+constexpr int kLockMilliseconds = 30000;
+// TABLE or INDEX must start at or before this position for a statement to be a schema change.
+constexpr std::size_t kLastObjectWordPosition = 20;
+
+std::atomic<bool> failNextItemAllocation{false};
+
+void debugLine(unsigned line, const ucstring& message) {
+  if (debugMode()) debugOutput(__FILE__, line, message, 0);
+}
+
+// Holds the plug-in configuration lock from a successful take until the end of the scope, so
+// that every way out releases it, exceptions included, and a failed take releases nothing.
+class ConfigLockHold {
+ public:
+  ConfigLockHold() : error_(lockPluginConfigLock(kLockMilliseconds)) {}
+  ~ConfigLockHold() {
+    if (error_.empty()) unlockPluginConfigLock();
+  }
+  ConfigLockHold(const ConfigLockHold&) = delete;
+  ConfigLockHold& operator=(const ConfigLockHold&) = delete;
+  const ucstring& error() const { return error_; }
+
+ private:
+  ucstring error_;
+};
+
+// Takes the lock and finds the queue; on failure the error text (already logged) and no queue.
+ucstring findQueue(const ConfigLockHold& hold, RyxVariableList::iterator* queue) {
+  if (!hold.error().empty()) {
+    const ucstring error = StrCat(u"Could not get Plugin Config Lock: ") + hold.error();
+    debugLine(__LINE__, error);
+    return error;
+  }
+  const ucstring lookupError = getMutablePluginConfigVar(u"SQLQueue"_uc, queue);
+  if (lookupError.empty()) return lookupError;
+  const ucstring error = StrCat(u"Could not get SQLQueue Config Var: ") + lookupError;
+  debugLine(__LINE__, error);
+  return error;
+}
+
+ucstring generatedItemName(const RyxDateTime& created) {
+  const RyxDateTimeComponents parts = created.decodeDateTime();
+  // rand is never seeded: the suffix only sets apart items made within one second.
+  const unsigned suffix = static_cast<unsigned>(std::rand());
+  char name[64];
+  std::snprintf(name, sizeof name, "SQL-%04u_%02u_%02u-%02u_%02u_%02u-%6.6u", unsigned{parts.year},
+                unsigned{parts.month}, unsigned{parts.day}, unsigned{parts.hour},
+                unsigned{parts.minute}, unsigned{parts.second}, suffix);
+  return ucstringFromUTF8CStr(name);
+}
+
+bool isPending(const RyxVariable& item, bool* pending) {
+  if (item.type() != RyxVariableTypeArray) return false;
+  RyxVariableList::const_iterator complete;
+  if (!item.arrayValue().variableWithName(u"complete"_uc, complete)) return false;
+  *pending = complete->variableAsInteger() == 0;
+  return true;
+}
+
+bool isWhiteSpace(unichar unit) { return stringTrim(ucstring(1, unit)).empty(); }
+
+// The keyword stands before the object word and is followed by white space.
+bool keywordQualifies(const ucstring& upper, const ucstring& keyword, std::size_t objectWord,
+                      std::size_t* position) {
+  const std::size_t found = upper.find(keyword);
+  if (found == ucstring::npos || found >= objectWord) return false;
+  const std::size_t after = found + keyword.size();
+  if (after >= upper.size() || !isWhiteSpace(upper[after])) return false;
+  *position = found;
+  return true;
+}
+
+fmx::TextAutoPtr hostText(const ucstring& text) {
+  fmx::TextAutoPtr hostText;
+  ucstringToFMXText(text, hostText);
+  return hostText;
+}
+
+void setText(const fmx::Text& text, fmx::Data& out) {
+  fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
+  out.SetAsText(text, *locale, fmx::Data::kText);
+}
+
+void setNumber(const fmx::FixPt& number, fmx::Data& out) {
+  out.SetAsNumber(number, fmx::Data::kNumber);
+}
+
+void setDate(fmx::DateTime& dateTime, const RyxDateTime& value) {
+  const RyxDateTimeComponents parts = value.decodeDate();
+  dateTime.SetNormalizedDate1(static_cast<fmx::int16>(parts.month),
+                              static_cast<fmx::int16>(parts.day),
+                              static_cast<fmx::int16>(parts.year));
+}
+
+void setTime(fmx::DateTime& dateTime, const RyxDateTime& value) {
+  const RyxDateTimeComponents parts = value.decodeTime();
+  dateTime.SetNormalizedTime1(parts.hour, static_cast<fmx::int16>(parts.minute),
+                              static_cast<fmx::int16>(parts.second),
+                              static_cast<fmx::int32>(parts.millisecond) * 1000);
+}
+
+}  // namespace
+
+bool sqlQueryIsSchemaChangeSQL(const ucstring& sql) {
+  const ucstring upper = stringUpperCase(sql);
+  std::size_t objectWord = upper.find(u"TABLE"_uc);
+  if (objectWord == ucstring::npos || objectWord > kLastObjectWordPosition) {
+    objectWord = upper.find(u"INDEX"_uc);
+    if (objectWord == ucstring::npos || objectWord > kLastObjectWordPosition) return false;
+  }
+  const struct {
+    const char16_t* keyword;
+    const char* debugPrefix;
+  } keywords[] = {
+      {u"CREATE", "Found 'create table/index'; 'create': "},
+      {u"DROP", "Found 'drop table/index'; 'drop': "},
+      {u"ALTER", "Found 'alter table/index'; 'alter': "},
+  };
+  for (const auto& candidate : keywords) {
+    std::size_t position = 0;
+    if (!keywordQualifies(upper, ucstring(reinterpret_cast<const unichar*>(candidate.keyword)),
+                          objectWord, &position))
+      continue;
+    if (debugMode())
+      debugOutput(__FILE__, __LINE__,
+                  StrCat(candidate.debugPrefix) + stringFromInteger(static_cast<long>(position)) +
+                      "; 'table/index': " + stringFromInteger(static_cast<long>(objectWord)),
+                  0);
+    return true;
+  }
+  return false;
+}
+
+void sqlDataVectToRyxVariableArray(const fmx::DataVect& values, RyxVariableArray* out) {
+  if (!out) return;
+  out->mutableVariableArray().clear();
+  PluginParameter parameter;
+  const fmx::uint32 count = values.Size();
+  for (fmx::uint32 i = 0; i < count; ++i) {
+    RyxVariable value;
+    parameter.extract(values.At(i), &value);
+    out->addVariable(value, true);
+  }
+}
+
+ucstring sqlAddToQueue(const ucstring& sql, const ucstring& fileName,
+                       const RyxVariableArray& parameters, ucstring* itemName) {
+  // The item's time is when it was asked for, not when the lock came free.
+  const RyxDateTime created;
+  const ConfigLockHold hold;
+  RyxVariableList::iterator queue;
+  ucstring error = findQueue(hold, &queue);
+  if (!error.empty()) return error;
+
+  try {
+    if (failNextItemAllocation.exchange(false)) throw std::bad_alloc();
+    RyxVariableArray item;
+    item.addStringVariable(u"sql"_uc, sql, false);
+    item.addStringVariable(u"fileName"_uc, fileName, false);
+    item.addArrayVariable(u"parameters"_uc, parameters, false);
+    item.addIntegerVariable(u"complete"_uc, 0, false);
+    item.addDateVariable(u"createTimestamp"_uc, created, false);
+
+    ucstring name = itemName ? *itemName : ucstring();
+    if (name.empty()) name = generatedItemName(created);
+    error = queue->mutableArrayValue().addArrayVariable(name, item, false);
+    if (error.empty() && itemName) *itemName = name;
+  } catch (const std::bad_alloc&) {
+    error = u"Couldn't allocate memory for the SQL Queue item."_uc;
+  }
+  if (!error.empty()) debugLine(__LINE__, StrCat(u"SQL not queued: ") + error);
+  return error;
+}
+
+bool sqlQueueNeedsProcessing() {
+  const ConfigLockHold hold;
+  RyxVariableList::iterator queue;
+  if (!findQueue(hold, &queue).empty()) return false;
+  const RyxVariableList& items = queue->arrayValue().variableArray();
+  bool pending = false;
+  return !items.empty() && isPending(items.back(), &pending) && pending;
+}
+
+bool sqlProcessQueue(const fmx::ExprEnv& environment) {
+  fmx::DataVectAutoPtr parameters;
+  RyxVariableArray result;
+  const ConfigLockHold hold;
+  RyxVariableList::iterator queue;
+  if (!findQueue(hold, &queue).empty()) return false;
+
+  // The oldest pending item newer than the newest complete one.
+  RyxVariableList& items = queue->mutableArrayValue().mutableVariableArray();
+  auto candidate = items.end();
+  for (auto entry = items.rbegin(); entry != items.rend(); ++entry) {
+    bool pending = false;
+    if (!isPending(*entry, &pending)) continue;
+    if (!pending) break;
+    candidate = std::prev(entry.base());
+  }
+  if (candidate == items.end()) return false;
+
+  debugLine(__LINE__, StrCat(u"sqlProcessQueue: Processing Queue Item: ") + candidate->name());
+  RyxVariableArray& item = candidate->mutableArrayValue();
+  RyxVariableList::const_iterator sqlEntry, fileNameEntry, parametersEntry;
+  if (!item.variableWithName(u"sql"_uc, sqlEntry) ||
+      !item.variableWithName(u"fileName"_uc, fileNameEntry) ||
+      !item.variableWithName(u"parameters"_uc, parametersEntry))
+    return false;
+  const ucstring sql = sqlEntry->variableAsString();
+  const ucstring fileName = fileNameEntry->variableAsString();
+  sqlRyxVariableArrayToDataVect(parametersEntry->arrayValue(), *parameters);
+
+  std::int16_t fmError = 0;
+  const ucstring error = sqlExecuteSQL(environment, fileName, sql, *parameters, &result, true,
+                                       false, &fmError, nullptr);
+  item.addIntegerVariable(u"resultCode"_uc, fmError, false);
+  if (!error.empty()) {
+    debugLine(__LINE__, StrCat(u"sqlProcessQueue: Failure; FMError: ") +
+                            stringFromInteger(fmError).c_str() + u"; Error Text: " + error);
+    result.mutableVariableArray().clear();
+    RyxVariable& errorText = result.mutableVariableArray().emplace_back();
+    errorText.setType(RyxVariableTypeString);
+    errorText.mutableStringValue() = error;
+  } else {
+    debugLine(__LINE__, u"sqlProcessQueue: Success"_uc);
+  }
+  item.addArrayVariable(u"result"_uc, result, false);
+  item.setIntegerVariable(u"complete"_uc, 1);
+  item.addDateVariable(u"completeTimestamp"_uc, RyxDateTime(), false);
+  return true;
+}
+
+void sqlRyxVariableArrayToDataVect(const RyxVariableArray& variables, fmx::DataVect& out) {
+  fmx::DataAutoPtr value;
+  for (const RyxVariable& variable : variables.variableArray()) {
+    value->Clear(fmx::Data::kInvalid);
+    sqlRyxVariableToData(variable, *value);
+    out.PushBack(*value);
+  }
+}
+
+ucstring sqlRyxVariableToData(const RyxVariable& variable, fmx::Data& out) {
+  switch (variable.type()) {
+    case RyxVariableTypeString:
+    case RyxVariableTypeArray:
+      setText(*hostText(variable.variableAsString()), out);
+      break;
+    case RyxVariableTypeList: {
+      fmx::TextAutoPtr text;
+      ucstringlistToFMXText(variable.listValue(), text);
+      setText(*text, out);
+      break;
+    }
+    case RyxVariableTypeInteger: {
+      fmx::FixPtAutoPtr number(0, 16);
+      // The host's integers are 32 bits wide: the low half, read as signed.
+      number->AssignInt(
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(variable.integerValue())));
+      setNumber(*number, out);
+      break;
+    }
+    case RyxVariableTypeFloat: {
+      fmx::FixPtAutoPtr number(0, 16);
+      number->AssignDouble(variable.floatValue());
+      setNumber(*number, out);
+      break;
+    }
+    case RyxVariableTypeNumericString: {
+      const ucstring& digits = variable.stringValue();
+      setText(*hostText(digits.empty() ? u"0"_uc : digits), out);
+      out.ConvertData(fmx::Data::kNumber);
+      break;
+    }
+    case RyxVariableTypeDate: {
+      fmx::DateTimeAutoPtr date;
+      setDate(*date, variable.timestampValue());
+      out.SetAsDate(*date);
+      break;
+    }
+    case RyxVariableTypeTime: {
+      fmx::DateTimeAutoPtr time;
+      setTime(*time, variable.timestampValue());
+      out.SetAsTime(*time);
+      break;
+    }
+    case RyxVariableTypeTimestamp: {
+      fmx::DateTimeAutoPtr timestamp;
+      setDate(*timestamp, variable.timestampValue());
+      setTime(*timestamp, variable.timestampValue());
+      out.SetAsTimeStamp(*timestamp);
+      break;
+    }
+    default:
+      return u"Invalid Variable Type."_uc;
+  }
+  return ucstring();
+}
+
+namespace SQLQueueInternal {
+void failNextAllocation() { failNextItemAllocation.store(true); }
+}  // namespace SQLQueueInternal

@@ -1,0 +1,118 @@
+// The certificate-bundle export: the exact file it writes, the replaced copy, and the text of
+// every step that can fail, from a test bundle of its own.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "frame/CertificateExport.h"
+#include "frame/frame_machine.h"
+
+namespace {
+
+const std::string kBundle = "/Applications/Host/Extensions/Ryx Tavrel.fmplugin";
+const std::string kResource = kBundle + "/Contents/Resources/curl-ca-bundle.crt";
+const std::string kCopy = kProductFolder + "/curl-ca-bundle.crt";
+const std::string kResourceText =
+    "-----BEGIN CERTIFICATE-----\nMIIB\r\nxyz\n-----END CERTIFICATE-----\n";
+const std::string kCopyText =
+    "## Installed by Ryx Tavrel.\r\n"
+    "## Any changes made to this file, will be overwritten on startup.\r\n"
+    "-----BEGIN CERTIFICATE-----\r\nMIIB\r\nxyz\r\n-----END CERTIFICATE-----";
+
+class CertificateTest : public FrameMachine {
+ protected:
+  void SetUp() override {
+    FrameMachine::SetUp();
+    makeFile(kResource, kResourceText);
+    makeFolder(kProductFolder);
+    setBundleForTesting(u8(pluginBundleIdentifier()), kBundle);
+  }
+
+  static RyxFileRef folder(const std::string& path) {
+    RyxFileRef ref;
+    EXPECT_TRUE(ref.parsePath(uc(path)));
+    return ref;
+  }
+};
+
+TEST_F(CertificateTest, WritesTheResourceBehindTwoHeaderLines) {
+  std::string path = "untouched";
+  ASSERT_EQ(u8(exportCURLCAFile(folder(kProductFolder), &path)), "");
+  EXPECT_EQ(path, kCopy);
+  EXPECT_EQ(read(kCopy), kCopyText);
+  EXPECT_EQ(names(kProductFolder), std::set<std::string>{"curl-ca-bundle.crt"});
+}
+
+TEST_F(CertificateTest, EveryRunReplacesTheCopy) {
+  makeFile(kCopy, "changed by hand\r\n");
+  ASSERT_EQ(u8(exportCURLCAFile(folder(kProductFolder), nullptr)), "");
+  EXPECT_EQ(read(kCopy), kCopyText);
+  ASSERT_EQ(u8(exportCURLCAFile(folder(kProductFolder), nullptr)), "");
+  EXPECT_EQ(read(kCopy), kCopyText);
+}
+
+TEST_F(CertificateTest, AMissingTargetFolderLeavesTheBundleAlone) {
+  injectBundleFailureForTesting(BundleCall::GetBundleWithIdentifier);
+  std::string path = "untouched";
+  EXPECT_EQ(u8(exportCURLCAFile(folder(kPrefsFolder + "/Ryx/Missing"), &path)),
+            "Path does not exist: " + kPrefsFolder + "/Ryx/Missing");
+  EXPECT_EQ(path, "untouched");
+  // The planted failure is still waiting: the bundle was not asked.
+  EXPECT_EQ(u8(exportCURLCAFile(folder(kProductFolder), nullptr)), "Could not get Bundle Ref");
+}
+
+TEST_F(CertificateTest, EachFailingStepHasItsText) {
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string error;  // a leading part of it for the stream's own texts
+  };
+  const Case cases[] = {
+      {"no bundle of the plug-in's identifier", [] { clearBundlesForTesting(); },
+       "Could not get Bundle Ref"},
+      {"the bundle lacks the resource",
+       [] { std::filesystem::remove(fileSystemHostPathForTesting(kResource)); },
+       "Could not make URL for Resource"},
+      {"the resource's URL gives no path",
+       [] { injectBundleFailureForTesting(BundleCall::URLCopyFileSystemPath); },
+       "Could not create Path to Resource"},
+      {"the resource is a folder",
+       [] {
+         std::filesystem::remove(fileSystemHostPathForTesting(kResource));
+         std::filesystem::create_directory(fileSystemHostPathForTesting(kResource));
+       },
+       "Path doesn't exist"},
+      {"the resource cannot be read",
+       [] { injectForkFailureForTesting(ForkCall::OpenFork, EACCES); },
+       "Could not Open File for Reading: " + kResource + "; "},
+      {"the copy cannot be written",
+       [] { injectForkFailureForTesting(ForkCall::WriteFork, ENOSPC); },
+       "Could not write to file; MacError: -34 (Disk Full)"},
+      {"the copy cannot be put in place",
+       [] { injectFileReplaceFailureForTesting(FileReplaceCall::Rename, EIO); },
+       "Could not Replace File: " + kCopy + "; MacError: -36"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeFile(kResource, kResourceText);
+    setBundleForTesting(u8(pluginBundleIdentifier()), kBundle);
+    makeFile(kCopy, "the copy of an earlier start");
+    c.plant();
+    std::string path = "untouched";
+    const std::string error = u8(exportCURLCAFile(folder(kProductFolder), &path));
+    clearForkFailuresForTesting();
+    clearBundleFailuresForTesting();
+    clearFileReplaceFailuresForTesting();
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+    EXPECT_EQ(path, "untouched");
+    // The old copy went first; a failure leaves no certificate file, nor a half-written one.
+    EXPECT_EQ(names(kProductFolder), std::set<std::string>{});
+    std::filesystem::remove_all(host(kResource));
+  }
+}
+
+}  // namespace
