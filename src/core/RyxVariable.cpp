@@ -444,74 +444,56 @@ ucstring RyxVariableArray::addVariable(const RyxVariable& variable, bool skipNam
   return ucstring();
 }
 
-ucstring RyxVariableArray::addIntegerVariable(const ucstring& name, long value,
-                                              bool skipNameCheck) {
+namespace {
+
+// Adds a variable of `type` named after the trimmed `name`, its value set by `setValue`, once
+// the name has passed the array's checks.
+template <typename SetValue>
+ucstring addTypedVariable(RyxVariableArray& array, const ucstring& name, bool skipNameCheck,
+                          RyxVariableType type, SetValue setValue) {
   const ucstring nameT = stringTrim(name);
-  ucstring error = checkNameForAdd(*this, nameT, skipNameCheck);
+  ucstring error = checkNameForAdd(array, nameT, skipNameCheck);
   if (!error.empty()) return error;
   RyxVariable variable;
   variable.setName(nameT);
   variable.clear(false);
-  variable.setType(RyxVariableTypeInteger);
-  variable._setIntegerValue(value);
-  variables_.push_back(std::move(variable));
+  variable.setType(type);
+  setValue(variable);
+  array.mutableVariableArray().push_back(std::move(variable));
   return ucstring();
+}
+
+}  // namespace
+
+ucstring RyxVariableArray::addIntegerVariable(const ucstring& name, long value,
+                                              bool skipNameCheck) {
+  return addTypedVariable(*this, name, skipNameCheck, RyxVariableTypeInteger,
+                          [value](RyxVariable& v) { v._setIntegerValue(value); });
 }
 
 ucstring RyxVariableArray::addArrayVariable(const ucstring& name, const RyxVariableArray& value,
                                             bool skipNameCheck) {
-  const ucstring nameT = stringTrim(name);
-  ucstring error = checkNameForAdd(*this, nameT, skipNameCheck);
-  if (!error.empty()) return error;
-  RyxVariable variable;
-  variable.setName(nameT);
-  variable.clear(false);
-  variable.setType(RyxVariableTypeArray);
-  variable.mutableArrayValue().copyFromVariableArray(value);
-  variables_.push_back(std::move(variable));
-  return ucstring();
+  return addTypedVariable(*this, name, skipNameCheck, RyxVariableTypeArray,
+                          [&value](RyxVariable& v) { v.mutableArrayValue().copyFromVariableArray(value); });
 }
 
 ucstring RyxVariableArray::addListVariable(const ucstring& name, const ucstringlist& value,
                                            bool skipNameCheck) {
-  const ucstring nameT = stringTrim(name);
-  ucstring error = checkNameForAdd(*this, nameT, skipNameCheck);
-  if (!error.empty()) return error;
-  RyxVariable variable;
-  variable.setName(nameT);
-  variable.clear(false);
-  variable.setType(RyxVariableTypeList);
-  variable.mutableListValue() = value;
-  variables_.push_back(std::move(variable));
-  return ucstring();
+  return addTypedVariable(*this, name, skipNameCheck, RyxVariableTypeList,
+                          [&value](RyxVariable& v) { v.mutableListValue() = value; });
 }
 
 ucstring RyxVariableArray::addDateVariable(const ucstring& name, const RyxDateTime& value,
                                            bool skipNameCheck) {
-  const ucstring nameT = stringTrim(name);
-  ucstring error = checkNameForAdd(*this, nameT, skipNameCheck);
-  if (!error.empty()) return error;
-  RyxVariable variable;
-  variable.setName(nameT);
-  variable.clear(false);
-  variable.setType(RyxVariableTypeDate);
-  variable.mutableTimestampValue().setDateTime(value);
-  variables_.push_back(std::move(variable));
-  return ucstring();
+  return addTypedVariable(*this, name, skipNameCheck, RyxVariableTypeDate,
+                          [&value](RyxVariable& v) { v.mutableTimestampValue().setDateTime(value); });
 }
 
 ucstring RyxVariableArray::addPointerVariable(const ucstring& name, const void* pointer,
                                               bool skipNameCheck) {
-  const ucstring nameT = stringTrim(name);
-  ucstring error = checkNameForAdd(*this, nameT, skipNameCheck);
-  if (!error.empty()) return error;
-  RyxVariable variable;
-  variable.setName(nameT);
-  variable.clear(false);
-  variable.setType(RyxVariableTypePointer);
-  variable._setIntegerValue(static_cast<long>(reinterpret_cast<std::uintptr_t>(pointer)));
-  variables_.push_back(std::move(variable));
-  return ucstring();
+  const long address = static_cast<long>(reinterpret_cast<std::uintptr_t>(pointer));
+  return addTypedVariable(*this, name, skipNameCheck, RyxVariableTypePointer,
+                          [address](RyxVariable& v) { v._setIntegerValue(address); });
 }
 
 ucstring RyxVariableArray::setIntegerVariable(const ucstring& name, long value) {
