@@ -14,27 +14,6 @@
 
 namespace {
 
-// Releases the plug-in configuration lock on every way out, exceptions of host calls
-// included: a lock left held would stall every later call for its whole time-out.
-class ConfigLockHold {
- public:
-  ConfigLockHold() = default;
-  ConfigLockHold(const ConfigLockHold&) = delete;
-  ConfigLockHold& operator=(const ConfigLockHold&) = delete;
-  ~ConfigLockHold() {
-    if (held_) unlockPluginConfigLock();
-  }
-
-  ucstring take() {
-    ucstring error = lockPluginConfigLock(30000);
-    held_ = error.empty();
-    return error;
-  }
-
- private:
-  bool held_ = false;
-};
-
 bool fitsInt32(long value) {
   return value >= std::numeric_limits<std::int32_t>::min() &&
          value <= std::numeric_limits<std::int32_t>::max();
@@ -49,7 +28,7 @@ ucstring functionBegin(PluginVariables** session, const fmx::ExprEnv& environmen
   if (!error.empty()) return error;
   if (session) *session = state;
 
-  ConfigLockHold lock;
+  PluginConfigLockHold lock;
   error = lock.take();
   if (!error.empty()) return StrCat(u"Could not get Plugin Config Lock: ") + error;
 

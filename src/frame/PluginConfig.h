@@ -67,6 +67,34 @@ ucstring lockPluginConfigLock(int milliseconds);
 // Releases one hold of the lock while the process is multi-threaded; nothing otherwise.
 void unlockPluginConfigLock();
 
+// How long every user waits for the plug-in configuration lock.
+inline constexpr int kPluginConfigLockMilliseconds = 30000;
+
+// Holds the plug-in configuration lock for a scope: `take` locks and answers the lock's error
+// text (empty when held); `release` or the destructor lets go of a lock that was taken.
+class PluginConfigLockHold {
+ public:
+  PluginConfigLockHold() = default;
+  PluginConfigLockHold(const PluginConfigLockHold&) = delete;
+  PluginConfigLockHold& operator=(const PluginConfigLockHold&) = delete;
+  ~PluginConfigLockHold() { release(); }
+
+  ucstring take(int milliseconds = kPluginConfigLockMilliseconds) {
+    release();
+    ucstring error = lockPluginConfigLock(milliseconds);
+    held_ = error.empty();
+    return error;
+  }
+  void release() {
+    if (held_) unlockPluginConfigLock();
+    held_ = false;
+  }
+  bool held() const { return held_; }
+
+ private:
+  bool held_ = false;
+};
+
 // ---- Look-ups (the caller holds the lock) ----
 
 // Points `*out` at the first variable of that name (trimmed, ASCII case ignored). Empty text

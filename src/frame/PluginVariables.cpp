@@ -13,30 +13,6 @@
 
 namespace {
 
-// Releases the plug-in configuration lock on every way out of the scope that took it,
-// exceptions of host calls included: a lock left held would stall every later call.
-class ConfigLockHold {
- public:
-  ConfigLockHold() = default;
-  ConfigLockHold(const ConfigLockHold&) = delete;
-  ConfigLockHold& operator=(const ConfigLockHold&) = delete;
-  ~ConfigLockHold() { release(); }
-
-  // Empty text when the lock is held.
-  ucstring take() {
-    ucstring error = lockPluginConfigLock(30000);
-    held_ = error.empty();
-    return error;
-  }
-  void release() {
-    if (held_) unlockPluginConfigLock();
-    held_ = false;
-  }
-
- private:
-  bool held_ = false;
-};
-
 void debugLine(unsigned line, const ucstring& message) {
   if (debugMode()) debugOutput(__FILE__, line, message, 0);
 }
@@ -124,7 +100,7 @@ ucstring pluginVariablesForSession(const fmx::ExprEnv* environment, PluginVariab
   if (!out) return u"Output is NULL."_uc;
   *out = nullptr;
 
-  ConfigLockHold lock;
+  PluginConfigLockHold lock;
   ucstring error = lock.take();
   if (!error.empty()) return StrCat(u"Could not get Plugin Config Lock: ") + error;
 
@@ -200,7 +176,7 @@ ucstring pluginVariablesForSession(const fmx::ExprEnv* environment, PluginVariab
 }
 
 void pluginVariablesCleanup(std::uint64_t sessionID) {
-  ConfigLockHold lock;
+  PluginConfigLockHold lock;
   ucstring error = lock.take();
   if (!error.empty()) {
     debugLine(__LINE__, StrCat(u"Could not get Plugin Config Lock: ") + error);
@@ -233,7 +209,7 @@ void pluginVariablesCleanup(std::uint64_t sessionID) {
 }
 
 void pluginVariablesReset() {
-  ConfigLockHold lock;
+  PluginConfigLockHold lock;
   ucstring error = lock.take();
   if (!error.empty()) {
     debugLine(__LINE__, StrCat(u"Could not get Plugin Config Lock: ") + error);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kLockMilliseconds = 30000;
 // TABLE or INDEX must start at or before this position for a statement to be a schema change.
 constexpr std::size_t kLastObjectWordPosition = 20;
 
@@ -27,26 +26,12 @@ void debugLine(unsigned line, const ucstring& message) {
   if (debugMode()) debugOutput(__FILE__, line, message, 0);
 }
 
-// Holds the plug-in configuration lock from a successful take until the end of the scope, so
-// that every way out releases it, exceptions included, and a failed take releases nothing.
-class ConfigLockHold {
- public:
-  ConfigLockHold() : error_(lockPluginConfigLock(kLockMilliseconds)) {}
-  ~ConfigLockHold() {
-    if (error_.empty()) unlockPluginConfigLock();
-  }
-  ConfigLockHold(const ConfigLockHold&) = delete;
-  ConfigLockHold& operator=(const ConfigLockHold&) = delete;
-  const ucstring& error() const { return error_; }
-
- private:
-  ucstring error_;
-};
 
 // Takes the lock and finds the queue; on failure the error text (already logged) and no queue.
-ucstring findQueue(const ConfigLockHold& hold, RyxVariableList::iterator* queue) {
-  if (!hold.error().empty()) {
-    const ucstring error = StrCat(u"Could not get Plugin Config Lock: ") + hold.error();
+ucstring findQueue(PluginConfigLockHold& hold, RyxVariableList::iterator* queue) {
+  const ucstring lockError = hold.take();
+  if (!lockError.empty()) {
+    const ucstring error = StrCat(u"Could not get Plugin Config Lock: ") + lockError;
     debugLine(__LINE__, error);
     return error;
   }
@@ -166,7 +151,7 @@ ucstring sqlAddToQueue(const ucstring& sql, const ucstring& fileName,
                        const RyxVariableArray& parameters, ucstring* itemName) {
   // The item's time is when it was asked for, not when the lock came free.
   const RyxDateTime created;
-  const ConfigLockHold hold;
+  PluginConfigLockHold hold;
   RyxVariableList::iterator queue;
   ucstring error = findQueue(hold, &queue);
   if (!error.empty()) return error;
@@ -192,7 +177,7 @@ ucstring sqlAddToQueue(const ucstring& sql, const ucstring& fileName,
 }
 
 bool sqlQueueNeedsProcessing() {
-  const ConfigLockHold hold;
+  PluginConfigLockHold hold;
   RyxVariableList::iterator queue;
   if (!findQueue(hold, &queue).empty()) return false;
   const RyxVariableList& items = queue->arrayValue().variableArray();
@@ -203,7 +188,7 @@ bool sqlQueueNeedsProcessing() {
 bool sqlProcessQueue(const fmx::ExprEnv& environment) {
   fmx::DataVectAutoPtr parameters;
   RyxVariableArray result;
-  const ConfigLockHold hold;
+  PluginConfigLockHold hold;
   RyxVariableList::iterator queue;
   if (!findQueue(hold, &queue).empty()) return false;
 
