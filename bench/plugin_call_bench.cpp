@@ -1,0 +1,165 @@
+// One calculation calling RyxTavrel_Version, through the stand-in host's evaluator and the
+// plug-in's registered callback with its prologue and epilogue, beside the evaluator on a
+// trivial calculation of its own; and the callback alone, as the host calls it. The plug-in is
+// loaded from its bundle with dlopen and started like in the host, with a temporary HOME.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "bench_paths.h"
+#include "sdk/HostControl.h"
+#include "sdk/SqliteEngine.h"
+
+namespace {
+
+constexpr char16_t kVersionAnswer[] = u"Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)";
+
+// The same answer without the plug-in's frame: what the host's own round trip costs.
+fmx::errcode bareCallback(short, const fmx::ExprEnv&, const fmx::DataVect&, fmx::Data& result) {
+  const std::u16string answer = kVersionAnswer;
+  fmx::TextAutoPtr text;
+  text->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(answer.data()),
+                                static_cast<fmx::uint32>(answer.size()));
+  fmx::LocaleAutoPtr locale;
+  result.SetAsText(*text, *locale);
+  return 0;
+}
+
+void registerBareCallback() {
+  const std::u16string name = u"Bench_Bare";
+  fmx::QuadCharAutoPtr id('B', 'n', 'c', 'h');
+  fmx::TextAutoPtr nameText;
+  nameText->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(name.data()),
+                                    static_cast<fmx::uint32>(name.size()));
+  fmx::ExprEnv::RegisterExternalFunction(*id, 1, *nameText, *nameText, 0, -1, 0xFF01,
+                                         &bareCallback);
+}
+
+// The plug-in started on the demo solution, shut down when the program ends.
+class StartedPlugin {
+ public:
+  static StartedPlugin& get() {
+    static StartedPlugin plugin;
+    return plugin;
+  }
+
+  ryxhost::SqliteEngine& engine() { return *engine_; }
+  const fmx::ExprEnv& environment() { return *environment_; }
+
+  ~StartedPlugin() {
+    call_->message = fmx::kMessageShutdown;
+    entry_(call_.get());
+    ryxhost::setHostEngine(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
+
+ private:
+  StartedPlugin() : call_(ryxhost::newCallStruct(62)) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ryx-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+    home_ = pattern;
+    setenv("HOME", home_.c_str(), 1);
+
+    void* library = dlopen(RYX_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) throw std::runtime_error(dlerror());
+    entry_ = reinterpret_cast<FMX_ExternCallProc>(dlsym(library, "FMExternCallProc"));
+    if (!entry_) throw std::runtime_error("no FMExternCallProc");
+
+    hostdb::Status status;
+    engine_ = ryxhost::openDemoSolution({}, &status);
+    if (!engine_) throw std::runtime_error(status.message);
+    ryxhost::setHostEngine(engine_);
+    environment_ = ryxhost::newEnvironment(1);
+
+    static const std::u16string version = u"Pro 19.6.3";
+    call_->message = fmx::kMessageInit;
+    call_->parameter1 = 1;
+    call_->parameter2 = reinterpret_cast<std::uintptr_t>(version.c_str());
+    entry_(call_.get());
+    if (call_->callResult != 56) throw std::runtime_error("init failed");
+    registerBareCallback();
+  }
+
+ public:
+  // Saves a preference: the preferences file's date is now, so for the next 60 seconds no
+  // call looks at the disk for a newer one.
+  void savePreferences() {
+    ryxhost::callFunction(
+        *environment_, u"RyxTavrel_Configure",
+        {ryxhost::HostValue::fromText(u"SET"), ryxhost::HostValue::fromText(u"Colour"),
+         ryxhost::HostValue::fromText(u"blue")});
+  }
+
+ private:
+  std::filesystem::path home_;
+  FMX_ExternCallProc entry_ = nullptr;
+  ryxhost::HostCallStruct call_;
+  std::shared_ptr<ryxhost::SqliteEngine> engine_;
+  ryxhost::Owned<fmx::ExprEnv> environment_;
+};
+
+void evaluate(benchmark::State& state, const std::u16string& calculation,
+              const std::u16string& expected) {
+  StartedPlugin& plugin = StartedPlugin::get();
+  ryxhost::HostValue value;
+  for (auto _ : state) {
+    const hostdb::Status status =
+        plugin.engine().evaluate(plugin.environment(), calculation, &value);
+    benchmark::DoNotOptimize(status);
+  }
+  if (value.text != expected) state.SkipWithError("unexpected result");
+}
+
+void BM_HostTrivialCalculation(benchmark::State& state) {
+  evaluate(state, u"\"Ryx Tavrel\" & \" v.2.1.0\"", u"Ryx Tavrel v.2.1.0");
+}
+BENCHMARK(BM_HostTrivialCalculation);
+
+void BM_CalculationCallingBareCallback(benchmark::State& state) {
+  evaluate(state, u"Bench_Bare( \"long\" )", kVersionAnswer);
+}
+BENCHMARK(BM_CalculationCallingBareCallback);
+
+void callDirectly(benchmark::State& state, const std::u16string& function) {
+  StartedPlugin& plugin = StartedPlugin::get();
+  const std::vector<ryxhost::HostValue> parameters = {ryxhost::HostValue::fromText(u"long")};
+  ryxhost::FunctionCall call;
+  for (auto _ : state) {
+    call = ryxhost::callFunction(plugin.environment(), function, parameters);
+    benchmark::DoNotOptimize(call);
+  }
+  if (call.result.text != kVersionAnswer) state.SkipWithError("unexpected result");
+}
+
+// The callbacks as the host's engine calls them: parameters in, result out.
+void BM_BareCallback(benchmark::State& state) { callDirectly(state, u"Bench_Bare"); }
+BENCHMARK(BM_BareCallback);
+
+// `preferencesFresh`: a preference was just saved, so the prologue's look for a newer
+// preferences file skips the disk for 60 seconds; otherwise (no file yet, or the last read 60
+// seconds ago) every call looks.
+void BM_CalculationCallingVersion(benchmark::State& state, bool preferencesFresh) {
+  if (preferencesFresh) StartedPlugin::get().savePreferences();
+  evaluate(state, u"RyxTavrel_Version( \"long\" )", kVersionAnswer);
+}
+
+void BM_VersionCallback(benchmark::State& state, bool preferencesFresh) {
+  if (preferencesFresh) StartedPlugin::get().savePreferences();
+  callDirectly(state, u"RyxTavrel_Version");
+}
+
+// In this order: the looks at the disk are measured before any preference is saved.
+BENCHMARK_CAPTURE(BM_CalculationCallingVersion, prefs_looked_up_on_disk, false);
+BENCHMARK_CAPTURE(BM_VersionCallback, prefs_looked_up_on_disk, false);
+BENCHMARK_CAPTURE(BM_CalculationCallingVersion, prefs_saved_just_now, true);
+BENCHMARK_CAPTURE(BM_VersionCallback, prefs_saved_just_now, true);
+
+}  // namespace

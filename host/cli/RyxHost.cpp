@@ -1,0 +1,320 @@
+// ryx-host: runs the plug-in in the stand-in host.
+//
+// It does what the host does with a plug-in: loads the library from its bundle with dlopen,
+// finds FMExternCallProc, sends init with the host's facts, asks for the plug-in's name and
+// description, opens a solution, evaluates calculations in one session (the plug-in's
+// functions are called through the callbacks they registered), gives idle time after each,
+// then ends the session and sends shutdown.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DefaultPlugin.h"
+#include "sdk/HostControl.h"
+#include "sdk/SqliteEngine.h"
+
+namespace {
+
+// The facts of a current host, unless the command line names others.
+constexpr int kDefaultAPIVersion = 62;
+constexpr int kDefaultAppType = 1;
+constexpr char kDefaultHostVersion[] = "Pro 19.6.3";
+// Init's answer when the plug-in loaded.
+constexpr std::int64_t kInitLoaded = 56;
+
+constexpr char kUsage[] = R"(Usage: ryx-host [options] [calculation ...]
+
+Runs the Ryx Tavrel plug-in in the stand-in host: loads it from its bundle the way
+FileMaker Pro loads a plug-in, starts it, opens a solution and evaluates each calculation,
+printing its result. The plug-in's functions are called from the calculations through the
+callbacks it registered; after each calculation the plug-in gets idle time. At the end the
+session is closed and the plug-in is shut down.
+
+Without calculations on the command line they are read from standard input, one per line,
+until the input ends or a line reads "quit".
+
+Options:
+  --plugin PATH        the plug-in's bundle (a .fmplugin folder) or its library
+                       (default: the plug-in built with this command)
+  --solution FILE      a solution file of the stand-in host (SQLite) to open
+                       (default: the demo solution "Sales", in memory)
+  --api-version N      the host's extension API version (default 62)
+  --app-type N         the host's application type: 0 to 2 are the client applications,
+                       3 and above the server products, which the plug-in refuses (default 1)
+  --host-version TEXT  the host's version text (default "Pro 19.6.3")
+  --session N          the session the calculations run in (default 1)
+  --idle N             idle messages after each calculation (default 1)
+  -h, --help           shows this text
+
+Examples:
+  ryx-host 'RyxTavrel_Version( "long" )'
+  ryx-host 'RyxTavrel_Configure( "GET" ; "DebugMode" )' 'RyxTavrel_VersionAutoUpdate()'
+  ryx-host --api-version 51 'RyxTavrel_Version()'
+
+Like the host, the plug-in keeps its preferences in the user's home folder ($HOME).
+Exit status: 0 when every calculation was evaluated, 3 when one failed, 1 when the plug-in
+or the solution could not be loaded, 2 for a wrong command line.
+)";
+
+struct Options {
+  std::string plugin = RYX_DEFAULT_PLUGIN;
+  std::string solution;
+  int apiVersion = kDefaultAPIVersion;
+  int appType = kDefaultAppType;
+  std::string hostVersion = kDefaultHostVersion;
+  long long session = 1;
+  int idle = 1;
+  std::vector<std::string> calculations;
+};
+
+std::optional<long long> number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0') return std::nullopt;
+  return value;
+}
+
+// Reads the command line; false (after a message) when it is wrong.
+bool parseOptions(int argc, char** argv, Options* options, bool* help) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      *help = true;
+      return true;
+    }
+    if (arg.rfind("--", 0) != 0 || arg == "--") {
+      options->calculations.push_back(arg);
+      continue;
+    }
+    static const char* const kOptionsWithValue[] = {"--plugin",      "--solution", "--host-version",
+                                                    "--api-version", "--app-type", "--session",
+                                                    "--idle"};
+    if (std::find(std::begin(kOptionsWithValue), std::end(kOptionsWithValue), arg) ==
+        std::end(kOptionsWithValue)) {
+      std::cerr << "ryx-host: unknown option " << arg << " (see ryx-host --help)\n";
+      return false;
+    }
+    if (i + 1 >= argc) {
+      std::cerr << "ryx-host: " << arg << " needs a value (see ryx-host --help)\n";
+      return false;
+    }
+    const std::string value = argv[++i];
+    const auto inRange = [&](long long low, long long high) -> std::optional<long long> {
+      const auto n = number(value);
+      if (n && *n >= low && *n <= high) return n;
+      std::cerr << "ryx-host: " << arg << " takes a number from " << low << " to " << high
+                << ", not \"" << value << "\"\n";
+      return std::nullopt;
+    };
+    if (arg == "--plugin") {
+      options->plugin = value;
+    } else if (arg == "--solution") {
+      options->solution = value;
+    } else if (arg == "--host-version") {
+      options->hostVersion = value;
+    } else if (arg == "--api-version") {
+      const auto n = inRange(INT16_MIN, INT16_MAX);
+      if (!n) return false;
+      options->apiVersion = static_cast<int>(*n);
+    } else if (arg == "--app-type") {
+      const auto n = inRange(0, 255);
+      if (!n) return false;
+      options->appType = static_cast<int>(*n);
+    } else if (arg == "--session") {
+      const auto n = inRange(1, INT64_MAX);
+      if (!n) return false;
+      options->session = *n;
+    } else {  // --idle
+      const auto n = inRange(0, 1000);
+      if (!n) return false;
+      options->idle = static_cast<int>(*n);
+    }
+  }
+  return true;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The library inside a bundle folder ("Name.fmplugin/Contents/MacOS/Name"), or the path as is.
+std::string libraryPath(std::string path) {
+  if (!isDirectory(path)) return path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (const auto dot = name.rfind(".fmplugin"); dot != std::string::npos) name.erase(dot);
+  return path + "/Contents/MacOS/" + name;
+}
+
+// The plug-in as the host holds it: the library and its entry, and the one call structure
+// the host passes with every message (the plug-in keeps its address).
+class LoadedPlugin {
+ public:
+  LoadedPlugin(FMX_ExternCallProc entry, fmx::int16 apiVersion)
+      : entry_(entry), call_(ryxhost::newCallStruct(apiVersion)) {}
+  // The library stays loaded: the process ends right after the shutdown, and the worker's
+  // system thread may still be on its way out through the plug-in's code.
+  ~LoadedPlugin() = default;
+
+  std::int64_t init(fmx::uint8 appType, const std::u16string& hostVersion) {
+    send(fmx::kMessageInit, appType, reinterpret_cast<std::uintptr_t>(hostVersion.c_str()), 0);
+    return call_->callResult;
+  }
+  std::u16string getString(fmx::uint8 id) {
+    std::vector<fmx::unichar16> buffer(1024, 0);
+    call_->callResult =
+        static_cast<fmx::intptrtype>(reinterpret_cast<std::uintptr_t>(buffer.data()));
+    send(fmx::kMessageGetString, id, 0, buffer.size());
+    std::u16string text;
+    for (fmx::unichar16 unit : buffer) {
+      if (unit == 0) break;
+      text.push_back(static_cast<char16_t>(unit));
+    }
+    return text;
+  }
+  void idle(fmx::uint8 level, fmx::ptrtype session) { send(fmx::kMessageIdle, level, session, 0); }
+  void endSession(fmx::ptrtype session) { send(fmx::kMessageSessionShutdown, 0, session, 0); }
+  void shutdown() { send(fmx::kMessageShutdown, 0, 0, 0); }
+
+ private:
+  void send(fmx::uint8 message, fmx::uint8 parameter1, fmx::ptrtype parameter2,
+            fmx::ptrtype parameter3) {
+    call_->message = message;
+    call_->parameter1 = parameter1;
+    call_->parameter2 = parameter2;
+    call_->parameter3 = parameter3;
+    if (message != fmx::kMessageGetString) call_->callResult = 0;
+    entry_(call_.get());
+  }
+
+  FMX_ExternCallProc entry_;
+  ryxhost::HostCallStruct call_;
+};
+
+std::string utf8(const std::u16string& text) { return ryxhost::utf8FromUTF16(text); }
+
+// A result as the host shows it; its carriage returns start new lines.
+std::string displayText(const ryxhost::HostValue& value) {
+  std::string text = utf8(value.asText());
+  for (char& c : text)
+    if (c == '\r') c = '\n';
+  return text;
+}
+
+std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
+                                                    std::string* description) {
+  hostdb::Status status;
+  std::shared_ptr<ryxhost::SqliteEngine> engine;
+  if (options.solution.empty()) {
+    engine = ryxhost::openDemoSolution({}, &status);
+    if (engine)
+      *description = "\"" + engine->fileNames().front() + "\" (the demo solution, in memory)";
+  } else {
+    engine = ryxhost::openSolution({options.solution}, &status);
+    if (engine) *description = "\"" + engine->fileNames().front() + "\" (" + options.solution + ")";
+  }
+  if (!engine) {
+    std::cerr << "ryx-host: cannot open the solution"
+              << (options.solution.empty() ? std::string() : " " + options.solution) << ": "
+              << status.message << " (error " << status.code << ")\n";
+  }
+  return engine;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  bool help = false;
+  if (!parseOptions(argc, argv, &options, &help)) return 2;
+  if (help) {
+    std::cout << kUsage;
+    return 0;
+  }
+
+  const std::string library = libraryPath(options.plugin);
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    std::cerr << "ryx-host: cannot load the plug-in " << library << ": " << dlerror() << "\n";
+    return 1;
+  }
+  auto entry = reinterpret_cast<FMX_ExternCallProc>(dlsym(handle, "FMExternCallProc"));
+  if (!entry) {
+    std::cerr << "ryx-host: " << library << " has no entry FMExternCallProc\n";
+    return 1;
+  }
+
+  std::string solutionDescription;
+  const std::shared_ptr<ryxhost::SqliteEngine> engine = openSolution(options, &solutionDescription);
+  if (!engine) return 1;
+  ryxhost::setHostEngine(engine);
+  const auto session = static_cast<fmx::ptrtype>(options.session);
+  ryxhost::setCurrentEnvironment(session);
+
+  int status = 0;
+  {
+    LoadedPlugin plugin(entry, static_cast<fmx::int16>(options.apiVersion));
+    const std::u16string hostVersion = ryxhost::utf16FromUTF8(options.hostVersion);
+    const std::int64_t answer = plugin.init(static_cast<fmx::uint8>(options.appType), hostVersion);
+    std::cout << "Plug-in:   " << utf8(plugin.getString(128)) << " (" << library << ")\n"
+              << "           " << utf8(plugin.getString(129)) << "\n"
+              << "Host:      extension version " << options.apiVersion << ", application type "
+              << options.appType << ", version \"" << options.hostVersion << "\"; init answered "
+              << answer << "\n";
+    if (answer != kInitLoaded) {
+      std::cerr << "ryx-host: the plug-in refused to load (init answered " << answer << ")\n";
+      status = 1;
+    } else {
+      std::cout << "Solution:  " << solutionDescription << "\n"
+                << "Functions:";
+      for (const ryxhost::RegisteredFunction& function : ryxhost::registeredFunctions())
+        std::cout << " " << utf8(function.name);
+      std::cout << "\n";
+
+      const bool prompt = options.calculations.empty() && isatty(STDIN_FILENO);
+      const ryxhost::Owned<fmx::ExprEnv> environment = ryxhost::newEnvironment(session);
+      const auto evaluate = [&](const std::string& calculation) {
+        if (!prompt) std::cout << "\n> " << calculation << "\n";
+        ryxhost::HostValue value;
+        const hostdb::Status result =
+            engine->evaluate(*environment, ryxhost::utf16FromUTF8(calculation), &value);
+        if (result.ok()) {
+          std::cout << displayText(value) << "\n";
+        } else {
+          std::cout << "Error " << result.code << ": " << result.message << "\n";
+          status = 3;
+        }
+        for (int i = 0; i < options.idle; ++i) plugin.idle(0, session);
+      };
+      if (prompt)
+        std::cout << "\nType a calculation, such as RyxTavrel_Version( \"long\" ), and Return; "
+                     "\"quit\" ends.\n";
+      if (!options.calculations.empty()) {
+        for (const std::string& calculation : options.calculations) evaluate(calculation);
+      } else {
+        std::string line;
+        while (true) {
+          if (prompt) std::cout << "\n> " << std::flush;
+          if (!std::getline(std::cin, line) || line == "quit") break;
+          if (!line.empty()) evaluate(line);
+        }
+      }
+      plugin.endSession(session);
+      std::cout << "\nSession " << options.session << " ended; plug-in shut down.\n";
+    }
+    plugin.shutdown();
+  }
+  ryxhost::setHostEngine(nullptr);
+  return status;
+}

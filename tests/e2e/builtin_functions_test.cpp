@@ -1,0 +1,315 @@
+// The plug-in's own functions through the host: their registration texts with and without
+// help, Configure, Version and VersionAutoUpdate, and the catch-all of their callbacks.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "plugin_support.h"
+
+using ryxhost::HostValue;
+using ryxhost::RegisteredFunction;
+using ryxhost::RegistrationCall;
+
+namespace {
+
+const std::u16string kVersionText = u"Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)";
+const std::u16string kDialogMissing =
+    u"ERROR: Configure: The Configuration Dialog is not available in this version of the "
+    u"plug-in.";
+const std::u16string kCaughtException = u"ERROR: Plug-in Function caught an unhandled exception.";
+
+struct ExpectedRegistration {
+  fmx::int16 id;
+  std::u16string name;
+  std::u16string prototype;  // without the help comment
+  std::u16string helpComment;
+  std::u16string description;  // as the host's function list receives it
+  fmx::int16 minArgs;
+  fmx::int16 maxArgs;
+};
+
+const std::vector<ExpectedRegistration>& expectedRegistrations() {
+  static const std::vector<ExpectedRegistration> rows = {
+      {1002, u"RyxTavrel_Configure", u"RyxTavrel_Configure{( Option {; PrefName {; PrefValue }} )}",
+       u"\r/* Allows you to configure the plug-in either with its configuration dialog or by "
+       u"directly setting preferences.\r"
+       u"    Calling this function with no parameters will show the Configuration Dialog.\r"
+       u"    Option = Specify the name of a Tab in the Configuration Dialog to show it opened to "
+       u"that Tab.\r"
+       u"             Specify \"Get\" with the PrefName parameter to get a preference value. [If "
+       u"not found, and PrefValue is defined, PrefValue will be returned.]\r"
+       u"             Specify \"Set\" with the PrefName and PrefValue parameters to set a "
+       u"preference value.\r"
+       u"    PrefName = The table occurrence of the Preference to Get or Set.\r"
+       u"    PrefValue = The Value of the Preference to Set. */",
+       u"Configure RyxTavrel Ryx Tavrel|Allows you to configure the plug-in either with its "
+       u"configuration dialog or by directly setting preferences.",
+       0, -1},
+      {1000, u"RyxTavrel_Version", u"RyxTavrel_Version",
+       u"\r/* Returns the version of the plug-in. */",
+       u"Version RyxTavrel Ryx Tavrel|Returns the version of the plug-in.", 0, -1},
+      {1003, u"RyxTavrel_VersionAutoUpdate", u"RyxTavrel_VersionAutoUpdate",
+       u"\r/* Returns the version of the plug-in in number only format that can easily be used "
+       u"in auto updating plug-ins. */",
+       u"Version Auto Update vau RyxTavrel Ryx Tavrel|Returns the version of the plug-in in number "
+       u"only format that can easily be used in auto updating plug-ins.",
+       0, 0},
+  };
+  return rows;
+}
+
+// Every function registered as the host of `apiVersion` must see it.
+void expectRegistrations(fmx::int16 apiVersion, bool withHelp) {
+  const std::vector<RegisteredFunction> registered = ryxhost::registeredFunctions();
+  const auto& expected = expectedRegistrations();
+  ASSERT_EQ(registered.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const RegisteredFunction& f = registered[i];
+    const ExpectedRegistration& e = expected[i];
+    SCOPED_TRACE(utf8(e.name));
+    EXPECT_EQ(f.pluginId, "Ryxt");
+    EXPECT_EQ(f.functionId, e.id);
+    EXPECT_EQ(utf8(f.name), utf8(e.name));
+    EXPECT_EQ(utf8(f.prototype), utf8(withHelp ? e.prototype + e.helpComment : e.prototype));
+    if (apiVersion > 55) {
+      ASSERT_TRUE(f.description.has_value()) << "hosts from 56 on take a description";
+      EXPECT_EQ(utf8(*f.description), utf8(e.description));
+    } else {
+      EXPECT_FALSE(f.description.has_value()) << "older hosts are registered without one";
+    }
+    EXPECT_EQ(f.minArgs, e.minArgs);
+    EXPECT_EQ(f.maxArgs, e.maxArgs);
+    EXPECT_EQ(f.flags, 0xFF01u);
+  }
+}
+
+std::vector<HostValue> texts(const std::vector<std::u16string>& values) {
+  std::vector<HostValue> result;
+  for (const auto& value : values) result.push_back(HostValue::fromText(value));
+  return result;
+}
+
+std::string fileContent(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+}  // namespace
+
+// ---- Registration ----
+
+class RegistrationTest : public PluginTest, public ::testing::WithParamInterface<fmx::int16> {};
+
+TEST_P(RegistrationTest, PrototypesCarryTheirHelpUntilAddHelpIsTurnedOff) {
+  const fmx::int16 apiVersion = GetParam();
+  ASSERT_EQ(start(apiVersion), kInitLoaded);
+  expectRegistrations(apiVersion, true);
+
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"AddHelp", u"0"}), u"Preference set.");
+  expectRegistrations(apiVersion, false);
+
+  // The next start reads the setting from the preferences file.
+  stop();
+  ryxhost::resetHost();
+  ASSERT_EQ(start(apiVersion), kInitLoaded);
+  expectRegistrations(apiVersion, false);
+
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"AddHelp", u"yes"}), u"Preference set.");
+  expectRegistrations(apiVersion, true);
+}
+
+// 62 and 56 take the description, 55 and 52 the call without it; 51 is before FileMaker 11.
+INSTANTIATE_TEST_SUITE_P(Hosts, RegistrationTest,
+                         ::testing::Values<fmx::int16>(62, 56, 55, 52, 51));
+
+TEST_F(PluginTest, ChangingAddHelpRegistersEverythingAgainAndOtherSettingsDoNot) {
+  ASSERT_EQ(start(), kInitLoaded);
+  const auto logAtStart = ryxhost::registrationLog().size();
+
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Colour", u"blue"}), u"Preference set.");
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"AddHelp", u"True"}), u"Preference set.")
+      << "on already, by default";
+  EXPECT_EQ(ryxhost::registrationLog().size(), logAtStart);
+
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"AddHelp", u"off"}), u"Preference set.");
+  const auto log = ryxhost::registrationLog();
+  ASSERT_EQ(log.size(), logAtStart + 21 + 3 + 3);
+  for (std::size_t i = logAtStart; i < logAtStart + 24; ++i)
+    EXPECT_EQ(log[i].kind, RegistrationCall::Unregister);
+  for (std::size_t i = logAtStart + 24; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].kind, RegistrationCall::RegisterEx);
+    EXPECT_EQ(log[i].answer, 0);
+  }
+}
+
+// ---- Version and VersionAutoUpdate ----
+
+struct AnswerCase {
+  std::u16string function;
+  std::vector<std::u16string> parameters;
+  std::u16string answer;
+};
+
+class AnswerTest : public PluginTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerTest, AnswersAsTheHostShowsIt) {
+  const AnswerCase& c = GetParam();
+  ASSERT_EQ(start(), kInitLoaded);
+  EXPECT_EQ(utf8(answer(c.function, c.parameters)), utf8(c.answer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Version, AnswerTest,
+    ::testing::Values(
+        AnswerCase{u"RyxTavrel_Version", {}, kVersionText},
+        AnswerCase{u"RyxTavrel_Version", {u"long"}, kVersionText},
+        AnswerCase{u"RyxTavrel_Version", {u"", u"GET"}, kVersionText},
+        AnswerCase{u"RyxTavrel_Version", {u"Auto Update"}, u"02010000"},
+        AnswerCase{u"RyxTavrel_Version", {u" autoupdate "}, u"02010000"},
+        AnswerCase{u"RyxTavrel_Version", {u"about"}, kDialogMissing},
+        AnswerCase{u"RyxTavrel_Version", {u"Configure"}, kDialogMissing},
+        AnswerCase{u"RyxTavrel_Version", {u"get", u"DebugMode"}, u"Debugging is off."},
+        AnswerCase{u"RyxTavrel_Version", {u"SET", u"Colour", u"red"}, u"Preference set."},
+        AnswerCase{u"RyxTavrel_VersionAutoUpdate", {}, u"02010000"}));
+
+// ---- Configure ----
+
+INSTANTIATE_TEST_SUITE_P(
+    Configure, AnswerTest,
+    ::testing::Values(
+        AnswerCase{u"RyxTavrel_Configure", {}, kDialogMissing},
+        AnswerCase{u"RyxTavrel_Configure", {u" about "}, kDialogMissing},
+        AnswerCase{u"RyxTavrel_Configure", {u"Debug"}, kDialogMissing},
+        AnswerCase{u"RyxTavrel_Configure", {u"GET", u"DebugMode"}, u"Debugging is off."},
+        AnswerCase{u"RyxTavrel_Configure", {u"get", u" debug mode "}, u"Debugging is off."},
+        AnswerCase{u"RyxTavrel_Configure", {u"GET", u"ExtraDebugInfo"}, u"Extra debugging is off."},
+        AnswerCase{
+            u"RyxTavrel_Configure", {u"GET", u"Use System Log"}, u"Not logging to the system log."},
+        AnswerCase{
+            u"RyxTavrel_Configure",
+            {u"GET", u"NoSuchPref"},
+            u"ERROR: Configure: Could not get preference: Unknown preference name: NoSuchPref"},
+        AnswerCase{u"RyxTavrel_Configure", {u"GET", u" NoSuchPref ", u" fallback "}, u" fallback "},
+        AnswerCase{u"RyxTavrel_Configure",
+                   {u"SET", u"ExtraDebugInfo", u"on"},
+                   u"Extra debugging turned on."},
+        AnswerCase{u"RyxTavrel_Configure",
+                   {u"SET", u"Extra Debug Info", u"no"},
+                   u"Extra debugging turned off."},
+        AnswerCase{u"RyxTavrel_Configure",
+                   {u"SET", u"UseSystemLog", u"no"},
+                   u"No longer logging to the system log."},
+        AnswerCase{u"RyxTavrel_Configure",
+                   {u"SET", u"a=b", u"1"},
+                   u"ERROR: Configure: Invalid Preference Name: a=b"}));
+
+TEST_F(PluginTest, ConfigureGetOfAnUnknownNameWithBlankDefaultLeavesTheResultAlone) {
+  ASSERT_EQ(start(), kInitLoaded);
+  for (const std::u16string blank : {u"<BLANK>", u" <blank> "}) {
+    const ryxhost::FunctionCall result =
+        call(u"RyxTavrel_Configure", texts({u"GET", u"NoSuchPref", blank}));
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.resultWrites.writes, 0) << utf8(blank);
+  }
+}
+
+TEST_F(PluginTest, ConfigureKeepsPreferencesByTypeAndAcrossStarts) {
+  ASSERT_EQ(start(), kInitLoaded);
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Colour", u"  blue "}), u"Preference set.");
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Lines", u"one\rtwo"}), u"Preference set.");
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Mail PassWord", u"s3cret"}),
+            u"Preference set.");
+
+  stop();
+  ryxhost::resetHost();
+  ASSERT_EQ(start(), kInitLoaded);
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"GET", u"colour"}), u"  blue ");
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"GET", u"LINES"}), u"one\rtwo");
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"GET", u"mail password"}), u"s3cret");
+
+  const auto prefsFiles = filesNamed("Ryx Tavrel Prefs");
+  ASSERT_EQ(prefsFiles.size(), 1u);
+  const std::string content = fileContent(prefsFiles.front());
+  EXPECT_NE(content.find("Lines=\"one<CR>two\""), std::string::npos) << content;
+  EXPECT_EQ(content.find("s3cret"), std::string::npos) << "passwords are stored scrambled";
+}
+
+TEST_F(PluginTest, ConfigureTurnsTheDebugLogOnAndOff) {
+  ASSERT_EQ(start(), kInitLoaded);
+  const std::u16string on = answer(u"RyxTavrel_Configure", {u"set", u"debug mode", u"yes"});
+  EXPECT_EQ(utf8(on.substr(0, 35)), "Debugging turned on; file location=");
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"GET", u"DebugMode"}), u"Debugging is on.");
+  EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText) << "answers as with the log off";
+
+  const std::u16string off = answer(u"RyxTavrel_Configure", {u"SET", u"DebugMode", u""});
+  EXPECT_EQ(utf8(off.substr(0, 36)), "Debugging turned off; file location=");
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"GET", u"DebugMode"}), u"Debugging is off.");
+
+  // The log went into the temporary home.
+  const std::string folder = utf8(on.substr(35));
+  EXPECT_EQ(folder.rfind(home().string(), 0), 0u) << folder;
+  EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+}
+
+TEST_F(PluginTest, ConfigureReportsAPreferenceThatCannotBeSaved) {
+  ASSERT_EQ(start(), kInitLoaded);
+  const auto prefsFiles = filesNamed("2.1");
+  ASSERT_EQ(prefsFiles.size(), 1u);
+  // The preferences folder becomes a file: nothing can be written into it.
+  std::filesystem::remove_all(prefsFiles.front());
+  std::ofstream(prefsFiles.front()) << "in the way";
+
+  const std::u16string result = answer(u"RyxTavrel_Configure", {u"SET", u"Colour", u"blue"});
+  EXPECT_EQ(utf8(result.substr(0, 18)), "ERROR: Configure: ") << utf8(result);
+}
+
+// ---- The catch-all ----
+
+struct FaultCase {
+  std::u16string function;
+  std::vector<std::u16string> parameters;
+  std::string failingCall;
+};
+
+class CatchAllTest : public PluginTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CatchAllTest, AHostFaultInsideTheCallbackBecomesItsAnswer) {
+  const FaultCase& c = GetParam();
+  ASSERT_EQ(start(), kInitLoaded);
+  ryxhost::failNextCall(fmx::kHostFailure, c.failingCall);
+  EXPECT_EQ(utf8(answer(c.function, c.parameters)), utf8(kCaughtException));
+  // The callback let go of everything it held: the next call is served as usual.
+  EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText);
+}
+
+TEST_P(CatchAllTest, AnOutOfMemoryFaultToo) {
+  const FaultCase& c = GetParam();
+  ASSERT_EQ(start(), kInitLoaded);
+  ryxhost::failNextCall(fmx::kOutOfMemory, c.failingCall);
+  EXPECT_EQ(utf8(answer(c.function, c.parameters)), utf8(kCaughtException));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, CatchAllTest,
+    ::testing::Values(
+        // Reading the parameters, in the prologue.
+        FaultCase{u"RyxTavrel_Version", {u"long"}, "FM_DataVect_At"},
+        FaultCase{u"RyxTavrel_Configure", {u"GET", u"DebugMode"}, "FM_DataVect_At"},
+        // Writing the answer, in the epilogue.
+        FaultCase{u"RyxTavrel_Version", {}, "FM_Data_SetAsText"},
+        FaultCase{u"RyxTavrel_VersionAutoUpdate", {}, "FM_Data_SetAsText"},
+        FaultCase{u"RyxTavrel_Configure", {u"GET", u"DebugMode"}, "FM_Data_SetAsText"}));
+
+TEST_F(PluginTest, ACallbackReturnsNormallyEvenWhenItsAnswerCannotBeWritten) {
+  ASSERT_EQ(start(), kInitLoaded);
+  ryxhost::failCall(1, fmx::kHostFailure, "FM_Data_SetAsText");
+  ryxhost::failCall(2, fmx::kHostFailure, "FM_Data_SetAsText");
+  const ryxhost::FunctionCall result = call(u"RyxTavrel_Version", {});
+  EXPECT_TRUE(result.called);
+  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(result.resultWrites.writes, 0);
+}

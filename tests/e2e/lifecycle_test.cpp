@@ -1,0 +1,272 @@
+// The host's life-cycle messages through the plug-in's real entry: init and its checks, get
+// string, idle, sessions, application preferences and shutdown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <thread>
+#include <tuple>
+
+#include "plugin_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define RYX_LEAK_CHECK 1
+#endif
+
+using ryxhost::HostValue;
+using ryxhost::RegistrationCall;
+
+namespace {
+
+const std::u16string kVersionText = u"Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)";
+
+std::vector<fmx::int16> registeredIds() {
+  std::vector<fmx::int16> ids;
+  for (const auto& function : ryxhost::registeredFunctions()) ids.push_back(function.functionId);
+  return ids;
+}
+
+}  // namespace
+
+// ---- Init ----
+
+class InitMatrixTest : public PluginTest,
+                       public ::testing::WithParamInterface<std::tuple<fmx::int16, fmx::uint8>> {};
+
+TEST_P(InitMatrixTest, AnswersByVersionAndApplicationType) {
+  const auto [apiVersion, appType] = GetParam();
+  const bool versionAccepted = apiVersion >= 50 && apiVersion <= 255;
+  const bool loads = versionAccepted && appType < 3;
+  const int threadsBefore = threadCountSettledAt(1);
+
+  const std::int64_t initAnswer = start(apiVersion, appType);
+
+  EXPECT_EQ(initAnswer, !versionAccepted ? -1 : (loads ? 56 : -2));
+  if (loads) {
+    EXPECT_EQ(registeredIds(), (std::vector<fmx::int16>{1002, 1000, 1003}));
+    EXPECT_EQ(threadCount(), threadsBefore + 1) << "the worker runs";
+    EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText);
+  } else {
+    EXPECT_TRUE(ryxhost::registrationLog().empty());
+    EXPECT_EQ(threadCount(), threadsBefore) << "a refused plug-in starts no worker";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, InitMatrixTest,
+                         ::testing::Combine(::testing::Values<fmx::int16>(49, 50, 55, 56, 255, 256),
+                                            ::testing::Values<fmx::uint8>(0, 1, 2, 3)));
+
+TEST_F(PluginTest, InitFailsWhenTheHostRefusesARegistration) {
+  ryxhost::refuseRegistration(1000, 1210);
+  EXPECT_EQ(start(), -2);
+  // Configure went in before Version was refused; VersionAutoUpdate was not tried.
+  EXPECT_EQ(registeredIds(), (std::vector<fmx::int16>{1002}));
+}
+
+TEST_F(PluginTest, InitAnswersMinusTwoWhenAHostCallFails) {
+  // The first registration's host text cannot be made: a host failure inside init.
+  ryxhost::failNextCall(fmx::kHostFailure, "FM_Text_Constructor1");
+  EXPECT_EQ(start(), -2);
+}
+
+TEST_F(PluginTest, StartsAgainAfterShutdown) {
+  ASSERT_EQ(start(), kInitLoaded);
+  stop();
+  ryxhost::resetHost();
+  ASSERT_EQ(start(), kInitLoaded);
+  EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText);
+}
+
+// ---- Get string ----
+
+struct GetStringCase {
+  fmx::int16 apiVersion;
+  fmx::uint8 id;
+  fmx::uint32 bufferSize;
+  std::u16string written;  // empty: the buffer stays untouched
+};
+
+class GetStringTest : public PluginTest, public ::testing::WithParamInterface<GetStringCase> {};
+
+TEST_P(GetStringTest, WritesTheTextCutToTheBufferAndNothingBeyond) {
+  const GetStringCase& c = GetParam();
+  constexpr fmx::unichar16 kGuard = 0xA5A5;
+  constexpr std::size_t kGuardUnits = 8;
+  std::vector<fmx::unichar16> buffer(c.bufferSize + kGuardUnits, kGuard);
+
+  plugin().getString(c.apiVersion, c.id, c.bufferSize, buffer.data());
+
+  const std::u16string written(buffer.begin(), buffer.begin() + c.written.size());
+  EXPECT_EQ(utf8(written), utf8(c.written));
+  EXPECT_TRUE(std::all_of(buffer.begin() + c.written.size(), buffer.end(), [](fmx::unichar16 unit) {
+    return unit == kGuard;
+  })) << "units written past the text";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, GetStringTest,
+    ::testing::Values(
+        GetStringCase{62, 128, 64, u"Ryx Tavrel"},
+        GetStringCase{62, 129, 256,
+                      u"Ryx Tavrel 2.1.0 (Ryx Core Version 5.4.4.1) - A Plug-in for FileMaker Pro "
+                      u"that lets you work with your data through calculations."},
+        GetStringCase{50, 131, 64, u"Ryxt1YnYYnn"}, GetStringCase{55, 131, 64, u"Ryxt1YnYYnn"},
+        GetStringCase{56, 131, 64, u"Ryxt1YnYYYn"}, GetStringCase{62, 131, 64, u"Ryxt1YnYYYn"},
+        GetStringCase{62, 131, 11, u"Ryxt1YnYYYn"}, GetStringCase{62, 131, 4, u"Ryxt"},
+        GetStringCase{62, 128, 3, u"Ryx"}, GetStringCase{62, 129, 10, u"Ryx Tavrel"},
+        GetStringCase{62, 128, 0, u""}, GetStringCase{62, 130, 64, u""},
+        GetStringCase{62, 0, 64, u""}, GetStringCase{62, 255, 64, u""}));
+
+TEST_F(PluginTest, GetStringWithoutABufferWritesNothing) {
+  plugin().getString(kCurrentAPIVersion, 128, 64, nullptr);
+  EXPECT_EQ(ryxhost::callCount(), 0u);
+}
+
+// ---- Idle ----
+
+namespace {
+
+std::atomic<int> gEnvironmentRequests{0};
+fmx::CurrentEnvironmentCall gHostCurrentEnvironment = nullptr;
+
+fmx::errcode countingCurrentEnvironment(fmx::ExprEnv* environment) {
+  ++gEnvironmentRequests;
+  return gHostCurrentEnvironment(environment);
+}
+
+}  // namespace
+
+class IdleTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    FMX_ExternCall& call = plugin().callStruct();
+    gHostCurrentEnvironment = call.currentEnvironment;
+    call.currentEnvironment = &countingCurrentEnvironment;
+    gEnvironmentRequests = 0;
+  }
+  void TearDown() override {
+    plugin().callStruct().currentEnvironment = gHostCurrentEnvironment;
+    PluginTest::TearDown();
+  }
+};
+
+TEST_F(IdleTest, LevelsUpToThreeWorkTheQueuesAndLaterLevelsDoNothing) {
+  ASSERT_EQ(start(), kInitLoaded);
+  for (const fmx::uint8 level : {0, 1, 2, 3}) {
+    const int before = gEnvironmentRequests;
+    plugin().idle(level, 1);
+    EXPECT_EQ(gEnvironmentRequests, before + 1) << "level " << int(level);
+  }
+  for (const fmx::uint8 level : {4, 5, 255}) {
+    const int before = gEnvironmentRequests;
+    plugin().idle(level, 1);
+    EXPECT_EQ(gEnvironmentRequests, before) << "level " << int(level);
+  }
+  // Nothing in the system queues a script: idle starts none.
+  EXPECT_TRUE(ryxhost::startedScripts().empty());
+}
+
+TEST_F(IdleTest, WithoutACurrentEnvironmentIdleStillServesCalls) {
+  ASSERT_EQ(start(), kInitLoaded);
+  ryxhost::setNoCurrentEnvironment(3);
+  plugin().idle(0, 1);
+  EXPECT_EQ(gEnvironmentRequests, 1);
+  EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText);
+}
+
+TEST_F(IdleTest, BeforeInitIdleDoesNoHarm) {
+  plugin().idle(0, 1);
+  EXPECT_EQ(gEnvironmentRequests, 1);
+}
+
+// ---- Sessions ----
+
+TEST_F(PluginTest, SessionsAreServedApartAndEndingOneKeepsTheOther) {
+  ASSERT_EQ(start(), kInitLoaded);
+  EXPECT_EQ(answer(u"RyxTavrel_Version", {u"long"}, 1), kVersionText);
+  EXPECT_EQ(answer(u"RyxTavrel_Version", {u"long"}, 2), kVersionText);
+
+  plugin().sessionShutdown(1);
+  EXPECT_EQ(answer(u"RyxTavrel_VersionAutoUpdate", {}, 2), u"02010000");
+  // A session that comes back takes a record again.
+  EXPECT_EQ(answer(u"RyxTavrel_Version", {}, 1), kVersionText);
+  // Ending a session twice, or one that never called, changes nothing.
+  plugin().sessionShutdown(1);
+  plugin().sessionShutdown(1);
+  plugin().sessionShutdown(99);
+  plugin().fileShutdown(2, 7);
+  EXPECT_EQ(answer(u"RyxTavrel_Version", {}, 2), kVersionText);
+}
+
+TEST_F(PluginTest, OlderHostsServeEveryThreadOnItsOwn) {
+  ASSERT_EQ(start(55), kInitLoaded);
+  std::array<std::u16string, 4> answers;
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    threads.emplace_back([&, i] {
+      const ryxhost::FunctionCall result = call(u"RyxTavrel_Version", {});
+      answers[i] = result.result.text;
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const std::u16string& text : answers) EXPECT_EQ(utf8(text), utf8(kVersionText));
+  // The threads have ended; their records are taken over by the next caller.
+  EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText);
+}
+
+// ---- Application preferences, other messages ----
+
+TEST_F(PluginTest, PreferencesMessageChangesNothingWhileTheDialogIsMissing) {
+  ASSERT_EQ(start(), kInitLoaded);
+  const auto logBefore = ryxhost::registrationLog().size();
+  plugin().appPrefs();
+  EXPECT_EQ(ryxhost::registrationLog().size(), logBefore) << "nothing registered again";
+  EXPECT_EQ(registeredIds(), (std::vector<fmx::int16>{1002, 1000, 1003}));
+}
+
+TEST_F(PluginTest, UnknownMessagesAreIgnored) {
+  ASSERT_EQ(start(), kInitLoaded);
+  const auto logBefore = ryxhost::registrationLog().size();
+  for (const fmx::uint8 message : {2, 3, 6, 10, 200}) plugin().send(message);
+  EXPECT_EQ(ryxhost::registrationLog().size(), logBefore);
+  EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText);
+}
+
+// ---- Shutdown ----
+
+TEST_F(PluginTest, ShutdownUnregistersEverythingAndLeavesNoThreadBehind) {
+  const int threadsBefore = threadCountSettledAt(1);
+  ASSERT_EQ(start(), kInitLoaded);
+  EXPECT_EQ(answer(u"RyxTavrel_Version", {u"x"}, 1), kVersionText);
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Colour", u"blue"}, 2), u"Preference set.");
+  plugin().idle(0, 1);
+  plugin().sessionShutdown(2);
+  const auto logBefore = ryxhost::registrationLog().size();
+
+  stop();
+
+  EXPECT_EQ(threadCountSettledAt(threadsBefore), threadsBefore);
+  EXPECT_TRUE(ryxhost::registeredFunctions().empty());
+  const auto log = ryxhost::registrationLog();
+  std::vector<fmx::int16> withdrawn;
+  for (auto it = log.begin() + static_cast<std::ptrdiff_t>(logBefore); it != log.end(); ++it) {
+    EXPECT_EQ(it->kind, RegistrationCall::Unregister);
+    EXPECT_EQ(it->pluginId, "Ryxt");
+    withdrawn.push_back(it->functionId);
+  }
+  EXPECT_EQ(withdrawn, (std::vector<fmx::int16>{2010, 2020, 2030, 2035, 2040, 2050, 2055, 2065,
+                                                2060, 2070, 2075, 2080, 2085, 2090, 2095, 2100,
+                                                2115, 2116, 2110, 2120, 2130, 1002, 1000, 1003}));
+#ifdef RYX_LEAK_CHECK
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "allocations left behind";
+#endif
+}
+
+TEST_F(PluginTest, ShutdownWithoutInitDoesNoHarm) {
+  const int threadsBefore = threadCountSettledAt(1);
+  plugin().shutdown();
+  EXPECT_EQ(threadCount(), threadsBefore);
+  EXPECT_TRUE(ryxhost::registeredFunctions().empty());
+}

@@ -1,0 +1,150 @@
+#include "plugin_support.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "e2e_paths.h"
+
+LoadedPlugin& LoadedPlugin::get() {
+  static LoadedPlugin plugin;
+  return plugin;
+}
+
+LoadedPlugin::LoadedPlugin() : call_(ryxhost::newCallStruct(kCurrentAPIVersion)) {
+  // Never closed: the tests of one program share the loaded plug-in, as the host does.
+  void* library = dlopen(RYX_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (!library) throw std::runtime_error(std::string("dlopen: ") + dlerror());
+  entry_ = reinterpret_cast<FMX_ExternCallProc>(dlsym(library, "FMExternCallProc"));
+  if (!entry_) throw std::runtime_error("The plug-in exports no FMExternCallProc.");
+}
+
+void LoadedPlugin::send(fmx::int16 apiVersion, fmx::uint8 message, fmx::uint8 parameter1,
+                        fmx::ptrtype parameter2, fmx::ptrtype parameter3,
+                        fmx::intptrtype callResult) {
+  FMX_ExternCall& call = *call_;
+  call.apiVersion = apiVersion;
+  call.message = message;
+  call.parameter1 = parameter1;
+  call.parameter2 = parameter2;
+  call.parameter3 = parameter3;
+  call.callResult = callResult;
+  entry_(&call);
+}
+
+std::int64_t LoadedPlugin::init(fmx::int16 apiVersion, fmx::uint8 appType,
+                                const std::u16string& versionText) {
+  send(apiVersion, fmx::kMessageInit, appType,
+       reinterpret_cast<std::uintptr_t>(versionText.c_str()), 0, 0);
+  return call_->callResult;
+}
+
+void LoadedPlugin::idle(fmx::uint8 level, fmx::ptrtype session) {
+  send(call_->apiVersion, fmx::kMessageIdle, level, session, 0, 0);
+}
+
+void LoadedPlugin::shutdown() { send(call_->apiVersion, fmx::kMessageShutdown, 0, 0, 0, 0); }
+
+void LoadedPlugin::appPrefs() { send(call_->apiVersion, fmx::kMessageAppPrefs, 0, 0, 0, 0); }
+
+void LoadedPlugin::sessionShutdown(fmx::ptrtype session) {
+  send(call_->apiVersion, fmx::kMessageSessionShutdown, 0, session, 0, 0);
+}
+
+void LoadedPlugin::fileShutdown(fmx::ptrtype session, fmx::ptrtype file) {
+  send(call_->apiVersion, fmx::kMessageFileShutdown, 0, session, file, 0);
+}
+
+void LoadedPlugin::getString(fmx::int16 apiVersion, fmx::uint8 id, fmx::uint32 bufferSize,
+                             fmx::unichar16* buffer) {
+  send(apiVersion, fmx::kMessageGetString, id, 0, bufferSize,
+       static_cast<fmx::intptrtype>(reinterpret_cast<std::uintptr_t>(buffer)));
+}
+
+void LoadedPlugin::send(fmx::uint8 message) { send(call_->apiVersion, message, 0, 0, 0, 0); }
+
+int threadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
+int threadCountSettledAt(int expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int count = threadCount();
+  while (count > expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+    count = threadCount();
+  }
+  return count;
+}
+
+std::string utf8(const std::u16string& text) { return ryxhost::utf8FromUTF16(text); }
+
+void PluginTest::SetUp() {
+  if (const char* home = std::getenv("HOME")) {
+    hadHome_ = true;
+    savedHome_ = home;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "ryx-e2e-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  home_ = pattern;
+  setenv("HOME", home_.c_str(), 1);
+  ryxhost::resetHost();
+  liveAtStart_ = ryxhost::liveObjects();
+}
+
+void PluginTest::TearDown() {
+  if (started_) stop();
+  ryxhost::resetHost();
+  EXPECT_EQ(ryxhost::liveObjects(), liveAtStart_) << "host objects left behind";
+  if (hadHome_)
+    setenv("HOME", savedHome_.c_str(), 1);
+  else
+    unsetenv("HOME");
+  std::error_code ignored;
+  std::filesystem::remove_all(home_, ignored);
+}
+
+std::int64_t PluginTest::start(fmx::int16 apiVersion, fmx::uint8 appType) {
+  started_ = true;
+  return plugin().init(apiVersion, appType);
+}
+
+void PluginTest::stop() {
+  plugin().shutdown();
+  started_ = false;
+}
+
+ryxhost::FunctionCall PluginTest::call(std::u16string_view name,
+                                       const std::vector<ryxhost::HostValue>& parameters,
+                                       fmx::ptrtype session) {
+  const ryxhost::Owned<fmx::ExprEnv> environment = ryxhost::newEnvironment(session);
+  return ryxhost::callFunction(*environment, name, parameters);
+}
+
+std::u16string PluginTest::answer(std::u16string_view name,
+                                  const std::vector<std::u16string>& parameters,
+                                  fmx::ptrtype session) {
+  std::vector<ryxhost::HostValue> values;
+  for (const std::u16string& parameter : parameters)
+    values.push_back(ryxhost::HostValue::fromText(parameter));
+  const ryxhost::FunctionCall result = call(name, values, session);
+  EXPECT_TRUE(result.called) << utf8(std::u16string(name)) << " answered " << result.error;
+  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(result.result.type, fmx::Data::kText) << utf8(std::u16string(name));
+  return result.result.text;
+}
+
+std::vector<std::filesystem::path> PluginTest::filesNamed(const std::string& name) const {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_))
+    if (entry.path().filename() == name) found.push_back(entry.path());
+  return found;
+}
