@@ -39,12 +39,15 @@ int RyxThread::startThread() {
 
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return kRyxThreadWaitFailed;
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setdetachstate(&attributes,
+                              joinable_ ? PTHREAD_CREATE_JOINABLE : PTHREAD_CREATE_DETACHED);
   pthread_t created{};
   const int result = pthread_create(&created, &attributes, ryxThreadStartCallback, this);
   pthread_attr_destroy(&attributes);
   if (result != 0) return kRyxThreadWaitFailed;
   setThread(created);
+  joinHandle_ = created;
+  joined_ = false;
 
   // Whole seconds on the steady clock: a wall clock set meanwhile cannot shorten or stretch
   // the limit.
@@ -55,6 +58,12 @@ int RyxThread::startThread() {
     if (ryxSteadyClock().now().tv_sec > startSecond + kStartLimitSeconds) return waited;
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true);
   }
+}
+
+bool RyxThread::joinThread() {
+  if (!joinable_ || joined_ || joinHandle_ == pthread_t{}) return true;
+  joined_ = pthread_join(joinHandle_, nullptr) == 0;
+  return joined_;
 }
 
 void RyxThread::runThread() {

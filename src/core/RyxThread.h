@@ -97,6 +97,16 @@ class RyxThread {
   // Sets the state (under stateMutex when `lock`) and wakes the controlling thread.
   void setThreadStateAndWake(RyxThreadState state, bool lock);
 
+  // --- The thread itself ---
+
+  // A joinable thread is not detached when it starts, so that its owner can wait with
+  // joinThread until it has really gone (before the code it runs may be unloaded). Set
+  // before startThread; threads are detached unless asked otherwise.
+  void setJoinable(bool joinable) { joinable_ = joinable; }
+  // Waits for a joinable thread that has left threadMain to end; true when it has ended or
+  // there is nothing to join. Call it only once the thread is known to be leaving.
+  bool joinThread();
+
   // --- Both sides ---
 
   // Sets the command (under commandMutex when `lock`) and wakes the worker. Only with `lock`
@@ -108,6 +118,10 @@ class RyxThread {
 
  private:
   pthread_t thread_{};
+  bool joinable_ = false;
+  // The thread as created, kept for joining also after terminateThread forgets the handle.
+  pthread_t joinHandle_{};
+  bool joined_ = false;
   std::atomic<RyxThreadCommand> command_{RyxThreadCommandNone};
   std::atomic<RyxThreadState> state_{RyxThreadStateIdle};
   pthread_cond_t commandCondition_;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr char16_t kUnhandledException[] =
     u"ERROR: Plug-in Function caught an unhandled exception.";
-constexpr int kConfigLockMilliseconds = 30000;
 
 ucstring uc(const char16_t* text) { return ucstring(reinterpret_cast<const unichar*>(text)); }
 
@@ -88,21 +87,6 @@ fmx::errcode runCallback(unsigned line, const char* functionName, const fmx::Dat
   return 0;
 }
 
-// Holds the configuration lock from a successful take to the end of the scope, or to release().
-class ConfigLockHold {
- public:
-  ConfigLockHold() = default;
-  ConfigLockHold(const ConfigLockHold&) = delete;
-  ConfigLockHold& operator=(const ConfigLockHold&) = delete;
-  ~ConfigLockHold() { release(); }
-  void release() {
-    if (held_) unlockPluginConfigLock();
-    held_ = false;
-  }
-
- private:
-  bool held_ = true;
-};
 
 bool isName(const ucstring& NAME, const char16_t* joined, const char16_t* spaced) {
   return NAME == uc(joined) || NAME == uc(spaced);
@@ -192,10 +176,10 @@ RyxVariable configure(const fmx::ExprEnv& environment, const fmx::DataVect& host
   const bool hasValue = parameters.variableAtIndex(2, valueParameter);
   const ucstring value = hasValue ? valueParameter->variableAsString() : ucstring();
 
-  const ucstring lockError = lockPluginConfigLock(kConfigLockMilliseconds);
+  PluginConfigLockHold hold;
+  const ucstring lockError = hold.take();
   if (!lockError.empty())
     return textAnswer(StrCat(u"ERROR: Configure: Could not get Plugin Config Lock: ") + lockError);
-  ConfigLockHold hold;
   std::list<RyxVariable>::const_iterator prefsVar;
   const ucstring prefsError = getPluginConfigVar(u"PluginPrefs"_uc, &prefsVar);
   if (!prefsError.empty())

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kConfigLockMilliseconds = 30000;
 // The sixth flag after the plug-in id, which is on for hosts with sessions.
 constexpr std::size_t kSessionOptionIndex = 4 + 5;
 constexpr std::int16_t kFirstAPIVersionWithSessions = 56;
@@ -56,21 +55,18 @@ ucstring decimal(long value) { return ucstringFromUTF8String(stringFromInteger(v
 // The host's version text: UTF-16 units up to the first 0 unit; none for a null address.
 ucstring hostText(const unichar* units) { return units ? ucstring(units) : ucstring(); }
 
-struct ConfigLockHold {
-  ~ConfigLockHold() { unlockPluginConfigLock(); }
-};
 
 // The "AddHelp" preference read under the configuration lock, forcing a reload first when
 // asked; false when the preferences cannot be reached, with a trace line saying why. `pass`
 // marks the trace lines of the second reading.
 bool readAddHelp(const std::unique_ptr<FunctionDebug>& debug, bool forceLoad, const char16_t* pass,
                  bool* addHelp) {
-  const ucstring lockError = lockPluginConfigLock(kConfigLockMilliseconds);
+  PluginConfigLockHold hold;
+  const ucstring lockError = hold.take();
   if (!lockError.empty()) {
     trace(debug, __LINE__, StrCat(u"Could not get Plugin Config Lock") + pass + u": " + lockError);
     return false;
   }
-  ConfigLockHold hold;
   std::list<RyxVariable>::const_iterator prefsVar;
   const ucstring error = getPluginConfigVar(u"PluginPrefs"_uc, &prefsVar);
   if (!error.empty()) {

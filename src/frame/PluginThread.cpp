@@ -66,6 +66,9 @@ void debugLine(unsigned line, const ucstring& message) {
 bool forgetEndedThread(int milliseconds) {
   if (!_startedThread) return true;
   if (!_startedThread->waitForEnd(milliseconds)) return false;
+  // The worker has signalled its end and touches nothing of ours any more; joining makes sure
+  // its thread is gone before the host may unload the plug-in.
+  _startedThread->joinThread();
   if (_pluginThread == _startedThread) _pluginThread = nullptr;
   delete _startedThread;
   _startedThread = nullptr;
@@ -87,7 +90,9 @@ PluginThread::PluginThread(std::int16_t fmAPIVersion, std::uint8_t fmProduct,
     : fmAPIVersion_(fmAPIVersion),
       fmProduct_(fmProduct),
       fmVersionStr_(fmVersionStr),
-      endSignal_(std::make_shared<EndSignal>()) {}
+      endSignal_(std::make_shared<EndSignal>()) {
+  setJoinable(true);
+}
 
 PluginThread::~PluginThread() = default;
 

@@ -36,7 +36,6 @@ constexpr char16_t kTagSuffix[] = u" RyxTavrel Ryx Tavrel|";
 constexpr char16_t kHelpOpener[] = u"\r/* ";
 constexpr char16_t kHelpSeparator[] = u"\r";
 constexpr char16_t kHelpCloser[] = u" */";
-constexpr int kConfigLockMilliseconds = 30000;
 
 fmx::QuadCharAutoPtr newPluginId() { return fmx::QuadCharAutoPtr('R', 'y', 'x', 't'); }
 
@@ -65,18 +64,15 @@ void trace(const std::unique_ptr<FunctionDebug>& debug, unsigned line, const ucs
   if (debug) debug->output(line, text);
 }
 
-struct ConfigLockHold {
-  ~ConfigLockHold() { unlockPluginConfigLock(); }
-};
 
 // The "AddHelp" preference; on when the preferences cannot be reached.
 bool addHelpPreference(const std::unique_ptr<FunctionDebug>& debug) {
-  const ucstring lockError = lockPluginConfigLock(kConfigLockMilliseconds);
+  PluginConfigLockHold hold;
+  const ucstring lockError = hold.take();
   if (!lockError.empty()) {
     trace(debug, __LINE__, StrCat(u"Error getting Plugin Config Lock: ") + lockError);
     return true;
   }
-  ConfigLockHold hold;
   std::list<RyxVariable>::const_iterator prefsVar;
   const ucstring error = getPluginConfigVar(u"PluginPrefs"_uc, &prefsVar);
   if (!error.empty()) {

@@ -215,6 +215,22 @@ TEST_F(RyxThreadTest, RunsOneActionPerCommand) {
 
 // --- Shut-down ------------------------------------------------------------------------------
 
+// A joinable worker is waited for until its thread has gone, also when it was stopped busy.
+TEST(RyxThreadJoinTest, AJoinableWorkerIsJoinedAfterItLeaves) {
+  auto log = std::make_shared<WorkerLog>();
+  ProtocolThread worker(log);
+  worker.setJoinable(true);
+  log->mayReport.open();
+  ASSERT_EQ(worker.startThread(), RyxThreadStateIdle);
+  worker.runThread();
+  log->actionStarted.wait();
+  worker.shutdownThread();  // busy: the handle is forgotten, the join still finds the thread
+  log->mayFinishAction.open();
+  log->finished.wait();
+  EXPECT_TRUE(worker.joinThread());
+  EXPECT_TRUE(worker.joinThread());  // once joined, there is nothing more to join
+}
+
 TEST_F(RyxThreadTest, ShutdownOfAnIdleWorkerPostsTheCommand) {
   startReady();
   worker_.shutdownThread();

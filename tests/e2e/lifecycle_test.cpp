@@ -247,7 +247,7 @@ TEST_F(PluginTest, ShutdownUnregistersEverythingAndLeavesNoThreadBehind) {
 
   stop();
 
-  EXPECT_EQ(threadCountSettledAt(threadsBefore), threadsBefore);
+  EXPECT_EQ(threadCount(), threadsBefore) << "shutdown joins the worker's thread";
   EXPECT_TRUE(ryxhost::registeredFunctions().empty());
   const auto log = ryxhost::registrationLog();
   std::vector<fmx::int16> withdrawn;
