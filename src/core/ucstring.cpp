@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <ostream>
 #include <stdexcept>
 
 int ucmemcmp(const unichar* a, const unichar* b, std::size_t count) noexcept {
@@ -209,3 +210,9 @@ ucstring ucstringFromUTF8CStr(const char* text, bool keepBadBytes) {
   if (!text) return ucstring();
   return _ucstringFromUTF8String(text, std::strlen(text), keepBadBytes);
 }
+
+std::ostream& operator<<(std::ostream& out, const ucstring& text) {
+  return out << ucstringToUTF8String(text);
+}
+
+void PrintTo(const ucstring& text, std::ostream* out) { *out << '"' << text << '"'; }

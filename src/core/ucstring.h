@@ -22,6 +22,7 @@
 #include <cwchar>
 #include <functional>
 #include <ios>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -116,3 +117,8 @@ CFStringRef ucstringCreateCFStringRef(const ucstring& text);
 // The units of `string`; empty for a null string, and when a temporary copy of the units
 // cannot be allocated.
 ucstring ucstringFromCFStringRef(CFStringRef string);
+
+// Writes the text as UTF-8, so that diagnostics show it as text.
+std::ostream& operator<<(std::ostream& out, const ucstring& text);
+// The same in quotes, under the name through which test frameworks print a value.
+void PrintTo(const ucstring& text, std::ostream* out);
