@@ -77,7 +77,8 @@ std::uint16_t numberAt(const std::string& text, std::size_t position, std::size_
 
 }  // namespace
 
-RyxDateTime::RyxDateTime() : value_(epoch()) { setToCurrent(); }
+RyxDateTime::RyxDateTime()
+    : value_(epoch()), instant_(CFAbsoluteTimeGetCurrent()), instantPending_(true) {}
 
 RyxDateTime::~RyxDateTime() = default;
 
@@ -87,9 +88,13 @@ void RyxDateTime::setDateTime(const ptime& value) {
   static const ptime end = ptime(date(kLastYear, 12, 31)) + boost::posix_time::hours(24);
   if (value.is_special() || value < first || value >= end) return;
   value_ = value;
+  instantPending_ = false;
 }
 
-ptime RyxDateTime::dateTime() const { return value_; }
+ptime RyxDateTime::dateTime() const {
+  resolveInstant();
+  return value_;
+}
 
 void RyxDateTime::setDateTime(const RyxDateTime& other) { setDateTime(other.dateTime()); }
 
@@ -105,15 +110,24 @@ void RyxDateTime::setDateTime(const UTCDateTime& utcTime) {
 }
 
 void RyxDateTime::setToCurrent() {
+  instant_ = CFAbsoluteTimeGetCurrent();
+  instantPending_ = true;
+  resolveInstant();
+}
+
+void RyxDateTime::resolveInstant() const {
+  if (!instantPending_) return;
+  instantPending_ = false;
   std::int64_t seconds = 0;
   double fraction = 0;
   RyxDateTimeComponents parts;
-  if (!splitAbsoluteTime(CFAbsoluteTimeGetCurrent(), &seconds, &fraction) ||
+  if (!splitAbsoluteTime(instant_, &seconds, &fraction) ||
       !localPartsOfInstant(seconds, &parts) || !yearInCalendar(parts.year))
     return;
   std::int64_t microsecond = std::llround(fraction * kMicrosecondsPerSecond);
   if (microsecond >= kMicrosecondsPerSecond) microsecond = kMicrosecondsPerSecond - 1;
-  setDateTime(ptimeOfParts(parts, microsecond));
+  // Within the calendar by the test above, as setDateTime requires.
+  value_ = ptimeOfParts(parts, microsecond);
 }
 
 RyxDateTimeComponents RyxDateTime::decodeDate() const {

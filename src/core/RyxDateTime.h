@@ -98,7 +98,14 @@ class RyxDateTime {
                                                     const RyxDateTimeComponents& selection) const;
 
  private:
-  boost::posix_time::ptime value_;
+  // The value as the local time of an instant, if one is taken, else value_ as it stands.
+  void resolveInstant() const;
+
+  mutable boost::posix_time::ptime value_;
+  // "Now" is read from the clock when the value is made, but turned into local time only when
+  // the value is first used: most values made by default are set before they are read.
+  mutable CFAbsoluteTime instant_ = 0;
+  mutable bool instantPending_ = false;
 };
 
 // The year, month, day, hour, minute, second and millisecond that the current calendar shows

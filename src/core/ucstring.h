@@ -92,6 +92,11 @@ inline ucstring operator""_uc(const char16_t* s, std::size_t n) {
   return ucstring(reinterpret_cast<const unichar*>(s), n);
 }
 
+// `u"text"_ucv`: a fixed text as a view, for comparisons that need no copy.
+inline ucstring_view operator""_ucv(const char16_t* s, std::size_t n) {
+  return ucstring_view(reinterpret_cast<const unichar*>(s), n);
+}
+
 template <>
 struct std::hash<ucstring> {
   std::size_t operator()(const ucstring& s) const noexcept {

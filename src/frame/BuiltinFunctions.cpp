@@ -87,7 +87,6 @@ fmx::errcode runCallback(unsigned line, const char* functionName, const fmx::Dat
   return 0;
 }
 
-
 bool isName(const ucstring& NAME, const char16_t* joined, const char16_t* spaced) {
   return NAME == uc(joined) || NAME == uc(spaced);
 }
@@ -190,8 +189,8 @@ RyxVariable configure(const fmx::ExprEnv& environment, const fmx::DataVect& host
       static_cast<PluginPrefsEx*>(reinterpret_cast<PluginPrefs*>(prefsVar->integerValue()));
   if (!prefs) return textAnswer(u"ERROR: Configure: PluginPrefs ConfigVar is NULL."_uc);
 
-  if (OPTION == u"SET"_uc) return configureSet(*prefs, name, NAME, value);
-  if (OPTION == u"GET"_uc) return configureGet(*prefs, name, NAME, value, hasValue);
+  if (OPTION == u"SET"_ucv) return configureSet(*prefs, name, NAME, value);
+  if (OPTION == u"GET"_ucv) return configureGet(*prefs, name, NAME, value, hasValue);
 
   // The dialog takes the lock itself when it saves.
   hold.release();
@@ -242,7 +241,7 @@ fmx::errcode VersionFunctionCallback(short functionId, const fmx::ExprEnv& envir
 
         // The options hand the call on; the function called answers the host itself.
         const ucstring OPTION = stringNormalize(parameterText(values, 0));
-        if (OPTION == u"ABOUT"_uc) {
+        if (OPTION == u"ABOUT"_ucv) {
           fmx::DataVectAutoPtr about;
           fmx::DataAutoPtr tab;
           fmx::TextAutoPtr tabName;
@@ -254,16 +253,16 @@ fmx::errcode VersionFunctionCallback(short functionId, const fmx::ExprEnv& envir
           ConfigureFunctionCallback(functionId, environment, *about, result);
           return std::nullopt;
         }
-        if (OPTION == u"CONFIGURE"_uc) {
+        if (OPTION == u"CONFIGURE"_ucv) {
           fmx::DataVectAutoPtr none;
           ConfigureFunctionCallback(functionId, environment, *none, result);
           return std::nullopt;
         }
-        if (OPTION == u"SET"_uc || OPTION == u"GET"_uc) {
+        if (OPTION == u"SET"_ucv || OPTION == u"GET"_ucv) {
           ConfigureFunctionCallback(functionId, environment, parameters, result);
           return std::nullopt;
         }
-        if (OPTION == u"AUTO UPDATE"_uc || OPTION == u"AUTOUPDATE"_uc) {
+        if (OPTION == u"AUTO UPDATE"_ucv || OPTION == u"AUTOUPDATE"_ucv) {
           VersionAutoUpdateFunctionCallback(functionId, environment, parameters, result);
           return std::nullopt;
         }

@@ -33,7 +33,8 @@ ucstring functionBegin(PluginVariables** session, const fmx::ExprEnv& environmen
   if (!error.empty()) return StrCat(u"Could not get Plugin Config Lock: ") + error;
 
   std::list<RyxVariable>::const_iterator prefsVariable;
-  error = getPluginConfigVar(u"PluginPrefs"_uc, &prefsVariable);
+  static const ucstring kPluginPrefs = u"PluginPrefs"_uc;
+  error = getPluginConfigVar(kPluginPrefs, &prefsVariable);
   if (!error.empty()) return StrCat(u"Could not get PluginPrefs Config Var: ") + error;
   auto* prefs = reinterpret_cast<PluginPrefs*>(
       static_cast<std::uintptr_t>(prefsVariable->integerValue()));
