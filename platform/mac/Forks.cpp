@@ -80,10 +80,13 @@ std::string forkHostPath(const FSRef& ref, UniCharCount length, const UniChar* n
 
 OSErr lastError() { return fileSystemErrorFromErrno(errno); }
 
-// Finds the open fork; rfNumErr when the number is not open.
-OSErr lookUp(ForkTable& t, FSIORefNum refNum, OpenFork** fork) {
+// Finds the open fork for `call`: rfNumErr when the number is not open, or the failure a test
+// injected for the call. The caller holds the table's lock.
+OSErr lookUp(ForkTable& t, FSIORefNum refNum, ForkCall call, OpenFork** fork) {
   auto it = t.forks.find(refNum);
   if (it == t.forks.end()) return rfNumErr;
+  OSErr error;
+  if (injected(t, call, &error)) return error;
   *fork = &it->second;
   return noErr;
 }
@@ -173,20 +176,18 @@ OSErr FSGetForkSize(FSIORefNum forkRefNum, std::int64_t* forkSize) {
   if (!forkSize) return paramErr;
   ForkTable& t = table();
   std::lock_guard lock(t.mutex);
-  OpenFork* fork;
+  OpenFork* fork = nullptr;
   OSErr error;
-  if ((error = lookUp(t, forkRefNum, &fork))) return error;
-  if (injected(t, ForkCall::GetForkSize, &error)) return error;
+  if ((error = lookUp(t, forkRefNum, ForkCall::GetForkSize, &fork))) return error;
   return ::forkSize(*fork, forkSize);
 }
 
 OSErr FSSetForkSize(FSIORefNum forkRefNum, std::uint16_t positionMode, std::int64_t offset) {
   ForkTable& t = table();
   std::lock_guard lock(t.mutex);
-  OpenFork* fork;
+  OpenFork* fork = nullptr;
   OSErr error;
-  if ((error = lookUp(t, forkRefNum, &fork))) return error;
-  if (injected(t, ForkCall::SetForkSize, &error)) return error;
+  if ((error = lookUp(t, forkRefNum, ForkCall::SetForkSize, &fork))) return error;
   std::int64_t size = 0;
   if ((error = absolutePosition(*fork, positionMode, offset, &size))) return error;
   if (ftruncate(fork->fd, size) != 0) return lastError();
@@ -198,10 +199,9 @@ OSErr FSGetForkPosition(FSIORefNum forkRefNum, std::int64_t* position) {
   if (!position) return paramErr;
   ForkTable& t = table();
   std::lock_guard lock(t.mutex);
-  OpenFork* fork;
+  OpenFork* fork = nullptr;
   OSErr error;
-  if ((error = lookUp(t, forkRefNum, &fork))) return error;
-  if (injected(t, ForkCall::GetForkPosition, &error)) return error;
+  if ((error = lookUp(t, forkRefNum, ForkCall::GetForkPosition, &fork))) return error;
   *position = fork->mark;
   return noErr;
 }
@@ -209,10 +209,9 @@ OSErr FSGetForkPosition(FSIORefNum forkRefNum, std::int64_t* position) {
 OSErr FSSetForkPosition(FSIORefNum forkRefNum, std::uint16_t positionMode, std::int64_t offset) {
   ForkTable& t = table();
   std::lock_guard lock(t.mutex);
-  OpenFork* fork;
+  OpenFork* fork = nullptr;
   OSErr error;
-  if ((error = lookUp(t, forkRefNum, &fork))) return error;
-  if (injected(t, ForkCall::SetForkPosition, &error)) return error;
+  if ((error = lookUp(t, forkRefNum, ForkCall::SetForkPosition, &fork))) return error;
   std::int64_t position = 0, size = 0;
   if ((error = absolutePosition(*fork, positionMode, offset, &position))) return error;
   if ((error = forkSize(*fork, &size))) return error;
@@ -227,10 +226,9 @@ OSErr FSReadFork(FSIORefNum forkRefNum, std::uint16_t positionMode, std::int64_t
   if (!buffer && requestCount) return paramErr;
   ForkTable& t = table();
   std::lock_guard lock(t.mutex);
-  OpenFork* fork;
+  OpenFork* fork = nullptr;
   OSErr error;
-  if ((error = lookUp(t, forkRefNum, &fork))) return error;
-  if (injected(t, ForkCall::ReadFork, &error)) return error;
+  if ((error = lookUp(t, forkRefNum, ForkCall::ReadFork, &fork))) return error;
   std::int64_t position;
   if ((error = absolutePosition(*fork, positionMode, positionOffset, &position))) return error;
   ByteCount done = 0;
@@ -253,10 +251,9 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, std::uint16_t positionMode, std::int64_
   if (!buffer && requestCount) return paramErr;
   ForkTable& t = table();
   std::lock_guard lock(t.mutex);
-  OpenFork* fork;
+  OpenFork* fork = nullptr;
   OSErr error;
-  if ((error = lookUp(t, forkRefNum, &fork))) return error;
-  if (injected(t, ForkCall::WriteFork, &error)) return error;
+  if ((error = lookUp(t, forkRefNum, ForkCall::WriteFork, &fork))) return error;
   std::int64_t position;
   if ((error = absolutePosition(*fork, positionMode, positionOffset, &position))) return error;
   ByteCount done = 0;
@@ -278,11 +275,12 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, std::uint16_t positionMode, std::int64_
 OSErr FSCloseFork(FSIORefNum forkRefNum) {
   ForkTable& t = table();
   std::lock_guard lock(t.mutex);
-  OpenFork* fork;
+  auto it = t.forks.find(forkRefNum);
+  if (it == t.forks.end()) return rfNumErr;
+  const int fd = it->second.fd;
+  t.forks.erase(it);
+  // Even a close that fails gives the fork up.
   OSErr error;
-  if ((error = lookUp(t, forkRefNum, &fork))) return error;
-  const int fd = fork->fd;
-  t.forks.erase(forkRefNum);
   if (injected(t, ForkCall::CloseFork, &error)) {
     close(fd);
     return error;

@@ -28,6 +28,18 @@ ucstring sessionTable(PluginVariablesList** out) {
   return ucstring();
 }
 
+// Takes the lock and finds the session table; else the error text, with `pass` marking a
+// second attempt in it.
+ucstring lockedSessionTable(PluginConfigLockHold& lock, PluginVariablesList** table,
+                            const char16_t* pass = u"") {
+  ucstring error = lock.take();
+  if (!error.empty()) return StrCat(u"Could not get Plugin Config Lock") + pass + u": " + error;
+  error = sessionTable(table);
+  if (!error.empty()) return StrCat(u"Could not get PluginVarsCache Config Var") + pass + u": " + error;
+  if (!*table) return StrCat(u"PluginVarsCache Config Var is NULL") + pass + u".";
+  return ucstring();
+}
+
 std::atomic<bool> failNextAllocationFlag{false};
 
 bool nullThread(pthread_t thread) { return thread == pthread_t{}; }
@@ -101,13 +113,9 @@ ucstring pluginVariablesForSession(const fmx::ExprEnv* environment, PluginVariab
   *out = nullptr;
 
   PluginConfigLockHold lock;
-  ucstring error = lock.take();
-  if (!error.empty()) return StrCat(u"Could not get Plugin Config Lock: ") + error;
-
   PluginVariablesList* table = nullptr;
-  error = sessionTable(&table);
-  if (!error.empty()) return StrCat(u"Could not get PluginVarsCache Config Var: ") + error;
-  if (!table) return u"PluginVarsCache Config Var is NULL."_uc;
+  ucstring error = lockedSessionTable(lock, &table);
+  if (!error.empty()) return error;
 
   const bool hasSessions = envIsFM_15_0_Plus();
   PluginVariables* candidate = nullptr;
@@ -177,19 +185,10 @@ ucstring pluginVariablesForSession(const fmx::ExprEnv* environment, PluginVariab
 
 void pluginVariablesCleanup(std::uint64_t sessionID) {
   PluginConfigLockHold lock;
-  ucstring error = lock.take();
-  if (!error.empty()) {
-    debugLine(__LINE__, StrCat(u"Could not get Plugin Config Lock: ") + error);
-    return;
-  }
   PluginVariablesList* table = nullptr;
-  error = sessionTable(&table);
+  ucstring error = lockedSessionTable(lock, &table);
   if (!error.empty()) {
-    debugLine(__LINE__, StrCat(u"Could not get PluginVarsCache Config Var: ") + error);
-    return;
-  }
-  if (!table) {
-    debugLine(__LINE__, u"PluginVarsCache Config Var is NULL."_uc);
+    debugLine(__LINE__, error);
     return;
   }
 
@@ -210,19 +209,10 @@ void pluginVariablesCleanup(std::uint64_t sessionID) {
 
 void pluginVariablesReset() {
   PluginConfigLockHold lock;
-  ucstring error = lock.take();
-  if (!error.empty()) {
-    debugLine(__LINE__, StrCat(u"Could not get Plugin Config Lock: ") + error);
-    return;
-  }
   PluginVariablesList* table = nullptr;
-  error = sessionTable(&table);
+  ucstring error = lockedSessionTable(lock, &table);
   if (!error.empty()) {
-    debugLine(__LINE__, StrCat(u"Could not get PluginVarsCache Config Var: ") + error);
-    return;
-  }
-  if (!table) {
-    debugLine(__LINE__, u"PluginVarsCache Config Var is NULL."_uc);
+    debugLine(__LINE__, error);
     return;
   }
 
@@ -246,18 +236,9 @@ void pluginVariablesReset() {
   runPluginThread(PluginThreadActionShutdown);
   // Records are deleted only once they are out of a table that is still there: on any
   // failure below they are rather kept than left dangling.
-  error = lock.take();
+  error = lockedSessionTable(lock, &table, u"(2)");
   if (!error.empty()) {
-    debugLine(__LINE__, StrCat(u"Could not get Plugin Config Lock(2): ") + error);
-    return;
-  }
-  error = sessionTable(&table);
-  if (!error.empty()) {
-    debugLine(__LINE__, StrCat(u"Could not get PluginVarsCache Config Var(2): ") + error);
-    return;
-  }
-  if (!table) {
-    debugLine(__LINE__, u"PluginVarsCache Config Var is NULL(2)."_uc);
+    debugLine(__LINE__, error);
     return;
   }
   // The worker's record and any other that carries the worker's mark.
