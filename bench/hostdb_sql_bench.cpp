@@ -9,6 +9,7 @@
 #include <string>
 
 #include "db/File.h"
+#include "sqlite_text_result.h"
 
 namespace {
 
@@ -96,29 +97,7 @@ void BM_HostDbTextResult(benchmark::State& state) {
 
 // The best SQLite alone can do: prepared once, each run stepping the rows into one text.
 void BM_SqliteTextResult(benchmark::State& state) {
-  sqlite3* db = fixture().db();
-  std::string sql = query(state.range(0));
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-  std::string out;
-  for (auto _ : state) {
-    out.clear();
-    bool first = true;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      if (!first) out += '\r';
-      first = false;
-      int columns = sqlite3_column_count(stmt);
-      for (int c = 0; c < columns; ++c) {
-        if (c > 0) out += ',';
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-        if (text) out.append(text, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
-      }
-    }
-    sqlite3_reset(stmt);
-    benchmark::DoNotOptimize(out.data());
-  }
-  sqlite3_finalize(stmt);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  sqliteTextResult(state, fixture().db(), query(state.range(0)));
 }
 
 BENCHMARK(BM_HostDbTextResult)->Arg(1)->Arg(kRows);

@@ -14,6 +14,7 @@
 #include "fmx/FMWrapper.h"
 #include "sdk/HostControl.h"
 #include "sdk/SqliteEngine.h"
+#include "sqlite_text_result.h"
 
 namespace {
 
@@ -135,29 +136,7 @@ void BM_HostSdkTextResultRead(benchmark::State& state) { hostSdkTextResult(state
 
 // SQLite alone: prepared once, each run stepping the rows into one text.
 void BM_SqliteTextResult(benchmark::State& state) {
-  sqlite3* db = fixture().db();
-  const std::string sql = query(state.range(0));
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-  std::string out;
-  for (auto _ : state) {
-    out.clear();
-    bool first = true;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      if (!first) out += '\r';
-      first = false;
-      const int columns = sqlite3_column_count(stmt);
-      for (int c = 0; c < columns; ++c) {
-        if (c > 0) out += ',';
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-        if (text) out.append(text, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
-      }
-    }
-    sqlite3_reset(stmt);
-    benchmark::DoNotOptimize(out.data());
-  }
-  sqlite3_finalize(stmt);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  sqliteTextResult(state, fixture().db(), query(state.range(0)));
 }
 
 BENCHMARK(BM_HostSdkTextResult)->Arg(1)->Arg(kRows);

@@ -10,6 +10,7 @@
 #include "core/CoreConfig.h"
 #include "core/RyxLock.h"
 #include "fake_steady_clock.h"
+#include "support/lock_threads.h"
 
 namespace {
 
@@ -18,40 +19,14 @@ std::string utf8(const ucstring& text) { return ucstringToUTF8String(text); }
 const std::string kNotCreated = "Ryx Config Lock not created.";
 const std::string kTimedOut = "Timed out trying to get Ryx Config Lock.";
 
-// What lockRyxConfigLock answers on another thread; that thread lets go of what it got.
 std::string lockFromOtherThread(int milliseconds) {
-  return std::async(std::launch::async, [milliseconds] {
-           ucstring error = lockRyxConfigLock(milliseconds);
-           if (error.empty()) unlockRyxConfigLock();
-           return utf8(error);
-         })
-      .get();
+  return lockOnOtherThread(lockRyxConfigLock, unlockRyxConfigLock, milliseconds);
 }
 
-// Holds the core configuration lock on its own thread until released.
-class OtherThreadHolds {
+// Holds the core configuration lock on its own thread until destroyed.
+class OtherThreadHolds : public LockHeldOnOtherThread {
  public:
-  OtherThreadHolds() {
-    std::promise<std::string> taken;
-    std::future<std::string> result = taken.get_future();
-    thread_ = std::thread([this, &taken] {
-      ucstring error = lockRyxConfigLock(0);
-      taken.set_value(utf8(error));
-      release_.get_future().wait();
-      if (error.empty()) unlockRyxConfigLock();
-    });
-    error_ = result.get();
-  }
-  ~OtherThreadHolds() {
-    release_.set_value();
-    thread_.join();
-  }
-  const std::string& error() const { return error_; }
-
- private:
-  std::promise<void> release_;
-  std::thread thread_;
-  std::string error_;
+  OtherThreadHolds() : LockHeldOnOtherThread(lockRyxConfigLock, unlockRyxConfigLock) {}
 };
 
 class CoreConfigTest : public ::testing::Test {

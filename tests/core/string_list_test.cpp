@@ -1,5 +1,6 @@
 #include "core/StringList.h"
 #include "core/StringUtilities.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,31 +11,6 @@
 #include <vector>
 
 namespace {
-
-// ASCII as is, every other unit as \uXXXX, items between brackets: readable failure messages.
-std::string show(const ucstring& s) {
-  std::string out;
-  for (unichar u : s) {
-    if (u >= 0x20 && u < 0x7F) {
-      out.push_back(static_cast<char>(u));
-    } else {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04X", u);
-      out += buffer;
-    }
-  }
-  return out;
-}
-
-std::string show(const ucstringlist& list) {
-  std::string out;
-  for (const ucstring& item : list) out += "[" + show(item) + "]";
-  return out.empty() ? "(none)" : out;
-}
-
-ucstring uc(const char16_t* s) {
-  return ucstring(reinterpret_cast<const unichar*>(s), std::char_traits<char16_t>::length(s));
-}
 
 ucstringlist list(std::initializer_list<const char16_t*> items) {
   ucstringlist out;

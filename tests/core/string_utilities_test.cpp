@@ -1,4 +1,5 @@
 #include "core/StringUtilities.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 #include <unicode/unorm2.h>
@@ -15,25 +16,6 @@
 namespace {
 
 constexpr std::size_t npos = ucstring::npos;
-
-ucstring uc(const char16_t* s) {
-  return ucstring(reinterpret_cast<const unichar*>(s), std::char_traits<char16_t>::length(s));
-}
-
-// ASCII as is, every other unit as \uXXXX: readable failure messages.
-std::string show(const ucstring& s) {
-  std::string out;
-  for (unichar u : s) {
-    if (u >= 0x20 && u < 0x7F) {
-      out.push_back(static_cast<char>(u));
-    } else {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04X", u);
-      out += buffer;
-    }
-  }
-  return out;
-}
 
 // The 16-bit white-space set, written out independently of the code under test.
 const std::set<unichar>& whiteSpace16() {

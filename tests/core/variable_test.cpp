@@ -15,32 +15,9 @@
 
 #include "core/RyxVariable.h"
 #include "mac/DateTimeServices.h"
+#include "support/text.h"
 
 namespace {
-
-ucstring uc(const char16_t* s) {
-  return ucstring(reinterpret_cast<const unichar*>(s), std::char_traits<char16_t>::length(s));
-}
-
-std::string show(const ucstring& s) {
-  std::string out;
-  for (unichar u : s) {
-    if (u >= 0x20 && u < 0x7F) {
-      out.push_back(static_cast<char>(u));
-    } else {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04X", u);
-      out += buffer;
-    }
-  }
-  return out;
-}
-
-std::string show(const ucstringlist& list) {
-  std::string out;
-  for (const ucstring& line : list) out += "[" + show(line) + "]";
-  return out;
-}
 
 const ucstring kInvalidTail = uc(u"; Variable Names cannot contain the following: \",',$,{,},;");
 

@@ -10,31 +10,13 @@
 
 #include "core/RyxVariable.h"
 #include "core/StringUtilities.h"
+#include "support/text.h"
 
 namespace {
-
-ucstring uc(const char16_t* s) {
-  return ucstring(reinterpret_cast<const unichar*>(s), std::char_traits<char16_t>::length(s));
-}
 
 ucstringlist lines(std::initializer_list<const char16_t*> items) {
   ucstringlist out;
   for (const char16_t* item : items) out.push_back(uc(item));
-  return out;
-}
-
-// ASCII as is, other units as \uXXXX, so that failure messages stay readable.
-std::string show(const ucstring& s) {
-  std::string out;
-  for (unichar u : s) {
-    if (u >= 0x20 && u < 0x7F) {
-      out.push_back(static_cast<char>(u));
-    } else {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04X", u);
-      out += buffer;
-    }
-  }
   return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/RyxLock.h"
 #include "core/fake_steady_clock.h"
+#include "support/lock_threads.h"
 
 namespace {
 
@@ -21,40 +22,14 @@ std::string utf8(const ucstring& text) { return ucstringToUTF8String(text); }
 const std::string kNotCreated = "Plugin Config Lock not created.";
 const std::string kTimedOut = "Timed out trying to get Plugin Config Lock.";
 
-// What lockPluginConfigLock answers on another thread; that thread lets go of what it got.
 std::string lockFromOtherThread(int milliseconds) {
-  return std::async(std::launch::async, [milliseconds] {
-           ucstring error = lockPluginConfigLock(milliseconds);
-           if (error.empty()) unlockPluginConfigLock();
-           return utf8(error);
-         })
-      .get();
+  return lockOnOtherThread(lockPluginConfigLock, unlockPluginConfigLock, milliseconds);
 }
 
 // Holds the plug-in configuration lock on its own thread until destroyed.
-class OtherThreadHolds {
+class OtherThreadHolds : public LockHeldOnOtherThread {
  public:
-  OtherThreadHolds() {
-    std::promise<std::string> taken;
-    std::future<std::string> result = taken.get_future();
-    thread_ = std::thread([this, &taken] {
-      ucstring error = lockPluginConfigLock(0);
-      taken.set_value(utf8(error));
-      release_.get_future().wait();
-      if (error.empty()) unlockPluginConfigLock();
-    });
-    error_ = result.get();
-  }
-  ~OtherThreadHolds() {
-    release_.set_value();
-    thread_.join();
-  }
-  const std::string& error() const { return error_; }
-
- private:
-  std::promise<void> release_;
-  std::thread thread_;
-  std::string error_;
+  OtherThreadHolds() : LockHeldOnOtherThread(lockPluginConfigLock, unlockPluginConfigLock) {}
 };
 
 // Runs first, while nothing has touched the process-wide state: the state before the worker.
