@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/RyxFileStream.h"
+#include "core/files/RyxFileStream.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/DebugLog.h"
+#include "core/log/DebugLog.h"
 #include "mac/FileSystem.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/StringConcatenator.h"
-#include "core/ucstring.h"
+#include "core/text/StringConcatenator.h"
+#include "core/text/ucstring.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ucstring.h"
+#include "core/text/ucstring.h"
 
 namespace {
 

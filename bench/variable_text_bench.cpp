@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/RyxVariable.h"
+#include "core/variables/RyxVariable.h"
 
 namespace {
 

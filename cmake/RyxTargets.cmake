@@ -1,10 +1,15 @@
 # Helpers that keep each folder's CMakeLists short: a folder's sources are its *.cpp files,
 # and every *_test.cpp of a test folder becomes one test program registered with CTest.
 
-# ryx_library(NAME [DEPS ...]): a static library of every .cpp in the current folder.
+# ryx_library(NAME [RECURSE] [DEPS ...]): a static library of every .cpp in the current folder
+# (with RECURSE, in its sub-folders too).
 function(ryx_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
   else()

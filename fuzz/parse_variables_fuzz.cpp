@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/RyxVariable.h"
-#include "core/StringUtilities.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/StringUtilities.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "dialog/ConfigurationDialog.h"
 
-#include "core/DebugLog.h"
-#include "core/StringConcatenator.h"
+#include "core/log/DebugLog.h"
+#include "core/text/StringConcatenator.h"
 #include "frame/PluginConfig.h"
 
 ConfigurationDialog::ConfigurationDialog() = default;

@@ -10,7 +10,7 @@
 //   ucstring error = dialog.show(&initialTab);
 #pragma once
 
-#include "core/ucstring.h"
+#include "core/text/ucstring.h"
 
 // What show() answers while the dialog is not part of the plug-in.
 inline constexpr char16_t kConfigurationDialogNotAvailable[] =

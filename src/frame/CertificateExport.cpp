@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/StringConcatenator.h"
-#include "core/StringList.h"
-#include "core/StringListFile.h"
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringList.h"
+#include "core/files/StringListFile.h"
 #include "frame/SafeFileSave.h"
 #include "mac/Bundle.h"
 

@@ -16,8 +16,8 @@
 
 #include <string>
 
-#include "core/RyxFileRef.h"
-#include "core/ucstring.h"
+#include "core/files/RyxFileRef.h"
+#include "core/text/ucstring.h"
 
 // The identifier under which the plug-in's bundle is installed; the build writes the same
 // into the bundle's Info.plist.

@@ -4,10 +4,10 @@
 #include <limits>
 #include <list>
 
-#include "core/DebugLog.h"
-#include "core/RyxDateTime.h"
-#include "core/StringConcatenator.h"
-#include "core/StringUtilities.h"
+#include "core/log/DebugLog.h"
+#include "core/dates/RyxDateTime.h"
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
 #include "frame/PluginConfig.h"
 #include "frame/PluginParameter.h"
 #include "frame/PluginPrefs.h"

@@ -16,8 +16,8 @@
 //   functionEnd(answer, result, dataVect);   // on both paths
 #pragma once
 
-#include "core/RyxVariable.h"
-#include "core/ucstring.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
 #include "frame/PluginVariables.h"
 

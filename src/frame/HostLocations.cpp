@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "core/DebugLog.h"
-#include "core/StringConcatenator.h"
-#include "core/StringUtilities.h"
+#include "core/log/DebugLog.h"
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
 #include "frame/PluginConfig.h"
-#include "sql/EnvEvaluate.h"
+#include "frame/EnvEvaluate.h"
 
 FMX_ExternCallPtr gFMX_ExternCallPtr = nullptr;
 

@@ -17,8 +17,8 @@
 //   fmVersion(&major, nullptr, nullptr);  // "12.0.5" for "Pro 12.0v5"
 #pragma once
 
-#include "core/RyxFileRef.h"
-#include "core/ucstring.h"
+#include "core/files/RyxFileRef.h"
+#include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
 
 // The call structure of the host's latest message, kept by the host entry; null before the

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "core/RyxLock.h"
+#include "core/threads/RyxLock.h"
 
 namespace {
 

@@ -35,8 +35,8 @@
 #include <list>
 #include <memory>
 
-#include "core/RyxVariable.h"
-#include "core/ucstring.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/ucstring.h"
 
 // ---- Host facts ----
 

@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "core/DebugLog.h"
-#include "core/RyxLock.h"
-#include "core/StringConcatenator.h"
+#include "core/log/DebugLog.h"
+#include "core/threads/RyxLock.h"
+#include "core/text/StringConcatenator.h"
 #include "frame/CertificateExport.h"
 #include "frame/PluginConfig.h"
 #include "frame/PluginPrefs.h"

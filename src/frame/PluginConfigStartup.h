@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "core/ucstring.h"
+#include "core/text/ucstring.h"
 
 void pluginConfigInit(std::int16_t apiVersion, std::uint8_t product, const ucstring& versionStr);
 void pluginConfigShutdown();

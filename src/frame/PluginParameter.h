@@ -26,10 +26,10 @@
 
 #include <cstdint>
 
-#include "core/RyxDateTime.h"
-#include "core/RyxVariable.h"
-#include "core/StringList.h"
-#include "core/ucstring.h"
+#include "core/dates/RyxDateTime.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/StringList.h"
+#include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
 
 // The host text's units up to its first 0 unit; empty (and nothing allocated) for an empty

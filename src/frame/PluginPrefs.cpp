@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "core/DebugLog.h"
-#include "core/PasswordScramble.h"
-#include "core/RyxStream.h"
-#include "core/StringConcatenator.h"
-#include "core/StringListFile.h"
-#include "core/StringUtilities.h"
+#include "core/log/DebugLog.h"
+#include "core/variables/PasswordScramble.h"
+#include "core/files/RyxStream.h"
+#include "core/text/StringConcatenator.h"
+#include "core/files/StringListFile.h"
+#include "core/text/StringUtilities.h"
 #include "frame/SafeFileSave.h"
 
 namespace {

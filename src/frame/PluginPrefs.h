@@ -29,10 +29,10 @@
 
 #include <cstdint>
 
-#include "core/RyxDateTime.h"
-#include "core/RyxFileRef.h"
-#include "core/RyxVariable.h"
-#include "core/ucstring.h"
+#include "core/dates/RyxDateTime.h"
+#include "core/files/RyxFileRef.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/ucstring.h"
 
 class PluginPrefs {
  public:

@@ -2,13 +2,13 @@
 
 #include <list>
 
-#include "core/DebugLog.h"
-#include "core/RyxVariable.h"
-#include "core/StringConcatenator.h"
+#include "core/log/DebugLog.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/StringConcatenator.h"
 #include "fmx/FMWrapper.h"
 #include "frame/HostLocations.h"
 #include "frame/PluginConfig.h"
-#include "sql/HostErrorTexts.h"
+#include "frame/HostErrorTexts.h"
 
 namespace {
 

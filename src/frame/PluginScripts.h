@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "core/RyxDateTime.h"
-#include "core/ucstring.h"
+#include "core/dates/RyxDateTime.h"
+#include "core/text/ucstring.h"
 
 // An event qualifies when its priority is at least the one asked for.
 using ScriptPriority = int;

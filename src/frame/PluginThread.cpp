@@ -7,11 +7,11 @@
 #include <new>
 #include <string>
 
-#include "core/Clock.h"
-#include "core/CoreConfig.h"
-#include "core/DebugLog.h"
-#include "core/RyxLock.h"
-#include "core/StringConcatenator.h"
+#include "core/threads/Clock.h"
+#include "core/threads/CoreConfig.h"
+#include "core/log/DebugLog.h"
+#include "core/threads/RyxLock.h"
+#include "core/text/StringConcatenator.h"
 #include "frame/PluginConfigStartup.h"
 #include "frame/PluginVariables.h"
 #include "mac/RunLoop.h"

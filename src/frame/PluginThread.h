@@ -25,8 +25,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/RyxThread.h"
-#include "core/ucstring.h"
+#include "core/threads/RyxThread.h"
+#include "core/text/ucstring.h"
 
 enum PluginThreadAction : int {
   // 0: no action yet.

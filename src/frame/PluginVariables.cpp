@@ -6,10 +6,10 @@
 #include <new>
 #include <utility>
 
-#include "core/StringConcatenator.h"
+#include "core/text/StringConcatenator.h"
 #include "frame/PluginConfig.h"
 #include "frame/PluginThread.h"
-#include "sql/EnvEvaluate.h"
+#include "frame/EnvEvaluate.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/DebugLog.h"
-#include "core/ucstring.h"
+#include "core/log/DebugLog.h"
+#include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
 #include "frame/PluginParameter.h"
 

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include "core/RyxStream.h"
-#include "core/StringConcatenator.h"
-#include "core/StringListFile.h"
-#include "core/StringUtilities.h"
+#include "core/files/RyxStream.h"
+#include "core/text/StringConcatenator.h"
+#include "core/files/StringListFile.h"
+#include "core/text/StringUtilities.h"
 #include "mac/FileReplace.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/RyxFileRef.h"
-#include "core/StringList.h"
-#include "core/ucstring.h"
+#include "core/files/RyxFileRef.h"
+#include "core/text/StringList.h"
+#include "core/text/ucstring.h"
 
 // As stringlistSaveToFile, with the same error texts for the target itself, and further
 // "Could not Flush File to Disk: " or "Could not Replace File: " + the target's POSIX path +

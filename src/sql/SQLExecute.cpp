@@ -5,13 +5,13 @@
 #include <memory>
 #include <new>
 
-#include "core/DebugLog.h"
-#include "core/StringConcatenator.h"
-#include "core/StringUtilities.h"
+#include "core/log/DebugLog.h"
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
 #include "frame/PluginConfig.h"
 #include "frame/PluginParameter.h"
-#include "sql/EnvEvaluate.h"
-#include "sql/HostErrorTexts.h"
+#include "frame/EnvEvaluate.h"
+#include "frame/HostErrorTexts.h"
 #include "sql/SQLQueue.h"
 
 namespace {

@@ -30,9 +30,9 @@
 
 #include <cstdint>
 
-#include "core/RyxVariable.h"
-#include "core/StringList.h"
-#include "core/ucstring.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/StringList.h"
+#include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
 #include "frame/PluginVariables.h"
 

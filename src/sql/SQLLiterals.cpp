@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/StringConcatenator.h"
-#include "core/StringUtilities.h"
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
 #include "frame/PluginConfig.h"
 
 namespace {

@@ -10,8 +10,8 @@
 //                    sqlDateTimeString(due, SQLDateTimeFormatDate, true);
 #pragma once
 
-#include "core/RyxDateTime.h"
-#include "core/ucstring.h"
+#include "core/dates/RyxDateTime.h"
+#include "core/text/ucstring.h"
 
 enum SQLDateTimeFormat : int {
   SQLDateTimeFormatDate = 0,       // YYYY-MM-DD

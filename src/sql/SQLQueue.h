@@ -33,8 +33,8 @@
 //   }
 #pragma once
 
-#include "core/RyxVariable.h"
-#include "core/ucstring.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
 
 // ---- Queueing ----

@@ -1,4 +1,4 @@
-#include "core/RyxDateTime.h"
+#include "core/dates/RyxDateTime.h"
 
 #include <gtest/gtest.h>
 

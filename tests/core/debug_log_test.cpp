@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/CoreConfig.h"
-#include "core/DebugLog.h"
-#include "core/MacHelpers.h"
-#include "core/RyxLock.h"
+#include "core/threads/CoreConfig.h"
+#include "core/log/DebugLog.h"
+#include "core/system/MacHelpers.h"
+#include "core/threads/RyxLock.h"
 #include "fake_steady_clock.h"
 #include "fileref_fixture.h"
 #include "mac/DateTimeServices.h"

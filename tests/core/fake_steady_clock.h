@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "core/Clock.h"
+#include "core/threads/Clock.h"
 
 class FakeSteadyClock : public RyxSteadyClock {
  public:

@@ -1,4 +1,4 @@
-#include "core/RyxFileStream.h"
+#include "core/files/RyxFileStream.h"
 
 #include <fstream>
 #include <sstream>

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/RyxFileRef.h"
-#include "core/ucstring.h"
+#include "core/files/RyxFileRef.h"
+#include "core/text/ucstring.h"
 #include "mac/FileSystem.h"
 
 class FileRefMachine : public ::testing::Test {

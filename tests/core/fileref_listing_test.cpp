@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/RyxFileRef.h"
+#include "core/files/RyxFileRef.h"
 #include "fileref_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // volume's name, native references, the POSIX and host text forms, and the existence test.
 #include <gtest/gtest.h>
 
-#include "core/CoreConfig.h"
-#include "core/RyxFileRef.h"
-#include "core/RyxLock.h"
+#include "core/threads/CoreConfig.h"
+#include "core/files/RyxFileRef.h"
+#include "core/threads/RyxLock.h"
 #include "fileref_fixture.h"
 
 namespace {

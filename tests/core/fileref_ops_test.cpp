@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "core/RyxFileRef.h"
+#include "core/files/RyxFileRef.h"
 #include "fileref_fixture.h"
 
 namespace {

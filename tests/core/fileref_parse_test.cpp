@@ -2,8 +2,8 @@
 // the round trips from the internal and host forms back to the same reference.
 #include <gtest/gtest.h>
 
-#include "core/RyxFileRef.h"
-#include "core/RyxLock.h"
+#include "core/files/RyxFileRef.h"
+#include "core/threads/RyxLock.h"
 #include "fileref_fixture.h"
 
 namespace {

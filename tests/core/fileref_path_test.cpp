@@ -2,7 +2,7 @@
 // decoding for each style, the item operations and the internal text form.
 #include <gtest/gtest.h>
 
-#include "core/RyxFileRef.h"
+#include "core/files/RyxFileRef.h"
 #include "fileref_fixture.h"
 
 namespace {

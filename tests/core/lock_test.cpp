@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "core/CoreConfig.h"
-#include "core/RyxLock.h"
+#include "core/threads/CoreConfig.h"
+#include "core/threads/RyxLock.h"
 #include "fake_steady_clock.h"
 #include "support/lock_threads.h"
 

@@ -1,4 +1,4 @@
-#include "core/MacHelpers.h"
+#include "core/system/MacHelpers.h"
 
 #include <gtest/gtest.h>
 

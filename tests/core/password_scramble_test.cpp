@@ -1,4 +1,4 @@
-#include "core/PasswordScramble.h"
+#include "core/variables/PasswordScramble.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/StringConcatenator.h"
+#include "core/text/StringConcatenator.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

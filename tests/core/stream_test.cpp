@@ -1,4 +1,4 @@
-#include "core/RyxStream.h"
+#include "core/files/RyxStream.h"
 
 #include <gtest/gtest.h>
 

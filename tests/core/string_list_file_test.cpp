@@ -1,9 +1,9 @@
-#include "core/StringListFile.h"
+#include "core/files/StringListFile.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "core/RyxFileStream.h"
+#include "core/files/RyxFileStream.h"
 #include "fileref_fixture.h"
 #include "mac/Forks.h"
 

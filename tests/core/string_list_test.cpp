@@ -1,5 +1,5 @@
-#include "core/StringList.h"
-#include "core/StringUtilities.h"
+#include "core/text/StringList.h"
+#include "core/text/StringUtilities.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/StringUtilities.h"
+#include "core/text/StringUtilities.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/RyxThread.h"
+#include "core/threads/RyxThread.h"
 #include "fake_steady_clock.h"
 #include "mac/RunLoop.h"
 

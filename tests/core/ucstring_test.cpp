@@ -1,4 +1,4 @@
-#include "core/ucstring.h"
+#include "core/text/ucstring.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

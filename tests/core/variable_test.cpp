@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/RyxVariable.h"
+#include "core/variables/RyxVariable.h"
 #include "mac/DateTimeServices.h"
 #include "support/text.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/RyxVariable.h"
-#include "core/StringUtilities.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/StringUtilities.h"
 #include "support/text.h"
 
 namespace {

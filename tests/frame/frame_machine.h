@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "core/DebugLog.h"
+#include "core/log/DebugLog.h"
 #include "core/fileref_fixture.h"
 #include "mac/Bundle.h"
 #include "mac/DateTimeServices.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/RyxLock.h"
+#include "core/threads/RyxLock.h"
 #include "core/fake_steady_clock.h"
 #include "frame/PluginConfig.h"
 #include "frame/PluginParameter.h"

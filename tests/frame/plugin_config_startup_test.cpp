@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/RyxLock.h"
+#include "core/threads/RyxLock.h"
 #include "frame/CertificateExport.h"
 #include "frame/PluginConfig.h"
 #include "frame/PluginConfigStartup.h"

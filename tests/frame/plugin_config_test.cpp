@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "core/RyxLock.h"
+#include "core/threads/RyxLock.h"
 #include "core/fake_steady_clock.h"
 #include "support/lock_threads.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/PasswordScramble.h"
-#include "core/StringList.h"
+#include "core/variables/PasswordScramble.h"
+#include "core/text/StringList.h"
 #include "frame/PluginPrefs.h"
 #include "frame/frame_machine.h"
 #include "frame/prefs_describe.h"

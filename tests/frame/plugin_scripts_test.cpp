@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/RyxLock.h"
+#include "core/threads/RyxLock.h"
 #include "frame/HostLocations.h"
 #include "frame/PluginConfig.h"
 #include "frame/PluginScripts.h"

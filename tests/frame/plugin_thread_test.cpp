@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "core/DebugLog.h"
-#include "core/RyxLock.h"
+#include "core/log/DebugLog.h"
+#include "core/threads/RyxLock.h"
 #include "core/fake_steady_clock.h"
 #include "frame/PluginConfig.h"
 #include "frame/PluginVariables.h"

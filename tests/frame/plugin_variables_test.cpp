@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "core/RyxLock.h"
+#include "core/threads/RyxLock.h"
 #include "frame/PluginConfig.h"
 #include "sdk/HostControl.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/RyxVariable.h"
-#include "core/ucstring.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/ucstring.h"
 
 // Control characters and units above ASCII as \u{...}, so that failures show every unit.
 inline std::string showUnits(const ucstring& text) {

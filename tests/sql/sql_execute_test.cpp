@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/RyxLock.h"
+#include "core/threads/RyxLock.h"
 #include "frame/PluginConfig.h"
 #include "sdk/HostControl.h"
 #include "sql/SQLExecute.h"

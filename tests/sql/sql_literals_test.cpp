@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/ucstring.h"
+#include "core/text/ucstring.h"
 #include "frame/PluginConfig.h"
 #include "sql/SQLLiterals.h"
 

@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/RyxLock.h"
+#include "core/threads/RyxLock.h"
 #include "frame/PluginConfig.h"
 #include "mac/DateTimeServices.h"
 #include "sdk/HostControl.h"

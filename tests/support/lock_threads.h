@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "core/ucstring.h"
+#include "core/text/ucstring.h"
 
 using LockCall = ucstring (*)(int milliseconds);
 using UnlockCall = void (*)();

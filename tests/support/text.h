@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/StringList.h"
-#include "core/ucstring.h"
+#include "core/text/StringList.h"
+#include "core/text/ucstring.h"
 
 // A zero-terminated 16-bit literal as a ucstring.
 inline ucstring uc(const char16_t* s) {

@@ -1,0 +1,500 @@
+#include "core/log/DebugLog.h"
+
+#include <execinfo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+#include "core/system/MacHelpers.h"
+#include "core/dates/RyxDateTime.h"
+#include "core/files/RyxFileRef.h"
+#include "core/files/RyxFileStream.h"
+#include "core/threads/RyxLock.h"
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "mac/SystemLog.h"
+
+namespace debug_internal {
+std::atomic<DebugModeType> _debugMode{DebugModeTypeOff};
+}  // namespace debug_internal
+
+namespace {
+
+constexpr char kIndentMarker[] = "<<INDENT>>";
+constexpr std::size_t kMaxIndentation = 50;
+constexpr int kDebugLockMilliseconds = 100;
+constexpr int kMaxCallStackFrames = 128;
+
+std::atomic<bool> _extraDebugInfo{false};
+std::atomic<bool> _useSystemLog{false};
+
+// The two shared texts: read by every line, replaced by whichever thread settles on a folder
+// or switches the mode.
+std::mutex settingsMutex;
+ucstring _debugLogFolderName;
+ucstring _appName;
+
+ucstring appName() {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  return _appName;
+}
+
+// Empties the remembered folder unless another thread has already replaced it.
+void forgetDebugLogFolderName(const ucstring& gone) {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  if (_debugLogFolderName == gone) _debugLogFolderName.clear();
+}
+
+RyxTimedLock& debugLock() {
+  // Never destroyed: threads may still log while the process exits.
+  static RyxTimedLock* lock = new RyxTimedLock(u"Debug Lock"_uc);
+  return *lock;
+}
+
+// The list of entries. The debug lock decides, while the process is multi-threaded, whether a
+// thread may look at all (100 ms, else the line is dropped); this mutex, held only for the
+// walk, keeps the list whole also while the process is not multi-threaded.
+std::mutex listMutex;
+std::vector<std::shared_ptr<DebugVariables>>& debugVarsCache() {
+  static auto* cache = new std::vector<std::shared_ptr<DebugVariables>>;
+  return *cache;
+}
+
+std::atomic<std::int16_t (*)()> hostAPIVersion{nullptr};
+std::atomic<std::uint8_t (*)()> hostProduct{nullptr};
+std::atomic<ucstring (*)()> hostVersionText{nullptr};
+std::atomic<bool (*)()> hostHasSessions{nullptr};
+std::atomic<std::string (*)()> hostSessionIDText{nullptr};
+std::atomic<bool (*)(RyxFileRef*)> hostPluginLocation{nullptr};
+
+// The marker of the calling thread, cleared as the thread ends.
+struct ThreadMarker {
+  std::shared_ptr<std::atomic<bool>> marker;
+  ~ThreadMarker() {
+    if (marker) marker->store(false, std::memory_order_release);
+  }
+};
+thread_local ThreadMarker threadMarker;
+
+// pthread_t is a number on some systems and a pointer on others.
+template <typename Thread>
+long threadIDNumber(Thread thread) {
+  if constexpr (std::is_pointer_v<Thread>)
+    return static_cast<long>(reinterpret_cast<std::intptr_t>(thread));
+  else
+    return static_cast<long>(thread);
+}
+
+void clearEntry(DebugVariables* entry) {
+  entry->busy = false;
+  entry->fileName.clear();
+  entry->indentation = 0;
+  entry->thread = pthread_t{};
+  entry->owner = RyxThreadLiveness();
+}
+
+// Holds the busy flag of the calling thread's entry for as long as one line is written, and
+// gives it back on every way out.
+class BusyScope {
+ public:
+  explicit BusyScope(DebugVariables* entry) : _entry(entry) { _entry->busy = true; }
+  ~BusyScope() { _entry->busy = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  DebugVariables* _entry;
+};
+
+void replaceAll(std::string* text, const std::string& what, const std::string& replacement) {
+  stringReplaceAllInPlace(text, what, replacement, false);
+}
+
+bool hasSessionColumn() {
+  auto hasSessions = hostHasSessions.load();
+  return hasSessions && hasSessions();
+}
+
+std::string columnHeader(bool sessions) {
+  return sessions ? "ThreadID\tFMSessionID\tTimestamp\tFile\tLineNumber\tMessage"
+                  : "ThreadID\tTimestamp\tFile\tLineNumber\tMessage";
+}
+
+void sendToSystemLog(const ucstring& sender, const std::string& fileColumn, unsigned lineNumber,
+                     const std::string& message) {
+  std::string text = StrCat(fileColumn) + ": " + std::to_string(lineNumber) + ": " + message;
+  replaceAll(&text, kIndentMarker, "");
+  std::string senderBytes;
+  senderBytes.reserve(sender.size());
+  for (unichar unit : sender) senderBytes.push_back(static_cast<char>(unit));
+  aslclient client = asl_open(senderBytes.c_str(), "DebugLog", ASL_OPT_STDERR);
+  asl_log(client, nullptr, ASL_LEVEL_NOTICE, "%s", text.c_str());
+  asl_close(client);
+}
+
+// A candidate folder serves when it exists or can be made.
+bool usable(RyxFileRef* folder) { return folder->dirExists() || folder->createDir(); }
+
+// Finds the folder for the log files, trying the remembered folder first; a folder found any
+// other way is remembered for the next line.
+bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
+  const ucstring remembered = debugLogFolderName();
+  if (!remembered.empty()) {
+    RyxFileRef candidate;
+    if (candidate.parsePath(remembered) && candidate.dirExists()) {
+      *folder = candidate;
+      return true;
+    }
+    forgetDebugLogFolderName(remembered);
+  }
+
+  const ucstring logFolderName = StrCat(applicationName) + u" Debug Logs";
+  const auto remember = [&](const RyxFileRef& found) {
+    *folder = found;
+    setDebugLogFolderName(found.pathAsString(RyxFileRefPathStylePOSIX, true));
+    return true;
+  };
+
+  RyxFileRef desktop;
+  if (desktop.setToSystemFolder(RyxFileRefSystemFolderDesktop)) {
+    desktop.addItem(logFolderName);
+    if (usable(&desktop)) return remember(desktop);
+  }
+
+  if (auto pluginLocation = hostPluginLocation.load()) {
+    RyxFileRef beside;
+    if (pluginLocation(&beside)) {
+      beside.removeLastItem();
+      beside.addItem(logFolderName);
+      if (usable(&beside)) return remember(beside);
+    }
+  }
+
+  RyxFileRef top;
+  if (top.parsePath(StrCat(u"/") + logFolderName) && usable(&top)) return remember(top);
+
+  RyxFileRef preferences;
+  if (preferences.setToSystemFolder(RyxFileRefSystemFolderPreferences)) {
+    bool entered = true;
+    for (const ucstring& level : {u"Ryx"_uc, u"Ryx Tavrel"_uc, u"2.1"_uc}) {
+      preferences.createDir(&level);
+      if (!preferences.selectDirName(level)) {
+        entered = false;
+        break;
+      }
+    }
+    if (entered) {
+      preferences.addItem(logFolderName);
+      if (usable(&preferences)) return remember(preferences);
+    }
+  }
+
+  RyxFileRef temporary;
+  if (temporary.setToSystemFolder(RyxFileRefSystemFolderTemporary)) {
+    temporary.addItem(logFolderName);
+    if (usable(&temporary)) return remember(temporary);
+  }
+  return false;
+}
+
+std::string newLogFileName(const RyxDateTime& when, long threadID) {
+  const RyxDateTimeComponents parts = when.decodeDateTime();
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04u_%02u_%02u-%02u_%02u_%02u", unsigned(parts.year),
+                unsigned(parts.month), unsigned(parts.day), unsigned(parts.hour),
+                unsigned(parts.minute), unsigned(parts.second));
+  return StrCat(stamp) + "-" + std::to_string(threadID) + ".txt";
+}
+
+// Appends the line to the thread's file in `folder`, starting a new file (with the column
+// header) when the thread has none there. A failed step drops the line.
+void appendToLogFile(const RyxFileRef& folder, DebugVariables* entry, const RyxDateTime& when,
+                     long threadID, const std::string& line, bool sessions) {
+  RyxFileRef directory = folder;
+  if (!entry->fileName.empty() && !directory.fileExists(&entry->fileName))
+    entry->fileName.clear();
+  if (entry->fileName.empty())
+    entry->fileName = ucstringFromUTF8String(newLogFileName(when, threadID));
+
+  RyxFileRef file = directory;
+  file.addItem(entry->fileName);
+  RyxFileStream stream(0);
+  if (directory.fileExists(&entry->fileName)) {
+    if (!stream.attachToFile(file, RyxFileStreamModeWrite, nullptr)) return;
+    if (!stream.reposition(0, RyxStreamDirectionFromEnd)) return;
+    stream.writeLine(line, StringLineEndingTypeCR);
+    return;
+  }
+  if (!directory.createFile(&entry->fileName, true)) return;
+  if (!stream.attachToFile(file, RyxFileStreamModeWrite, nullptr)) return;
+  if (!stream.resize(0, RyxStreamDirectionFromStart)) return;
+  stream.writeLine(columnHeader(sessions), StringLineEndingTypeCR);
+  stream.writeLine(line, StringLineEndingTypeCR);
+}
+
+void writeDebugLine(const std::string& sourceFile, unsigned lineNumber, const std::string& message,
+                    signed char indentationChange) {
+  const RyxDateTime now;
+
+  std::shared_ptr<DebugVariables> entry;
+  if (!debugVariablesForThread(&entry) || entry->busy) return;
+  BusyScope busy(entry.get());
+
+  const std::string fileColumn =
+      ucstringToUTF8String(RyxFileRef::extractFileName(ucstringFromUTF8String(sourceFile)));
+
+  std::string text = message;
+  stringReplaceAllInPlace(&text, '\t', '`', false);
+  stringReplaceAllInPlace(&text, '\n', ' ', false);
+  stringReplaceAllInPlace(&text, '\r', '~', false);
+
+  const ucstring applicationName = appName();
+  if (useSystemLog()) sendToSystemLog(applicationName, fileColumn, lineNumber, text);
+
+  if (indentationChange > 0 && entry->indentation < INT8_MAX) ++entry->indentation;
+  if (indentationChange < 0 && entry->indentation > 0) --entry->indentation;
+  const std::string indentation(std::min<std::size_t>(entry->indentation, kMaxIndentation), ' ');
+  if (text.find(kIndentMarker) != std::string::npos)
+    replaceAll(&text, kIndentMarker, indentation);
+  else
+    text.insert(0, indentation);
+
+  const long threadID = threadIDNumber(pthread_self());
+  const bool sessions = hasSessionColumn();
+  std::string line = std::to_string(threadID);
+  line += '\t';
+  if (sessions) {
+    auto sessionIDText = hostSessionIDText.load();
+    line += sessionIDText ? sessionIDText() : std::string("Undefined");
+    line += '\t';
+  }
+  line += now.dateTimeString(extraDebugInfo());
+  line += '\t';
+  line += fileColumn;
+  line += '\t';
+  line += std::to_string(lineNumber);
+  line += '\t';
+  line += text;
+
+  RyxFileRef folder;
+  if (!findLogFolder(applicationName, &folder)) return;
+  appendToLogFile(folder, entry.get(), now, threadID, line, sessions);
+}
+
+}  // namespace
+
+// ---- Settings ----
+
+void setDebugMode(DebugModeType mode, const ucstring& applicationName, const ucstring& version,
+                  const ucstring& coreVersion) {
+  {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    _appName = applicationName;
+  }
+  debug_internal::_debugMode.store(mode);
+  if (mode != DebugModeTypeOn) return;
+
+  auto apiVersion = hostAPIVersion.load();
+  auto product = hostProduct.load();
+  auto versionText = hostVersionText.load();
+  const std::string lines[] = {
+      StrCat(ucstringToUTF8String(applicationName)) + " v." + ucstringToUTF8String(version),
+      StrCat("Ryx Core v.") + ucstringToUTF8String(coreVersion),
+      StrCat("File DateTime Stamp: ") + RyxDateTime().dateTimeString(false),
+      macOSVersion(),
+      StrCat("FileMaker API Version: ") + std::to_string(apiVersion ? apiVersion() : 0),
+      StrCat("FileMaker Product: ") + std::to_string(product ? unsigned(product()) : 0u),
+      StrCat("FileMaker Version Str: ") +
+          ucstringToUTF8String(versionText ? versionText() : ucstring()),
+      "Architecture: 64-bit",
+  };
+  for (const std::string& line : lines) debugOutput(__FILE__, 0, line, 0);
+}
+
+bool extraDebugInfo() { return _extraDebugInfo.load(); }
+
+void setExtraDebugInfo(bool extra) {
+  _extraDebugInfo.store(extra);
+  debugOutput(__FILE__, 0, extra ? "Extra Debug Info enabled." : "Extra Debug Info disabled.", 0);
+}
+
+bool useSystemLog() { return _useSystemLog.load(); }
+
+void setUseSystemLog(bool use) {
+  _useSystemLog.store(use);
+  debugOutput(__FILE__, 0,
+              use ? "Now also logging to the System Log." : "No longer logging to the System Log.",
+              0);
+}
+
+ucstring debugLogFolderName() {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  return _debugLogFolderName;
+}
+
+void setDebugLogFolderName(const ucstring& folderName) {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  _debugLogFolderName = folderName;
+}
+
+// ---- Writing ----
+
+void debugOutput(const std::string& sourceFile, unsigned lineNumber, const std::string& message,
+                 signed char indentationChange) noexcept {
+  if (debugMode() != DebugModeTypeOn) return;
+  try {
+    writeDebugLine(sourceFile, lineNumber, message, indentationChange);
+  } catch (...) {
+    // The line is dropped; the busy flag went back with its scope.
+  }
+}
+
+void debugOutput(const std::string& sourceFile, unsigned lineNumber, const ucstring& message,
+                 signed char indentationChange) noexcept {
+  if (debugMode() != DebugModeTypeOn) return;
+  try {
+    debugOutput(sourceFile, lineNumber, ucstringToUTF8String(message), indentationChange);
+  } catch (...) {
+  }
+}
+
+FunctionDebug::FunctionDebug(const std::string& fileName, unsigned lineNumber,
+                             const std::string& functionName)
+    : _fileName(fileName), _functionName(functionName) {
+  debugOutput(_fileName, lineNumber, StrCat(_functionName) + ":" + kIndentMarker + "==>>", 1);
+}
+
+std::string& FunctionDebug::mutableFileName() { return _fileName; }
+const std::string& FunctionDebug::fileName() const { return _fileName; }
+std::string& FunctionDebug::mutableFunctionName() { return _functionName; }
+const std::string& FunctionDebug::functionName() const { return _functionName; }
+
+FunctionDebug::~FunctionDebug() {
+  try {
+    debugOutput(_fileName, 0, StrCat(_functionName) + ": " + kIndentMarker + "<<==", -1);
+  } catch (...) {
+  }
+}
+
+void FunctionDebug::output(unsigned lineNumber, const std::string& text) {
+  if (debugMode() != DebugModeTypeOn) return;
+  std::string shown = text;
+  std::replace(shown.begin(), shown.end(), '\0', '.');
+  debugOutput(_fileName, lineNumber, StrCat(_functionName) + ": " + kIndentMarker + shown, 0);
+}
+
+void FunctionDebug::output(unsigned lineNumber, const ucstring& text) {
+  if (debugMode() != DebugModeTypeOn) return;
+  ucstring shown = text;
+  std::replace(shown.begin(), shown.end(), unichar(0), unichar('.'));
+  output(lineNumber, ucstringToUTF8String(shown));
+}
+
+void logCallStack() {
+  if (debugMode() != DebugModeTypeOn) return;
+  void* frames[kMaxCallStackFrames];
+  const int count = backtrace(frames, kMaxCallStackFrames);
+  char** symbols = backtrace_symbols(frames, count);
+  if (!symbols) return;
+  for (int i = 0; i < count; ++i) debugOutput("callstack", 0, std::string(symbols[i]), 0);
+  std::free(symbols);
+}
+
+// ---- Thread liveness ----
+
+RyxThreadLiveness RyxThreadLiveness::current() {
+  std::shared_ptr<std::atomic<bool>>& marker = threadMarker.marker;
+  if (!marker) {
+    try {
+      marker = std::make_shared<std::atomic<bool>>(true);
+    } catch (...) {
+      return RyxThreadLiveness();
+    }
+  }
+  return RyxThreadLiveness(marker);
+}
+
+bool RyxThreadLiveness::alive() const {
+  return _marker && _marker->load(std::memory_order_acquire);
+}
+
+bool RyxThreadLiveness::isCurrentThread() const {
+  return _marker && _marker == threadMarker.marker;
+}
+
+// ---- Entries and the debug lock ----
+
+void createDebugLock() { debugLock().create(); }
+
+bool lockDebugLock() {
+  RyxTimedLock& lock = debugLock();
+  if (!lock.created()) return false;
+  return lock.lockWithin(kDebugLockMilliseconds) == 0;
+}
+
+void unlockDebugLock() { debugLock().release(); }
+
+void destroyDebugLock() { debugLock().destroy(); }
+
+bool debugVariablesForThread(std::shared_ptr<DebugVariables>* out) {
+  if (!out) return false;
+  out->reset();
+  const bool multiThreaded = ryxMultiThreaded();
+  if (multiThreaded && !lockDebugLock()) return false;
+  struct Unlock {
+    bool held;
+    ~Unlock() {
+      if (held) unlockDebugLock();
+    }
+  } unlock{multiThreaded};
+
+  try {
+    const RyxThreadLiveness caller = RyxThreadLiveness::current();
+    if (!caller.assigned()) return false;
+    std::lock_guard<std::mutex> guard(listMutex);
+    std::shared_ptr<DebugVariables> result;
+    std::shared_ptr<DebugVariables> free;
+    for (const std::shared_ptr<DebugVariables>& entry : debugVarsCache()) {
+      if (entry->owner.isCurrentThread()) {
+        if (!result) result = entry;
+        continue;
+      }
+      if (entry->owner.assigned() && !entry->owner.alive()) clearEntry(entry.get());
+      if (!entry->owner.assigned() && !free && !result) free = entry;
+    }
+    if (!result) {
+      if (free) {
+        result = free;
+      } else {
+        result = std::make_shared<DebugVariables>();
+        debugVarsCache().push_back(result);
+      }
+      result->thread = pthread_self();
+      result->owner = caller;
+    }
+    *out = std::move(result);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void cleanupDebugVarsCache() {
+  std::lock_guard<std::mutex> guard(listMutex);
+  debugVarsCache().clear();
+}
+
+// ---- Host services ----
+
+void setDebugLogHostServices(const DebugLogHostServices& services) {
+  hostAPIVersion.store(services.apiVersion);
+  hostProduct.store(services.product);
+  hostVersionText.store(services.versionText);
+  hostHasSessions.store(services.hasSessions);
+  hostSessionIDText.store(services.sessionIDText);
+  hostPluginLocation.store(services.pluginLocation);
+}

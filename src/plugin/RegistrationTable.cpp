@@ -1,0 +1,160 @@
+#include "plugin/RegistrationTable.h"
+
+#include <list>
+#include <memory>
+
+#include "core/log/DebugLog.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/StringConcatenator.h"
+#include "frame/PluginConfig.h"
+#include "frame/PluginPrefs.h"
+#include "frame/EnvEvaluate.h"
+
+// The rows, each defined in its function's own file.
+extern const FunctionRegistration kConfigureRegistration;
+extern const FunctionRegistration kVersionRegistration;
+extern const FunctionRegistration kVersionAutoUpdateRegistration;
+
+namespace {
+
+// Registration order: the host lists the functions in it, and a refused row stops the rows
+// after it.
+constexpr const FunctionRegistration* kPluginFunctionTable[] = {
+    &kConfigureRegistration,
+    &kVersionRegistration,
+    &kVersionAutoUpdateRegistration,
+};
+
+// Ids of file functions that older plug-ins of this family registered; withdrawn at every
+// unregistration so that a host that still lists one forgets it. The order is kept as is.
+constexpr std::int16_t kFileFunctionIds[] = {2010, 2020, 2030, 2035, 2040, 2050, 2055,
+                                             2065, 2060, 2070, 2075, 2080, 2085, 2090,
+                                             2095, 2100, 2115, 2116, 2110, 2120, 2130};
+
+constexpr char16_t kNamePrefix[] = u"RyxTavrel_";
+constexpr char16_t kTagSuffix[] = u" RyxTavrel Ryx Tavrel|";
+constexpr char16_t kHelpOpener[] = u"\r/* ";
+constexpr char16_t kHelpSeparator[] = u"\r";
+constexpr char16_t kHelpCloser[] = u" */";
+
+fmx::QuadCharAutoPtr newPluginId() { return fmx::QuadCharAutoPtr('R', 'y', 'x', 't'); }
+
+ucstring_view view(std::u16string_view text) {
+  return ucstring_view(reinterpret_cast<const unichar*>(text.data()), text.size());
+}
+
+void assign(fmx::TextAutoPtr& text, const ucstring& units) {
+  text->AssignUnicodeWithLength(units.data(), static_cast<fmx::uint32>(units.size()));
+}
+
+// The trace scope of a pass; none while debug mode is off or when it cannot be made.
+std::unique_ptr<FunctionDebug> traceScope(const char* functionName) {
+  std::unique_ptr<FunctionDebug> debug;
+  if (debugMode()) {
+    try {
+      debug.reset(new FunctionDebug(__FILE__, __LINE__, functionName));
+    } catch (...) {
+      // Tracing is a convenience: the pass goes on without it.
+    }
+  }
+  return debug;
+}
+
+void trace(const std::unique_ptr<FunctionDebug>& debug, unsigned line, const ucstring& text) {
+  if (debug) debug->output(line, text);
+}
+
+
+// The "AddHelp" preference; on when the preferences cannot be reached.
+bool addHelpPreference(const std::unique_ptr<FunctionDebug>& debug) {
+  PluginConfigLockHold hold;
+  const ucstring lockError = hold.take();
+  if (!lockError.empty()) {
+    trace(debug, __LINE__, StrCat(u"Error getting Plugin Config Lock: ") + lockError);
+    return true;
+  }
+  std::list<RyxVariable>::const_iterator prefsVar;
+  const ucstring error = getPluginConfigVar(u"PluginPrefs"_uc, &prefsVar);
+  if (!error.empty()) {
+    trace(debug, __LINE__, StrCat(u"Error getting Plugin Prefs Config Var: ") + error);
+    return true;
+  }
+  const auto* prefs = reinterpret_cast<const PluginPrefs*>(prefsVar->integerValue());
+  if (!prefs) {
+    trace(debug, __LINE__, u"PluginPrefs Config Var is NULL."_uc);
+    return true;
+  }
+  const bool addHelp = prefs->booleanPref(u"AddHelp"_uc, true);
+  if (addHelp) trace(debug, __LINE__, u"Adding Help to Functions."_uc);
+  return addHelp;
+}
+
+ucstring prototypeText(const FunctionRegistration& row, bool fm11, bool addHelp) {
+  const std::u16string_view prototype =
+      (!fm11 && row.prototypeOld) ? *row.prototypeOld : row.prototype;
+  const std::u16string_view help = (!fm11 && row.helpOld) ? *row.helpOld : row.help;
+  const std::u16string_view description = row.description;
+  if (!addHelp || (description.empty() && help.empty()))
+    return StrCat(kNamePrefix) + view(prototype);
+  return StrCat(kNamePrefix) + view(prototype) + kHelpOpener + view(description) +
+         view(!description.empty() && !help.empty() ? kHelpSeparator : u"") + view(help) +
+         kHelpCloser;
+}
+
+}  // namespace
+
+std::span<const FunctionRegistration* const> pluginFunctionTable() { return kPluginFunctionTable; }
+
+std::int16_t registerFunctionTable(std::span<const FunctionRegistration* const> table) {
+  const std::unique_ptr<FunctionDebug> debug = traceScope("pluginRegisterFunctions");
+  const fmx::QuadCharAutoPtr pluginId = newPluginId();
+  fmx::TextAutoPtr name;
+  fmx::TextAutoPtr prototype;
+  fmx::TextAutoPtr description;
+
+  const bool addHelp = addHelpPreference(debug);
+  const bool fm11 = envIsFM_11_0_Plus();
+  trace(debug, __LINE__, u"Adding Plugin Functions"_uc);
+
+  fmx::errcode status = 0;
+  for (const FunctionRegistration* row : table) {
+    if (status != 0) break;
+    trace(debug, __LINE__, StrCat(u"Adding ") + view(row->name) + u" Function");
+    assign(name, StrCat(kNamePrefix) + view(row->name));
+    assign(prototype, prototypeText(*row, fm11, addHelp));
+    assign(description, StrCat(view(row->tagWords)) + kTagSuffix + view(row->description));
+    const std::uint32_t flags = (!fm11 && row->flagsOld) ? *row->flagsOld : row->flags;
+    if (envIsFM_15_0_Plus()) {
+      status = fmx::ExprEnv::RegisterExternalFunctionEx(*pluginId, row->functionId, *name,
+                                                        *prototype, *description, row->minArgs,
+                                                        row->maxArgs, flags, row->callback);
+    } else {
+      status =
+          fmx::ExprEnv::RegisterExternalFunction(*pluginId, row->functionId, *name, *prototype,
+                                                 row->minArgs, row->maxArgs, flags, row->callback);
+    }
+  }
+  return status;
+}
+
+void fileUnregisterFunctions() {
+  const std::unique_ptr<FunctionDebug> debug = traceScope("fileUnregisterFunctions");
+  const fmx::QuadCharAutoPtr pluginId = newPluginId();
+  for (const std::int16_t functionId : kFileFunctionIds)
+    fmx::ExprEnv::UnRegisterExternalFunction(*pluginId, functionId);
+}
+
+void unregisterFunctionTable(std::span<const FunctionRegistration* const> table) {
+  const std::unique_ptr<FunctionDebug> debug = traceScope("pluginUnregisterFunctions");
+  const fmx::QuadCharAutoPtr pluginId = newPluginId();
+  trace(debug, __LINE__, u"Removing File Functions"_uc);
+  fileUnregisterFunctions();
+  trace(debug, __LINE__, u"Removing Plugin Functions"_uc);
+  // A function the host does not know is passed over: the whole list is always worked.
+  for (const FunctionRegistration* row : table)
+    fmx::ExprEnv::UnRegisterExternalFunction(*pluginId, row->functionId);
+}
+
+std::int16_t pluginRegisterFunctions() { return registerFunctionTable(pluginFunctionTable()); }
+
+void pluginUnregisterFunctions() { unregisterFunctionTable(pluginFunctionTable()); }
