@@ -1,14 +1,17 @@
 // One calculation calling RyxTavrel_Version, through the stand-in host's evaluator and the
-// plug-in's registered callback with its prologue and epilogue, beside the evaluator on a
-// trivial calculation of its own; and the callback alone, as the host calls it. The plug-in is
+// plug-in's registered callback with its prologue and epilogue, beside the same calculation
+// calling a bare registered callback that answers the same text, for each state of the
+// preferences file; and the callbacks alone, as the host calls them. The plug-in is
 // loaded from its bundle with dlopen and started like in the host, with a temporary HOME.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,6 +54,7 @@ class StartedPlugin {
   }
 
   ryxhost::SqliteEngine& engine() { return *engine_; }
+  const std::filesystem::path& home() const { return home_; }
   const fmx::ExprEnv& environment() { return *environment_; }
 
   ~StartedPlugin() {
@@ -98,6 +102,23 @@ class StartedPlugin {
          ryxhost::HostValue::fromText(u"blue")});
   }
 
+  // Puts a preferences file there whose date is two minutes ago, as one written in an earlier
+  // session: the next call reads it, and from then on every call looks for a newer one.
+  void writeOldPreferences() {
+    const std::filesystem::path folder = home_ / "Library/Preferences/Ryx/Ryx Tavrel/2.1";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "Ryx Tavrel Prefs";
+    std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF" "Colour=\"red\"";
+    std::filesystem::last_write_time(
+        file, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+    evaluate(u"RyxTavrel_Version( \"long\" )");
+  }
+
+  void evaluate(const std::u16string& calculation) {
+    ryxhost::HostValue value;
+    engine_->evaluate(*environment_, calculation, &value);
+  }
+
  private:
   std::filesystem::path home_;
   FMX_ExternCallProc entry_ = nullptr;
@@ -143,23 +164,59 @@ void callDirectly(benchmark::State& state, const std::u16string& function) {
 void BM_BareCallback(benchmark::State& state) { callDirectly(state, u"Bench_Bare"); }
 BENCHMARK(BM_BareCallback);
 
-// `preferencesFresh`: a preference was just saved, so the prologue's look for a newer
-// preferences file skips the disk for 60 seconds; otherwise (no file yet, or the last read 60
-// seconds ago) every call looks.
-void BM_CalculationCallingVersion(benchmark::State& state, bool preferencesFresh) {
-  if (preferencesFresh) StartedPlugin::get().savePreferences();
-  evaluate(state, u"RyxTavrel_Version( \"long\" )", kVersionAnswer);
+// The plug-in's call beside the bare callback's, in alternating blocks of one run, so that both
+// see the same machine: the counters give each one's time per call and what the plug-in adds.
+void compareWithBare(benchmark::State& state, const std::u16string& calculation) {
+  StartedPlugin& plugin = StartedPlugin::get();
+  ryxhost::HostValue value;
+  ryxhost::HostValue bareValue;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration pluginTime{};
+  Clock::duration bareTime{};
+  std::int64_t calls = 0;
+  constexpr int kBlock = 64;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kBlock; ++i)
+      plugin.engine().evaluate(plugin.environment(), calculation, &value);
+    const auto middle = Clock::now();
+    for (int i = 0; i < kBlock; ++i)
+      plugin.engine().evaluate(plugin.environment(), u"Bench_Bare( \"long\" )", &bareValue);
+    bareTime += Clock::now() - middle;
+    pluginTime += middle - start;
+    calls += kBlock;
+  }
+  if (value.text != kVersionAnswer || bareValue.text != kVersionAnswer)
+    state.SkipWithError("unexpected result");
+  const double pluginNs = std::chrono::duration<double, std::nano>(pluginTime).count() / calls;
+  const double bareNs = std::chrono::duration<double, std::nano>(bareTime).count() / calls;
+  state.counters["plugin_ns"] = pluginNs;
+  state.counters["bare_ns"] = bareNs;
+  state.counters["added_ns"] = pluginNs - bareNs;
+  state.counters["ratio"] = pluginNs / bareNs;
 }
 
-void BM_VersionCallback(benchmark::State& state, bool preferencesFresh) {
-  if (preferencesFresh) StartedPlugin::get().savePreferences();
-  callDirectly(state, u"RyxTavrel_Version");
+// The three states of the preferences file a call meets: none yet (every call looks for one),
+// read 60 seconds or more after it was written (every call looks for a newer one), and saved
+// just now (for 60 seconds no call looks at the disk).
+void BM_VersionVersusBare_NoPreferencesFile(benchmark::State& state) {
+  compareWithBare(state, u"RyxTavrel_Version( \"long\" )");
+}
+void BM_VersionVersusBare_PreferencesOlderThan60s(benchmark::State& state) {
+  StartedPlugin::get().writeOldPreferences();
+  compareWithBare(state, u"RyxTavrel_Version( \"long\" )");
+}
+void BM_VersionVersusBare_PreferencesSavedJustNow(benchmark::State& state) {
+  StartedPlugin::get().savePreferences();
+  compareWithBare(state, u"RyxTavrel_Version( \"long\" )");
 }
 
-// In this order: the looks at the disk are measured before any preference is saved.
-BENCHMARK_CAPTURE(BM_CalculationCallingVersion, prefs_looked_up_on_disk, false);
-BENCHMARK_CAPTURE(BM_VersionCallback, prefs_looked_up_on_disk, false);
-BENCHMARK_CAPTURE(BM_CalculationCallingVersion, prefs_saved_just_now, true);
-BENCHMARK_CAPTURE(BM_VersionCallback, prefs_saved_just_now, true);
+void BM_VersionCallback(benchmark::State& state) { callDirectly(state, u"RyxTavrel_Version"); }
+
+// In this order: the file's states follow each other.
+BENCHMARK(BM_VersionVersusBare_NoPreferencesFile);
+BENCHMARK(BM_VersionVersusBare_PreferencesOlderThan60s);
+BENCHMARK(BM_VersionCallback);
+BENCHMARK(BM_VersionVersusBare_PreferencesSavedJustNow);
 
 }  // namespace

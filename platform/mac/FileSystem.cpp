@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -48,8 +49,12 @@ std::vector<FileSystemVolume> currentVolumes() {
   return s.customVolumes ? s.volumes : defaultVolumes();
 }
 
-// The errno to answer instead of running the call, or 0 to run it.
+std::atomic<unsigned long> gCallCount{0};
+
+// The errno to answer instead of running the call, or 0 to run it. Every call passes here
+// once, so this is also where calls are counted.
 int injectedError(FileSystemCall call) {
+  gCallCount.fetch_add(1, std::memory_order_relaxed);
   State& s = state();
   std::lock_guard<std::mutex> guard(s.mutex);
   auto it = s.injections.find(call);
@@ -457,6 +462,10 @@ void resetVolumesForTesting() {
   std::lock_guard<std::mutex> guard(s.mutex);
   s.customVolumes = false;
   s.volumes.clear();
+}
+
+unsigned long fileSystemCallCountForTesting() {
+  return gCallCount.load(std::memory_order_relaxed);
 }
 
 void injectFileSystemFailureForTesting(FileSystemCall call, int error, unsigned skipCalls,

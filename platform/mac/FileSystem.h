@@ -209,3 +209,6 @@ enum class FileSystemCall {
 void injectFileSystemFailureForTesting(FileSystemCall call, int error, unsigned skipCalls = 0,
                                        unsigned failCalls = 1);
 void clearFileSystemFailuresForTesting();
+// How many calls of this file system were made since the process started (every call above
+// counts once, failed ones too).
+unsigned long fileSystemCallCountForTesting();

@@ -54,33 +54,35 @@ ucstring functionBegin(PluginVariables** session, const fmx::ExprEnv& environmen
 
 void functionEnd(const RyxVariable& answer, fmx::Data& result,
                  const fmx::DataVect& hostParameters) {
-  fmx::TextAutoPtr text;
-  fmx::FixPtAutoPtr number(0, 16);
-  fmx::DateTimeAutoPtr dateTime;
-  fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
-  if (hostParameters.Size() > 0) *locale = hostParameters.At(0).GetLocale();
-
+  // Each kind of result makes only the host objects it needs: every one is a host call.
   const auto setText = [&](const ucstring& value) {
+    fmx::TextAutoPtr text;
+    fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
+    if (hostParameters.Size() > 0) *locale = hostParameters.At(0).GetLocale();
     ucstringToFMXText(value, text);
     result.SetAsText(*text, *locale, fmx::Data::kText);
   };
-  const auto setDate = [&](const RyxDateTimeComponents& parts) {
-    dateTime->SetNormalizedDate1(static_cast<fmx::int16>(parts.month),
-                                 static_cast<fmx::int16>(parts.day),
-                                 static_cast<fmx::int16>(parts.year));
+  const auto setNumber = [&](const auto& assign) {
+    fmx::FixPtAutoPtr number(0, 16);
+    assign(*number);
+    result.SetAsNumber(*number, fmx::Data::kNumber);
   };
-  const auto setTime = [&](const RyxDateTimeComponents& parts) {
-    dateTime->SetNormalizedTime1(parts.hour, static_cast<fmx::int16>(parts.minute),
-                                 static_cast<fmx::int16>(parts.second),
-                                 static_cast<fmx::int32>(parts.millisecond) * 1000);
+  const auto setDate = [](fmx::DateTime& dateTime, const RyxDateTimeComponents& parts) {
+    dateTime.SetNormalizedDate1(static_cast<fmx::int16>(parts.month),
+                                static_cast<fmx::int16>(parts.day),
+                                static_cast<fmx::int16>(parts.year));
+  };
+  const auto setTime = [](fmx::DateTime& dateTime, const RyxDateTimeComponents& parts) {
+    dateTime.SetNormalizedTime1(parts.hour, static_cast<fmx::int16>(parts.minute),
+                                static_cast<fmx::int16>(parts.second),
+                                static_cast<fmx::int32>(parts.millisecond) * 1000);
   };
 
   switch (answer.type()) {
     case RyxVariableTypeInteger: {
       const long value = answer.integerValue();
       if (fitsInt32(value)) {
-        number->AssignInt(static_cast<fmx::int32>(value));
-        result.SetAsNumber(*number, fmx::Data::kNumber);
+        setNumber([value](fmx::FixPt& number) { number.AssignInt(static_cast<fmx::int32>(value)); });
       } else {
         // The host's numbers hold more digits than 32 bits or a double carry; its own reading
         // of the decimal text keeps every one of them.
@@ -89,30 +91,40 @@ void functionEnd(const RyxVariable& answer, fmx::Data& result,
       }
       break;
     }
-    case RyxVariableTypeFloat:
-      number->AssignDouble(answer.floatValue());
-      result.SetAsNumber(*number, fmx::Data::kNumber);
+    case RyxVariableTypeFloat: {
+      const double value = answer.floatValue();
+      setNumber([value](fmx::FixPt& number) { number.AssignDouble(value); });
       break;
+    }
     case RyxVariableTypeNumericString:
       setText(answer.stringValue().empty() ? u"0"_uc : answer.stringValue());
       result.ConvertData(fmx::Data::kNumber);
       break;
-    case RyxVariableTypeList:
+    case RyxVariableTypeList: {
+      fmx::TextAutoPtr text;
+      fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
+      if (hostParameters.Size() > 0) *locale = hostParameters.At(0).GetLocale();
       ucstringlistToFMXText(answer.listValue(), text);
       result.SetAsText(*text, *locale, fmx::Data::kText);
       break;
-    case RyxVariableTypeDate:
-      setDate(answer.timestampValue().decodeDate());
+    }
+    case RyxVariableTypeDate: {
+      fmx::DateTimeAutoPtr dateTime;
+      setDate(*dateTime, answer.timestampValue().decodeDate());
       result.SetAsDate(*dateTime, fmx::Data::kDate);
       break;
-    case RyxVariableTypeTime:
-      setTime(answer.timestampValue().decodeTime());
+    }
+    case RyxVariableTypeTime: {
+      fmx::DateTimeAutoPtr dateTime;
+      setTime(*dateTime, answer.timestampValue().decodeTime());
       result.SetAsTime(*dateTime, fmx::Data::kTime);
       break;
+    }
     case RyxVariableTypeTimestamp: {
+      fmx::DateTimeAutoPtr dateTime;
       const RyxDateTimeComponents parts = answer.timestampValue().decodeDateTime();
-      setDate(parts);
-      setTime(parts);
+      setDate(*dateTime, parts);
+      setTime(*dateTime, parts);
       result.SetAsTimeStamp(*dateTime, fmx::Data::kTimestamp);
       break;
     }

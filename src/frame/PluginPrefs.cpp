@@ -10,6 +10,8 @@
 #include "core/files/StringListFile.h"
 #include "core/text/StringUtilities.h"
 #include "frame/SafeFileSave.h"
+#include "mac/FileSystem.h"
+#include "mac/FolderWatch.h"
 
 namespace {
 
@@ -32,6 +34,17 @@ constexpr char16_t kCouldNotSave[] = u"Could not Save Prefs: ";
 constexpr char16_t kNoPrefsFolder[] =
     u"Could not Save Prefs: Neither the System nor Local Prefs Paths are valid.";
 constexpr char16_t kInvalidName[] = u"Invalid Preference Name: ";
+
+// The reference of a check that finds no newer file: 2000-01-02 00:00:00, one day after the
+// starting loadTime, so that a first check without a file still counts as due.
+const RyxDateTime& baseReferenceDate() {
+  static const RyxDateTime date = [] {
+    RyxDateTime value;
+    value.encodeDateTime({2000, 1, 2, 0, 0, 0, 0});
+    return value;
+  }();
+  return date;
+}
 
 // A file date at the last check within this many seconds spares the disk.
 constexpr std::uint32_t kCheckIntervalSeconds = 60;
@@ -100,7 +113,7 @@ PluginPrefs::PluginPrefs() {
   loadTime_.encodeDateTime({2000, 1, 1, 0, 0, 0, 0});
 }
 
-PluginPrefs::~PluginPrefs() = default;
+PluginPrefs::~PluginPrefs() { FolderWatchDispose(watch_); }
 
 RyxVariableArray& PluginPrefs::mutableLocalPrefs() { return localPrefs_; }
 const RyxVariableArray& PluginPrefs::localPrefs() const { return localPrefs_; }
@@ -166,25 +179,123 @@ bool PluginPrefs::findPrefsFile(RyxFileRef* folder) {
   return false;
 }
 
+void PluginPrefs::armWatch() {
+  if (watch_)
+    FolderWatchClear(watch_);
+  else
+    watch_ = FolderWatchCreate();
+  ++watchGeneration_;
+}
+
+bool PluginPrefs::watchFolder(const RyxFileRef& folder) {
+  if (!watch_) return false;
+  const std::string path = ucstringToUTF8String(folder.pathAsString(RyxFileRefPathStylePOSIX, true));
+  return FolderWatchAdd(watch_, path);
+}
+
+const PluginPrefs::DiskFacts& PluginPrefs::lookAtDisk(bool create) {
+  if (!create && facts_ &&
+      (reuseLook_ || (watch_ && !watchBroken_ && !FolderWatchChanged(watch_))))
+    return *facts_;
+
+  const auto look = [this, create] {
+    DiskFacts facts;
+    if (!create && quickLook(&facts)) return facts;
+    facts.folderFound = generateSystemPath(create);
+    if (facts.folderFound) {
+      facts.file = systemPathRef();
+      facts.fileFound = findPrefsFile(&facts.file);
+      if (facts.fileFound) facts.fileSeconds = facts.file.modificationDate().seconds();
+      FSRef folder;
+      folderPath_ = systemPathRef().pathAsFSRef(&folder, true) ? folder.path : std::string();
+      folderPathFor_ = systemPath();
+    }
+    return facts;
+  };
+  facts_ = look();
+
+  // Watch the folders the look went through, then look once more: a change made before the
+  // watch was armed is in the second look, any later one the watch reports. While there is
+  // no "Ryx" folder the preferences folder itself is watched for its coming.
+  armWatch();
+  RyxFileRef folder;
+  bool watched = watch_ != nullptr && folder.setToSystemFolder(RyxFileRefSystemFolderPreferences);
+  if (watched && !folder.dirExists(&kCompanyFolder)) {
+    watched = watchFolder(folder);
+  } else if (watched) {
+    folder.addItem(kCompanyFolder);
+    watched = watchFolder(folder);
+    for (const ucstring* product : {&kProductFolder, &kOldProductFolder}) {
+      if (!watched || !folder.dirExists(product)) continue;
+      folder.addItem(*product);
+      watched = watchFolder(folder);
+      if (watched && folder.dirExists(&kVersionFolder)) {
+        folder.addItem(kVersionFolder);
+        watched = watchFolder(folder);
+      }
+      break;
+    }
+  }
+  if (!watched) {
+    watchBroken_ = true;
+    return *facts_;
+  }
+  watchBroken_ = false;
+  facts_ = look();
+  return *facts_;
+}
+
+bool PluginPrefs::quickLook(DiskFacts* facts) {
+  if (folderPath_.empty() || systemPath().empty() || systemPath() != folderPathFor_) return false;
+  for (const ucstring* name : {&kPrefsFileName, &kOldPrefsFileName}) {
+    FSRef item;
+    Boolean isFolder = false;
+    const OSErr found =
+        FSPathMakeRef((folderPath_ + '/' + ucstringToUTF8String(*name)).c_str(), &item, &isFolder);
+    if (found == fnfErr || (found == noErr && isFolder)) continue;
+    // The folder has gone, or the disk answered something else: the folder search decides.
+    if (found != noErr) return false;
+    FSCatalogInfo info;
+    if (FSGetCatalogInfo(&item, &info, nullptr, nullptr) != noErr) return false;
+    RyxDateTime date;
+    date.setDateTime(info.contentModDate);
+    facts->folderFound = true;
+    facts->fileFound = true;
+    facts->file = systemPathRef();
+    facts->file.addItem(*name);
+    facts->fileSeconds = date.seconds();
+    return true;
+  }
+  FSRef folder;
+  Boolean isFolder = false;
+  if (FSPathMakeRef(folderPath_.c_str(), &folder, &isFolder) != noErr || !isFolder) return false;
+  facts->folderFound = true;
+  return true;
+}
+
 bool PluginPrefs::needToLoad(bool force, RyxDateTime* reference) {
-  const RyxDateTime now;
-  if (now.seconds() < static_cast<std::uint32_t>(lastCheckTime() + kCheckIntervalSeconds)) {
+  return needToLoad(force, reference, nullptr);
+}
+
+bool PluginPrefs::needToLoad(bool force, RyxDateTime* reference, const DiskFacts** seen) {
+  if (seen) *seen = nullptr;
+  // Whole local seconds, compared without making a date: this runs on every function call.
+  if (ryxCurrentLocalSeconds() < static_cast<std::uint32_t>(lastCheckTime() + kCheckIntervalSeconds)) {
     debugLine(__LINE__, ucstring(StrCat(kNoLoadTooSoon)));
-    if (reference) *reference = now;
+    if (reference) *reference = RyxDateTime();
     return false;
   }
 
-  RyxDateTime date;
-  date.encodeDateTime({2000, 1, 2, 0, 0, 0, 0});
-  if (generateSystemPath(force)) {
-    RyxFileRef file = systemPathRef();
-    if (findPrefsFile(&file)) {
-      const std::uint32_t modified = file.modificationDate().seconds();
-      if (modified > date.seconds()) date.setSeconds(modified);
+  RyxDateTime date = baseReferenceDate();
+  const DiskFacts& facts = lookAtDisk(force);
+  if (seen) *seen = &facts;
+  if (facts.folderFound) {
+    if (facts.fileFound) {
+      if (facts.fileSeconds > date.seconds()) date.setSeconds(facts.fileSeconds);
       setFoundSystemPrefsLastTime(true);
     } else if (foundSystemPrefsLastTime()) {
       // The file has gone since the last check.
-      date = now;
+      date = RyxDateTime();
       setFoundSystemPrefsLastTime(false);
       mutableSystemPrefs().mutableVariableArray().clear();
     }
@@ -209,13 +320,16 @@ bool PluginPrefs::readPrefsFile(RyxFileRef& file, const char* context) {
 }
 
 bool PluginPrefs::load(bool force) {
-  RyxDateTime reference;
-  const bool due = needToLoad(force, &reference);
+  RyxDateTime reference = baseReferenceDate();
+  const DiskFacts* facts = nullptr;
+  const bool due = needToLoad(force, &reference, &facts);
   if (!due && !force) return true;
 
-  if (!generateSystemPath(false)) return false;
-  RyxFileRef file = systemPathRef();
-  if (!findPrefsFile(&file)) return false;
+  // What needToLoad just saw is what is there; only a forced load inside the 60 seconds has
+  // not looked yet.
+  if (!facts) facts = &lookAtDisk(false);
+  if (!facts->folderFound || !facts->fileFound) return false;
+  RyxFileRef file = facts->file;
   readPrefsFile(file, "PluginPrefs::load");
 
   const auto isOn = [this](const ucstring& key) {
@@ -367,19 +481,23 @@ PluginPrefsEx::~PluginPrefsEx() = default;
 ucstring& PluginPrefsEx::mutableImportedVersion() { return importedVersion_; }
 const ucstring& PluginPrefsEx::importedVersion() const { return importedVersion_; }
 
-bool PluginPrefsEx::load(bool force) {
-  if (!needToLoad(force, nullptr) && !force) return false;
-  if (PluginPrefs::load(force)) return true;
+const PluginPrefsEx::ImportFacts& PluginPrefsEx::lookForImport() {
+  // The listing is repeated only when a watched folder changed since the last one.
+  if (importFacts_ && importFacts_->generation == watchGeneration())
+    return *importFacts_;
 
-  mutableImportedVersion().clear();
+  ImportFacts facts;
+  facts.generation = watchGeneration();
+  importFacts_ = facts;
   // The folder search stops early when a folder is missing, and what it leaves is then not
   // the version folder: only a product folder is ever listed.
   RyxFileRefEx product;
   product.mutablePathList() = systemPathRef().pathList();
   product.setDefined(systemPathRef().defined());
-  if (!lastItemIs(product, kVersionFolder)) return false;
+  if (!lastItemIs(product, kVersionFolder)) return *importFacts_;
   product.removeLastItem();
-  if (!lastItemIs(product, kProductFolder) && !lastItemIs(product, kOldProductFolder)) return false;
+  if (!lastItemIs(product, kProductFolder) && !lastItemIs(product, kOldProductFolder))
+    return *importFacts_;
   ucstringlist names;
   product.listItems(&names, RyxFileRefPathStyleInternal);
 
@@ -393,13 +511,35 @@ bool PluginPrefsEx::load(bool force) {
     kept = name;
     keptValue = value;
   }
-  if (kept.empty()) return false;
+  if (kept.empty()) return *importFacts_;
 
   RyxFileRef file = product;
   file.addItem(kept);
-  if (!findPrefsFile(&file)) return false;
+  // The older folder is watched before it is looked into, so that a file put there later
+  // is seen; where it cannot be watched, nothing found here is kept.
+  if (!watchFolder(file)) importFacts_->generation = 0;
+  importFacts_->version = kept;
+  importFacts_->fileFound = findPrefsFile(&file);
+  importFacts_->file = file;
+  return *importFacts_;
+}
+
+bool PluginPrefsEx::load(bool force) {
+  const DiskFacts* facts = nullptr;
+  if (!needToLoad(force, nullptr, &facts) && !force) return false;
+  // The base load asks again; what was seen a moment ago answers it.
+  reuseLook_ = facts != nullptr;
+  const bool loaded = PluginPrefs::load(force);
+  reuseLook_ = false;
+  if (loaded) return true;
+
+  mutableImportedVersion().clear();
+  const ImportFacts& found = lookForImport();
+  if (!found.fileFound) return false;
+  RyxFileRef file = found.file;
   readPrefsFile(file, "PluginPrefsEx::load");
-  mutableImportedVersion() = kept;
+  mutableImportedVersion() = found.version;
+  importFacts_.reset();
 
   save();
   return true;

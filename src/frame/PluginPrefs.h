@@ -16,6 +16,9 @@
 // Reloading: load(false) looks at the disk only when the current time is at least 60 seconds
 // past lastCheckTime (the file's date at the last load or save), and reads the file only when
 // its date is later than loadTime. A file that vanished empties the set at the next check.
+// Every function call asks, so a look costs little: where the kernel can watch the folders
+// (mac/FolderWatch.h), what the last look found is kept until something in them changes, and
+// asking costs no file-system call; elsewhere a look is a few status calls, once per load.
 //
 // The get and set operations change only the set in memory; whoever changes a preference
 // calls save. The object has no lock: every user holds the plug-in configuration lock around
@@ -28,11 +31,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "core/dates/RyxDateTime.h"
 #include "core/files/RyxFileRef.h"
 #include "core/variables/RyxVariable.h"
 #include "core/text/ucstring.h"
+
+struct FolderWatch;
 
 class PluginPrefs {
  public:
@@ -119,7 +126,43 @@ class PluginPrefs {
   // the debug line of a parse error. False when the file could not be read or held no line.
   bool readPrefsFile(RyxFileRef& file, const char* context);
 
+  // What a look at the disk found: the preferences folder (generateSystemPath), the file in it
+  // (findPrefsFile) and the file's date in whole local seconds.
+  struct DiskFacts {
+    bool folderFound = false;
+    bool fileFound = false;
+    RyxFileRef file;
+    std::uint32_t fileSeconds = 0;
+  };
+  // The disk as it is now: the last look's facts while the watch says nothing changed, else a
+  // new look (always with `create`, which may make the folders).
+  const DiskFacts& lookAtDisk(bool create);
+  // Adds a folder to the current watch; false when there is no watch or it cannot be added,
+  // so that the caller does not keep what it found. The folder's contents must be looked at
+  // only after it was added.
+  bool watchFolder(const RyxFileRef& folder);
+  // Counts the watches made, so that what was found under an older one is known to be stale.
+  std::uint64_t watchGeneration() const { return watchGeneration_; }
+  // Set while a load answers from the look its caller has just made.
+  bool reuseLook_ = false;
+
+  // needToLoad, also handing out the facts it looked at (null when it did not look).
+  bool needToLoad(bool force, RyxDateTime* reference, const DiskFacts** facts);
+
  private:
+  void armWatch();
+  // The look at a folder found before: the file's status by its path (the older name only
+  // when the file is missing), the folder's own only when neither is there. False when the
+  // folder has to be searched for again.
+  bool quickLook(DiskFacts* facts);
+
+  std::optional<DiskFacts> facts_;
+  // The file system's path of the folder found for systemPath `folderPathFor_`.
+  std::string folderPath_;
+  ucstring folderPathFor_;
+  FolderWatch* watch_ = nullptr;
+  bool watchBroken_ = false;  // the last arming failed part-way: every look goes to the disk
+  std::uint64_t watchGeneration_ = 0;
   RyxVariableArray localPrefs_;
   RyxVariableArray systemPrefs_;
   ucstring localPath_;
@@ -158,5 +201,15 @@ class PluginPrefsEx : public PluginPrefs {
   ucstring passwordPref(const ucstring& name, const ucstring& defaultValue) const;
 
  private:
+  // What an import look found under one watch: the older folder's file, if any.
+  struct ImportFacts {
+    std::uint64_t generation = 0;
+    bool fileFound = false;
+    ucstring version;
+    RyxFileRef file;
+  };
+  const ImportFacts& lookForImport();
+
   ucstring importedVersion_;
+  std::optional<ImportFacts> importFacts_;
 };

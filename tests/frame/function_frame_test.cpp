@@ -54,17 +54,6 @@ class NotingPrefs : public PluginPrefs {
 
 // Makes the lock that the prologue takes after finding the session answer a time-out: the
 // session look-up reads the clock for its lock first, the prologue's own lock second.
-class SecondLockTimesOutClock : public FakeSteadyClock {
- public:
-  timespec now() override {
-    if (++calls_ == 2) ryx_internal::failNextTryLock(ETIMEDOUT);
-    return FakeSteadyClock::now();
-  }
-
- private:
-  int calls_ = 0;
-};
-
 class FunctionBeginTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -180,8 +169,8 @@ TEST_F(FunctionBeginTest, SessionErrorComesBackUnchangedBeforeAnythingElse) {
 }
 
 TEST_F(FunctionBeginTest, LockTimeOutIsReportedWithTheSessionAlreadyFound) {
-  SecondLockTimesOutClock clock;
-  ScopedSteadyClock installed(&clock);
+  // The session table's lock is had; the prologue's own lock times out.
+  ryx_internal::failNextTryLock(ETIMEDOUT, 1);
   PluginVariables* session = nullptr;
   RyxVariableArray parameters;
   EXPECT_EQ(begin({HostValue::fromText(u"x")}, &session, &parameters),

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
+#include <optional>
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 
@@ -159,18 +161,23 @@ RyxDateTimeComponents RyxDateTime::decodeDateTime() const {
 }
 
 void RyxDateTime::encodeDateTime(const RyxDateTimeComponents& parts) {
-  // One reading of the clock, so replaced parts all come from the same moment.
-  const RyxDateTimeComponents now = RyxDateTime().decodeDateTime();
+  // One reading of the clock, so replaced parts all come from the same moment; taken only
+  // when a part has to be replaced.
+  std::optional<RyxDateTimeComponents> nowParts;
+  const auto now = [&nowParts]() -> const RyxDateTimeComponents& {
+    if (!nowParts) nowParts = RyxDateTime().decodeDateTime();
+    return *nowParts;
+  };
   RyxDateTimeComponents kept;
-  kept.year = yearInCalendar(parts.year) ? parts.year : now.year;
-  kept.month = parts.month >= 1 && parts.month <= 12 ? parts.month : now.month;
+  kept.year = yearInCalendar(parts.year) ? parts.year : now().year;
+  kept.month = parts.month >= 1 && parts.month <= 12 ? parts.month : now().month;
   kept.day = parts.day >= 1 && parts.day <= gregorian_calendar::end_of_month_day(kept.year, kept.month)
                  ? parts.day
-                 : now.day;
-  kept.hour = parts.hour < 24 ? parts.hour : now.hour;
-  kept.minute = parts.minute < 60 ? parts.minute : now.minute;
-  kept.second = parts.second < 60 ? parts.second : now.second;
-  kept.millisecond = parts.millisecond < 1000 ? parts.millisecond : now.millisecond;
+                 : now().day;
+  kept.hour = parts.hour < 24 ? parts.hour : now().hour;
+  kept.minute = parts.minute < 60 ? parts.minute : now().minute;
+  kept.second = parts.second < 60 ? parts.second : now().second;
+  kept.millisecond = parts.millisecond < 1000 ? parts.millisecond : now().millisecond;
   setDateTime(ptimeOfParts(kept, std::int64_t{kept.millisecond} * 1000));
 }
 
@@ -324,4 +331,33 @@ RyxDateTimeComponents decodeCFDateTime(CFDateRef date) {
   if (!localPartsOfInstant(seconds, &parts)) return RyxDateTimeComponents{};
   parts.millisecond = static_cast<std::uint16_t>(millisecond);
   return parts;
+}
+
+std::uint32_t ryxCurrentLocalSeconds() {
+  // Offsets change only on whole minutes, so one found for a minute holds for all of it, as
+  // long as the zone is the same one (tzset changes these globals when TZ changes).
+  struct Zone {
+    std::int64_t minute = std::numeric_limits<std::int64_t>::min();
+    long standardOffset = 0;
+    int daylight = 0;
+    const char* names[2] = {nullptr, nullptr};
+    std::int64_t offset = 0;
+  };
+  thread_local Zone cached;
+
+  std::int64_t seconds = 0;
+  double fraction = 0;
+  if (!splitAbsoluteTime(CFAbsoluteTimeGetCurrent(), &seconds, &fraction))
+    return RyxDateTime().seconds();
+  const std::int64_t minute = seconds >= 0 ? seconds / 60 : (seconds - 59) / 60;
+  if (minute != cached.minute || ::timezone != cached.standardOffset ||
+      ::daylight != cached.daylight || ::tzname[0] != cached.names[0] ||
+      ::tzname[1] != cached.names[1]) {
+    RyxDateTimeComponents parts;
+    if (!localPartsOfInstant(seconds, &parts) || !yearInCalendar(parts.year))
+      return RyxDateTime().seconds();
+    const std::int64_t local = (ptimeOfParts(parts, 0) - epoch()).total_seconds();
+    cached = Zone{minute, ::timezone, ::daylight, {::tzname[0], ::tzname[1]}, local - seconds};
+  }
+  return static_cast<std::uint32_t>(seconds + cached.offset);
 }

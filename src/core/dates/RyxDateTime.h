@@ -111,3 +111,8 @@ class RyxDateTime {
 // The year, month, day, hour, minute, second and millisecond that the current calendar shows
 // for `date`; all 0 for a null date or one the calendar cannot show.
 RyxDateTimeComponents decodeCFDateTime(CFDateRef date);
+
+// RyxDateTime().seconds() without making a value: the current local time in whole seconds
+// since 1970-01-01 00:00 local time. The zone's offset is looked up once a minute per thread,
+// so a caller that only compares times pays one clock read.
+std::uint32_t ryxCurrentLocalSeconds();

@@ -284,6 +284,17 @@ ucstring stringTitleCase(const ucstring& text) {
 }
 
 ucstring stringNormalize(const ucstring& text) { return stringUpperCase(stringTrim(text)); }
+
+bool stringNormalizedEquals(const ucstring& normalized, const ucstring& text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && isWhiteSpace(text[first])) ++first;
+  while (last > first && isWhiteSpace(text[last - 1])) --last;
+  if (last - first != normalized.size()) return false;
+  for (std::size_t i = 0; i < normalized.size(); ++i)
+    if (upperUnit(text[first + i]) != normalized[i]) return false;
+  return true;
+}
 std::string stringNormalize(const std::string& text) { return stringUpperCase(stringTrim(text)); }
 
 // ---- Names, values, numbers and booleans ----

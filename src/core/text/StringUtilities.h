@@ -57,6 +57,8 @@ ucstring stringTitleCase(const ucstring& text);
 
 // Trimmed, then ASCII upper-cased: the key under which names are compared regardless of case.
 ucstring stringNormalize(const ucstring& text);
+// stringNormalize(text) == normalized, without making the normalized copy.
+bool stringNormalizedEquals(const ucstring& normalized, const ucstring& text);
 std::string stringNormalize(const std::string& text);
 
 // ---- Names, values, numbers and booleans ----

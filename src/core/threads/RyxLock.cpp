@@ -13,11 +13,18 @@ std::atomic<bool> _ryxMultiThreaded{false};
 
 // 0: no fault injected.
 std::atomic<int> injectedTryLockError{0};
+std::atomic<int> injectedTryLockSkips{0};
 
 constexpr long kRetryPauseMilliseconds = 10;
 
 int tryLock(pthread_mutex_t* mutex) {
-  if (int error = injectedTryLockError.exchange(0)) return error;
+  if (injectedTryLockError.load() != 0) {
+    if (injectedTryLockSkips.load() > 0) {
+      injectedTryLockSkips.fetch_sub(1);
+    } else if (int error = injectedTryLockError.exchange(0)) {
+      return error;
+    }
+  }
   return pthread_mutex_trylock(mutex);
 }
 
@@ -75,8 +82,10 @@ int RyxTimedLock::lockWithin(int milliseconds) {
 }
 
 int RyxTimedLock::timedLock(int milliseconds) {
-  const int result =
-      ryxMutexTimedLock(&mutex_, ryxDeadlineAfter(ryxSteadyClock().now(), milliseconds));
+  // A free lock is taken at once, without reading the clock for a deadline.
+  int result = tryLock(&mutex_);
+  if (result == EBUSY)
+    result = ryxMutexTimedLock(&mutex_, ryxDeadlineAfter(ryxSteadyClock().now(), milliseconds));
   // After an error other than a time-out the mutex is not to be trusted again; the mutex
   // itself stays, since another thread may still hold it.
   if (result != 0 && result != ETIMEDOUT) created_.store(false);
@@ -102,5 +111,8 @@ void RyxTimedLock::unlock() {
 }
 
 namespace ryx_internal {
-void failNextTryLock(int error) { injectedTryLockError.store(error); }
+void failNextTryLock(int error, int skip) {
+  injectedTryLockSkips.store(skip);
+  injectedTryLockError.store(error);
+}
 }  // namespace ryx_internal

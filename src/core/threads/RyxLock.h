@@ -72,7 +72,8 @@ class RyxTimedLock {
 };
 
 namespace ryx_internal {
-// Fault injection: the next try-lock of any timed lock answers `error` instead of trying.
-// An operating system hands out errors other than EBUSY too rarely to test their path.
-void failNextTryLock(int error);
+// Fault injection: after `skip` try-locks that run normally, the next try-lock of any timed
+// lock answers `error` instead of trying. An operating system hands out errors other than
+// EBUSY too rarely to test their path.
+void failNextTryLock(int error, int skip = 0);
 }  // namespace ryx_internal

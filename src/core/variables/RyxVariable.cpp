@@ -385,9 +385,8 @@ const RyxVariableList& RyxVariableArray::variableArray() const { return variable
 
 bool RyxVariableArray::variableWithName(const ucstring& name,
                                         RyxVariableList::const_iterator& out) const {
-  const ucstring key = stringNormalize(name);
   for (auto it = variables_.begin(); it != variables_.end(); ++it) {
-    if (it->nameUppercase() == key) {
+    if (stringNormalizedEquals(it->nameUppercase(), name)) {
       out = it;
       return true;
     }
@@ -397,9 +396,8 @@ bool RyxVariableArray::variableWithName(const ucstring& name,
 
 bool RyxVariableArray::mutableVariableWithName(const ucstring& name,
                                                RyxVariableList::iterator& out) {
-  const ucstring key = stringNormalize(name);
   for (auto it = variables_.begin(); it != variables_.end(); ++it) {
-    if (it->nameUppercase() == key) {
+    if (stringNormalizedEquals(it->nameUppercase(), name)) {
       out = it;
       return true;
     }

@@ -1,0 +1,85 @@
+#include "FolderWatch.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "FileSystem.h"
+
+namespace {
+
+std::atomic<bool> gUnavailable{false};
+
+constexpr std::uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB |
+                                         IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                         IN_DELETE_SELF | IN_MOVE_SELF;
+
+}  // namespace
+
+struct FolderWatch {
+  int queue = -1;
+  std::vector<int> active;  // the kernel's numbers of the folders watched now
+  bool broken = false;
+};
+
+FolderWatch* FolderWatchCreate() {
+  if (gUnavailable.load()) return nullptr;
+  const int queue = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (queue < 0) return nullptr;
+  return new FolderWatch{queue, {}, false};
+}
+
+bool FolderWatchAdd(FolderWatch* watch, const std::string& path) {
+  if (!watch || path.empty() || path.front() != '/') return false;
+  const std::string host = fileSystemHostPathForTesting(path);
+  const int added = inotify_add_watch(watch->queue, host.c_str(), kWatchedEvents);
+  if (added < 0) return false;
+  watch->active.push_back(added);
+  return true;
+}
+
+void FolderWatchClear(FolderWatch* watch) {
+  if (!watch) return;
+  for (int folder : watch->active) inotify_rm_watch(watch->queue, folder);
+  watch->active.clear();
+  FolderWatchChanged(watch);  // what was queued is about folders no longer watched
+  watch->broken = false;
+}
+
+bool FolderWatchChanged(FolderWatch* watch) {
+  if (!watch || watch->broken) return true;
+  alignas(inotify_event) char buffer[4096];
+  bool changed = false;
+  for (;;) {
+    const ssize_t got = read(watch->queue, buffer, sizeof buffer);
+    if (got > 0) {
+      // Events of folders no longer watched (their removal among them) do not count; an
+      // overflow of the queue does.
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_Q_OVERFLOW) ||
+            std::find(watch->active.begin(), watch->active.end(), event->wd) != watch->active.end())
+          changed = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return changed;
+    watch->broken = true;
+    return true;
+  }
+}
+
+void FolderWatchDispose(FolderWatch* watch) {
+  if (!watch) return;
+  close(watch->queue);
+  delete watch;
+}
+
+void setFolderWatchUnavailableForTesting(bool unavailable) { gUnavailable.store(unavailable); }

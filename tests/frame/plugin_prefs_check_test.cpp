@@ -1,0 +1,143 @@
+// The look for a newer preferences file that every function call makes: the same answers
+// whether the kernel watches the folders or every look goes to the disk, and what it costs in
+// file-system calls, so that the per-call check cannot quietly grow back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "frame/PluginPrefs.h"
+#include "frame/frame_machine.h"
+#include "frame/prefs_describe.h"
+#include "mac/FileSystem.h"
+#include "mac/FolderWatch.h"
+
+namespace {
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+enum class Road { Watched, Plain };
+
+class PrefsCheckTest : public FrameMachine, public ::testing::WithParamInterface<Road> {
+ protected:
+  void SetUp() override {
+    FrameMachine::SetUp();
+    setFolderWatchUnavailableForTesting(GetParam() == Road::Plain);
+  }
+  void TearDown() override {
+    setFolderWatchUnavailableForTesting(false);
+    FrameMachine::TearDown();
+  }
+
+  // File-system calls made by `calls` loads without force.
+  static unsigned long callsFor(PluginPrefs& prefs, int calls) {
+    const unsigned long before = fileSystemCallCountForTesting();
+    for (int i = 0; i < calls; ++i) prefs.load(false);
+    return fileSystemCallCountForTesting() - before;
+  }
+};
+
+// Every change a user or another process can make to the file between two calls is seen by
+// the next call made 60 seconds or more after the file's date, on both roads.
+TEST_P(PrefsCheckTest, EveryChangeIsSeenByTheNextCall) {
+  const long long m = kMachineNow - 1000;
+  write(kPrefsFile, kMark + "a=1", m);
+  PluginPrefsEx prefs;
+  ASSERT_TRUE(prefs.load(true));
+  ASSERT_EQ(describe(prefs.systemPrefs()), "a=int:1");
+
+  struct Step {
+    const char* what;
+    std::string content;  // empty: the file is removed
+    long long fileDate;
+    std::string expected;
+  };
+  const Step steps[] = {
+      {"nothing changed", "a=1", m, "a=int:1"},
+      {"a newer file", "a=2", m + 50, "a=int:2"},
+      {"the same date again, other content: not read", "a=3", m + 50, "a=int:2"},
+      {"removed", "", 0, ""},
+      {"written again", "a=4", m + 80, "a=int:4"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.content.empty())
+      std::filesystem::remove(host(kPrefsFile));
+    else if (std::string(step.what) != "nothing changed")
+      write(kPrefsFile, kMark + step.content, step.fileDate);
+    prefs.load(false);
+    EXPECT_EQ(describe(prefs.systemPrefs()), step.expected);
+  }
+}
+
+TEST_P(PrefsCheckTest, AFolderThatGoesAndComesBackIsFollowed) {
+  const long long m = kMachineNow - 1000;
+  write(kPrefsFile, kMark + "a=1", m);
+  PluginPrefsEx prefs;
+  ASSERT_TRUE(prefs.load(true));
+
+  // Without the folder nothing is known of the file, so the set stays as it is.
+  std::filesystem::remove_all(host(kPrefsFolder + "/Ryx"));
+  prefs.load(false);
+  EXPECT_EQ(describe(prefs.systemPrefs()), "a=int:1");
+
+  write(kPrefsFile, kMark + "a=5", m + 10);
+  prefs.load(false);
+  EXPECT_EQ(describe(prefs.systemPrefs()), "a=int:5");
+}
+
+TEST_P(PrefsCheckTest, AnOlderVersionsFileAppearingLaterIsImported) {
+  PluginPrefsEx prefs;
+  EXPECT_FALSE(prefs.load(true));
+  EXPECT_FALSE(prefs.load(false));
+
+  makeFolder(kProductFolder + "/2.0");
+  EXPECT_FALSE(prefs.load(false));
+  // Into the older folder that was already there.
+  makeFile(kProductFolder + "/2.0/Ryx Tavrel Prefs", kMark + "from=\"2.0\"");
+  EXPECT_TRUE(prefs.load(false));
+  EXPECT_EQ(u8(prefs.importedVersion()), "2.0");
+  EXPECT_EQ(describe(prefs.systemPrefs()), "from=str\"2.0\"");
+  EXPECT_EQ(read(kPrefsFile), kMark + "from=\"2.0\"");
+}
+
+TEST_P(PrefsCheckTest, FileSystemCallsPerCall) {
+  const long long m = kMachineNow - 1000;
+  struct Case {
+    const char* what;
+    bool file;
+  };
+  for (const Case c : {Case{"no file yet: every call looks for one, and for an import", false},
+                       Case{"a file read long ago: every call looks for a newer one", true}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(host(kPrefsFolder + "/Ryx"));
+    if (c.file) write(kPrefsFile, kMark + "a=1", m);
+    PluginPrefsEx prefs;
+    prefs.load(true);
+    const unsigned long perCall = callsFor(prefs, 50) / 50;
+    if (GetParam() == Road::Watched) {
+      // Nothing changed: the kernel says so, and the disk is not asked at all.
+      EXPECT_EQ(perCall, 0u);
+    } else if (c.file) {
+      // The file's status and its date.
+      EXPECT_EQ(perCall, 2u);
+    } else {
+      // Both names and the folder, then the import's listing of the product folder, which
+      // only a watch can spare.
+      EXPECT_LE(perCall, 21u);
+    }
+  }
+
+  // Inside the 60 seconds after the file's date no road asks the disk.
+  write(kPrefsFile, kMark + "a=1", kMachineNow - 10);
+  PluginPrefsEx fresh;
+  fresh.load(true);
+  EXPECT_EQ(callsFor(fresh, 50), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PrefsCheckTest, ::testing::Values(Road::Watched, Road::Plain),
+                         [](const auto& info) {
+                           return info.param == Road::Watched ? "Watched" : "Plain";
+                         });
+
+}  // namespace
