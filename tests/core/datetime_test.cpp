@@ -465,3 +465,35 @@ TEST_F(DateTimeTest, CopiesAreIndependentValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The current local seconds that a comparison of times reads without making a date: always
+// what a new value's seconds are, also right after a change of summer time or of the zone.
+TEST_F(DateTimeTest, CurrentLocalSecondsAreThoseOfANewValue) {
+  struct Case {
+    const char* zone;
+    ptime utc;
+  };
+  const Case cases[] = {
+      {"UTC", at(2023, 7, 14, 10, 20, 30, 456789)},
+      {"IST-5:30", at(2023, 7, 14, 10, 20, 30)},
+      // Summer time begins at 07:00 UTC and ends at 06:00 UTC in this zone.
+      {"EST5EDT,M3.2.0,M11.1.0", at(2024, 3, 10, 6, 59, 59, 999999)},
+      {"EST5EDT,M3.2.0,M11.1.0", at(2024, 3, 10, 7, 0, 0)},
+      {"EST5EDT,M3.2.0,M11.1.0", at(2024, 11, 3, 5, 59, 59)},
+      {"EST5EDT,M3.2.0,M11.1.0", at(2024, 11, 3, 6, 0, 0)},
+      {"UTC", at(2024, 11, 3, 6, 0, 0)},
+      {"UTC", at(1970, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + boost::posix_time::to_simple_string(c.utc));
+    setZone(c.zone);
+    freezeClock(c.utc);
+    EXPECT_EQ(ryxCurrentLocalSeconds(), RyxDateTime().seconds());
+    // Asked again in the same minute, from what was found the first time.
+    EXPECT_EQ(ryxCurrentLocalSeconds(), RyxDateTime().seconds());
+  }
+}
+
+}  // namespace
