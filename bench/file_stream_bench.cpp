@@ -1,7 +1,9 @@
 // Reading and writing a 50 MB UTF-8 text file line by line through RyxFileStream, beside a
-// plain std::ifstream / std::getline loop over the same file.
+// plain std::ifstream / std::getline loop over the same file (turning each line into UTF-16
+// where the stream does too).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,34 +61,70 @@ const std::string& textFile() {
   return path;
 }
 
-void BM_RyxFileStreamReadLines(benchmark::State& state) {
-  const RyxFileRef ref = fileRef(textFile());
-  for (auto _ : state) {
-    RyxFileStream stream(16384);
-    stream.attachToFile(ref, RyxFileStreamModeRead, nullptr);
-    ucstring line;
-    std::size_t count = 0;
-    while (stream.position() < stream.size()) {
-      stream.readLine(&line, StringLineEndingTypeNone, RyxStreamCharacterSetUTF8, false, true);
-      ++count;
-    }
-    benchmark::DoNotOptimize(count);
+// One pass over the file with RyxFileStream's line reader, UTF-8 (`utf16`) or 8-bit lines.
+std::size_t readWithStream(const RyxFileRef& ref, bool utf16) {
+  RyxFileStream stream(16384);
+  stream.attachToFile(ref, RyxFileStreamModeRead, nullptr);
+  ucstring line;
+  std::string bytes;
+  std::size_t count = 0;
+  while (stream.position() < stream.size()) {
+    if (utf16)
+      count += stream.readLine(&line, StringLineEndingTypeNone, RyxStreamCharacterSetUTF8, false, true);
+    else
+      count += stream.readLine(&bytes, StringLineEndingTypeNone, true);
   }
-  state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(textFile()));
+  return count;
 }
-BENCHMARK(BM_RyxFileStreamReadLines)->Unit(benchmark::kMillisecond);
 
-void BM_IfstreamGetline(benchmark::State& state) {
-  for (auto _ : state) {
-    std::ifstream in(textFile(), std::ios::binary);
-    std::string line;
-    std::size_t count = 0;
-    while (std::getline(in, line)) ++count;
-    benchmark::DoNotOptimize(count);
+// The same pass with std::getline, each line turned into UTF-16 as well where `utf16`.
+std::size_t readWithGetline(bool utf16) {
+  std::ifstream in(textFile(), std::ios::binary);
+  std::string line;
+  ucstring units;
+  std::size_t count = 0;
+  while (std::getline(in, line)) {
+    if (utf16) {
+      units.clear();
+      ucstringAppendUTF8(&units, line.data(), line.size(), false);
+      count += units.size();
+    } else {
+      count += line.size();
+    }
   }
-  state.SetBytesProcessed(state.iterations() * std::filesystem::file_size(textFile()));
+  return count;
 }
-BENCHMARK(BM_IfstreamGetline)->Unit(benchmark::kMillisecond);
+
+// Both readers in turn in one run; the counters give each one's speed and their ratio.
+void readLinesBesideGetline(benchmark::State& state, bool utf16) {
+  const RyxFileRef ref = fileRef(textFile());
+  using Clock = std::chrono::steady_clock;
+  Clock::duration mine{};
+  Clock::duration baseline{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(readWithStream(ref, utf16));
+    const auto middle = Clock::now();
+    benchmark::DoNotOptimize(readWithGetline(utf16));
+    baseline += Clock::now() - middle;
+    mine += middle - start;
+  }
+  const double megabytes =
+      static_cast<double>(state.iterations()) * std::filesystem::file_size(textFile()) / 1e6;
+  const double mineSeconds = std::chrono::duration<double>(mine).count();
+  const double baselineSeconds = std::chrono::duration<double>(baseline).count();
+  state.counters["stream_MBps"] = megabytes / mineSeconds;
+  state.counters["getline_MBps"] = megabytes / baselineSeconds;
+  state.counters["ratio"] = mineSeconds / baselineSeconds;
+}
+
+void BM_ReadLinesUTF8VersusGetlineToUTF16(benchmark::State& state) {
+  readLinesBesideGetline(state, true);
+}
+BENCHMARK(BM_ReadLinesUTF8VersusGetlineToUTF16)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLines8BitVersusGetline(benchmark::State& state) { readLinesBesideGetline(state, false); }
+BENCHMARK(BM_ReadLines8BitVersusGetline)->Unit(benchmark::kMillisecond);
 
 void BM_RyxFileStreamWriteLines(benchmark::State& state) {
   const std::string path = benchFolder() + "/written.txt";

@@ -318,6 +318,22 @@ int RyxFileStream::readBytes(void* bytes, int count) {
   return total + rest;
 }
 
+long RyxFileStream::readableInMemory(const unsigned char** bytes) {
+  if (!_buffer || !attached() || mode() == RyxFileStreamModeWrite) return 0;
+  // readBytes hands out a byte from memory while another one follows it in the buffer; the
+  // buffer's last byte goes the long way, which refills the buffer.
+  const long available =
+      std::min<long>(bufferActualDataSize() - bufferPosition() - 1, size() - position());
+  if (available <= 0) return 0;
+  *bytes = _buffer + bufferPosition();
+  return available;
+}
+
+void RyxFileStream::skipInMemory(long count) {
+  setPosition(position() + count);
+  setBufferPosition(bufferPosition() + static_cast<int>(count));
+}
+
 int RyxFileStream::peekBytes(void* bytes, int count) {
   clearMessages();
   if (!readRequestIsValid(bytes) || count <= 0) return 0;

@@ -77,6 +77,10 @@ class RyxFileStream final : public RyxStream {
   int readFileBytes(void* bytes, int count);
   int writeFileBytes(const void* bytes, int count);
 
+ protected:
+  long readableInMemory(const unsigned char** bytes) override;
+  void skipInMemory(long count) override;
+
  private:
   void reset();
   void closeFork();

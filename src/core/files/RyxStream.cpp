@@ -1,5 +1,6 @@
 #include "core/files/RyxStream.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -113,6 +114,10 @@ int RyxStream::writeToStream(RyxStream*, int) {
   return 0;
 }
 
+long RyxStream::readableInMemory(const unsigned char**) { return 0; }
+
+void RyxStream::skipInMemory(long count) { setPosition(position() + count); }
+
 bool RyxStream::readUnit(std::uint8_t* unit) {
   return readBytes(unit, 1) == 1 && errorString().empty();
 }
@@ -149,13 +154,34 @@ int RyxStream::readLineUnits(StringLineEndingType lineEnding, bool strip, bool l
   }
   setStreamEndedWithLineEnding(false);
 
+  // A byte the stream holds in memory is taken from there, as readBytes or peekBytes would
+  // hand it out; every other one goes through them.
   auto read = [&](Unit* u) {
-    if constexpr (sizeof(Unit) == 1) return readUnit(u);
-    else return readUnit(u, littleEndian);
+    if constexpr (sizeof(Unit) == 1) {
+      const unsigned char* memory = nullptr;
+      if (readableInMemory(&memory) > 0) {
+        clearMessages();
+        *u = *memory;
+        skipInMemory(1);
+        return true;
+      }
+      return readUnit(u);
+    } else {
+      return readUnit(u, littleEndian);
+    }
   };
   auto peek = [&](Unit* u) {
-    if constexpr (sizeof(Unit) == 1) return peekUnit(u);
-    else return peekUnit(u, littleEndian);
+    if constexpr (sizeof(Unit) == 1) {
+      const unsigned char* memory = nullptr;
+      if (readableInMemory(&memory) > 0) {
+        clearMessages();
+        *u = *memory;
+        return true;
+      }
+      return peekUnit(u);
+    } else {
+      return peekUnit(u, littleEndian);
+    }
   };
 
   int held = 0;
@@ -169,7 +195,36 @@ int RyxStream::readLineUnits(StringLineEndingType lineEnding, bool strip, bool l
     if (held >= capacity) held = flush(buffer, held, false);
   };
 
+  // The units that end or may end a line; every other one is plain text.
+  const bool lfEnds = lineEnding == StringLineEndingTypeNone || lineEnding == StringLineEndingTypeLF;
+  const bool crEnds = lineEnding != StringLineEndingTypeLF;
+
   do {
+    if constexpr (sizeof(Unit) == 1) {
+      // A run of plain text the stream holds in memory is taken at once, up to the end of the
+      // piece, exactly as the same bytes read one by one would be.
+      const unsigned char* memory = nullptr;
+      long run = std::min<long>(readableInMemory(&memory), capacity - held);
+      run = std::min<long>(run, INT_MAX - count);
+      long plain = run;
+      if (run > 0) {
+        const auto stopAt = [&](std::uint8_t unit) {
+          if (const void* at = std::memchr(memory, unit, static_cast<std::size_t>(plain)))
+            plain = static_cast<const unsigned char*>(at) - memory;
+        };
+        if (lfEnds) stopAt(kLF);
+        if (crEnds) stopAt(kCR);
+      }
+      if (plain > 0) {
+        clearMessages();
+        std::memcpy(buffer + held, memory, static_cast<std::size_t>(plain));
+        held += static_cast<int>(plain);
+        count += plain;
+        skipInMemory(plain);
+        flushIfFull();
+        continue;
+      }
+    }
     Unit u;
     if (!read(&u)) break;
     if (u == kLF && (lineEnding == StringLineEndingTypeNone || lineEnding == StringLineEndingTypeLF)) {
@@ -244,7 +299,12 @@ int RyxStream::readLine(ucstring* line, StringLineEndingType lineEnding, short c
   if (characterSet == RyxStreamCharacterSetUTF8) {
     auto flush = [line](std::uint8_t* buffer, int held, bool final) {
       const int carry = final ? 0 : utf8CarryLength(buffer, held);
-      ucstringAppendUTF8(line, reinterpret_cast<const char*>(buffer), held - carry, false);
+      // A piece is decoded on the stack and appended once: no zero-filled growth of the line.
+      unichar units[kLinePieceBytes];
+      const std::size_t decoded = ucstringDecodeUTF8(reinterpret_cast<const char*>(buffer),
+                                                     static_cast<std::size_t>(held - carry),
+                                                     units, false);
+      line->append(units, decoded);
       std::memmove(buffer, buffer + held - carry, carry);
       return carry;
     };

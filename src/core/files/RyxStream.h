@@ -84,6 +84,14 @@ class RyxStream {
  protected:
   void clearMessages();
 
+  // The bytes from the position on that the stream holds in memory and that readBytes would
+  // hand out one at a time with nothing else happening (no refill, no end of data, no
+  // message): their address and how many. 0 where every byte has to go through readBytes.
+  // The line reader takes whole runs of text from here instead of one call a byte.
+  virtual long readableInMemory(const unsigned char** bytes);
+  // Moves past `count` of those bytes, as that many one-byte reads would.
+  virtual void skipInMemory(long count);
+
  private:
   template <typename Unit, typename Sink>
   int readLineUnits(StringLineEndingType lineEnding, bool strip, bool littleEndian, Sink& sink);

@@ -196,6 +196,13 @@ void ucstringAppendUTF8(ucstring* out, const char* bytes, std::size_t count, boo
   out->resize(static_cast<std::size_t>(end - out->data()));
 }
 
+std::size_t ucstringDecodeUTF8(const char* bytes, std::size_t count, unichar* units,
+                               bool keepBadBytes) {
+  return static_cast<std::size_t>(
+      decodeUTF8(reinterpret_cast<const unsigned char*>(bytes), count, units, keepBadBytes) -
+      units);
+}
+
 ucstring _ucstringFromUTF8String(const char* bytes, std::size_t count, bool keepBadBytes) {
   ucstring result;
   ucstringAppendUTF8(&result, bytes, count, keepBadBytes);

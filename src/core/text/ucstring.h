@@ -111,6 +111,10 @@ std::string ucstringToUTF8String(const ucstring& text);
 
 // Decodes `count` bytes of UTF-8 and appends the units to `*out`; nothing for a null `out`.
 void ucstringAppendUTF8(ucstring* out, const char* bytes, std::size_t count, bool keepBadBytes);
+// Decodes `count` bytes of UTF-8 into `units`, which must have room for `count` units (UTF-8
+// never gives more units than bytes); returns how many were written.
+std::size_t ucstringDecodeUTF8(const char* bytes, std::size_t count, unichar* units,
+                               bool keepBadBytes);
 // Decodes `count` bytes of UTF-8.
 ucstring _ucstringFromUTF8String(const char* bytes, std::size_t count, bool keepBadBytes);
 ucstring ucstringFromUTF8String(const std::string& text, bool keepBadBytes = false);
