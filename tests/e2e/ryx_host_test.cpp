@@ -73,9 +73,10 @@ TEST_F(RyxHostTest, EvaluatesCalculationsOnTheDemoSolution) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "init answered 56")) << r.out;
   EXPECT_TRUE(contains(r.out, "Solution:  \"Sales\" (the demo solution, in memory)")) << r.out;
+  EXPECT_TRUE(contains(r.out, "Functions: RyxTavrel_AddField RyxTavrel_AddRecord ")) << r.out;
   EXPECT_TRUE(contains(r.out,
-                       "Functions: RyxTavrel_Configure RyxTavrel_Version "
-                       "RyxTavrel_VersionAutoUpdate"))
+                       " RyxTavrel_UpdateRecordByID RyxTavrel_Configure RyxTavrel_Version "
+                       "RyxTavrel_VersionAutoUpdate\n"))
       << r.out;
   EXPECT_TRUE(contains(r.out,
                        "> RyxTavrel_Version( \"long\" )\n"
