@@ -4,13 +4,15 @@
 // finds FMExternCallProc, sends init with the host's facts, asks for the plug-in's name and
 // description, opens a solution, evaluates calculations in one session (the plug-in's
 // functions are called through the callbacks they registered), gives idle time after each,
-// then ends the session and sends shutdown.
+// then ends the session and sends shutdown. With --functions it lists the functions the
+// plug-in registered, as the host's calculation dialog shows them.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -40,7 +42,7 @@ callbacks it registered; after each calculation the plug-in gets idle time. At t
 session is closed and the plug-in is shut down.
 
 Without calculations on the command line they are read from standard input, one per line,
-until the input ends or a line reads "quit".
+until the input ends or a line reads "quit" (with --functions, none are read).
 
 Options:
   --plugin PATH        the plug-in's bundle (a .fmplugin folder) or its library
@@ -53,12 +55,20 @@ Options:
   --host-version TEXT  the host's version text (default "Pro 19.6.3")
   --session N          the session the calculations run in (default 1)
   --idle N             idle messages after each calculation (default 1)
+  --functions          lists every function the plug-in registered, after the
+                       calculations: its name, id, parameter range, flags and
+                       prototype with its help, as the calculation dialog of a host
+                       of this extension version shows it (FileMaker 15 and later
+                       from 56, 11 to 14 from 52, older below) with the plug-in's
+                       preferences ("AddHelp" off: prototypes without help)
   -h, --help           shows this text
 
 Examples:
   ryx-host 'RyxTavrel_Version( "long" )'
   ryx-host 'RyxTavrel_Configure( "GET" ; "DebugMode" )' 'RyxTavrel_VersionAutoUpdate()'
   ryx-host --api-version 51 'RyxTavrel_Version()'
+  ryx-host --functions --api-version 53
+  ryx-host --functions 'RyxTavrel_Configure( "SET" ; "AddHelp" ; 0 )'
 
 Like the host, the plug-in keeps its preferences in the user's home folder ($HOME).
 Exit status: 0 when every calculation was evaluated, 3 when one failed, 1 when the plug-in
@@ -73,6 +83,7 @@ struct Options {
   std::string hostVersion = kDefaultHostVersion;
   long long session = 1;
   int idle = 1;
+  bool listFunctions = false;
   std::vector<std::string> calculations;
 };
 
@@ -91,6 +102,10 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     if (arg == "-h" || arg == "--help") {
       *help = true;
       return true;
+    }
+    if (arg == "--functions") {
+      options->listFunctions = true;
+      continue;
     }
     if (arg.rfind("--", 0) != 0 || arg == "--") {
       options->calculations.push_back(arg);
@@ -212,6 +227,39 @@ std::string displayText(const ryxhost::HostValue& value) {
   return text;
 }
 
+// "1 or more", "exactly 2", "none", "0 to 3", followed by "parameter(s)".
+std::string parameterRange(fmx::int16 minArgs, fmx::int16 maxArgs) {
+  if (maxArgs < 0) return std::to_string(minArgs) + " or more parameters";
+  if (maxArgs == 0) return "no parameters";
+  if (minArgs == maxArgs)
+    return "exactly " + std::to_string(minArgs) + (minArgs == 1 ? " parameter" : " parameters");
+  return std::to_string(minArgs) + " to " + std::to_string(maxArgs) + " parameters";
+}
+
+// What the host's calculation dialog shows of every registered function, in registration
+// order: the prototype's carriage returns start new lines.
+void printFunctions(std::ostream& out) {
+  const std::vector<ryxhost::RegisteredFunction> functions = ryxhost::registeredFunctions();
+  out << "\nRegistered functions: " << functions.size() << "\n";
+  for (const ryxhost::RegisteredFunction& function : functions) {
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "0x%04X", static_cast<unsigned>(function.flags));
+    out << "\n"
+        << utf8(function.name) << "  (id " << function.functionId << "; "
+        << parameterRange(function.minArgs, function.maxArgs) << "; flags " << flags << ")\n";
+    std::string prototype = utf8(function.prototype);
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t end = prototype.find('\r', start);
+      out << "    " << prototype.substr(start, end - start) << "\n";
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    if (function.description)
+      out << "  Description: " << utf8(*function.description) << "\n";
+  }
+}
+
 std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
                                                     std::string* description) {
   hostdb::Status status;
@@ -277,12 +325,11 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       std::cout << "Solution:  " << solutionDescription << "\n"
-                << "Functions:";
-      for (const ryxhost::RegisteredFunction& function : ryxhost::registeredFunctions())
-        std::cout << " " << utf8(function.name);
-      std::cout << "\n";
+                << "Functions: " << ryxhost::registeredFunctions().size()
+                << " registered (ryx-host --functions lists them)\n";
 
-      const bool prompt = options.calculations.empty() && isatty(STDIN_FILENO);
+      const bool readInput = options.calculations.empty() && !options.listFunctions;
+      const bool prompt = readInput && isatty(STDIN_FILENO);
       const ryxhost::Owned<fmx::ExprEnv> environment = ryxhost::newEnvironment(session);
       const auto evaluate = [&](const std::string& calculation) {
         if (!prompt) std::cout << "\n> " << calculation << "\n";
@@ -302,7 +349,7 @@ int main(int argc, char** argv) {
                      "\"quit\" ends.\n";
       if (!options.calculations.empty()) {
         for (const std::string& calculation : options.calculations) evaluate(calculation);
-      } else {
+      } else if (readInput) {
         std::string line;
         while (true) {
           if (prompt) std::cout << "\n> " << std::flush;
@@ -310,6 +357,7 @@ int main(int argc, char** argv) {
           if (!line.empty()) evaluate(line);
         }
       }
+      if (options.listFunctions) printFunctions(std::cout);
       plugin.endSession(session);
       std::cout << "\nSession " << options.session << " ended; plug-in shut down.\n";
     }

@@ -11,6 +11,42 @@
 #include "frame/EnvEvaluate.h"
 
 // The rows, each defined in its function's own file.
+extern const FunctionRegistration kAddFieldRegistration;
+extern const FunctionRegistration kAddRecordRegistration;
+extern const FunctionRegistration kAddTableRegistration;
+extern const FunctionRegistration kEscapeQuotesRegistration;
+extern const FunctionRegistration kExecuteSQLRegistration;
+extern const FunctionRegistration kExecuteSQLExRegistration;
+extern const FunctionRegistration kFieldExistsRegistration;
+extern const FunctionRegistration kFindRecordsRegistration;
+extern const FunctionRegistration kGetAsSQLDateRegistration;
+extern const FunctionRegistration kGetAsSQLTimeRegistration;
+extern const FunctionRegistration kGetAsSQLTimestampRegistration;
+extern const FunctionRegistration kGetBaseTableNamesRegistration;
+extern const FunctionRegistration kGetFieldIDsRegistration;
+extern const FunctionRegistration kGetFieldNamesRegistration;
+extern const FunctionRegistration kGetFieldTypesRegistration;
+extern const FunctionRegistration kGetFieldValueByFindRegistration;
+extern const FunctionRegistration kGetFieldValueByIDRegistration;
+extern const FunctionRegistration kGetFMErrorTextRegistration;
+extern const FunctionRegistration kGetLayoutFieldNamesRegistration;
+extern const FunctionRegistration kGetLayoutIDsRegistration;
+extern const FunctionRegistration kGetLayoutNamesRegistration;
+extern const FunctionRegistration kGetRecordDataRegistration;
+extern const FunctionRegistration kGetRecordDataColumnCountRegistration;
+extern const FunctionRegistration kGetRecordDataRowCountRegistration;
+extern const FunctionRegistration kGetTOIDsRegistration;
+extern const FunctionRegistration kGetTONamesRegistration;
+extern const FunctionRegistration kLayoutExistsRegistration;
+extern const FunctionRegistration kRemoveFieldRegistration;
+extern const FunctionRegistration kRemoveRecordByFindRegistration;
+extern const FunctionRegistration kRemoveRecordByIDRegistration;
+extern const FunctionRegistration kRemoveTableRegistration;
+extern const FunctionRegistration kSetFieldValueByFindRegistration;
+extern const FunctionRegistration kSetFieldValueByIDRegistration;
+extern const FunctionRegistration kTOExistsRegistration;
+extern const FunctionRegistration kUpdateRecordByFindRegistration;
+extern const FunctionRegistration kUpdateRecordByIDRegistration;
 extern const FunctionRegistration kConfigureRegistration;
 extern const FunctionRegistration kVersionRegistration;
 extern const FunctionRegistration kVersionAutoUpdateRegistration;
@@ -20,6 +56,42 @@ namespace {
 // Registration order: the host lists the functions in it, and a refused row stops the rows
 // after it.
 constexpr const FunctionRegistration* kPluginFunctionTable[] = {
+    &kAddFieldRegistration,
+    &kAddRecordRegistration,
+    &kAddTableRegistration,
+    &kEscapeQuotesRegistration,
+    &kExecuteSQLRegistration,
+    &kExecuteSQLExRegistration,
+    &kFieldExistsRegistration,
+    &kFindRecordsRegistration,
+    &kGetAsSQLDateRegistration,
+    &kGetAsSQLTimeRegistration,
+    &kGetAsSQLTimestampRegistration,
+    &kGetBaseTableNamesRegistration,
+    &kGetFieldIDsRegistration,
+    &kGetFieldNamesRegistration,
+    &kGetFieldTypesRegistration,
+    &kGetFieldValueByFindRegistration,
+    &kGetFieldValueByIDRegistration,
+    &kGetFMErrorTextRegistration,
+    &kGetLayoutFieldNamesRegistration,
+    &kGetLayoutIDsRegistration,
+    &kGetLayoutNamesRegistration,
+    &kGetRecordDataRegistration,
+    &kGetRecordDataColumnCountRegistration,
+    &kGetRecordDataRowCountRegistration,
+    &kGetTOIDsRegistration,
+    &kGetTONamesRegistration,
+    &kLayoutExistsRegistration,
+    &kRemoveFieldRegistration,
+    &kRemoveRecordByFindRegistration,
+    &kRemoveRecordByIDRegistration,
+    &kRemoveTableRegistration,
+    &kSetFieldValueByFindRegistration,
+    &kSetFieldValueByIDRegistration,
+    &kTOExistsRegistration,
+    &kUpdateRecordByFindRegistration,
+    &kUpdateRecordByIDRegistration,
     &kConfigureRegistration,
     &kVersionRegistration,
     &kVersionAutoUpdateRegistration,

@@ -60,13 +60,16 @@ const std::vector<ExpectedRegistration>& expectedRegistrations() {
   return rows;
 }
 
-// Every function registered as the host of `apiVersion` must see it.
+constexpr std::size_t kFunctionCount = 39;
+
+// The three functions, registered last and in this order, as the host of `apiVersion` must
+// see them.
 void expectRegistrations(fmx::int16 apiVersion, bool withHelp) {
   const std::vector<RegisteredFunction> registered = ryxhost::registeredFunctions();
   const auto& expected = expectedRegistrations();
-  ASSERT_EQ(registered.size(), expected.size());
+  ASSERT_EQ(registered.size(), kFunctionCount);
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const RegisteredFunction& f = registered[i];
+    const RegisteredFunction& f = registered[kFunctionCount - expected.size() + i];
     const ExpectedRegistration& e = expected[i];
     SCOPED_TRACE(utf8(e.name));
     EXPECT_EQ(f.pluginId, "Ryxt");
@@ -137,10 +140,10 @@ TEST_F(PluginTest, ChangingAddHelpRegistersEverythingAgainAndOtherSettingsDoNot)
 
   EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"AddHelp", u"off"}), u"Preference set.");
   const auto log = ryxhost::registrationLog();
-  ASSERT_EQ(log.size(), logAtStart + 21 + 3 + 3);
-  for (std::size_t i = logAtStart; i < logAtStart + 24; ++i)
+  ASSERT_EQ(log.size(), logAtStart + 21 + kFunctionCount + kFunctionCount);
+  for (std::size_t i = logAtStart; i < logAtStart + 21 + kFunctionCount; ++i)
     EXPECT_EQ(log[i].kind, RegistrationCall::Unregister);
-  for (std::size_t i = logAtStart + 24; i < log.size(); ++i) {
+  for (std::size_t i = logAtStart + 21 + kFunctionCount; i < log.size(); ++i) {
     EXPECT_EQ(log[i].kind, RegistrationCall::RegisterEx);
     EXPECT_EQ(log[i].answer, 0);
   }

@@ -22,6 +22,12 @@ namespace {
 
 const std::u16string kVersionText = u"Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)";
 
+// Every function's id, in registration order.
+const std::vector<fmx::int16> kFunctionIds = {10,  20,  30,  40,  50,  55,  60,   70,   71,  72,
+                                              73,  75,  80,  90,  100, 105, 106,  110,  120, 130,
+                                              140, 144, 145, 146, 150, 160, 170,  180,  190, 200,
+                                              210, 215, 216, 220, 230, 240, 1002, 1000, 1003};
+
 std::vector<fmx::int16> registeredIds() {
   std::vector<fmx::int16> ids;
   for (const auto& function : ryxhost::registeredFunctions()) ids.push_back(function.functionId);
@@ -45,7 +51,7 @@ TEST_P(InitMatrixTest, AnswersByVersionAndApplicationType) {
 
   EXPECT_EQ(initAnswer, !versionAccepted ? -1 : (loads ? 56 : -2));
   if (loads) {
-    EXPECT_EQ(registeredIds(), (std::vector<fmx::int16>{1002, 1000, 1003}));
+    EXPECT_EQ(registeredIds(), kFunctionIds);
     EXPECT_EQ(threadCount(), threadsBefore + 1) << "the worker runs";
     EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText);
   } else {
@@ -61,8 +67,10 @@ INSTANTIATE_TEST_SUITE_P(Hosts, InitMatrixTest,
 TEST_F(PluginTest, InitFailsWhenTheHostRefusesARegistration) {
   ryxhost::refuseRegistration(1000, 1210);
   EXPECT_EQ(start(), -2);
-  // Configure went in before Version was refused; VersionAutoUpdate was not tried.
-  EXPECT_EQ(registeredIds(), (std::vector<fmx::int16>{1002}));
+  // Every row up to Configure went in before Version was refused; VersionAutoUpdate was not
+  // tried.
+  EXPECT_EQ(registeredIds(), std::vector<fmx::int16>(kFunctionIds.begin(), kFunctionIds.end() - 2));
+  EXPECT_EQ(ryxhost::registrationLog().size(), kFunctionIds.size() - 1);
 }
 
 TEST_F(PluginTest, InitAnswersMinusTwoWhenAHostCallFails) {
@@ -223,7 +231,7 @@ TEST_F(PluginTest, PreferencesMessageChangesNothingWhileTheDialogIsMissing) {
   const auto logBefore = ryxhost::registrationLog().size();
   plugin().appPrefs();
   EXPECT_EQ(ryxhost::registrationLog().size(), logBefore) << "nothing registered again";
-  EXPECT_EQ(registeredIds(), (std::vector<fmx::int16>{1002, 1000, 1003}));
+  EXPECT_EQ(registeredIds(), kFunctionIds);
 }
 
 TEST_F(PluginTest, UnknownMessagesAreIgnored) {
@@ -256,9 +264,11 @@ TEST_F(PluginTest, ShutdownUnregistersEverythingAndLeavesNoThreadBehind) {
     EXPECT_EQ(it->pluginId, "Ryxt");
     withdrawn.push_back(it->functionId);
   }
-  EXPECT_EQ(withdrawn, (std::vector<fmx::int16>{2010, 2020, 2030, 2035, 2040, 2050, 2055, 2065,
-                                                2060, 2070, 2075, 2080, 2085, 2090, 2095, 2100,
-                                                2115, 2116, 2110, 2120, 2130, 1002, 1000, 1003}));
+  std::vector<fmx::int16> expected = {2010, 2020, 2030, 2035, 2040, 2050, 2055,
+                                      2065, 2060, 2070, 2075, 2080, 2085, 2090,
+                                      2095, 2100, 2115, 2116, 2110, 2120, 2130};
+  expected.insert(expected.end(), kFunctionIds.begin(), kFunctionIds.end());
+  EXPECT_EQ(withdrawn, expected);
 #ifdef RYX_LEAK_CHECK
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "allocations left behind";
 #endif

@@ -73,10 +73,9 @@ TEST_F(RyxHostTest, EvaluatesCalculationsOnTheDemoSolution) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "init answered 56")) << r.out;
   EXPECT_TRUE(contains(r.out, "Solution:  \"Sales\" (the demo solution, in memory)")) << r.out;
-  EXPECT_TRUE(contains(r.out,
-                       "Functions: RyxTavrel_Configure RyxTavrel_Version "
-                       "RyxTavrel_VersionAutoUpdate"))
+  EXPECT_TRUE(contains(r.out, "Functions: 39 registered (ryx-host --functions lists them)\n"))
       << r.out;
+  EXPECT_FALSE(contains(r.out, "Registered functions:")) << "listed only when asked";
   EXPECT_TRUE(contains(r.out,
                        "> RyxTavrel_Version( \"long\" )\n"
                        "Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)\n"))
@@ -110,7 +109,7 @@ TEST_F(RyxHostTest, ExplainsItself) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: ryx-host [options] [calculation ...]", 0), 0u) << r.out;
   for (const char* option : {"--plugin", "--solution", "--api-version", "--app-type",
-                             "--host-version", "--session", "--idle"})
+                             "--host-version", "--session", "--idle", "--functions"})
     EXPECT_TRUE(contains(r.out, option)) << option;
 }
 
@@ -135,6 +134,100 @@ TEST_F(RyxHostTest, OpensTheSolutionFileItIsGiven) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "Solution:  \"Sales\" (" + solution.string() + ")")) << r.out;
   EXPECT_TRUE(contains(r.out, "Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)\n")) << r.out;
+}
+
+// ---- The registered functions ----
+
+struct ListingCase {
+  std::vector<std::string> arguments;
+  std::vector<std::string> parts;  // each in the output
+  std::vector<std::string> absent;
+};
+
+void PrintTo(const ListingCase& c, std::ostream* out) {
+  *out << "ryx-host --functions";
+  for (const std::string& argument : c.arguments) *out << " " << argument;
+}
+
+class RyxHostListingTest : public RyxHostTest, public ::testing::WithParamInterface<ListingCase> {};
+
+TEST_P(RyxHostListingTest, ListsTheFunctionsAsTheCalculationDialogShowsThem) {
+  const ListingCase& c = GetParam();
+  std::vector<std::string> arguments = {"--functions"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const CommandRun r = run(arguments, "RyxTavrel_Version( \"long\" )\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, "\nRegistered functions: 39\n\nRyxTavrel_AddField  (id 10; ")) << r.out;
+  EXPECT_FALSE(contains(r.out, "> RyxTavrel_Version")) << "no calculations are read";
+  // The listing comes after the calculations, in registration order, before the shutdown.
+  const std::size_t listing = r.out.find("Registered functions:");
+  EXPECT_LT(r.out.find("RyxTavrel_UpdateRecordByID  (id 240;"),
+            r.out.find("RyxTavrel_Configure  (id 1002;"));
+  EXPECT_LT(r.out.find("RyxTavrel_Version  (id 1000;"),
+            r.out.find("RyxTavrel_VersionAutoUpdate  (id 1003;"));
+  EXPECT_LT(r.out.find("RyxTavrel_VersionAutoUpdate  (id 1003;"), r.out.find("Session 1 ended"));
+  for (const std::string& part : c.parts) {
+    EXPECT_NE(r.out.find(part, listing), std::string::npos) << part << "\n---\n" << r.out;
+  }
+  for (const std::string& part : c.absent) EXPECT_FALSE(contains(r.out, part)) << part;
+}
+
+const char kEscapeQuotesHelp[] =
+    "    /* Conforms raw text to the ExecuteSQL text format.\n"
+    "        Text = The text that needs to be conformed to the ExecuteSQL text format. */\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, RyxHostListingTest,
+    ::testing::Values(
+        // FileMaker 15 and later: with help and the description the host files it under.
+        ListingCase{{},
+                    {std::string("\nRyxTavrel_EscapeQuotes  (id 40; exactly 1 parameter; flags "
+                                 "0xFF01)\n    RyxTavrel_EscapeQuotes( Text )\n") +
+                         kEscapeQuotesHelp +
+                         "  Description: Escape Quotes eq RyxTavrel Ryx Tavrel|Conforms raw text "
+                         "to the ExecuteSQL text format.\n\n",
+                     "\nRyxTavrel_GetLayoutNames  (id 140; no parameters; flags 0xFF01)\n"
+                     "    RyxTavrel_GetLayoutNames\n"
+                     "    /* Returns a list of layout names from the current database file. */\n",
+                     "\nRyxTavrel_SetFieldValueByFind  (id 215; 3 or more parameters; flags "
+                     "0xFF01)\n",
+                     "“LayoutName=LayoutID”"},
+                    {}},
+        // FileMaker 11 to 14: no descriptions.
+        ListingCase{{"--api-version", "53"},
+                    {"\nRyxTavrel_GetRecordData  (id 144; exactly 2 parameters; flags 0xFF01)\n"
+                     "    RyxTavrel_GetRecordData( Row ; Column )\n",
+                     "\nRyxTavrel_GetTONames  (id 160; 0 or more parameters; flags 0xFF01)\n"
+                     "    RyxTavrel_    GetTONames{( FileName )}\n"},
+                    {"Description:"}},
+        // Before FileMaker 11: the older prototypes, help texts and flags.
+        ListingCase{{"--api-version", "51"},
+                    {"\nRyxTavrel_GetRecordData  (id 144; exactly 2 parameters; flags 0x0001)\n",
+                     "\nRyxTavrel_GetTONames  (id 160; 0 or more parameters; flags 0xFF01)\n"
+                     "    RyxTavrel_    GetTONames\n"
+                     "    /* Returns a list of table occurrence names from the database. */\n\n",
+                     "    RyxTavrel_FindRecords( {TOName} ; FindCriteria {; FieldNamesToReturn {; "
+                     "SortFields {; FieldSeparator {; RecordSeparator {; SkipTONameCheck {; "
+                     "SkipFieldNameChecks {; CaseSensitive }}}}}}} )\n"},
+                    {"Description:", "CaseSensitive {; UseRecordData }"}},
+        // "AddHelp" turned off by a calculation: the host is given the bare prototypes again.
+        ListingCase{{"RyxTavrel_Configure( \"SET\" ; \"AddHelp\" ; 0 )"},
+                    {"\nRyxTavrel_EscapeQuotes  (id 40; exactly 1 parameter; flags 0xFF01)\n"
+                     "    RyxTavrel_EscapeQuotes( Text )\n"
+                     "  Description: Escape Quotes eq RyxTavrel Ryx Tavrel|Conforms raw text to "
+                     "the ExecuteSQL text format.\n"},
+                    {"/*"}}));
+
+TEST_F(RyxHostTest, ListsTheFunctionsWithThePreferencesOfTheHome) {
+  ASSERT_EQ(run({"RyxTavrel_Configure( \"SET\" ; \"AddHelp\" ; \"off\" )"}).status, 0);
+  const CommandRun r = run({"--functions", "--api-version", "52"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out,
+                       "\nRyxTavrel_AddTable  (id 30; exactly 2 parameters; flags 0xFF01)\n"
+                       "    RyxTavrel_AddTable( TableName ; FieldDefinitions )\n\n"))
+      << r.out;
+  EXPECT_FALSE(contains(r.out, "/*")) << r.out;
 }
 
 struct FailureCase {

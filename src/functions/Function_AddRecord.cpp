@@ -1,0 +1,41 @@
+// RyxTavrel_AddRecord: its registration. Its callback, declared in
+// functions/FunctionCallbacks.h, belongs in this file too.
+#include "functions/FunctionCallbacks.h"
+#include "functions/FunctionRegistration.h"
+
+extern const FunctionRegistration kAddRecordRegistration;
+const FunctionRegistration kAddRecordRegistration = {
+    .functionId = 20,
+    .name = u"AddRecord",
+    .prototype =
+        u"AddRecord( {TOName} ; FieldValues {; SkipTONameCheck {; SkipFieldNameChecks }} )",
+    .description = u"Adds a record to a table.",
+    .tagWords = u"Add Record ar",
+    .help =
+        u"    TOName = The name of the table occurrence to receive the new record. [Specify \"\" "
+        u"to use the current layout TO; Optionally specify the database file name containing the "
+        u"TO in the format \"FileName.TOName\".]\r"
+        u"    FieldValues = A return- or paragraph mark-separated list of "
+        u"\"FieldName=FieldValue\" pairs used to set the field values in the new record. [Use "
+        u"\"<CR>\" to indicate returns in the field values.]\r"
+        u"    SkipTONameCheck = If True, the plug-in will not check for the existence of the "
+        u"table occurrence. [Useful if you already know it exists; Default is False.]\r"
+        u"    SkipFieldNameChecks = If True, the plug-in will not check for the existence of the "
+        u"fields. [Useful if you already know they exist, or don't care if they exist; Default is "
+        u"False.]",
+    .minArgs = 1,
+    .maxArgs = -1,
+    .flags = kFunctionFlagsDefault,
+    .callback = &AddRecordFunctionCallback,
+    .helpOld =
+        u"    TOName = The name of the table occurrence to receive the new record. [Specify \"\" "
+        u"to use the current layout TO.]\r"
+        u"    FieldValues = A return- or paragraph mark-separated list of "
+        u"\"FieldName=FieldValue\" pairs used to set the field values in the new record. [Use "
+        u"\"<CR>\" to indicate returns in the field values.]\r"
+        u"    SkipTONameCheck = If True, the plug-in will not check for the existence of the "
+        u"table occurrence. [Useful if you already know it exists; Default is False.]\r"
+        u"    SkipFieldNameChecks = If True, the plug-in will not check for the existence of the "
+        u"fields. [Useful if you already know they exist, or don't care if they exist; Default is "
+        u"False.]",
+};

@@ -1,0 +1,30 @@
+// RyxTavrel_ExecuteSQL: its registration. Its callback, declared in
+// functions/FunctionCallbacks.h, belongs in this file too.
+#include "functions/FunctionCallbacks.h"
+#include "functions/FunctionRegistration.h"
+
+extern const FunctionRegistration kExecuteSQLRegistration;
+const FunctionRegistration kExecuteSQLRegistration = {
+    .functionId = 50,
+    .name = u"ExecuteSQL",
+    .prototype = u"ExecuteSQL( SQL {; FieldSeparator {; RecordSeparator }} )",
+    .description = u"Executes an SQL statement, returning a text result.",
+    .tagWords = u"Execute SQL esql",
+    .help =
+        u"    SQL = The SQL to send to FileMaker.\r"
+        u"    FieldSeparator = If the result contains the values from more than one field, "
+        u"specify what to insert between those values. [This can be more than one character; "
+        u"Default is a comma.]\r"
+        u"    RecordSeparator = If the result contains the values from more than one record, "
+        u"specify what to insert between those records. [This can be more than one character; "
+        u"Default is a return.]\r"
+        u"    Note1: If you include any text that has single quotes or backslashes, you should "
+        u"use the EscapeQuotes function to conform it to what FileMaker needs.\r"
+        u"    Note2: If you send any SQL that modifies the schema of a database [adds a field or "
+        u"a table, for example], you must insert a \"Pause\" script step after this script step "
+        u"in order for the SQL command to complete.",
+    .minArgs = 0,
+    .maxArgs = -1,
+    .flags = kFunctionFlagsDefault,
+    .callback = &ExecuteSQLFunctionCallback,
+};

@@ -1,0 +1,75 @@
+// RyxTavrel_FindRecords: its registration. Its callback, declared in
+// functions/FunctionCallbacks.h, belongs in this file too.
+#include "functions/FunctionCallbacks.h"
+#include "functions/FunctionRegistration.h"
+
+extern const FunctionRegistration kFindRecordsRegistration;
+const FunctionRegistration kFindRecordsRegistration = {
+    .functionId = 70,
+    .name = u"FindRecords",
+    .prototype =
+        u"FindRecords( {TOName} ; FindCriteria {; FieldNamesToReturn {; SortFields {; "
+        u"FieldSeparator {; RecordSeparator {; SkipTONameCheck {; SkipFieldNameChecks {; "
+        u"CaseSensitive {; UseRecordData }}}}}}}} )",
+    .description = u"Performs a find, returning all matches.",
+    .tagWords = u"Find Records fr",
+    .help =
+        u"    TOName = The name of the table occurrence in which to find the records. [Specify "
+        u"\"\" to use the current layout TO; Optionally specify the database file name containing "
+        u"the TO in the format \"FileName.TOName\".]\r"
+        u"    FindCriteria = A return- or paragraph mark-separated list of "
+        u"\"FieldName=FieldValue\" pairs used to find the records. [Use \"<CR>\" to separate "
+        u"multiple values for a single field.]\r"
+        u"    FieldNamesToReturn = A return- or paragraph mark-separated list of field names for "
+        u"the fields you want returned. [Include \"rowid\" to return FileMaker's internal record "
+        u"IDs; Default is to return all fields.]\r"
+        u"    SortFields = A return- or paragraph mark-separated list of "
+        u"\"FieldName=SortDirection\" pairs to sort the found records. [Use \"Asc\" and \"Desc\" "
+        u"to sort ascending or descending; Default is creation order.]\r"
+        u"    FieldSeparator = When UseRecordData is False, use this to specify what to insert "
+        u"between the values of each field. [This can be more than one character; Default is a "
+        u"comma.]\r"
+        u"    RecordSeparator = When UseRecordData is False, use this to specify what to insert "
+        u"between each record. [This can be more than one character; Default is a return.]\r"
+        u"    SkipTONameCheck = If True, the plug-in will not check for the existence of the "
+        u"table occurrence. [Useful if you already know it exists; Default is False.]\r"
+        u"    SkipFieldNameChecks = If True, the plug-in will not check for the existence of the "
+        u"fields. [Useful if you already know they exist, or don't care if they exist; Default is "
+        u"False.]\r"
+        u"    CaseSensitive = If True, the plug-in will preserve the case in the find criteria. "
+        u"[Default is False.]\r"
+        u"    UseRecordData = If True, this function will return a blank response when successful "
+        u"and you can use the RyxTavrel_GetRecordData function to retrieve any data. [Default is "
+        u"False.]",
+    .minArgs = 1,
+    .maxArgs = -1,
+    .flags = kFunctionFlagsDefault,
+    .callback = &FindRecordsFunctionCallback,
+    .prototypeOld =
+        u"FindRecords( {TOName} ; FindCriteria {; FieldNamesToReturn {; SortFields {; "
+        u"FieldSeparator {; RecordSeparator {; SkipTONameCheck {; SkipFieldNameChecks {; "
+        u"CaseSensitive }}}}}}} )",
+    .helpOld =
+        u"    TOName = The name of the table occurrence in which to find the records. [Specify "
+        u"\"\" to use the current layout TO.]\r"
+        u"    FindCriteria = A return- or paragraph mark-separated list of "
+        u"\"FieldName=FieldValue\" pairs used to find the records. [Use \"<CR>\" to separate "
+        u"multiple values for a single field.]\r"
+        u"    FieldNamesToReturn = A return- or paragraph mark-separated list of field names for "
+        u"the fields you want returned. [Include \"rowid\" to return FileMaker's internal record "
+        u"IDs; Default is to return all fields.]\r"
+        u"    SortFields = A return- or paragraph mark-separated list of "
+        u"\"FieldName=SortDirection\" pairs to sort the found records. [Use \"Asc\" and \"Desc\" "
+        u"to sort ascending or descending; Default is creation order.]\r"
+        u"    FieldSeparator = Specify what to insert between the values of each field. [This can "
+        u"be more than one character; Default is a comma.]\r"
+        u"    RecordSeparator = Specify what to insert between each record. [This can be more "
+        u"than one character; Default is a return.]\r"
+        u"    SkipTONameCheck = If True, the plug-in will not check for the existence of the "
+        u"table occurrence. [Useful if you already know it exists; Default is False.]\r"
+        u"    SkipFieldNameChecks = If True, the plug-in will not check for the existence of the "
+        u"fields. [Useful if you already know they exist, or don't care if they exist; Default is "
+        u"False.]\r"
+        u"    CaseSensitive = If True, the plug-in will preserve the case in the find criteria. "
+        u"[Default is False.]",
+};

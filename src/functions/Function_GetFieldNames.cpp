@@ -1,0 +1,28 @@
+// RyxTavrel_GetFieldNames: its registration. Its callback, declared in
+// functions/FunctionCallbacks.h, belongs in this file too.
+#include "functions/FunctionCallbacks.h"
+#include "functions/FunctionRegistration.h"
+
+extern const FunctionRegistration kGetFieldNamesRegistration;
+const FunctionRegistration kGetFieldNamesRegistration = {
+    .functionId = 90,
+    .name = u"GetFieldNames",
+    .prototype = u"GetFieldNames{( TOName {; SkipTONameCheck } )}",
+    .description = u"Returns a list of field names from a table.",
+    .tagWords = u"Get Field Names gfn",
+    .help =
+        u"    TOName = The name of the table occurrence that contains the fields. [Specify \"\" "
+        u"to use the current layout TO; Optionally specify the database file name containing the "
+        u"TO in the format \"FileName.TOName\".]\r"
+        u"    SkipTONameCheck = If True, the plug-in will not check for the existence of the "
+        u"table occurrence. [Useful if you already know it exists; Default is False.]",
+    .minArgs = 0,
+    .maxArgs = -1,
+    .flags = kFunctionFlagsDefault,
+    .callback = &GetFieldNamesFunctionCallback,
+    .helpOld =
+        u"    TOName = The name of the table occurrence that contains the fields. [Specify \"\" "
+        u"to use the current layout TO.]\r"
+        u"    SkipTONameCheck = If True, the plug-in will not check for the existence of the "
+        u"table occurrence. [Useful if you already know it exists; Default is False.]",
+};

@@ -1,0 +1,41 @@
+// RyxTavrel_GetFieldTypes: its registration. Its callback, declared in
+// functions/FunctionCallbacks.h, belongs in this file too.
+#include "functions/FunctionCallbacks.h"
+#include "functions/FunctionRegistration.h"
+
+extern const FunctionRegistration kGetFieldTypesRegistration;
+const FunctionRegistration kGetFieldTypesRegistration = {
+    .functionId = 100,
+    .name = u"GetFieldTypes",
+    .prototype =
+        u"GetFieldTypes{( TOName {; FieldName {; SkipTONameCheck {; SkipFieldNameCheck }}} )}",
+    .description =
+        u"Returns either the field type of a specific field or a list of “FieldName=FieldType” "
+        u"pairs for all fields in a table.",
+    .tagWords = u"Get Field Types gft",
+    .help =
+        u"    TOName = The name of the table occurrence that contains the field[s]. [Specify \"\" "
+        u"to use the current layout TO; Optionally specify the database file name containing the "
+        u"TO in the format \"FileName.TOName\".]\r"
+        u"    FieldName = If you only want the type of one field, specify its name here. [Default "
+        u"is to return the types of all fields.]\r"
+        u"    SkipTONameCheck = If True, the plug-in will not check for the existence of the "
+        u"table occurrence. [Useful if you already know it exists; Default is False.]\r"
+        u"    SkipFieldNameCheck = If True, and if you specified a FieldName, the plug-in will "
+        u"not check for the existence of that field. [Useful if you already know it exists; "
+        u"Default is False.]",
+    .minArgs = 0,
+    .maxArgs = -1,
+    .flags = kFunctionFlagsDefault,
+    .callback = &GetFieldTypesFunctionCallback,
+    .helpOld =
+        u"    TOName = The name of the table occurrence that contains the field[s]. [Specify \"\" "
+        u"to use the current layout TO.]\r"
+        u"    FieldName = If you only want the type of one field, specify its name here. [Default "
+        u"is to return the types of all fields.]\r"
+        u"    SkipTONameCheck = If True, the plug-in will not check for the existence of the "
+        u"table occurrence. [Useful if you already know it exists; Default is False.]\r"
+        u"    SkipFieldNameCheck = If True, and if you specified a FieldName, the plug-in will "
+        u"not check for the existence of that field. [Useful if you already know it exists; "
+        u"Default is False.]",
+};
