@@ -413,6 +413,14 @@ TEST_F(SQLFindTest, RowidAcceptsOnlyAnUnsignedDecimalInteger) {
     find.addStringVariable(u"rowid"_uc, uc(c.value), false);
     EXPECT_EQ(where(find), c.result) << show(uc(c.value));
   }
+  // A record id handed over as a host number (a float) keeps all its digits.
+  RyxVariableArray hostNumber;
+  hostNumber.addIntegerVariable(u"rowid"_uc, 0, false);
+  hostNumber.mutableVariableArray().back().setType(RyxVariableTypeFloat);
+  hostNumber.mutableVariableArray().back()._setFloatValue(1234567.0);
+  EXPECT_EQ(where(hostNumber), "rowid = 1234567");
+  hostNumber.mutableVariableArray().back()._setFloatValue(2.5);
+  EXPECT_EQ(where(hostNumber), "ERROR Invalid Record ID: \"2.5\".");
   // A list of ids is no id either.
   RyxVariableArray listed;
   listed.addListVariable(u"rowid"_uc, list({u"1", u"2"}), false);
