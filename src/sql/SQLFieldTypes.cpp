@@ -1,5 +1,7 @@
 // Field types in the system's own words, from the host's field catalog or its FieldType
 // calculation.
+#include <functional>
+
 #include "core/StringConcatenator.h"
 #include "core/StringUtilities.h"
 #include "frame/PluginConfig.h"
@@ -24,30 +26,28 @@ ucstring tableMissing(const ucstring& tableName) {
   return StrCat(u"A Table named \"") + tableName + u"\" does not exist.";
 }
 
-// Type and class as the catalog gives them, both normalized.
-ucstring catalogTypeText(const ucstring& type, const ucstring& fieldClass) {
-  const bool calculated = fieldClass == u"CALCULATED"_uc;
-  ucstring text;
-  if (contains(type, u"GLOBAL")) text += u"Global "_uc;
-  if (calculated) text += u"Calculation ("_uc;
-  if (fieldClass == u"SUMMARY"_uc)
-    text += u"Summary"_uc;
+// Appends the text of a catalog row's type and class, both normalized.
+void appendCatalogTypeText(ucstring* text, const ucstring& type, const ucstring& fieldClass) {
+  const bool calculated = fieldClass == u"CALCULATED"_ucv;
+  if (contains(type, u"GLOBAL")) text->append(u"Global "_ucv);
+  if (calculated) text->append(u"Calculation ("_ucv);
+  if (fieldClass == u"SUMMARY"_ucv)
+    text->append(u"Summary"_ucv);
   else if (contains(type, u"VARCHAR"))
-    text += u"Text"_uc;
+    text->append(u"Text"_ucv);
   else if (contains(type, u"DECIMAL"))
-    text += u"Number"_uc;
+    text->append(u"Number"_ucv);
   else if (contains(type, u"DATE"))
-    text += u"Date"_uc;
+    text->append(u"Date"_ucv);
   else if (contains(type, u"TIMESTAMP"))
-    text += u"Timestamp"_uc;
+    text->append(u"Timestamp"_ucv);
   else if (contains(type, u"TIME"))
-    text += u"Time"_uc;
+    text->append(u"Time"_ucv);
   else if (contains(type, u"BINARY"))
-    text += u"Container"_uc;
+    text->append(u"Container"_ucv);
   else
-    text += u"Unknown"_uc;
-  if (calculated) text += u")"_uc;
-  return text;
+    text->append(u"Unknown"_ucv);
+  if (calculated) text->push_back(u')');
 }
 
 // The second word of a normalized answer with every letter after its first in lower case.
@@ -114,10 +114,48 @@ ucstring executeCatalogRows(const CatalogTrace& trace, const fmx::ExprEnv& envir
   return StrCat(prefix) + u"Error Executing File SQL; FileMaker Error: " + message;
 }
 
-ucstring cellText(const fmx::DataVect& row, fmx::uint32 column) {
-  if (column >= row.Size()) return ucstring();
-  return ucstringFromFMXText(row.AtAsText(column));
-}
+// The catalog's rows are many and short: each cell is read into a buffer kept from row to row,
+// and normalized there, so that a row costs no allocation but its result line.
+class CellReader {
+ public:
+  explicit CellReader(const fmx::DataVect& row) : row_(row), columns_(row.Size()) {}
+
+  const ucstring& text(fmx::uint32 column, std::size_t slot) {
+    ucstring& buffer = buffers_[slot];
+    buffer.clear();
+    if (column >= columns_) return buffer;
+    const fmx::Text& text = row_.get().AtAsText(column);
+    const fmx::uint32 size = text.GetSize();
+    if (size == 0) return buffer;
+    buffer.resize(size);
+    text.GetUnicode(buffer.data(), 0, size);
+    if (const std::size_t zero = buffer.find(unichar(0)); zero != ucstring::npos) buffer.resize(zero);
+    return buffer;
+  }
+  // As stringNormalize: trimmed, a-z upper-cased.
+  const ucstring& normalized(fmx::uint32 column, std::size_t slot) {
+    ucstring& buffer = buffers_[slot];
+    text(column, slot);
+    // Every white-space unit lies outside '!'..'~', so text that starts and ends inside it
+    // needs no trimming.
+    const auto printable = [](unichar unit) { return unit > u' ' && unit < 0x7F; };
+    if (!buffer.empty() && !(printable(buffer.front()) && printable(buffer.back())))
+      buffer = stringTrim(buffer);
+    for (unichar& unit : buffer)
+      if (unit >= u'a' && unit <= u'z') unit = static_cast<unichar>(unit - u'a' + u'A');
+    return buffer;
+  }
+  // Moves on to the next row, keeping the buffers.
+  void setRow(const fmx::DataVect& row) {
+    row_ = std::cref(row);
+    columns_ = row.Size();
+  }
+
+ private:
+  std::reference_wrapper<const fmx::DataVect> row_;
+  fmx::uint32 columns_;
+  ucstring buffers_[3];
+};
 
 ucstring catalogFieldTypes(const CatalogTrace& trace, const fmx::ExprEnv& environment,
                            const ucstring& file, const ucstring& table, ucstringlist* fieldTypes,
@@ -130,14 +168,20 @@ ucstring catalogFieldTypes(const CatalogTrace& trace, const fmx::ExprEnv& enviro
       executeCatalogRows(trace, environment, file, statement, u"Error Getting Field Type List: ", *rows);
   if (!error.empty()) return error;
   const fmx::uint32 rowCount = rows->Size();
+  if (rowCount == 0) return ucstring();
+  fieldTypes->reserve(rowCount);
+  CellReader cells(rows->At(0));
   for (fmx::uint32 r = 0; r < rowCount; ++r) {
-    const fmx::DataVect& row = rows->At(r);
-    ucstring name = cellText(row, 0);
+    if (r > 0) cells.setRow(rows->At(r));
+    const ucstring& name = cells.text(0, 0);
     if (fieldsWanted && stringlistIterOfString(*fieldsWanted, name, false) == fieldsWanted->end())
       continue;
-    const ucstring type = catalogTypeText(stringNormalize(cellText(row, 1)),
-                                          stringNormalize(cellText(row, 2)));
-    fieldTypes->push_back(std::move(name.append(u"="_uc).append(type)));
+    const ucstring& type = cells.normalized(1, 1);
+    const ucstring& fieldClass = cells.normalized(2, 2);
+    ucstring& line = fieldTypes->emplace_back();
+    line.reserve(name.size() + 32);
+    line.append(name).push_back(u'=');
+    appendCatalogTypeText(&line, type, fieldClass);
   }
   return ucstring();
 }
@@ -229,9 +273,8 @@ ucstring sqlFieldType(const fmx::ExprEnv& environment, const ucstring& fileName,
                                               u"Error Getting Field Type: ", *rows);
     if (!error.empty()) return trace.done(__LINE__, error);
     if (!rows->IsEmpty()) {
-      const fmx::DataVect& row = rows->At(0);
-      *fieldType = catalogTypeText(stringNormalize(cellText(row, 0)),
-                                   stringNormalize(cellText(row, 1)));
+      CellReader cells(rows->At(0));
+      appendCatalogTypeText(fieldType, cells.normalized(0, 1), cells.normalized(1, 2));
     }
     return ucstring();
   }
