@@ -5,14 +5,20 @@
 // without WHERE, queue refusals reported, record statements never taken for schema changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "catalog_support.h"
+#include "core/DebugLog.h"
+#include "core/fileref_fixture.h"
 #include "frame/PluginConfig.h"
 #include "sql/SQLCatalog.h"
 #include "sql/SQLQueue.h"
@@ -760,6 +766,94 @@ TEST_F(SQLRecordsTest, HostFaultsPassThrough) {
   ryxhost::failNextCall(2, "FM_ExprEnv_ExecuteFileSQLTextResult");
   EXPECT_THROW(sqlAddRecord(env(), u""_uc, u"T"_uc, values(u"Name=x"), true, true, &kTypes),
                std::exception);
+}
+
+// ---- Debug trace ------------------------------------------------------------------------------
+
+class SQLRecordsTraceTest : public FileRefMachine {
+ protected:
+  void SetUp() override {
+    FileRefMachine::SetUp();
+    ryxhost::resetHost();
+    environment_ = ryxhost::newEnvironment(1);
+    catalogtest::setHost(catalogtest::kCatalogHost);
+    cleanupDebugVarsCache();
+    setDebugMode(DebugModeTypeOn, u"Ryx Tavrel"_uc, u"2.1.0"_uc, u"5.4.4.1"_uc);
+  }
+  void TearDown() override {
+    setDebugMode(DebugModeTypeOff, u""_uc, u""_uc, u""_uc);
+    setDebugLogFolderName(u""_uc);
+    cleanupDebugVarsCache();
+    setPluginHostFacts(0, 0, ucstring());
+    environment_.reset();
+    ryxhost::resetHost();
+    FileRefMachine::TearDown();
+  }
+  // The lines of the record operations' own scopes written since the last call.
+  std::vector<std::string> recordLines() {
+    std::vector<std::string> all;
+    const std::string folder = host("/Users/user/Desktop/Ryx Tavrel Debug Logs");
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(file.path(), std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      std::string line;
+      while (std::getline(content, line, '\r')) all.push_back(line.substr(line.rfind('\t') + 1));
+    }
+    std::vector<std::string> out;
+    for (std::size_t i = std::min(seen_, all.size()); i < all.size(); ++i)
+      for (const char* name : {"sqlAddRecord:", "sqlUpdateRecordBy", "sqlRemoveRecordBy"})
+        if (all[i].rfind(name, 0) == 0) out.push_back(all[i]);
+    seen_ = all.size();
+    return out;
+  }
+  const fmx::ExprEnv& env() const { return *environment_; }
+
+  ryxhost::Owned<fmx::ExprEnv> environment_;
+  std::size_t seen_ = 0;
+};
+
+TEST_F(SQLRecordsTraceTest, EachOperationTracesItsScopeAndItsError) {
+  const ucstringlist types{u"Name=Text"_uc};
+  EXPECT_EQ(utf8(sqlAddRecord(env(), u""_uc, u"T"_uc, values(u"Name=x"), true, true, &types)), "");
+  EXPECT_EQ(recordLines(), (std::vector<std::string>{"sqlAddRecord: ==>>", "sqlAddRecord: <<=="}));
+
+  EXPECT_EQ(utf8(sqlAddRecord(env(), u""_uc, u" "_uc, values(u"Name=x"), true, true, &types)),
+            "You must specify the Name of the Table to Add the Record to.");
+  EXPECT_EQ(recordLines(),
+            (std::vector<std::string>{
+                "sqlAddRecord: ==>>",
+                "sqlAddRecord:  You must specify the Name of the Table to Add the Record to.",
+                "sqlAddRecord: <<=="}));
+
+  // The first match goes through the update by id, inside the find's scope.
+  ryxhost::recordingEngine().answerNextSQL(sqlRows({{"4"}}));
+  ryxhost::recordingEngine().answerNextSQL(sqlRows({}));  // the field types
+  ryxhost::recordingEngine().answerNextSQL(sqlFailure(301, "locked"));
+  EXPECT_EQ(utf8(sqlUpdateRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"),
+                                       values(u"Name=b"), false, true, true, false, &types)),
+            "Error Updating Record: Error Executing SQL; FileMaker Error: locked");
+  EXPECT_EQ(recordLines(),
+            (std::vector<std::string>{
+                "sqlUpdateRecordByFind: ==>>",
+                "sqlUpdateRecordByID:  ==>>",
+                "sqlUpdateRecordByID:   Error Updating Record: Error Executing SQL; FileMaker "
+                "Error: locked",
+                "sqlUpdateRecordByID:  <<==",
+                "sqlUpdateRecordByFind:  Error Updating Record: Error Executing SQL; FileMaker "
+                "Error: locked",
+                "sqlUpdateRecordByFind: <<=="}));
+
+  EXPECT_EQ(utf8(sqlRemoveRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"), true, true,
+                                       true, false, false, &types)),
+            "No Records Found to Remove");
+  EXPECT_EQ(sqlRemoveRecordByID(env(), u""_uc, u"T"_uc, 4, true, true, true), ucstring());
+  EXPECT_EQ(recordLines(), (std::vector<std::string>{"sqlRemoveRecordByFind: ==>>",
+                                                     "sqlRemoveRecordByFind:  No Records Found "
+                                                     "to Remove",
+                                                     "sqlRemoveRecordByFind: <<==",
+                                                     "sqlRemoveRecordByID: ==>>",
+                                                     "sqlRemoveRecordByID: <<=="}));
 }
 
 }  // namespace
