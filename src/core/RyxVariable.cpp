@@ -3,6 +3,7 @@
 // RyxVariableText.cpp.
 #include "core/RyxVariable.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -290,6 +291,12 @@ bool RyxVariable::variableAsBoolean() const {
 ucstring RyxVariable::variableAsSourceText() const {
   if ((type_ == RyxVariableTypeInteger || type_ == RyxVariableTypeFloat) && !sourceText_.empty())
     return sourceText_;
+  if (type_ == RyxVariableTypeFloat) {
+    // The shortest text that reads back as the same double, not six digits.
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, floatValue_);
+    if (ec == std::errc()) return utf16(std::string(buffer, end));
+  }
   return variableAsString();
 }
 

@@ -178,7 +178,8 @@ class RyxVariable {
 
   // Conversions by type; none fails.
   ucstring variableAsString() const;
-  // The value as the user wrote it: the source text of an inferred number, else
+  // The value as the user wrote it: the source text of an inferred number; a float without one
+  // in the shortest text that reads back as the same double (1234567.5, not 1.23457e+06); else
   // variableAsString. Values written into SQL use this, so 01234 stays 01234 and 1.10 stays 1.10.
   ucstring variableAsSourceText() const;
   long variableAsInteger() const;

@@ -429,6 +429,22 @@ TEST(SourceText, TravelsWithCopiesAndGoesWithANewValue) {
   EXPECT_EQ(array.variableArray().back().variableAsSourceText(), uc(u"12"));
 }
 
+// A float set in code has no source text: it is written with every digit it needs, where its
+// text form keeps six.
+TEST(SourceText, FloatsWithoutSourceTextKeepEveryDigit) {
+  const struct {
+    double value;
+    const char16_t* written;
+  } cases[] = {{1234567.5, u"1234567.5"}, {17.0, u"17"},     {0.1, u"0.1"},
+               {-2.25, u"-2.25"},         {1e21, u"1e+21"}, {12345678901234567.0, u"12345678901234568"}};
+  for (const auto& c : cases) {
+    RyxVariable v;
+    v.setType(RyxVariableTypeFloat);
+    v._setFloatValue(c.value);
+    EXPECT_EQ(show(v.variableAsSourceText()), show(uc(c.written))) << c.value;
+  }
+}
+
 TEST(TypedFromText, AddOperations) {
   RyxVariableArray array;
   EXPECT_EQ(array.addStringVariable(uc(u"s"), uc(u" x "), false), ucstring());
