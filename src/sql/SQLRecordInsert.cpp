@@ -1,6 +1,3 @@
-#include <charconv>
-#include <cmath>
-
 #include "core/StringConcatenator.h"
 #include "core/StringUtilities.h"
 #include "sql/SQLCatalog.h"
@@ -22,26 +19,6 @@ bool isDateTime(RyxVariableType type) {
          type == RyxVariableTypeTimestamp;
 }
 
-// The shortest decimal text, without an exponent, that reads back as the same double.
-ucstring roundTripText(double value) {
-  // Wide enough for the longest fixed form of a double: 309 integer digits, or 1074 decimals.
-  char text[1100];  // and the terminating zero
-  const std::to_chars_result written =
-      std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed);
-  *written.ptr = '\0';
-  return ucStrCat() + text;
-}
-
-// The text a value is written with: for a number the name=value reader inferred, the text the
-// user typed (01234 stays 01234, 1234567.5 is not rounded); for a float that came from no text,
-// every digit it needs; otherwise the value's text form.
-ucstring literalText(const RyxVariable& value) {
-  if (value.type() == RyxVariableTypeFloat && value.sourceText().empty() &&
-      std::isfinite(value.floatValue()))
-    return roundTripText(value.floatValue());
-  return value.variableAsSourceText();
-}
-
 ucstring addRecord(const fmx::ExprEnv& environment, const ucstring& fileName,
                    const ucstring& tableName, const RyxVariableArray& fieldValues,
                    bool skipTableCheck, bool skipFieldChecks, const ucstringlist* givenTypes) {
@@ -55,7 +32,8 @@ ucstring addRecord(const fmx::ExprEnv& environment, const ucstring& fileName,
   ucstring error = fieldTypesFor(environment, file, table, givenTypes, &fieldTypes);
   if (!error.empty()) return error;
   // The record id passes the field check.
-  fieldTypes.push_back(u"rowid=rowid"_uc);
+  static const ucstring kRowidType = u"rowid=rowid"_uc;
+  fieldTypes.push_back(kRowidType);
 
   ucstring columns;
   ucstring values;
@@ -95,7 +73,9 @@ ucstring sqlValueLiteral(const RyxVariable& value, const ucstring& fieldType) {
     return sqlDateTimeString(value.timestampValue(), format, true);
   }
 
-  const ucstring text = sqlEscapeString(literalText(value));
+  // A number the name=value reader inferred keeps the text the user typed (01234 stays 01234,
+  // 1234567.5 is not rounded); a float from no text gets every digit it needs.
+  const ucstring text = sqlEscapeString(value.variableAsSourceText());
   const char16_t* cast = nullptr;
   if (holds(fieldType, u"NUMBER"))
     cast = u"numeric";
