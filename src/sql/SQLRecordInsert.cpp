@@ -61,7 +61,10 @@ ucstring addRecord(const fmx::ExprEnv& environment, const ucstring& fileName,
 
 }  // namespace
 
-ucstring sqlValueLiteral(const RyxVariable& value, const ucstring& fieldType) {
+ucstring sqlValueLiteral(const RyxVariable& value, const ucstring& fieldTypeText) {
+  // Normalizing is idempotent, so the catalog's "Calculation (Number)" and a caller's already
+  // normalized CALCULATION (NUMBER) read alike.
+  const ucstring fieldType = stringNormalize(fieldTypeText);
   if (isDateTime(value.type())) {
     SQLDateTimeFormat format = SQLDateTimeFormatTimestamp;
     if (holds(fieldType, u"DATE"))

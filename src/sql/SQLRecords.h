@@ -45,8 +45,8 @@
 #include "core/ucstring.h"
 #include "fmx/FMWrapper.h"
 
-// The value as an SQL literal for a field whose type text (normalized: trimmed, a-z
-// upper-cased, as "GLOBAL NUMBER" or "CALCULATION (DATE)"; may be empty) is `fieldType`.
+// The value as an SQL literal for a field whose type text is `fieldType` ("Global Number",
+// "Calculation (Date)", in any letter case of a-z and with blanks around it; may be empty).
 // Date-time values: date '…' when the type holds DATE, else timestamp '…' when it holds
 // TIMESTAMP, else time '…' when it holds TIME, else timestamp '…'. Other values: cast('…' as
 // numeric), as date, as timestamp or as time by the first of NUMBER, DATE, TIMESTAMP, TIME the

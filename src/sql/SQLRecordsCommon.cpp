@@ -113,7 +113,7 @@ ucstring fieldTypesFor(const fmx::ExprEnv& environment, const ucstring& fileName
 }
 
 ucstring fieldTypeText(const ucstringlist& fieldTypes, const ucstring& fieldName) {
-  return stringNormalize(stringlistValueForName(fieldTypes, fieldName, u'=', false));
+  return stringlistValueForName(fieldTypes, fieldName, u'=', false);
 }
 
 bool hasField(const ucstringlist& fieldTypes, const ucstring& fieldName) {

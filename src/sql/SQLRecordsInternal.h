@@ -67,7 +67,7 @@ ucstring fieldMissing(const ucstring& fieldName, const ucstring& tableName);
 ucstring fieldTypesFor(const fmx::ExprEnv& environment, const ucstring& fileName,
                        const ucstring& tableName, const ucstringlist* given,
                        ucstringlist* fieldTypes);
-// A field's type text, normalized; empty for a field without a line.
+// A field's type text as the list holds it; empty for a field without a line.
 ucstring fieldTypeText(const ucstringlist& fieldTypes, const ucstring& fieldName);
 bool hasField(const ucstringlist& fieldTypes, const ucstring& fieldName);
 

@@ -146,6 +146,12 @@ TEST_F(SQLRecordsTest, ValueLiteralForEveryValueKindAndFieldType) {
       {u"SUMMARY", "'X'", "timestamp '2014-03-05 13:07:09.250'"},
       {u"UNKNOWN", "'X'", "timestamp '2014-03-05 13:07:09.250'"},
       {u"ROWID", "'X'", "timestamp '2014-03-05 13:07:09.250'"},
+      // Type texts as the catalog writes them read as their normalized forms.
+      {u"Calculation (Number)", "cast('X' as numeric)", "timestamp '2014-03-05 13:07:09.250'"},
+      {u" Global Date ", "cast('X' as date)", "date '2014-03-05'"},
+      {u"Timestamp", "cast('X' as timestamp)", "timestamp '2014-03-05 13:07:09.250'"},
+      {u"Calculation (Time)", "cast('X' as time)", "time '13:07:09.250'"},
+      {u"Container", "'X'", "timestamp '2014-03-05 13:07:09.250'"},
   };
 
   RyxVariableArray parsed = values(
