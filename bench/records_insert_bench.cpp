@@ -34,7 +34,8 @@ constexpr int kRecords = 10000;
 // Forwards to the database and counts the SQL requests that reach the host.
 class CountingEngine final : public ryxhost::HostEngine {
  public:
-  explicit CountingEngine(std::shared_ptr<ryxhost::SqliteEngine> inner) : inner_(std::move(inner)) {}
+  explicit CountingEngine(std::shared_ptr<ryxhost::SqliteEngine> inner)
+      : inner_(std::move(inner)) {}
   ryxhost::SQLAnswer executeSQL(const ryxhost::SQLRequest& request) override {
     requests.fetch_add(1, std::memory_order_relaxed);
     return inner_->executeSQL(request);
@@ -59,9 +60,10 @@ std::string recordText(int i) {
 std::string insertStatement(int i) {
   const std::string n = std::to_string(i);
   return "INSERT INTO \"Orders\" (\"Name\", \"Zip\", \"City\", \"Note\", \"Code\", \"Price\", "
-         "\"Qty\", \"Born\", \"CallAt\", \"Created\") VALUES ('Customer " + n + "', '0" + n +
-         "', 'Boston', 'It''s number " + n + "', 'C-" + n + "', cast('" + n +
-         ".50' as numeric), cast('" + n + "' as numeric), cast('2001-01-15' as date), "
+         "\"Qty\", \"Born\", \"CallAt\", \"Created\") VALUES ('Customer " +
+         n + "', '0" + n + "', 'Boston', 'It''s number " + n + "', 'C-" + n + "', cast('" + n +
+         ".50' as numeric), cast('" + n +
+         "' as numeric), cast('2001-01-15' as date), "
          "cast('09:30:00' as time), cast('2023-01-05 10:15:00' as timestamp))";
 }
 
@@ -104,8 +106,8 @@ struct Setup {
         fail("parse", recordText(i));
       statements.push_back(ryxhost::utf16FromUTF8(insertStatement(i)));
     }
-    types = {"Name=Text", "Zip=Text", "City=Text", "Note=Text", "Code=Text", "Price=Number",
-             "Qty=Number", "Born=Date", "CallAt=Time", "Created=Timestamp"};
+    types = {"Name=Text",    "Zip=Text",   "City=Text", "Note=Text",   "Code=Text",
+             "Price=Number", "Qty=Number", "Born=Date", "CallAt=Time", "Created=Timestamp"};
     for (const char* line : types) typeList.push_back(ucstringFromUTF8String(line));
     // Both sides send the same statements: the recording host sees sqlAddRecord's first one.
     ryxhost::setHostEngine(nullptr);
@@ -148,10 +150,9 @@ void addRecords(benchmark::State& state, bool checked) {
       const std::uint64_t callsBefore = ryxhost::callCount();
       state.ResumeTiming();
       for (const RyxVariableArray& record : s.records) {
-        const ucstring error = checked ? sqlAddRecord(*s.env, file, table, record, false, false,
-                                                      nullptr)
-                                       : sqlAddRecord(*s.env, file, table, record, true, false,
-                                                      &s.typeList);
+        const ucstring error =
+            checked ? sqlAddRecord(*s.env, file, table, record, false, false, nullptr)
+                    : sqlAddRecord(*s.env, file, table, record, true, false, &s.typeList);
         if (!error.empty()) state.SkipWithError("sqlAddRecord failed");
       }
       state.PauseTiming();

@@ -25,8 +25,7 @@ ucstring addRecord(const fmx::ExprEnv& environment, const ucstring& fileName,
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   if (table.empty()) return u"You must specify the Name of the Table to Add the Record to."_uc;
-  if (!skipTableCheck && !sqlTableExists(environment, file, table))
-    return tableMissing(tableName);
+  if (!skipTableCheck && !sqlTableExists(environment, file, table)) return tableMissing(tableName);
 
   ucstringlist fieldTypes;
   ucstring error = fieldTypesFor(environment, file, table, givenTypes, &fieldTypes);
@@ -48,8 +47,8 @@ ucstring addRecord(const fmx::ExprEnv& environment, const ucstring& fileName,
     columns += quotedName(name);
     values += sqlValueLiteral(value, fieldTypeText(fieldTypes, name));
   }
-  const ucstring statement = StrCat(u"INSERT INTO ") + quotedName(table) + u" (" + columns +
-                             u") VALUES (" + values + u")";
+  const ucstring statement =
+      StrCat(u"INSERT INTO ") + quotedName(table) + u" (" + columns + u") VALUES (" + values + u")";
 
   // Behind a pending schema change, the insert waits its turn in the queue.
   const bool forceQueue = sqlQueueNeedsProcessing();

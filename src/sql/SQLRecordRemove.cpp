@@ -24,8 +24,7 @@ ucstring removeByID(const fmx::ExprEnv& environment, const ucstring& fileName,
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   if (table.empty()) return ucStrCat() + kNoTableName;
-  if (!skipTableCheck && !sqlTableExists(environment, file, table))
-    return tableMissing(tableName);
+  if (!skipTableCheck && !sqlTableExists(environment, file, table)) return tableMissing(tableName);
   if (!skipRecordIDCheck) {
     ucstring error = checkRecordExists(environment, file, table, recordID);
     if (!error.empty()) return error;
@@ -47,19 +46,17 @@ ucstring removeByID(const fmx::ExprEnv& environment, const ucstring& fileName,
 ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& tableName, const RyxVariableArray& findCriteria,
                       bool removeAllMatches, bool skipTableCheck, bool skipFieldChecks,
-                      bool skipConfirmRemoval, bool caseSensitive,
-                      const ucstringlist* fieldTypes) {
+                      bool skipConfirmRemoval, bool caseSensitive, const ucstringlist* fieldTypes) {
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   if (table.empty()) return ucStrCat() + kNoTableName;
-  if (!skipTableCheck && !sqlTableExists(environment, file, table))
-    return tableMissing(tableName);
+  if (!skipTableCheck && !sqlTableExists(environment, file, table)) return tableMissing(tableName);
 
   const ucstringlist rowid{u"rowid"_uc};
   ucstring find;
-  ucstring error = sqlBuildSelectStatment(environment, file, table, findCriteria, &find, &rowid,
-                                          fieldTypes, nullptr, true, skipFieldChecks, false,
-                                          caseSensitive, nullptr);
+  ucstring error =
+      sqlBuildSelectStatment(environment, file, table, findCriteria, &find, &rowid, fieldTypes,
+                             nullptr, true, skipFieldChecks, false, caseSensitive, nullptr);
   if (!error.empty()) return error;
   ucstringlist found;
   error = runForRows(environment, file, find, &found);
@@ -98,8 +95,8 @@ ucstring sqlRemoveRecordByID(const fmx::ExprEnv& environment, const ucstring& fi
                              const ucstring& tableName, unsigned recordID, bool skipTableCheck,
                              bool skipRecordIDCheck, bool skipConfirmRemoval) {
   const RecordTrace trace(__LINE__, "sqlRemoveRecordByID");
-  return trace.done(__LINE__, removeByID(environment, fileName, tableName, recordID,
-                                         skipTableCheck, skipRecordIDCheck, skipConfirmRemoval));
+  return trace.done(__LINE__, removeByID(environment, fileName, tableName, recordID, skipTableCheck,
+                                         skipRecordIDCheck, skipConfirmRemoval));
 }
 
 ucstring sqlRemoveRecordByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
@@ -108,8 +105,7 @@ ucstring sqlRemoveRecordByFind(const fmx::ExprEnv& environment, const ucstring& 
                                bool skipConfirmRemoval, bool caseSensitive,
                                const ucstringlist* fieldTypes) {
   const RecordTrace trace(__LINE__, "sqlRemoveRecordByFind");
-  return trace.done(__LINE__,
-                    removeByFind(environment, fileName, tableName, findCriteria, removeAllMatches,
-                                 skipTableCheck, skipFieldChecks, skipConfirmRemoval,
-                                 caseSensitive, fieldTypes));
+  return trace.done(__LINE__, removeByFind(environment, fileName, tableName, findCriteria,
+                                           removeAllMatches, skipTableCheck, skipFieldChecks,
+                                           skipConfirmRemoval, caseSensitive, fieldTypes));
 }

@@ -9,7 +9,8 @@ using namespace SQLRecordsInternal;
 
 namespace {
 
-constexpr char16_t kNoTableName[] = u"You must specify the Name of the Table to Update a Record in.";
+constexpr char16_t kNoTableName[] =
+    u"You must specify the Name of the Table to Update a Record in.";
 constexpr char16_t kNothingFound[] = u"No Records Found to Update";
 
 ucstring runUpdate(const fmx::ExprEnv& environment, const ucstring& file, const ucstring& table,
@@ -28,8 +29,7 @@ ucstring updateByID(const fmx::ExprEnv& environment, const ucstring& fileName,
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   if (table.empty()) return ucStrCat() + kNoTableName;
-  if (!skipTableCheck && !sqlTableExists(environment, file, table))
-    return tableMissing(tableName);
+  if (!skipTableCheck && !sqlTableExists(environment, file, table)) return tableMissing(tableName);
   // The check runs at once even when the update itself is to wait in the queue.
   if (!skipRecordIDCheck) {
     ucstring error = checkRecordExists(environment, file, table, recordID);
@@ -54,14 +54,13 @@ ucstring updateByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   if (table.empty()) return ucStrCat() + kNoTableName;
-  if (!skipTableCheck && !sqlTableExists(environment, file, table))
-    return tableMissing(tableName);
+  if (!skipTableCheck && !sqlTableExists(environment, file, table)) return tableMissing(tableName);
 
   const ucstringlist rowid{u"rowid"_uc};
   ucstring find;
-  ucstring error = sqlBuildSelectStatment(environment, file, table, findCriteria, &find, &rowid,
-                                          givenTypes, nullptr, true, skipFieldChecks, false,
-                                          caseSensitive, nullptr);
+  ucstring error =
+      sqlBuildSelectStatment(environment, file, table, findCriteria, &find, &rowid, givenTypes,
+                             nullptr, true, skipFieldChecks, false, caseSensitive, nullptr);
   if (!error.empty()) return error;
   ucstringlist found;
   error = runForRows(environment, file, find, &found);
@@ -95,9 +94,9 @@ ucstring sqlUpdateRecordByID(const fmx::ExprEnv& environment, const ucstring& fi
                              const RyxVariableArray& fieldValues, bool skipTableCheck,
                              bool skipRecordIDCheck, bool skipFieldChecks, bool forceQueue) {
   const RecordTrace trace(__LINE__, "sqlUpdateRecordByID");
-  return trace.done(__LINE__, updateByID(environment, fileName, tableName, recordID, fieldValues,
-                                         skipTableCheck, skipRecordIDCheck, skipFieldChecks,
-                                         forceQueue));
+  return trace.done(
+      __LINE__, updateByID(environment, fileName, tableName, recordID, fieldValues, skipTableCheck,
+                           skipRecordIDCheck, skipFieldChecks, forceQueue));
 }
 
 ucstring sqlUpdateRecordByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
@@ -106,8 +105,7 @@ ucstring sqlUpdateRecordByFind(const fmx::ExprEnv& environment, const ucstring& 
                                bool skipTableCheck, bool skipFieldChecks, bool caseSensitive,
                                const ucstringlist* fieldTypes) {
   const RecordTrace trace(__LINE__, "sqlUpdateRecordByFind");
-  return trace.done(__LINE__,
-                    updateByFind(environment, fileName, tableName, findCriteria, fieldValues,
-                                 updateAllMatches, skipTableCheck, skipFieldChecks, caseSensitive,
-                                 fieldTypes));
+  return trace.done(__LINE__, updateByFind(environment, fileName, tableName, findCriteria,
+                                           fieldValues, updateAllMatches, skipTableCheck,
+                                           skipFieldChecks, caseSensitive, fieldTypes));
 }

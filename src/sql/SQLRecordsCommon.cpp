@@ -98,8 +98,7 @@ ucstring tableMissing(const ucstring& tableName) {
 }
 
 ucstring fieldMissing(const ucstring& fieldName, const ucstring& tableName) {
-  return StrCat(u"A Field named \"") + fieldName + u"\" does not exist in \"" + tableName +
-         u"\".";
+  return StrCat(u"A Field named \"") + fieldName + u"\" does not exist in \"" + tableName + u"\".";
 }
 
 ucstring fieldTypesFor(const fmx::ExprEnv& environment, const ucstring& fileName,
@@ -157,10 +156,9 @@ bool answerNamesRecord(const ucstring& answer, std::uint32_t recordID) {
 ucstring checkRecordExists(const fmx::ExprEnv& environment, const ucstring& fileName,
                            const ucstring& tableName, std::uint32_t recordID) {
   ucstring answer;
-  const ucstring error =
-      runForText(environment, fileName,
-                 recordSelectStatement(tableName, RecordCondition::ofRecordID(recordID)), false,
-                 &answer);
+  const ucstring error = runForText(
+      environment, fileName,
+      recordSelectStatement(tableName, RecordCondition::ofRecordID(recordID)), false, &answer);
   if (!error.empty()) return StrCat(u"Error checking if record exists: ") + error;
   if (!answerNamesRecord(answer, recordID))
     return StrCat(u"A Record with the ID ") + stringFromInteger(long{recordID}).c_str() +

@@ -31,7 +31,6 @@ namespace {
 using catalogtest::recordedRequests;
 using catalogtest::sqlFailure;
 using catalogtest::sqlRows;
-using catalogtest::u8;
 using catalogtest::utf8;
 using ryxhost::SQLAnswer;
 
@@ -646,8 +645,14 @@ TEST_F(SQLRecordsTest, EveryUpdateAndDeleteSentNamesItsRecords) {
   const std::vector<std::vector<std::vector<std::string>>> answers = {
       {}, {{""}}, {{""}, {""}}, {{"x"}}, {{"3"}}, {{""}, {"3"}, {"4"}}};
   const std::vector<std::function<ucstring()>> roads = {
-      [&] { return sqlUpdateRecordByID(env(), u""_uc, u"T"_uc, 0, values(u"Zip=1"), true, true, true, false); },
-      [&] { return sqlUpdateRecordByID(env(), u""_uc, u"T"_uc, 0, values(u"Zip=1"), true, false, true, false); },
+      [&] {
+        return sqlUpdateRecordByID(env(), u""_uc, u"T"_uc, 0, values(u"Zip=1"), true, true, true,
+                                   false);
+      },
+      [&] {
+        return sqlUpdateRecordByID(env(), u""_uc, u"T"_uc, 0, values(u"Zip=1"), true, false, true,
+                                   false);
+      },
       [&] { return sqlRemoveRecordByID(env(), u""_uc, u"T"_uc, 0, true, true, false); },
       [&] { return sqlRemoveRecordByID(env(), u""_uc, u"T"_uc, 0, true, false, false); },
   };
