@@ -28,8 +28,8 @@ namespace dwtree_internal {
 }
 }  // namespace dwtree_internal
 
-#define DWTREE_REQUIRE(condition) \
-  ((condition) ? (void)0 : ::dwtree_internal::failedPrecondition(#condition, __FILE__, __LINE__))
+#define DWTREE_REQUIRE(condition, text) \
+  ((condition) ? (void)0 : ::dwtree_internal::failedPrecondition(text, __FILE__, __LINE__))
 
 template <class T>
 class tree_node_ {
@@ -105,7 +105,7 @@ class tree {
     bool operator!=(const pre_order_iterator& other) const { return this->node != other.node; }
 
     pre_order_iterator& operator++() {
-      DWTREE_REQUIRE(this->node != 0);
+      DWTREE_REQUIRE(this->node != 0, "this->node!=0");
       if (!this->skip_children_ && this->node->first_child != nullptr) {
         this->node = this->node->first_child;
         return *this;
@@ -139,7 +139,7 @@ class tree {
     bool operator!=(const sibling_iterator& other) const { return this->node != other.node; }
 
     sibling_iterator& operator++() {
-      DWTREE_REQUIRE(this->node != 0);
+      DWTREE_REQUIRE(this->node != 0, "this->node!=0");
       this->node = this->node->next_sibling;
       return *this;
     }
@@ -185,9 +185,9 @@ class tree {
 
   // A copy of `element` in a new node as the last child of `position`.
   pre_order_iterator append_child(iterator_base position, const T& element) {
-    DWTREE_REQUIRE(position.node);
-    DWTREE_REQUIRE(position.node != head);
-    DWTREE_REQUIRE(position.node != feet);
+    DWTREE_REQUIRE(position.node, "position.node");
+    DWTREE_REQUIRE(position.node != head, "position.node!=head");
+    DWTREE_REQUIRE(position.node != feet, "position.node!=feet");
     tree_node* n = new tree_node(element);
     n->parent = position.node;
     n->prev_sibling = position.node->last_child;
@@ -202,8 +202,8 @@ class tree {
   // Removes the node with its subtree; answers the pre-order successor of that subtree.
   pre_order_iterator erase(iterator_base position) {
     tree_node* cur = position.node;
-    DWTREE_REQUIRE(cur != head);
-    DWTREE_REQUIRE(cur != 0);
+    DWTREE_REQUIRE(cur != head, "cur!=head");
+    DWTREE_REQUIRE(cur != 0, "cur!=0");
     pre_order_iterator next(cur);
     next.skip_children();
     ++next;
