@@ -199,12 +199,13 @@ void DynamicWindow::updateFocus(int id) {
 namespace {
 // The controls of every object below `box`: hidden while it is collapsed (a box without a
 // border has no control of its own that would hide them), each shown as its own flag says
-// when it is expanded again. A collapsed box below keeps its own objects hidden.
+// when it is expanded again. A collapsed box below keeps its own objects hidden; a tab
+// control's pages go with the tab control's own control.
 void showDescendants(DWWindowPeer* peer, DWLayoutIterator box, bool show) {
   for (auto* child = box.node->first_child; child; child = child->next_sibling) {
     const DWLayoutIterator it(child);
     peer->setControlVisible(it, show && it->visible());
-    if (!it->collapsed()) showDescendants(peer, it, show);
+    if (!it->collapsed() && it->type() != DWLOTypeTabControl) showDescendants(peer, it, show);
   }
 }
 }  // namespace
