@@ -26,7 +26,7 @@ void log(unsigned line, const char* message) {
 void setDWWindowPeerFactory(DWWindowPeerFactory factory) { peerFactory() = std::move(factory); }
 
 void DWEvents::cameraViewNewFrame(int, int, int, unsigned char*) {
-  if (debugMode()) debugOutput("_CommonEx/GUI/DW_Window", __LINE__, "base handler called", 0);
+  if (debugMode()) debugOutput("DW_Window", __LINE__, "base handler called", 0);
 }
 
 DynamicWindow::DynamicWindow() = default;
