@@ -95,12 +95,9 @@ void View::resizeWithOldSuperviewSize(const Size& oldSize) {
   Rect frame = _frame;
   resizeAxis(frame.x, frame.width, now.width - oldSize.width, _autoresizingMask & kViewMinXMargin,
              _autoresizingMask & kViewWidthSizable, _autoresizingMask & kViewMaxXMargin);
-  // The margin nearer the origin is the bottom one unless the superview is flipped.
-  const bool flipped = _superview->isFlipped();
-  const bool lowMargin = _autoresizingMask & (flipped ? kViewMaxYMargin : kViewMinYMargin);
-  const bool highMargin = _autoresizingMask & (flipped ? kViewMinYMargin : kViewMaxYMargin);
-  resizeAxis(frame.y, frame.height, now.height - oldSize.height, lowMargin,
-             _autoresizingMask & kViewHeightSizable, highMargin);
+  // The min-y margin lies at the origin's side: the bottom, or the top of a flipped superview.
+  resizeAxis(frame.y, frame.height, now.height - oldSize.height, _autoresizingMask & kViewMinYMargin,
+             _autoresizingMask & kViewHeightSizable, _autoresizingMask & kViewMaxYMargin);
   setFrame(frame);
 }
 
