@@ -56,13 +56,6 @@ void setToolTipAndHidden(View* v, const DWLayoutObject& o) {
   if (!o.hint().empty()) v->setToolTip(toAppKitString(o.hint()));
 }
 
-std::vector<String> toStrings(const ucstringlist& list) {
-  std::vector<String> out;
-  out.reserve(list.size());
-  for (const ucstring& s : list) out.push_back(toAppKitString(s));
-  return out;
-}
-
 }  // namespace
 
 void DynamicCocoaWindow_Ryx_Tavrel::createChildren(DWLayoutIterator position, View* parent) {

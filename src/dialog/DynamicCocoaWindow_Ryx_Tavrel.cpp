@@ -553,3 +553,8 @@ void useCocoaWindowPeers() {
     return std::unique_ptr<DWWindowPeer>(make<DynamicCocoaWindow_Ryx_Tavrel>(controller));
   });
 }
+
+namespace {
+// The plug-in's windows are built on the toolkit as soon as the plug-in is loaded.
+const bool cocoaWindowPeersInstalled = (useCocoaWindowPeers(), true);
+}  // namespace
