@@ -1,5 +1,7 @@
 #include "appkit/Controls.h"
 
+#include "mac/FileSystem.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -266,8 +268,9 @@ bool readPNGSize(const std::string& path, Size* size) {
 Image* Image::createByReferencingFile(const std::string& path) {
   if (allocationFails(kClass)) return nullptr;
   Size size;
-  if (!readPNGSize(path, &size)) return nullptr;
-  return new Image(path, size);
+  const std::string hostPath = fileSystemHostPathForTesting(path);
+  if (!readPNGSize(hostPath, &size)) return nullptr;
+  return new Image(path, hostPath, size);
 }
 
 ImageView::~ImageView() {

@@ -511,18 +511,23 @@ class Slider : public Control {
   long _ticks = 0;
 };
 
-// A picture file, referenced by path; its size is read from the file when it is made.
+// A picture file, referenced by path in the file system of mac/FileSystem.h; its size is read
+// from the file when it is made.
 class Image : public Object {
   APPKIT_CLASS(Image)
  public:
   // Null when the file is no readable PNG (or a failure is injected for Image).
   static Image* createByReferencingFile(const std::string& path);
   const std::string& path() const { return _path; }
+  // Where the file lies on this machine (the path below a test's file-system root).
+  const std::string& hostPath() const { return _hostPath; }
   const Size& size() const { return _size; }
 
  private:
-  Image(const std::string& path, Size size) : _path(path), _size(size) {}
+  Image(const std::string& path, const std::string& hostPath, Size size)
+      : _path(path), _hostPath(hostPath), _size(size) {}
   std::string _path;
+  std::string _hostPath;
   Size _size;
 };
 

@@ -1,7 +1,8 @@
 // A fixture for the window peer's tests: a fresh toolkit application, peers made by the Cocoa
 // factory, no injected failures, and a check that every test leaves no toolkit object behind.
 // Layouts are built by hand; `add` makes an object of any type with its features, items and
-// value under a parent.
+// value under a parent. The machine is laid out in a temporary folder (bundles live there),
+// and the debug log can be captured through its system-log copy.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,14 +10,19 @@
 #include <memory>
 #include <string>
 
+#include "appkit/Capture.h"
 #include "appkit/Window.h"
+#include "core/DebugLog.h"
+#include "core/fileref_fixture.h"
+#include "mac/SystemLog.h"
 #include "dialog/DWLayout.h"
 #include "dialog/DWWindow.h"
 #include "dialog/DynamicCocoaWindow_Ryx_Tavrel.h"
 
-class CocoaPeerTest : public ::testing::Test {
+class CocoaPeerTest : public FileRefMachine {
  protected:
   void SetUp() override {
+    FileRefMachine::SetUp();
     appkit::Application::shared().resetForTesting();
     appkit::clearAllocationFailures();
     useCocoaWindowPeers();
@@ -28,7 +34,32 @@ class CocoaPeerTest : public ::testing::Test {
     appkit::Application::shared().resetForTesting();
     appkit::setCaptureDevicesForTesting({});
     EXPECT_EQ(appkit::liveObjectCount(), baseline_) << "toolkit objects left behind";
+    setDebugMode(DebugModeTypeOff, u""_uc, u""_uc, u""_uc);
+    setExtraDebugInfo(false);
+    setUseSystemLog(false);
+    setDebugLogFolderName(u""_uc);
+    cleanupDebugVarsCache();
+    destroyDebugLock();
+    setSystemLogCaptureForTesting(false);
+    FileRefMachine::TearDown();
   }
+
+  // Debug mode on (with extra information when `extra`), its lines captured.
+  static void startDebugCapture(bool extra = true) {
+    setSystemLogCaptureForTesting(true);
+    setUseSystemLog(true);
+    setDebugMode(DebugModeTypeOn, u"Ryx Tavrel"_uc, u"1.0"_uc, u"1.0"_uc);
+    setExtraDebugInfo(extra);
+    setSystemLogCaptureForTesting(true);  // forgets the header lines
+  }
+  // The captured lines that contain `text`.
+  static long loggedCount(const std::string& text) {
+    long count = 0;
+    for (const auto& message : capturedSystemLogForTesting())
+      if (message.text.find(text) != std::string::npos) ++count;
+    return count;
+  }
+  static long loggedLines() { return long(capturedSystemLogForTesting().size()); }
 
   // A new layout whose root is a VBox with id 1.
   DWLayout& newLayout() {

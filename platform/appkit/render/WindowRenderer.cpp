@@ -442,7 +442,7 @@ void drawSlider(Painter& p, const Slider* s, double x, double y, double w, doubl
 void drawImage(Painter& p, const ImageView* v, double x, double y, double w, double h) {
   const Image* image = v->image();
   if (!image) return;
-  cairo_surface_t* picture = cairo_image_surface_create_from_png(image->path().c_str());
+  cairo_surface_t* picture = cairo_image_surface_create_from_png(image->hostPath().c_str());
   if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
     const double iw = cairo_image_surface_get_width(picture);
     const double ih = cairo_image_surface_get_height(picture);
