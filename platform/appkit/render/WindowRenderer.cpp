@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 #include "appkit/Capture.h"
@@ -67,39 +68,59 @@ double measure(cairo_t* cr, const std::string& text) {
   return extents.x_advance;
 }
 
+bool isBlank(char16_t unit) { return unit == u' ' || unit == u'\t' || unit == 0xA0; }
+
+// The lines of `text` at `width` (0: no wrapping), broken as the layout's text measurer breaks
+// them: at CR, LF and CR LF, and between words where a line would grow wider than the width;
+// the blanks at a break are dropped, and a word wider than the width stands alone.
 std::vector<std::string> wrapWith(cairo_t* cr, const String& text, double width) {
-  std::vector<String> paragraphs(1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      paragraphs.emplace_back();
-    } else {
-      paragraphs.back() += text[i];
-    }
-  }
+  std::map<char16_t, double> advances;
+  auto advance = [&](char16_t unit) {
+    auto it = advances.find(unit);
+    if (it == advances.end()) it = advances.emplace(unit, measure(cr, toUTF8(String(1, unit)))).first;
+    return it->second;
+  };
   std::vector<std::string> lines;
-  for (const String& paragraph : paragraphs) {
-    const std::string utf8 = toUTF8(paragraph);
-    if (width <= 0 || measure(cr, utf8) <= width + 0.01) {
-      lines.push_back(utf8);
-      continue;
-    }
-    std::string line;
-    size_t pos = 0;
-    while (pos <= utf8.size()) {
-      size_t end = utf8.find(' ', pos);
-      if (end == std::string::npos) end = utf8.size();
-      const std::string word = utf8.substr(pos, end - pos);
-      const std::string candidate = line.empty() ? word : line + " " + word;
-      if (!line.empty() && measure(cr, candidate) > width + 0.01) {
-        lines.push_back(line);
-        line = word;
-      } else {
-        line = candidate;
+  size_t begin = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+    String line, pending;
+    double lineWidth = 0, pendingWidth = 0;
+    bool hasWord = false;
+    for (size_t k = begin; k < i;) {
+      if (isBlank(text[k])) {
+        pending += text[k];
+        pendingWidth += advance(text[k++]);
+        continue;
       }
-      pos = end + 1;
+      String word;
+      double wordWidth = 0;
+      while (k < i && !isBlank(text[k])) {
+        // A surrogate pair is measured as one character.
+        if (text[k] >= 0xD800 && text[k] < 0xDC00 && k + 1 < i) {
+          wordWidth += measure(cr, toUTF8(text.substr(k, 2)));
+          word += text.substr(k, 2);
+          k += 2;
+          continue;
+        }
+        wordWidth += advance(text[k]);
+        word += text[k++];
+      }
+      if (width > 0 && hasWord && lineWidth + pendingWidth + wordWidth > width) {
+        lines.push_back(toUTF8(line));
+        line = word;
+        lineWidth = wordWidth;
+      } else {
+        line += pending + word;
+        lineWidth += pendingWidth + wordWidth;
+      }
+      pending.clear();
+      pendingWidth = 0;
+      hasWord = true;
     }
-    lines.push_back(line);
+    lines.push_back(toUTF8(line));
+    if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
+    begin = i + 1;
   }
   return lines;
 }
@@ -133,7 +154,7 @@ struct Painter {
   double lineHeight() {
     cairo_font_extents_t fe;
     cairo_font_extents(cr, &fe);
-    return std::ceil(fe.height);
+    return fe.height;
   }
   double ascent() {
     cairo_font_extents_t fe;
@@ -240,7 +261,8 @@ void drawTextField(Painter& p, const TextField* t, double x, double y, double w,
   }
   String shown = t->stringValue();
   if (dynamic_cast<const SecureTextField*>(t)) shown.assign(shown.size(), u'\u2022');
-  const double pad = t->isBezeled() ? 3 : 2;
+  // A label's text fills its frame but for the point on each side the layout adds to it.
+  const double pad = t->isBezeled() ? 3 : 1;
   const Color c = !enabled ? kDisabledText : t->textAttributes().color;
   if (t->isBezeled()) {
     p.text(shown, x + pad, y, w - 2 * pad, h, t->alignment(), false, true, c);
@@ -552,7 +574,9 @@ void useFont(cairo_t* cr) {
   cairo_set_font_face(cr, font().cairoFace);
   cairo_set_font_size(cr, kControlFontSize);
   cairo_font_options_t* options = cairo_font_options_create();
+  // Unhinted design metrics, as the layout measures them.
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
 }
