@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,8 +23,10 @@ class CGImageObject {
 
 CGDataProviderRef CGDataProviderCreateWithURL(CFURLRef url) {
   if (!url) return nullptr;
-  const std::string posixPath = urlPathForPlatform(url);
-  std::ifstream file(fileSystemHostPathForTesting(posixPath), std::ios::binary);
+  const std::string hostPath = fileSystemHostPathForTesting(urlPathForPlatform(url));
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(hostPath, error)) return nullptr;
+  std::ifstream file(hostPath, std::ios::binary);
   if (!file) return nullptr;
   auto* provider = new CGDataProviderObject;
   provider->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "dialog/DWTextLines.h"
@@ -12,6 +13,18 @@ struct DWTextMeasurerFreeType::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   double lineHeight = 0;
+  std::unordered_map<FT_ULong, double> advances;  // by code point: glyphs load once
+
+  double advance(FT_ULong codePoint) {
+    const auto known = advances.find(codePoint);
+    if (known != advances.end()) return known->second;
+    double width = 0;
+    const FT_UInt glyph = FT_Get_Char_Index(face, codePoint);
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
+      width = face->glyph->linearHoriAdvance / 65536.0;
+    advances.emplace(codePoint, width);
+    return width;
+  }
 
   ~Face() {
     if (face) FT_Done_Face(face);
@@ -54,9 +67,7 @@ bool DWTextMeasurerFreeType::measure(const ucstring& text, int wrapWidth, int* w
       ++i;
     }
     if (codePoint == 0x0D || codePoint == 0x0A) continue;
-    const FT_UInt glyph = FT_Get_Char_Index(face_->face, codePoint);
-    if (FT_Load_Glyph(face_->face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
-    advances[first] = face_->face->glyph->linearHoriAdvance / 65536.0;
+    advances[first] = face_->advance(codePoint);
   }
   const DWTextExtent extent = dwLayOutTextLines(text, advances, wrapWidth);
   *width = static_cast<int>(std::ceil(extent.widest - 1e-9));
