@@ -79,6 +79,7 @@ DynamicCocoaWindow_Ryx_Tavrel::~DynamicCocoaWindow_Ryx_Tavrel() {
   // The window may outlive its peer (a toolkit object may still hold it): it must not call a
   // delegate that is gone.
   if (_window) _window->setDelegate(nullptr);
+  NotificationCenter::defaultCenter().removeObserver(this);
   if (_mainMenu) _mainMenu->release();
   for (auto& [hash, info] : _menuItems) info->release();
   for (auto& [id, info] : _comboBoxes) info->release();

@@ -113,6 +113,32 @@ TEST_F(WindowPeerTest, ASecondBuildOrANullLayoutIsRefused) {
   orphan->release();
 }
 
+TEST_F(WindowPeerTest, RefusedBuildsSayWhy) {
+  startDebugCapture(false);
+  newLayout();
+  add(DWLOTypeButton, 10, u"OK"_uc);
+  EXPECT_EQ(build(5), nullptr);
+  EXPECT_EQ(loggedCount("buildWindow called with an unknown window type: 5"), 1);
+  auto* peer = build(1);
+  ASSERT_NE(peer, nullptr);
+  EXPECT_FALSE(peer->buildWindow(layouts_.back().get(), 0, 0, 0, 0));
+  EXPECT_EQ(loggedCount("buildWindow called, but window is not NULL .. already built?"), 1);
+  auto* orphan = make<DynamicCocoaWindow_Ryx_Tavrel>(nullptr);
+  EXPECT_FALSE(orphan->buildWindow(layouts_.back().get(), 0, 0, 0, 0));
+  EXPECT_EQ(loggedCount("buildWindow called but controller is NULL."), 1);
+  orphan->release();
+  auto* noLayout = make<DynamicCocoaWindow_Ryx_Tavrel>(lastController());
+  EXPECT_FALSE(noLayout->buildWindow(nullptr, 0, 0, 0, 0));
+  EXPECT_EQ(loggedCount("buildWindow called with a NULL layout."), 1);
+  noLayout->release();
+  // Without the window no later step runs.
+  injectAllocationFailure("Window");
+  newLayout();
+  add(DWLOTypeButton, 10, u"OK"_uc);
+  EXPECT_EQ(build(1), nullptr);
+  EXPECT_EQ(loggedCount("Could not create the window."), 1);
+}
+
 TEST_F(WindowPeerTest, AWindowIsCentredUnlessBothLeftAndTopAreGiven) {
   struct Case {
     int left, top;
