@@ -34,6 +34,14 @@ bool Control::sendAction() {
   return true;
 }
 
+bool Control::sendAction(const Selector& action) {
+  if (!_enabled || !_target || action.empty()) return false;
+  auto* target = dynamic_cast<ActionTarget*>(_target);
+  if (!target) return false;
+  target->performAction(action, this);
+  return true;
+}
+
 void TextField::setStringValue(const String& value) {
   Control::setStringValue(value);
   _attributes = TextAttributes{};
@@ -56,6 +64,41 @@ std::vector<String> ComboBox::listItems() {
   const long count = source->numberOfItemsInComboBox(this);
   for (long i = 0; i < count; ++i) items.push_back(source->comboBoxObjectValueForItemAtIndex(this, i));
   return items;
+}
+
+void ComboBox::selectItemAtIndex(long index) {
+  if (index < -1 || index >= long(listItems().size()))
+    throw std::out_of_range("ComboBox item index " + std::to_string(index));
+  _selectedIndex = index;
+}
+
+String ComboBox::objectValueOfSelectedItem() {
+  const std::vector<String> items = listItems();
+  return _selectedIndex >= 0 && _selectedIndex < long(items.size()) ? items[_selectedIndex] : String();
+}
+
+bool Button::matchesKeyEquivalent(const String& key, unsigned long modifiers) const {
+  if (_keyEquivalent.empty() || key != _keyEquivalent) return false;
+  // Return and Escape answer without modifiers; other keys with Command.
+  const bool bare = key == u"\r" || key == u"\x1b";
+  return bare ? (modifiers & kCommandKeyMask) == 0 : (modifiers & kCommandKeyMask) != 0;
+}
+
+bool TextView::becomeFirstResponder() {
+  _selection = Range{long(_string.size()), 0};
+  return true;
+}
+
+bool TextView::insertText(const String& text, bool ignoringEditable) {
+  if (!_editable && !ignoringEditable) return false;
+  const long size = long(_string.size());
+  const long from = std::clamp(_selection.location, 0L, size);
+  const long length = std::clamp(_selection.length, 0L, size - from);
+  if (auto* d = dynamic_cast<TextViewDelegate*>(_delegate); d && !d->textViewShouldChangeText(this, {from, length}, text))
+    return false;
+  _string = _string.substr(0, from) + text + _string.substr(from + length);
+  _selection = Range{from + long(text.size()), 0};
+  return true;
 }
 
 void Button::performClick() {
