@@ -132,6 +132,23 @@ ButtonCell* Matrix::selectedCell() const {
   return nullptr;
 }
 
+long Matrix::selectedRow() const {
+  for (size_t i = 0; i < _cells.size(); ++i)
+    if (_cells[i]->state() == kOnState) return _columns > 0 ? long(i) / _columns : -1;
+  return -1;
+}
+
+void Matrix::selectCellAtRow(long row, long column) {
+  if (row == -1) {
+    for (ButtonCell* cell : _cells) cell->setState(kOffState);
+    return;
+  }
+  if (row < 0 || row >= _rows || column < 0 || column >= _columns) throw std::out_of_range("Matrix cell");
+  if (_mode == kRadioModeMatrix)
+    for (ButtonCell* cell : _cells) cell->setState(kOffState);
+  _cells[row * _columns + column]->setState(kOnState);
+}
+
 void Matrix::clickCell(long index) {
   if (index < 0 || index >= long(_cells.size())) throw std::out_of_range("Matrix cell index");
   if (!isEnabled()) return;
@@ -154,6 +171,14 @@ void PopUpButton::selectItemAtIndex(long index) {
   if (index < -1 || index >= long(_items.size()))
     throw std::out_of_range("PopUpButton item index " + std::to_string(index));
   _selected = index;
+}
+
+void PopUpButton::removeItemAtIndex(long index) {
+  if (index < 0 || index >= long(_items.size()))
+    throw std::out_of_range("PopUpButton item index " + std::to_string(index));
+  _items.erase(_items.begin() + index);
+  if (_selected > index || _selected >= long(_items.size())) --_selected;
+  if (_selected < 0 && !_items.empty()) _selected = 0;
 }
 
 ScrollView::~ScrollView() {
@@ -277,13 +302,24 @@ void TableView::addTableColumn(TableColumn* column) {
   _columns.push_back(column);
 }
 
+void TableView::selectRows(const std::vector<long>& rows) {
+  for (long row : rows)
+    if (row < 0 || row >= long(_rows.size())) throw std::out_of_range("TableView row " + std::to_string(row));
+  _selection = rows;
+  std::sort(_selection.begin(), _selection.end());
+  _selection.erase(std::unique(_selection.begin(), _selection.end()), _selection.end());
+}
+
 void TableView::reloadData() {
+  ++_reloads;
   _rows.clear();
   auto* source = dynamic_cast<TableViewDataSource*>(_dataSource);
   if (!source) return;
   const long count = source->numberOfRowsInTableView(this);
   TableColumn* column = _columns.empty() ? nullptr : _columns.front();
   for (long row = 0; row < count; ++row) _rows.push_back(source->tableViewObjectValue(this, column, row));
+  // Rows that went away leave the selection.
+  std::erase_if(_selection, [&](long row) { return row >= count; });
 }
 
 namespace {

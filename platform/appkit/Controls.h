@@ -299,6 +299,11 @@ class Matrix : public Control {
   const std::vector<ButtonCell*>& cells() const { return _cells; }
   // The cell that is on in a radio matrix; null when none.
   ButtonCell* selectedCell() const;
+  // The row of the cell that is on; -1 when none.
+  long selectedRow() const;
+  // Turns the cell at (row, column) on (the others off in a radio matrix) without an action;
+  // -1 for the row turns every cell off. Throws std::out_of_range for a cell that does not exist.
+  void selectCellAtRow(long row, long column);
   // Turns the cell on (the others off in a radio matrix) and sends the action.
   void clickCell(long index);
 
@@ -320,6 +325,11 @@ class PopUpButton : public Control {
   // -1 selects none; any other index outside the items throws std::out_of_range.
   void selectItemAtIndex(long index);
   long indexOfSelectedItem() const { return _selected; }
+  // Empty when nothing is selected.
+  String titleOfSelectedItem() const { return _selected >= 0 ? _items[_selected] : String(); }
+  void removeAllItems() { _items.clear(), _selected = -1; }
+  // Throws std::out_of_range for an index outside the items.
+  void removeItemAtIndex(long index);
 
  private:
   bool _pullsDown;
@@ -524,7 +534,10 @@ class TableView : public Control {
   long numberOfRows() const { return long(_rows.size()); }
   const std::vector<String>& rowTexts() const { return _rows; }
   const std::vector<long>& selectedRows() const { return _selection; }
-  void selectRows(const std::vector<long>& rows) { _selection = rows; }
+  // The rows in ascending order; throws std::out_of_range for a row that does not exist.
+  void selectRows(const std::vector<long>& rows);
+  void deselectAll(Object*) { _selection.clear(); }
+  long reloadCount() const { return _reloads; }
   bool acceptsFirstResponder() const override { return true; }
 
  private:
@@ -540,6 +553,7 @@ class TableView : public Control {
   bool _alternating = false;
   std::vector<String> _rows;
   std::vector<long> _selection;
+  long _reloads = 0;
 };
 
 enum ProgressIndicatorStyle : int { kProgressIndicatorBarStyle = 0 };
@@ -641,9 +655,13 @@ class WebView : public View {
     _loads.push_back({Load::HTML, html, baseURL});
   }
   const std::vector<Load>& loads() const { return _loads; }
+  // Prints the main frame's document (the stand-in counts the print runs).
+  void printDocument() { ++_prints; }
+  long printCount() const { return _prints; }
 
  private:
   std::vector<Load> _loads;
+  long _prints = 0;
 };
 
 }  // namespace appkit
