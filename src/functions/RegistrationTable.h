@@ -5,6 +5,7 @@
 // (Function_Version.cpp holds the row of RyxTavrel_Version) and listed once, in registration
 // order, in RegistrationTable.cpp. A row says everything the host is told: id, name,
 // prototype, description, search words, parameter help, parameter range, flags, callback.
+// The data functions' callbacks are declared in FunctionCallbacks.h.
 //
 // pluginRegisterFunctions hands every row to the host under the plug-in id "Ryxt":
 //   name         "RyxTavrel_" + name
