@@ -480,9 +480,12 @@ ucstring RyxVariableArray::addVariable(const ucstring& name, const ucstring& tex
     return addArrayVariable(nameT, valueT, true);
   }
   bool hasPoint = false;
-  if (isNumberText(valueT, &hasPoint))
-    return hasPoint ? addFloatVariable(nameT, valueT, true)
-                    : addIntegerVariable(nameT, valueT, true);
+  if (isNumberText(valueT, &hasPoint)) {
+    ucstring error = hasPoint ? addFloatVariable(nameT, valueT, true)
+                              : addIntegerVariable(nameT, valueT, true);
+    if (error.empty()) variables_.back().mutableSourceText() = valueT;
+    return error;
+  }
   if (hasLineBreak(valueT)) return addListVariable(nameT, valueT, true);
   return addStringVariable(nameT, text, true);
 }
@@ -510,8 +513,12 @@ ucstring RyxVariableArray::setVariable(const ucstring& name, const ucstring& tex
     return setArrayVariable(nameT, valueT);
   }
   bool hasPoint = false;
-  if (isNumberText(valueT, &hasPoint))
-    return hasPoint ? setFloatVariable(nameT, valueT) : setIntegerVariable(nameT, valueT);
+  if (isNumberText(valueT, &hasPoint)) {
+    ucstring error = hasPoint ? setFloatVariable(nameT, valueT) : setIntegerVariable(nameT, valueT);
+    RyxVariableList::iterator found;
+    if (error.empty() && mutableVariableWithName(nameT, found)) found->mutableSourceText() = valueT;
+    return error;
+  }
   if (hasLineBreak(valueT)) return setListVariable(nameT, valueT);
   return setStringVariable(nameT, text);
 }
