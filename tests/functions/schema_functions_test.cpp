@@ -25,6 +25,8 @@ using Strings = std::vector<std::string>;
 
 const std::u16string kTables = u"SELECT \"TableName\" FROM \"FileMaker_Tables\"";
 const std::u16string kFieldExists = u"SELECT * FROM \"FileMaker_Fields\" WHERE";
+const std::u16string kLayoutIDs =
+    u"Let(LN=LayoutNames(Get(FileName));ValueCount(LN)&\u00B6&LN&\u00B6&LayoutIDs(Get(FileName)))";
 
 const std::string kUnknownAddFieldType =
     "ERROR: AddField: Unknown field type; specify \"Text\", \"Number\", \"Date\", \"Time\", "
@@ -72,6 +74,7 @@ class SchemaFunctionsTest : public FunctionMachine {
     engine().answerCalculation(u"Get(LayoutName)", value(u"Contact Details"));
     engine().answerCalculation(u"LayoutNames(Get(FileName))",
                                value(u"Contact Details\rInvoice List"));
+    engine().answerCalculation(kLayoutIDs, value(u"2\rContact Details\rInvoice List\r7\r9"));
     engine().answerStatement(
         u"SELECT * FROM \"FileMaker_Fields\" WHERE upper(\"TableName\") = upper('Contacts') AND "
         u"upper(\"FieldName\") = upper('Name')",
@@ -322,8 +325,16 @@ TEST_F(SchemaRequestsTest, FieldQueryMessages) {
 TEST_F(SchemaRequestsTest, LayoutQueries) {
   const std::string names = "E LayoutNames(Get(FileName))";
   const std::string fields = "E FieldNames(Get(FileName);\"Contact Details\")";
+  const std::string ids = "E " + ryxhost::utf8FromUTF16(kLayoutIDs);
   expect({
       {&GetLayoutNamesFunctionCallback, {}, {names}, "Contact Details\rInvoice List"},
+      {&GetLayoutIDsFunctionCallback, {}, {ids}, "Contact Details=7\rInvoice List=9"},
+      // The check flag plays no part without a name.
+      {&GetLayoutIDsFunctionCallback, {u"", u"0"}, {ids}, "Contact Details=7\rInvoice List=9"},
+      {&GetLayoutIDsFunctionCallback, {u"invoice list"}, {names, ids}, "9"},
+      {&GetLayoutIDsFunctionCallback, {u"Nothing"}, {names},
+       "ERROR: GetLayoutIDs: A Layout named \"Nothing\" does not exist."},
+      {&GetLayoutIDsFunctionCallback, {u"Nothing", u"1"}, {ids}, "0"},
       {&LayoutExistsFunctionCallback, {u" contact DETAILS "}, {names}, "1"},
       {&LayoutExistsFunctionCallback, {u"Nothing"}, {names}, "0"},
       {&LayoutExistsFunctionCallback, {u"  "}, {}, "0"},
@@ -347,6 +358,17 @@ TEST_F(SchemaRequestsTest, LayoutQueries) {
        "ERROR: GetLayoutFieldNames: You must specify a Layout Name."},
   });
   engine().reset();
+  engine().setDefaultEvalAnswer(EvalAnswer{106, HostValue::fromText(u"")});
+  const std::string evaluation = "Error Evaluating; FileMaker Error: Table is missing (106)";
+  EXPECT_EQ(call(&GetLayoutNamesFunctionCallback, {}).text(),
+            "ERROR: GetLayoutNames: Error Getting Layout List: " + evaluation);
+  EXPECT_EQ(call(&GetLayoutIDsFunctionCallback, {}).text(),
+            "ERROR: GetLayoutIDs: Error Getting Layout ID List: " + evaluation);
+  EXPECT_EQ(call(&GetLayoutFieldNamesFunctionCallback, texts({u"X", u"1"})).text(),
+            "ERROR: GetLayoutFieldNames: Error Getting Field List: " + evaluation);
+  // A failed look-up is a no.
+  EXPECT_EQ(call(&LayoutExistsFunctionCallback, texts({u"Contact Details"})).text(), "0");
+  // Without the current layout's name there is nothing to ask about.
   EXPECT_EQ(call(&GetLayoutFieldNamesFunctionCallback, {}).text(),
             "ERROR: GetLayoutFieldNames: You must specify the name of the layout to search "
             "('LayoutName' parameter).");
