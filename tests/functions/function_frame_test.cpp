@@ -135,7 +135,42 @@ TEST(SQLSeparatorsTest, EmptyOneUnitAndLongerSeparators) {
     EXPECT_EQ(utf8(rows[0]), ryxhost::utf8FromUTF16(c.restored));
     EXPECT_EQ(rows[1], rows[0]);
   }
-  SQLSeparators(u" | "_uc, u""_uc).restore(nullptr);
+  SQLSeparators(u" | "_uc, u""_uc).restore(static_cast<ucstringlist*>(nullptr));
+  SQLSeparators(u" | "_uc, u""_uc).restore(static_cast<ucstring*>(nullptr));
+}
+
+TEST(AnswerSQLTextTest, LineEndsBecomeCarriageReturnsAndSeparatorsComeBack) {
+  struct Case {
+    std::u16string text;
+    std::u16string field;
+    std::u16string record;
+    std::u16string answer;
+  };
+  const Case cases[] = {
+      {u"a,b\rc,d", u"", u"", u"a,b\rc,d"},
+      {u"a\nb\r\nc\n\rd", u"", u"", u"a\rb\rc\r\rd"},
+      {u"\n\r\n", u"", u"", u"\r\r"},
+      {u"x\r", u"", u"", u"x\r"},
+      // A separator put back keeps its own line ends.
+      {u"a\uE700b\uE701c\nd", u"\r\n", u"<\n>", u"a\r\nb<\n>c\rd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(show(uc(c.text)));
+    const FunctionAnswer answer =
+        answerSQLText(uc(c.text), SQLSeparators(uc(c.field), uc(c.record)));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->type(), RyxVariableTypeList);
+    ucstringlist expected;
+    stringlistSplitStringByLines(&expected, uc(c.text), StringLineEndingTypeNone,
+                                 StringListTrimLineTypeNone);
+    SQLSeparators(uc(c.field), uc(c.record)).restore(&expected);
+    // The same text as the rows split at their line ends, restored and joined again.
+    EXPECT_EQ(show(stringlistJoinWithLineEnding(answer->listValue(), StringLineEndingTypeCR)),
+              show(stringlistJoinWithLineEnding(expected, StringLineEndingTypeCR)));
+    EXPECT_EQ(show(stringlistJoinWithLineEnding(answer->listValue(), StringLineEndingTypeCR)),
+              show(uc(c.answer)));
+  }
+  EXPECT_TRUE(answerSQLText(ucstring(), SQLSeparators(u""_uc, u""_uc))->listValue().empty());
 }
 
 // ---- The frame, through a test function "Test" ----
