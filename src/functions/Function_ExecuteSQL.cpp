@@ -40,13 +40,14 @@ fmx::errcode ExecuteSQLFunctionCallback(short /*functionId*/, const fmx::ExprEnv
         if (sql.empty()) return call.missingParameter(u"the SQL to execute", u"SQL");
         const SQLSeparators separators = call.separators(1, 2);
         fmx::DataVectAutoPtr noValues;
-        ucstringlist lines;
-        const ucstring error = sqlExecuteSQL(call.environment(), ucstring(), sql, *noValues, &lines,
+        // The text form: the rows' lines are joined again by carriage returns, so they are
+        // made in place rather than one string each.
+        ucstring rows;
+        const ucstring error = sqlExecuteSQL(call.environment(), ucstring(), sql, *noValues, &rows,
                                              separators.fieldUnit(), separators.recordUnit(),
                                              false, false, nullptr, nullptr);
         if (!error.empty()) return call.failure(error);
-        separators.restore(&lines);
-        return answerList(std::move(lines));
+        return answerSQLText(std::move(rows), separators);
       });
 }
 

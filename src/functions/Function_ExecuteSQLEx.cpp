@@ -78,13 +78,12 @@ FunctionAnswer executeSQLEx(FunctionCall& call) {
     return answerText(ucstring());
   }
 
-  ucstringlist lines;
+  ucstring rows;
   const ucstring error =
-      sqlExecuteSQL(call.environment(), fileName, sql, *values, &lines, separators.fieldUnit(),
+      sqlExecuteSQL(call.environment(), fileName, sql, *values, &rows, separators.fieldUnit(),
                     separators.recordUnit(), false, false, nullptr, nullptr);
   if (!error.empty()) return call.failure(error);
-  separators.restore(&lines);
-  return answerList(std::move(lines));
+  return answerSQLText(std::move(rows), separators);
 }
 
 }  // namespace

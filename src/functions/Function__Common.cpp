@@ -119,6 +119,14 @@ void SQLSeparators::restore(ucstringlist* rows) const {
   }
 }
 
+void SQLSeparators::restore(ucstring* text) const {
+  if (!text) return;
+  if (field_.size() > 1)
+    stringReplaceAllInPlace(text, ucstring(1, kFieldSeparatorPlaceholder), field_, false);
+  if (record_.size() > 1)
+    stringReplaceAllInPlace(text, ucstring(1, kRecordSeparatorPlaceholder), record_, false);
+}
+
 // ---- Answers ----
 
 namespace {
@@ -151,6 +159,25 @@ FunctionAnswer answerList(ucstringlist lines) {
   answer.setType(RyxVariableTypeList);
   answer.mutableListValue() = std::move(lines);
   return answer;
+}
+
+FunctionAnswer answerSQLText(ucstring text, const SQLSeparators& separators) {
+  // Line ends first: a separator put back may hold one of its own, which stays as it is.
+  // Most results hold no line feed at all, and are then only read.
+  std::size_t out = text.find(u'\n');
+  if (out != ucstring::npos) {
+    if (out > 0 && text[out - 1] == u'\r') --out;
+    for (std::size_t in = out; in < text.size(); ++in) {
+      const unichar unit = text[in];
+      if (unit == u'\r' && in + 1 < text.size() && text[in + 1] == u'\n') ++in;
+      text[out++] = unit == u'\n' ? u'\r' : unit;
+    }
+    text.resize(out);
+  }
+  separators.restore(&text);
+  ucstringlist lines;
+  if (!text.empty()) lines.push_back(std::move(text));
+  return answerList(std::move(lines));
 }
 
 // ---- FunctionCall ----

@@ -60,6 +60,7 @@ class SQLSeparators {
   // Puts the whole separator texts back where placeholders stand in the returned rows: the
   // field's first, then the record's. Nothing when no placeholder was used.
   void restore(ucstringlist* rows) const;
+  void restore(ucstring* text) const;
 
  private:
   ucstring field_;
@@ -81,6 +82,11 @@ using FunctionAnswer = std::optional<RyxVariable>;
 FunctionAnswer answerText(const ucstring& text);
 FunctionAnswer answerInteger(long value);
 FunctionAnswer answerList(ucstringlist lines);
+// A text result of the SQL layer as the caller sees the rows: every line end in it (CR, LF, CR LF)
+// one carriage return, then the separators put back. The same as its lines (split at every
+// line end, empty ones kept) with the separators put back in each and joined by carriage
+// returns, made without a string per row. An empty text gives an empty list.
+FunctionAnswer answerSQLText(ucstring text, const SQLSeparators& separators);
 // The body wrote the result into the host's value: no functionEnd, no result line.
 inline FunctionAnswer answerWritten() { return std::nullopt; }
 

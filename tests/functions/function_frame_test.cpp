@@ -12,7 +12,10 @@
 #include "core/log/DebugLog.h"
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
+#include "frame/frame_machine.h"
+#include "functions/FunctionCallbacks.h"
 #include "functions/function_machine.h"
+#include "mac/SystemLog.h"
 #include "support/text.h"
 
 namespace {
@@ -135,7 +138,42 @@ TEST(SQLSeparatorsTest, EmptyOneUnitAndLongerSeparators) {
     EXPECT_EQ(utf8(rows[0]), ryxhost::utf8FromUTF16(c.restored));
     EXPECT_EQ(rows[1], rows[0]);
   }
-  SQLSeparators(u" | "_uc, u""_uc).restore(nullptr);
+  SQLSeparators(u" | "_uc, u""_uc).restore(static_cast<ucstringlist*>(nullptr));
+  SQLSeparators(u" | "_uc, u""_uc).restore(static_cast<ucstring*>(nullptr));
+}
+
+TEST(AnswerSQLTextTest, LineEndsBecomeCarriageReturnsAndSeparatorsComeBack) {
+  struct Case {
+    std::u16string text;
+    std::u16string field;
+    std::u16string record;
+    std::u16string answer;
+  };
+  const Case cases[] = {
+      {u"a,b\rc,d", u"", u"", u"a,b\rc,d"},
+      {u"a\nb\r\nc\n\rd", u"", u"", u"a\rb\rc\r\rd"},
+      {u"\n\r\n", u"", u"", u"\r\r"},
+      {u"x\r", u"", u"", u"x\r"},
+      // A separator put back keeps its own line ends.
+      {u"a\uE700b\uE701c\nd", u"\r\n", u"<\n>", u"a\r\nb<\n>c\rd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(show(uc(c.text)));
+    const FunctionAnswer answer =
+        answerSQLText(uc(c.text), SQLSeparators(uc(c.field), uc(c.record)));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->type(), RyxVariableTypeList);
+    ucstringlist expected;
+    stringlistSplitStringByLines(&expected, uc(c.text), StringLineEndingTypeNone,
+                                 StringListTrimLineTypeNone);
+    SQLSeparators(uc(c.field), uc(c.record)).restore(&expected);
+    // The same text as the rows split at their line ends, restored and joined again.
+    EXPECT_EQ(show(stringlistJoinWithLineEnding(answer->listValue(), StringLineEndingTypeCR)),
+              show(stringlistJoinWithLineEnding(expected, StringLineEndingTypeCR)));
+    EXPECT_EQ(show(stringlistJoinWithLineEnding(answer->listValue(), StringLineEndingTypeCR)),
+              show(uc(c.answer)));
+  }
+  EXPECT_TRUE(answerSQLText(ucstring(), SQLSeparators(u""_uc, u""_uc))->listValue().empty());
 }
 
 // ---- The frame, through a test function "Test" ----
@@ -361,6 +399,12 @@ TEST_F(FrameTest, VersionGateAnswersBeforeTheBody) {
 // ---- The catch-all ----
 
 FunctionAnswer throwingBody(FunctionCall&) { throw std::runtime_error("boom"); }
+
+ryxhost::SQLAnswer SQLAnswerWithRow(const char16_t* value) {
+  ryxhost::SQLAnswer answer;
+  answer.rows = {{HostValue::fromText(value)}};
+  return answer;
+}
 FunctionAnswer throwingIntBody(FunctionCall&) { throw 42; }
 // Asks the host for SQL and answers the text; every host call on the way can fail.
 FunctionAnswer hostBody(FunctionCall& call) {
@@ -430,6 +474,90 @@ TEST_F(FrameTest, WhenEvenTheCatchAllCannotAnswerNothingLeavesTheCallback) {
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(ryxhost::writesOf(*result).writes, 0);
   }
+}
+
+// ---- Debug lines ----
+
+// Debug mode on, its lines copied (without indentation) to the captured system log, the log's files in the machine's
+// temporary root.
+class DebugLinesTest : public FunctionMachineOn<FrameMachine> {
+ protected:
+  void SetUp() override {
+    FunctionMachineOn<FrameMachine>::SetUp();
+    setDebugMode(DebugModeTypeOn, u"Ryx Tavrel"_uc, u"2.1.0"_uc, u"5.4.4.1"_uc);
+    setUseSystemLog(true);
+    skip_ = capturedSystemLogForTesting().size();
+  }
+  // The lines since the last look, without their file and line number columns.
+  std::vector<std::string> newLines() {
+    const std::vector<SystemLogMessage> all = capturedSystemLogForTesting();
+    std::vector<std::string> lines;
+    for (std::size_t i = skip_; i < all.size(); ++i) {
+      const std::string& text = all[i].text;
+      const std::size_t second = text.find(": ", text.find(": ") + 2);
+      lines.push_back(second == std::string::npos ? text : text.substr(second + 2));
+    }
+    skip_ = all.size();
+    return lines;
+  }
+  // The position of the first line that begins with `prefix` at or after `from`; -1 if none.
+  static long find(const std::vector<std::string>& lines, const std::string& prefix,
+                   long from = 0) {
+    for (std::size_t i = static_cast<std::size_t>(from); i < lines.size(); ++i)
+      if (lines[i].rfind(prefix, 0) == 0) return static_cast<long>(i);
+    return -1;
+  }
+  static std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  }
+
+ private:
+  std::size_t skip_ = 0;
+};
+
+TEST_F(DebugLinesTest, EntryPrologueLayerResultAndExitInOrder) {
+  engine().setDefaultSQLAnswer(SQLAnswerWithRow(u"a"));
+  const Outcome list = call(&ExecuteSQLFunctionCallback, texts({u"SELECT 1 FROM t"}));
+  EXPECT_EQ(list.text(), "a");
+  std::vector<std::string> lines = newLines();
+  const long entry = find(lines, "ExecuteSQLFunctionCallback:");
+  const long layer = find(lines, "sqlExecuteSQL (ucstring result):", entry);
+  const long exit = find(lines, "ExecuteSQLFunctionCallback: ", layer);
+  ASSERT_GE(entry, 0) << joined(lines);
+  ASSERT_GT(layer, entry) << joined(lines);
+  ASSERT_GT(exit, layer) << joined(lines);
+  EXPECT_EQ(lines[static_cast<std::size_t>(exit)], "ExecuteSQLFunctionCallback: <<==");
+  EXPECT_EQ(static_cast<std::size_t>(exit), lines.size() - 1);
+  EXPECT_EQ(find(lines, "ExecuteSQLFunctionCallback: a"), -1) << "a list result is not logged";
+
+  const Outcome text = call(&EscapeQuotesFunctionCallback, texts({u"O'Brien"}));
+  lines = newLines();
+  ASSERT_EQ(lines.size(), 3u) << joined(lines);
+  EXPECT_EQ(lines[0], "EscapeQuotesFunctionCallback:==>>");
+  EXPECT_EQ(lines[1], "EscapeQuotesFunctionCallback: 'O''Brien'");
+  EXPECT_EQ(lines[2], "EscapeQuotesFunctionCallback: <<==");
+
+  // The same answers with debug mode off, and no line.
+  setDebugMode(DebugModeTypeOff, ucstring(), ucstring(), ucstring());
+  newLines();
+  EXPECT_EQ(call(&ExecuteSQLFunctionCallback, texts({u"SELECT 1 FROM t"})).result, list.result);
+  EXPECT_EQ(call(&EscapeQuotesFunctionCallback, texts({u"O'Brien"})).result, text.result);
+  EXPECT_TRUE(newLines().empty());
+}
+
+TEST_F(DebugLinesTest, TableOccurrenceNamesAndTheCatchAllAreLogged) {
+  call(kCallback<resolveBody>, texts({u"'My File'.Contacts"}));
+  std::vector<std::string> lines = newLines();
+  EXPECT_GE(find(lines, "parseTOName: Parsing: 'My File'.Contacts"), 0) << joined(lines);
+  EXPECT_GE(find(lines, "parseTOName: DBName: My File; TOName: Contacts"), 0) << joined(lines);
+
+  EXPECT_EQ(call(kCallback<throwingBody>, {}).text(), kUnhandled);
+  lines = newLines();
+  const long caught = find(lines, kUnhandled);
+  ASSERT_GE(caught, 0) << joined(lines);
+  EXPECT_EQ(lines.back(), "TestFunctionCallback: <<==");
 }
 
 }  // namespace

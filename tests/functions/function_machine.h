@@ -1,4 +1,4 @@
-// A machine for calling data-function callbacks straight, as the host calls them: the
+// A machine (on any test base) for calling data-function callbacks straight, as the host calls them: the
 // configuration store with its session table, preferences that never touch a file and the SQL
 // queue; a current host (extension API 62, version 19.6.3); the recording engine of the
 // stand-in host answering SQL and calculations; every host object given back at the end.
@@ -17,7 +17,8 @@
 #include "sdk/HostControl.h"
 #include "sdk/HostEngine.h"
 
-class FunctionMachine : public ::testing::Test {
+template <class Base = ::testing::Test>
+class FunctionMachineOn : public Base {
  protected:
   struct Outcome {
     fmx::errcode code = -1;
@@ -28,6 +29,7 @@ class FunctionMachine : public ::testing::Test {
   };
 
   void SetUp() override {
+    Base::SetUp();
     ryxhost::resetHost();
     liveAtStart_ = ryxhost::liveObjects();
     setHost(62, u"Pro 19.6.3");
@@ -41,6 +43,7 @@ class FunctionMachine : public ::testing::Test {
     setPluginHostFacts(0, 0, ucstring());
     ryxhost::resetHost();
     EXPECT_EQ(ryxhost::liveObjects(), liveAtStart_) << "every host object is given back";
+    Base::TearDown();
   }
 
   static void setHost(std::int16_t apiVersion, const char16_t* versionText) {
@@ -96,3 +99,5 @@ class FunctionMachine : public ::testing::Test {
   PluginVariablesList table_;
   long liveAtStart_ = 0;
 };
+
+using FunctionMachine = FunctionMachineOn<>;
