@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/DebugLog.h"
+#include "core/fileref_fixture.h"
 #include "frame/PluginConfig.h"
 #include "sdk/HostControl.h"
 #include "sql/SQLFind.h"
@@ -549,6 +554,65 @@ TEST_F(SQLFindTest, FindRunsAtOnceWhateverTheTableIsCalled) {
   RyxVariableList::const_iterator queue;
   ASSERT_TRUE(pluginConfig()->variableWithName(u"SQLQueue"_uc, queue));
   EXPECT_TRUE(queue->arrayValue().variableArray().empty());
+}
+
+// ---- Trace lines ------------------------------------------------------------------------------
+
+class SQLFindTraceTest : public FileRefMachine {
+ protected:
+  void SetUp() override {
+    FileRefMachine::SetUp();
+    ryxhost::resetHost();
+    environment_ = ryxhost::newEnvironment(1);
+    setPluginHostFacts(56, 1, u"ProAdvanced 16.0.1"_uc);
+    cleanupDebugVarsCache();
+    setDebugMode(DebugModeTypeOn, u"Ryx Tavrel"_uc, u"2.1.0"_uc, u"5.4.4.1"_uc);
+  }
+  void TearDown() override {
+    setDebugMode(DebugModeTypeOff, u""_uc, u""_uc, u""_uc);
+    setDebugLogFolderName(u""_uc);
+    cleanupDebugVarsCache();
+    setPluginHostFacts(0, 0, u""_uc);
+    environment_.reset();
+    ryxhost::resetHost();
+    FileRefMachine::TearDown();
+  }
+
+  // The messages of every log line written so far.
+  std::vector<std::string> messages() const {
+    std::vector<std::string> out;
+    const std::string folder = host("/Users/user/Desktop/Ryx Tavrel Debug Logs");
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(file.path(), std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      std::string line;
+      while (std::getline(content, line, '\r')) out.push_back(line.substr(line.rfind('\t') + 1));
+    }
+    return out;
+  }
+
+  ryxhost::Owned<fmx::ExprEnv> environment_;
+};
+
+TEST_F(SQLFindTraceTest, AFailureIsWrittenByTheBuilderAndTheFind) {
+  const std::size_t header = messages().size();
+  RyxVariableArray find;
+  find.parseVariables(u"Gone=1"_uc, true, false, true);
+  ucstringlist rows;
+  sqlFindRecords(*environment_, u""_uc, u"T"_uc, find, &rows, nullptr, &kTypes, nullptr, ',',
+                 '\r', true, false, false, nullptr);
+  std::vector<std::string> written = messages();
+  written.erase(written.begin(), written.begin() + static_cast<long>(header));
+  const std::vector<std::string> expected = {
+      "sqlFindRecords (ucstringlist result): ==>>",
+      "sqlBuildSelectStatment:  ==>>",
+      "sqlBuildSelectStatment:   A Field named \"Gone\" does not exist in \"T\".",
+      "sqlBuildSelectStatment:  <<==",
+      "sqlFindRecords (ucstringlist result):  A Field named \"Gone\" does not exist in \"T\".",
+      "sqlFindRecords (ucstringlist result): <<==",
+  };
+  EXPECT_EQ(written, expected);
 }
 
 }  // namespace
