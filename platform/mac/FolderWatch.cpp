@@ -64,7 +64,8 @@ bool FolderWatchAdd(FolderWatch* watch, const std::string& path) {
 
 void FolderWatchClear(FolderWatch* watch) {
   if (!watch) return;
-  for (int folder : watch->active) inotify_rm_watch(watch->queue, folder);
+  // The kernel keeps its watches (taking one back waits for the kernel too, and adding the
+  // same folder again gives the same number back); only what counts changes.
   watch->active.clear();
   FolderWatchChanged(watch);  // what was queued is about folders no longer watched
   watch->broken = false;
