@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/DebugLog.h"
+#include "core/log/DebugLog.h"
 #include "core/fileref_fixture.h"
 #include "frame/PluginConfig.h"
 #include "sdk/HostControl.h"
