@@ -58,8 +58,9 @@ fmx::errcode AddTableFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
           return call.missingParameter(u"the field names and field types for the new table",
                                        u"FieldDefinitions");
 
-        // Every line is checked before anything is sent: a table is made with all the fields
-        // asked for or not at all.
+        // Every line is checked before anything is sent: the host makes the table with all
+        // the fields asked for or not at all, and a refusal at idle time would come after
+        // this call had answered success.
         RyxVariableArray columns;
         for (const ucstring& line : lines) {
           const ucstring fieldName = stringName(line, u'=');
@@ -69,8 +70,13 @@ fmx::errcode AddTableFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
             return call.failure(StrCat(u"Unknown field type for field name '") + fieldName +
                                 u"'; Specify \"Text\", \"Number\", \"Date\", \"Time\", "
                                 u"\"Timestamp\", or \"Container\".");
-          const ucstring nameError = columns.addStringVariable(fieldName, *sqlType, false);
+          // A field without a name, or one named twice (a-z folded), the host refuses.
+          if (fieldName.empty())
+            return call.missingParameter(u"the field names and field types for the new table",
+                                         u"FieldDefinitions");
+          const ucstring nameError = columns.variableNameIsValid(fieldName, true);
           if (!nameError.empty()) return call.failure(nameError);
+          columns.addStringVariable(fieldName, *sqlType, true);
         }
 
         const ucstring error =

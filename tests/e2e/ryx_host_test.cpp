@@ -236,6 +236,11 @@ TEST_F(RyxHostSchemaTest, BuildsATableAndTakesItDownAgain) {
       {R"c(RyxTavrel_AddTable( "Prices" ; "Item=Text¶Price$=Number" ))c",
        "ERROR: AddTable: Invalid Variable Name: Price$; Variable Names cannot contain the "
        "following: \",',$,{,},;"},
+      {R"c(RyxTavrel_AddTable( "Prices" ; "Item=Text¶Price=Number¶item=Date" ))c",
+       "ERROR: AddTable: Duplicate Variable Name: item"},
+      {R"c(RyxTavrel_AddTable( "Prices" ; "Item=Text¶=Number" ))c",
+       "ERROR: AddTable: You must specify the field names and field types for the new table "
+       "('FieldDefinitions' parameter)."},
       {R"c(RyxTavrel_TOExists( "Prices" ))c", "0"},
   });
 }

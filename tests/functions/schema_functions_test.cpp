@@ -636,6 +636,17 @@ TEST_F(SchemaRequestsTest, AddTableDefinitionLines) {
        {}},
       // The name check comes line by line: a bad type before a bad name is what is reported.
       {u"A=Nothing\rPrice$=Number", unknownAddTableType("A"), {}},
+      // A field without a name, or a name twice in any letter case: the host would refuse the
+      // table at idle time, after the call had answered success.
+      {u"A=Text\r=Date",
+       "ERROR: AddTable: You must specify the field names and field types for the new table "
+       "('FieldDefinitions' parameter).",
+       {}},
+      {u"A=Text\r  =Date",
+       "ERROR: AddTable: You must specify the field names and field types for the new table "
+       "('FieldDefinitions' parameter).",
+       {}},
+      {u"Name=Text\rCity=Text\rname=Date", "ERROR: AddTable: Duplicate Variable Name: name", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ryxhost::utf8FromUTF16(c.definitions));
