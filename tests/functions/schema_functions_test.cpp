@@ -484,10 +484,19 @@ TEST_F(SchemaRequestsTest, SchemaChangeMessages) {
   EXPECT_TRUE(queued().empty());
 }
 
-TEST_F(SchemaRequestsTest, OlderHostsRunSchemaChangesAtOnceAndConfirmThem) {
+TEST_F(SchemaRequestsTest, SchemaChangesByHostVersion) {
+  // From 8.5 on the change waits in the queue, whatever the extension version.
+  setHost(51, u"Pro 10.0v3");
+  scriptCatalog();
+  installStore();
+  EXPECT_EQ(call(&AddTableFunctionCallback, texts({u"New", u"A=Text"})).text(),
+            "A table named \"New\" was added.");
+  EXPECT_EQ(queued(), Strings{"CREATE TABLE \"New\" (\"A\" varchar)"});
+  // Before 8.5 it runs at once, and these hosts run no SQL for a plug-in: the failure is the
+  // answer.
   setHost(51, u"Pro 8.0v1");
   scriptCatalog();
-  // Before 8.5 nothing is queued and the host below API 52 runs no SQL: the table never shows.
+  installStore();
   EXPECT_EQ(call(&AddTableFunctionCallback, texts({u"New", u"A=Text"})).text(),
             "ERROR: AddTable: Error Adding Table: Error Executing SQL; FileMaker Error: Function "
             "referred to is not supported in this context (1225)");
