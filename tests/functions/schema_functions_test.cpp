@@ -503,6 +503,45 @@ TEST_F(SchemaRequestsTest, SchemaChangesByHostVersion) {
   EXPECT_TRUE(queued().empty());
 }
 
+TEST_F(SchemaRequestsTest, AFailedHostCallGivesTheGuardsAnswer) {
+  const std::string sql = "FM_ExprEnv_ExecuteFileSQLTextResult";
+  const std::string rows = "FM_ExprEnv_ExecuteFileSQL";
+  const std::string evaluate = "FM_ExprEnv_Evaluate";
+  const struct {
+    fmx::ExternalFunction callback;
+    std::vector<std::u16string> parameters;
+    std::string hostCall;
+  } cases[] = {
+      {&GetTONamesFunctionCallback, {}, sql},
+      {&TOExistsFunctionCallback, {u"Contacts"}, sql},
+      {&GetTOIDsFunctionCallback, {}, sql},
+      {&GetBaseTableNamesFunctionCallback, {u"Clients"}, sql},
+      {&GetFieldNamesFunctionCallback, {}, evaluate},
+      {&FieldExistsFunctionCallback, {u"Contacts", u"Name"}, sql},
+      {&GetFieldIDsFunctionCallback, {u"Contacts"}, sql},
+      {&GetFieldTypesFunctionCallback, {u"Contacts", u"", u"1"}, rows},
+      {&GetLayoutNamesFunctionCallback, {}, evaluate},
+      {&GetLayoutIDsFunctionCallback, {u"Contact Details"}, evaluate},
+      {&LayoutExistsFunctionCallback, {u"Contact Details"}, evaluate},
+      {&GetLayoutFieldNamesFunctionCallback, {}, evaluate},
+      {&AddTableFunctionCallback, {u"New", u"A=Text"}, sql},
+      {&AddFieldFunctionCallback, {u"Contacts", u"New"}, sql},
+      {&RemoveFieldFunctionCallback, {u"Contacts", u"Name"}, sql},
+      {&RemoveTableFunctionCallback, {u"Contacts"}, sql},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hostCall + " " + std::to_string(&c - cases));
+    scriptCatalog();
+    installStore();
+    ryxhost::failNextCall(fmx::kHostFailure, c.hostCall);
+    const Outcome outcome = call(c.callback, texts(c.parameters));
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.text(), "ERROR: Plug-in Function caught an unhandled exception.");
+    EXPECT_TRUE(queued().empty());
+    ryxhost::clearFailures();
+  }
+}
+
 // ---- Field-type words ----
 
 struct TypeWordCase {
