@@ -1,7 +1,8 @@
 // RyxTavrel_ExecuteSQL returning 1 and 10,000 rows, called from a calculation through the
-// stand-in host's evaluator, beside the host's own SQL call of the same statement made from a
-// calculation through a bare callback (the evaluator, the callback round trip and
-// FM_ExprEnv_ExecuteFileSQLTextResult with nothing of the plug-in's frame); and
+// stand-in host's evaluator, beside the host's own SQL calls of the same statement from a
+// calculation: its ExecuteSQL function, and FM_ExprEnv_ExecuteFileSQLTextResult through a bare
+// callback (the evaluator, the callback round trip and the SDK call, with nothing of the
+// plug-in's frame); and
 // RyxTavrel_EscapeQuotes called from a calculation beside a trivial calculation of the host's
 // own. The plug-in is loaded from its bundle with dlopen and started as in the host, with a
 // temporary HOME, on a solution whose table "People" holds 10,000 rows.
@@ -194,6 +195,12 @@ void evaluate(benchmark::State& state, const std::u16string& calculation,
   if (lines != rows) state.SkipWithError("unexpected number of rows");
   state.SetItemsProcessed(state.iterations() * rows);
 }
+
+void BM_HostExecuteSQLCalculation(benchmark::State& state) {
+  evaluate(state, u"ExecuteSQL( " + quoted(statement(state.range(0))) + u" ; \"\" ; \"\" )", u"",
+           state.range(0));
+}
+BENCHMARK(BM_HostExecuteSQLCalculation)->Arg(1)->Arg(kRows)->Unit(benchmark::kMicrosecond);
 
 void BM_HostSQLCallFromCalculation(benchmark::State& state) {
   evaluate(state, u"Bench_HostSQL( " + quoted(statement(state.range(0))) + u" )", u"",

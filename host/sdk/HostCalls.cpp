@@ -62,6 +62,8 @@ bool knownType(fmx::int32 type) {
 // A value of `type` made from `base` as the Set calls make it.
 HostValue asType(HostValue base, fmx::int32 type) {
   if (!knownType(type) || type == fmx::Data::kInvalid) throw BadArgument{};
+  // Already of the type: kept as it is, without copying a long text.
+  if (base.type == type) return base;
   return base.convertedTo(type);
 }
 

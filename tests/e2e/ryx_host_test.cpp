@@ -191,6 +191,45 @@ TEST_F(RyxHostTest, RunsTheSQLFunctionsOnTheDemoSolution) {
   EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
 }
 
+TEST_F(RyxHostTest, HandsTheHostsTypedValuesThroughTheSQLFunctions) {
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {R"c(RyxTavrel_GetAsSQLDate( Date( 3 ; 5 ; 2012 ) ))c", "2012-03-05"},
+      {R"c(RyxTavrel_GetAsSQLDate( Timestamp( Date( 3 ; 5 ; 2012 ) ; Time( 23 ; 59 ; 0 ) ) ))c",
+       "2012-03-05"},
+      {R"c(RyxTavrel_GetAsSQLTime( Time( 13 ; 5 ; 9.25 ) ))c", "13:05:09.250"},
+      {R"c(RyxTavrel_GetAsSQLTime( Date( 3 ; 5 ; 2012 ) ))c", "00:00:00.000"},
+      {R"c(RyxTavrel_GetAsSQLTimestamp( Timestamp( Date( 3 ; 15 ; 2024 ) ; Time( 13 ; 5 ; 9 ) ) ))c",
+       "2024-03-15 13:05:09.000"},
+      {R"c(RyxTavrel_GetAsSQLDate( Contacts::Born ))c", "1980-04-12"},
+      {R"c(RyxTavrel_GetAsSQLTime( Contacts::Name ))c", ""},
+      // "?" values keep their types: a date compared with dates, a number with numbers.
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "SELECT \"Name\" FROM \"Contacts\" WHERE \"Born\" < ? AND \"Credit\" >= ? ORDER BY \"Name\"" ; 0 ; ", " ; "" ; Date( 1 ; 1 ; 1990 ) ; 250.5 ))c",
+       "Ann Archer\nBob Baker"},
+      // Stored cells come back typed: the calculation computes with them.
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "SELECT \"Born\", \"Credit\", \"CallAt\", \"Created\" FROM \"Contacts\" WHERE \"Name\" = ?" ; 1 ; "" ; "" ; Contacts::Name ))c",
+       ""},
+      {"RyxTavrel_GetRecordDataRowCount", "1"},
+      {"RyxTavrel_GetRecordDataColumnCount", "4"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 0 ) + 1)c", "4/13/1980"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 1 ) * 2)c", "3000"},
+      {R"c(GetAsNumber( RyxTavrel_GetRecordData( 0 ; 2 ) ))c", "34200"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 3 ) + 60)c", "1/5/2023 10:16:00"},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Name\" FROM \"Contacts\" WHERE \"Name\" = " & RyxTavrel_EscapeQuotes( GetValue( ExecuteSQL( "SELECT \"Name\" FROM \"Contacts\" WHERE \"City\" = 'Dublin'" ; "" ; "" ) ; 1 ) ) ))c",
+       "Cleo O'Brien"},
+      {R"c(RyxTavrel_GetFMErrorText( 400 + 1 ))c", "No records match the request (401)"},
+  };
+  std::vector<std::string> arguments;
+  std::string expected;
+  for (const auto& [calculation, result] : steps) {
+    arguments.push_back(calculation);
+    expected += "> " + calculation + "\n" + result + "\n\n";
+  }
+  const CommandRun r = run(arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+}
+
 // ---- The schema functions on the demo solution ----
 
 // Runs the calculations in one ryx-host run (idle time after each) and expects each result.

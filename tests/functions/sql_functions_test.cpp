@@ -249,6 +249,18 @@ TEST_F(StoredRowsTest, CountsFollowTheLastStoringCall) {
   EXPECT_EQ(cell(0, 1).writes.writes, 0);
 }
 
+TEST_F(StoredRowsTest, RowsThatCannotBeMadeAreSaidSo) {
+  ryxhost::failNextCall(fmx::kOutOfMemory, "FM_RowVect_Constructor1");
+  EXPECT_EQ(store(rowsAnswer({{text(u"a")}})).text(),
+            "ERROR: ExecuteSQLEx: Could not allocate memory for row vector data.");
+  EXPECT_EQ(record(1)->recordData(), nullptr);
+  EXPECT_TRUE(engine().requests().empty());
+  // A host failure there is no allocation failure: the catch-all answers.
+  ryxhost::failNextCall(fmx::kHostFailure, "FM_RowVect_Constructor1");
+  EXPECT_EQ(store(rowsAnswer({{text(u"a")}})).text(), kUnhandled);
+  EXPECT_EQ(counts(), "0x0");
+}
+
 TEST_F(StoredRowsTest, EachSessionHasItsOwnRowsUntilItEnds) {
   store(rowsAnswer({{text(u"one")}, {text(u"two")}}), 1);
   EXPECT_EQ(counts(2), "0x0");
