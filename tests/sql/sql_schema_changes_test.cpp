@@ -3,11 +3,16 @@
 // from 8.5 on and the run-at-once road with its confirmation, and names that hold double quotes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/log/DebugLog.h"
+#include "core/fileref_fixture.h"
 #include "frame/PluginConfig.h"
 #include "sdk/HostControl.h"
 #include "sql/SQLSchemaChanges.h"
@@ -309,6 +314,72 @@ TEST_F(SQLSchemaChangesTest, OlderHostRunsAtOnceAndConfirms) {
             std::vector<std::u16string>{u"CREATE TABLE \"People\" (\"a\" varchar)"});
   EXPECT_EQ(engine().calculations().size(), 2u);
   EXPECT_TRUE(queued().empty());
+}
+
+class SQLSchemaChangesTraceTest : public FileRefMachine {
+ protected:
+  void SetUp() override {
+    FileRefMachine::SetUp();
+    ryxhost::resetHost();
+    environment_ = ryxhost::newEnvironment(1);
+    setPluginHostFacts(56, 1, u"ProAdvanced 16.0.1"_uc);
+    cleanupDebugVarsCache();
+    setDebugMode(DebugModeTypeOn, u"Ryx Tavrel"_uc, u"2.1.0"_uc, u"5.4.4.1"_uc);
+  }
+  void TearDown() override {
+    setDebugMode(DebugModeTypeOff, u""_uc, u""_uc, u""_uc);
+    setDebugLogFolderName(u""_uc);
+    cleanupDebugVarsCache();
+    setPluginHostFacts(0, 0, u""_uc);
+    environment_.reset();
+    ryxhost::resetHost();
+    FileRefMachine::TearDown();
+  }
+
+  // The messages of the log lines of one scope.
+  std::vector<std::string> messagesOf(const std::string& scope) const {
+    std::vector<std::string> out;
+    const std::string folder = host("/Users/user/Desktop/Ryx Tavrel Debug Logs");
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(file.path(), std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      std::string line;
+      while (std::getline(content, line, '\r')) {
+        const std::string message = line.substr(line.rfind('\t') + 1);
+        if (message.rfind(scope + ":", 0) == 0) out.push_back(message);
+      }
+    }
+    return out;
+  }
+
+  ryxhost::Owned<fmx::ExprEnv> environment_;
+};
+
+TEST_F(SQLSchemaChangesTraceTest, EachOperationWritesItsFailure) {
+  sqlAddTable(*environment_, u""_uc, u" "_uc, RyxVariableArray(), false);
+  sqlRemoveTable(*environment_, u""_uc, u""_uc, false);
+  sqlAddField(*environment_, u""_uc, u""_uc, u""_uc, u""_uc, false, false);
+  sqlRemoveField(*environment_, u""_uc, u""_uc, u""_uc, false, false, false);
+  EXPECT_EQ(messagesOf("sqlAddTable"),
+            (std::vector<std::string>{"sqlAddTable: ==>>",
+                                      "sqlAddTable:  You must specify a Name for the new Table.",
+                                      "sqlAddTable: <<=="}));
+  EXPECT_EQ(messagesOf("sqlRemoveTable"),
+            (std::vector<std::string>{
+                "sqlRemoveTable: ==>>",
+                "sqlRemoveTable:  You must specify the Name of the Table to Remove.",
+                "sqlRemoveTable: <<=="}));
+  EXPECT_EQ(messagesOf("sqlAddField"),
+            (std::vector<std::string>{
+                "sqlAddField: ==>>",
+                "sqlAddField:  You must specify the Name of the Table to Add the Field to.",
+                "sqlAddField: <<=="}));
+  EXPECT_EQ(messagesOf("sqlRemoveField"),
+            (std::vector<std::string>{
+                "sqlRemoveField: ==>>",
+                "sqlRemoveField:  You must specify the Name of the Table to Remove the Field from.",
+                "sqlRemoveField: <<=="}));
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ void appendLinesAnyEnding(ucstringlist* lines, const ucstring& text, StringListT
   std::size_t start = 0;
   for (;;) {
     std::size_t end = start;
-    while (end < size && units[end] != '\r' && units[end] != '\n') ++end;
+    // Both line ends lie below 14, so most units are passed over with one comparison.
+    while (end < size && (units[end] > '\r' || (units[end] != '\r' && units[end] != '\n'))) ++end;
     if (trim == StringListTrimLineTypeNone)
       lines->emplace_back(units + start, end - start);
     else
