@@ -26,7 +26,6 @@ class DWLayout {
   DWLayout();
   DWLayout(const DWLayout&) = delete;
   DWLayout& operator=(const DWLayout&) = delete;
-  virtual ~DWLayout();
 
   virtual DWLayoutTree& mutableLayout() { return layout_; }
   virtual const DWLayoutTree& layout() const { return layout_; }
@@ -46,6 +45,7 @@ class DWLayout {
   virtual bool liveResize() const { return liveResize_; }
   virtual void setHideTitlebarButtons(bool v) { hideTitlebarButtons_ = v; }
   virtual bool hideTitlebarButtons() const { return hideTitlebarButtons_; }
+  virtual ~DWLayout();
 
   // ---- Building: each add appends a new object as the parent's last child ----
 

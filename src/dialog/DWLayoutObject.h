@@ -75,7 +75,6 @@ class DWLayoutObject {
   DWLayoutObject();
   DWLayoutObject(const DWLayoutObject& other);
   DWLayoutObject& operator=(const DWLayoutObject& other);
-  virtual ~DWLayoutObject();
 
   virtual void setType(DWLOType v) { type_ = v; }
   virtual DWLOType type() const { return type_; }
@@ -150,6 +149,8 @@ class DWLayoutObject {
   virtual int aWidth() const { return aWidth_; }
   virtual void setAHeight(int v) { aHeight_ = v; }
   virtual int aHeight() const { return aHeight_; }
+  // Declared after the accessors: the virtual slots follow the fields, the destructors last.
+  virtual ~DWLayoutObject();
   // Every field back to its cleared value: type None, ids -1, value 0 of 0...100, enabled
   // and visible, no texts, no geometry.
   void clear();

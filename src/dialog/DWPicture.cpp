@@ -34,16 +34,29 @@ const char* dwPictureFailureText(DWPictureFailure failure) {
   return "";
 }
 
-DWPictureFailure dwPictureResourceSize(const ucstring& name, int* width, int* height) {
+CFURLRef dwCopyPictureResourceURL(const ucstring& name, DWPictureFailure* failure) {
+  DWPictureFailure ignored;
+  if (!failure) failure = &ignored;
+  *failure = DWPictureFailure::None;
   const CFStringRef identifier = ucstringCreateCFStringRef(pluginBundleIdentifier());
   const Released identifierHeld(identifier);
   const CFBundleRef bundle = identifier ? CFBundleGetBundleWithIdentifier(identifier) : nullptr;
-  if (!bundle) return DWPictureFailure::BundleRef;
+  if (!bundle) {
+    *failure = DWPictureFailure::BundleRef;
+    return nullptr;
+  }
   const CFStringRef resourceName = ucstringCreateCFStringRef(name);
   const Released resourceNameHeld(resourceName);
   const CFURLRef url =
       resourceName ? CFBundleCopyResourceURL(bundle, resourceName, nullptr, nullptr) : nullptr;
-  if (!url) return DWPictureFailure::URL;
+  if (!url) *failure = DWPictureFailure::URL;
+  return url;
+}
+
+DWPictureFailure dwPictureResourceSize(const ucstring& name, int* width, int* height) {
+  DWPictureFailure failure = DWPictureFailure::None;
+  const CFURLRef url = dwCopyPictureResourceURL(name, &failure);
+  if (!url) return failure;
   const Released urlHeld(url);
   const CGDataProviderRef provider = CGDataProviderCreateWithURL(url);
   if (!provider) return DWPictureFailure::DataProvider;

@@ -26,7 +26,7 @@ void log(unsigned line, const char* message) {
 void setDWWindowPeerFactory(DWWindowPeerFactory factory) { peerFactory() = std::move(factory); }
 
 void DWEvents::cameraViewNewFrame(int, int, int, unsigned char*) {
-  if (debugMode()) debugOutput("_CommonEx/GUI/DW_Window", __LINE__, "base handler called", 0);
+  if (debugMode()) debugOutput("DW_Window", __LINE__, "base handler called", 0);
 }
 
 DynamicWindow::DynamicWindow() = default;
@@ -199,12 +199,13 @@ void DynamicWindow::updateFocus(int id) {
 namespace {
 // The controls of every object below `box`: hidden while it is collapsed (a box without a
 // border has no control of its own that would hide them), each shown as its own flag says
-// when it is expanded again. A collapsed box below keeps its own objects hidden.
+// when it is expanded again. A collapsed box below keeps its own objects hidden; a tab
+// control's pages go with the tab control's own control.
 void showDescendants(DWWindowPeer* peer, DWLayoutIterator box, bool show) {
   for (auto* child = box.node->first_child; child; child = child->next_sibling) {
     const DWLayoutIterator it(child);
     peer->setControlVisible(it, show && it->visible());
-    if (!it->collapsed()) showDescendants(peer, it, show);
+    if (!it->collapsed() && it->type() != DWLOTypeTabControl) showDescendants(peer, it, show);
   }
 }
 }  // namespace

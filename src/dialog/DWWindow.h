@@ -123,8 +123,6 @@ class DynamicWindow {
   DynamicWindow();
   DynamicWindow(const DynamicWindow&) = delete;
   DynamicWindow& operator=(const DynamicWindow&) = delete;
-  // destroyWindow; neither the layout nor the handler is deleted.
-  virtual ~DynamicWindow();
 
   virtual void setBuildingWindow(bool v) { buildingWindow_ = v; }
   virtual bool buildingWindow() const { return buildingWindow_; }
@@ -154,6 +152,8 @@ class DynamicWindow {
   virtual int cameraBoxWidth() const { return cameraBoxWidth_; }
   virtual void setCameraBoxHeight(int v) { cameraBoxHeight_ = v; }
   virtual int cameraBoxHeight() const { return cameraBoxHeight_; }
+  // destroyWindow; neither the layout nor the handler is deleted.
+  virtual ~DynamicWindow();
 
   // ---- Life cycle and window ----
 

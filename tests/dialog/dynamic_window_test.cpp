@@ -3,6 +3,7 @@
 // its object change, handler call and presets, and collapsing through the controller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -491,6 +492,15 @@ TEST_F(CollapseWindowTest, ABorderedBoxHidesItsOwnControlFirstAndShowsItLast) {
   window.expandBox(3);
   EXPECT_EQ(script.calls.back(), "show 3");
   EXPECT_TRUE(box->visible());
+}
+
+TEST_F(CollapseWindowTest, ATabControlInsideHidesWithItsOwnControl) {
+  const auto tabs = layout.addTabControl(box, 30);
+  layout.addTab(tabs, 31, uc(u"Page"), true);
+  window.collapseBox(3);
+  EXPECT_EQ(std::vector<std::string>(script.calls.begin(), script.calls.begin() + 3),
+            (Calls{"hide 4", "hide 5", "hide 30"}));
+  EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), "hide 31"), 0);
 }
 
 TEST_F(CollapseWindowTest, OnlyBoxesInTheRightStateAndWithAPeer) {

@@ -167,6 +167,24 @@ TEST_F(Collapse, AcrossABoxTheLargestRemainingChildCounts) {
   EXPECT_LE(windowRect(longButton).right() + 20, layout.width());
 }
 
+// Mend: the children of a box without a border move as far as the box itself, also along
+// its direction.
+TEST_F(Collapse, ABoxMovedByACollapsedSiblingCarriesItsChildren) {
+  DWLayout layout;
+  const auto root = layout.setupLayout(1, false);
+  const auto gone = layout.addVBox(root, 2);
+  layout.addButton(gone, 3, uc(u"X"));
+  const auto row = layout.addHBox(root, 4);
+  const auto first = layout.addButton(row, 5, uc(u"A"));
+  const auto second = layout.addButton(row, 6, uc(u"B"));
+  layout.layoutWindow();
+  ASSERT_EQ(row->left(), 20 + 68 + 20);
+  layout.collapseBox(2, nullptr);
+  expectShown(row, 20, 14, 148, 20);
+  expectShown(first, 20, 14, 68, 20);
+  expectShown(second, 100, 14, 68, 20);
+}
+
 // Mend: a re-placed position of 0 is a position, not "unset".
 TEST_F(Collapse, ARePlacedTopOfZeroIsShown) {
   DWLayout layout;

@@ -388,6 +388,19 @@ TEST_F(PictureTest, APictureIsSizedByItsPNG) {
   EXPECT_EQ(layOutPicture(&notAResource, 0)->width(), 0);
 }
 
+TEST_F(PictureTest, TheResourceLookupResolvesOneFileOfTheBundle) {
+  makeFile(kPicture, pngBytes(2, 2));
+  DWPictureFailure failure = DWPictureFailure::Image;
+  const CFURLRef url = dwCopyPictureResourceURL(uc(u"Plugin_Logo.png"), &failure);
+  ASSERT_NE(url, nullptr);
+  EXPECT_EQ(failure, DWPictureFailure::None);
+  EXPECT_EQ(urlPathForPlatform(url), kPicture);
+  CFRelease(url);
+  EXPECT_EQ(dwCopyPictureResourceURL(uc(u"Other.png"), &failure), nullptr);
+  EXPECT_EQ(failure, DWPictureFailure::URL);
+  EXPECT_EQ(dwCopyPictureResourceURL(uc(u"Other.png"), nullptr), nullptr);
+}
+
 TEST_F(PictureTest, EachFailingStepLeavesItZeroAndLogsItsText) {
   struct Case {
     const char* what;
