@@ -260,6 +260,17 @@ void bindValue(sqlite3_stmt* stmt, int i, const Value& v) {
   }
 }
 
+// Whether a calculation's formula names a field, quoted or bare.
+bool formulaUses(std::string_view formula, std::string_view field) {
+  std::vector<Token> tokens;
+  if (!tokenizeSql(formula, tokens).ok()) return false;
+  for (const Token& t : tokens) {
+    if (t.kind == TokenKind::quotedIdentifier && equalNames(t.value, field)) return true;
+    if (t.kind == TokenKind::identifier && equalNames(t.text, field)) return true;
+  }
+  return false;
+}
+
 bool isReservedTableName(std::string_view name) {
   return equalNames(name.substr(0, kReservedPrefix.size()), kReservedPrefix) || equalNames(name.substr(0, 7), "sqlite_") ||
          equalNames(name, kTablesCatalog) || equalNames(name, kFieldsCatalog);
@@ -324,7 +335,7 @@ struct File::Impl {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, 5000);
-    if (!installSqlFunctions(db)) return Status::failure(errors::kSqlError, "The host's SQL functions cannot be installed.");
+    if (!installSqlFunctions(db, &clock)) return Status::failure(errors::kSqlError, "The host's SQL functions cannot be installed.");
     return Status::success();
   }
 
@@ -399,6 +410,18 @@ struct File::Impl {
         f.modCount = s.integer(10);
         for (auto& b : m->baseTables) {
           if (b.id == s.integer(1)) b.fields.push_back(std::move(f));
+        }
+      }
+    }
+    {
+      // Defaults live beside the file's own values, so that files without any keep their form.
+      Stmt s(db, "SELECT substr(key, 9), value FROM ryxhost_file WHERE key LIKE 'default:%'");
+      while (s.step() == SQLITE_ROW) {
+        std::int64_t key = s.integer(0);
+        for (auto& b : m->baseTables) {
+          for (auto& f : b.fields) {
+            if (f.key == key) f.defaultSql = s.text(1);
+          }
         }
       }
     }
@@ -548,10 +571,10 @@ struct File::Impl {
     info.global = spec.global;
     Stmt insert(db,
                 "INSERT INTO ryxhost_fields (key, base_id, field_id, name, type, global, class, reps, indexed, formula, "
-                "catalog_type, mod_count) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 0, ?, ?, 0)");
+                "catalog_type, mod_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0)");
     insert.bind(1, key).bind(2, baseId).bind(3, fieldId).bind(4, spec.name).bind(5, typeWord(spec.type));
-    insert.bind(6, std::int64_t{spec.global}).bind(7, catalogFieldClass(spec.fieldClass)).bind(8, spec.formula);
-    insert.bind(9, catalogFieldType(info));
+    insert.bind(6, std::int64_t{spec.global}).bind(7, catalogFieldClass(spec.fieldClass)).bind(8, std::int64_t{spec.repetitions});
+    insert.bind(9, spec.formula).bind(10, catalogFieldType(info));
     if (Status s = insert.run(); !s.ok()) return s;
     if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET next_field_id = next_field_id + 1 WHERE id = ?").bind(1, baseId).run();
         !s.ok()) {
@@ -559,6 +582,89 @@ struct File::Impl {
     }
     if (spec.global) return createGlobalUpdateTrigger(baseId, spec.name, key);
     return Status::success();
+  }
+
+  static std::string uniqueIndexName(std::int64_t key) { return quoteName(std::string(kReservedPrefix) + "u" + std::to_string(key)); }
+
+  static std::string defaultKey(std::int64_t key) { return "default:" + std::to_string(key); }
+
+  std::int64_t fieldKey(std::int64_t baseId, std::string_view name) {
+    Stmt s(db, "SELECT key FROM ryxhost_fields WHERE base_id = ? AND name = ?");
+    s.bind(1, baseId).bind(2, name);
+    return s.step() == SQLITE_ROW ? s.integer(0) : 0;
+  }
+
+  // The options of a new field that SQL gives: a unique index for UNIQUE and PRIMARY KEY (an
+  // index of its own, so that the field can still be removed), and the DEFAULT value.
+  Status fieldOptions(std::int64_t baseId, const ColumnDef& c) {
+    std::int64_t key = fieldKey(baseId, c.name);
+    if (c.unique) {
+      Stmt table(db, "SELECT name FROM ryxhost_base_tables WHERE id = ?");
+      table.bind(1, baseId);
+      if (table.step() != SQLITE_ROW) return tableMissing(std::to_string(baseId));
+      if (Status s = exec("CREATE UNIQUE INDEX " + uniqueIndexName(key) + " ON " + quoteName(table.text(0)) + " (" + quoteName(c.name) + ")");
+          !s.ok()) {
+        return sqliteFailure(s.message);
+      }
+    }
+    if (!c.defaultSql.empty()) return setFileValue(defaultKey(key), c.defaultSql);
+    return Status::success();
+  }
+
+  Status setDefault(const DdlStatement& ddl) {
+    Resolved r;
+    if (Status s = resolve(ddl.table, r); !s.ok()) return s;
+    const FieldInfo* f = r.base->field(ddl.field);
+    if (!f) return fieldMissing(ddl.field, r.base->name);
+    if (f->fieldClass != FieldClass::normal) return Status::failure(errors::kFieldNotModifiable, "The field " + quoteName(f->name) + " cannot have a default value.");
+    std::int64_t key = f->key;
+    std::int64_t baseId = r.base->id;
+    return change([&] {
+      Status s = ddl.kind == DdlStatement::Kind::setDefault ? setFileValue(defaultKey(key), ddl.defaultSql)
+                                                            : Stmt(db, "DELETE FROM ryxhost_file WHERE key = ?").bind(1, defaultKey(key)).run();
+      if (!s.ok()) return s;
+      if (Status st = Stmt(db, "UPDATE ryxhost_fields SET mod_count = mod_count + 1 WHERE key = ?").bind(1, key).run(); !st.ok()) return st;
+      return Stmt(db, "UPDATE ryxhost_base_tables SET mod_count = mod_count + 1 WHERE id = ?").bind(1, baseId).run();
+    });
+  }
+
+  // RENAME TO renames the base table and its occurrence of the same name; RENAME COLUMN a field.
+  Status rename(const DdlStatement& ddl) {
+    Resolved r;
+    if (Status s = resolve(ddl.table, r); !s.ok()) return s;
+    const std::int64_t baseId = r.base->id;
+    const std::string table = r.base->name;
+    if (ddl.kind == DdlStatement::Kind::renameTable) {
+      if (Status s = validateNewTable(ddl.newName); !s.ok() && !(equalNames(ddl.newName, table) && s.code == errors::kNameExists)) return s;
+      return change([&] {
+        if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME TO " + quoteName(ddl.newName)); !s.ok()) return sqliteFailure(s.message);
+        if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET name = ?, mod_count = mod_count + 1 WHERE id = ?").bind(1, ddl.newName).bind(2, baseId).run();
+            !s.ok()) {
+          return s;
+        }
+        if (Status s = Stmt(db, "UPDATE ryxhost_occurrences SET name = ? WHERE base_id = ? AND name = ?").bind(1, ddl.newName).bind(2, baseId).bind(3, table).run();
+            !s.ok()) {
+          return s;
+        }
+        return rebuildInsertTrigger(baseId);
+      });
+    }
+    const FieldInfo* f = r.base->field(ddl.field);
+    if (!f) return fieldMissing(ddl.field, table);
+    if (Status s = validateNewField(r.base, ddl.newName); !s.ok() && !(equalNames(ddl.newName, f->name) && s.code == errors::kNameExists)) return s;
+    const std::string oldName = f->name;
+    const std::int64_t key = f->key;
+    return change([&] {
+      if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME COLUMN " + quoteName(oldName) + " TO " + quoteName(ddl.newName)); !s.ok()) {
+        return sqliteFailure(s.message);
+      }
+      if (Status s = Stmt(db, "UPDATE ryxhost_fields SET name = ?, mod_count = mod_count + 1 WHERE key = ?").bind(1, ddl.newName).bind(2, key).run();
+          !s.ok()) {
+        return s;
+      }
+      if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET mod_count = mod_count + 1 WHERE id = ?").bind(1, baseId).run(); !s.ok()) return s;
+      return rebuildInsertTrigger(baseId);
+    });
   }
 
   Status createTable(const DdlStatement& ddl) {
@@ -572,6 +678,7 @@ struct File::Impl {
       }
       if (i > 0) columns += ", ";
       columns += quoteName(c.name) + " " + std::string(sqliteColumnType(c.type));
+      if (c.notNull) columns += " NOT NULL";
     }
     return change([&] {
       if (Status s = exec("CREATE TABLE " + quoteName(ddl.table) + " (" + columns + ")"); !s.ok()) return sqliteFailure(s.message);
@@ -588,7 +695,8 @@ struct File::Impl {
         return s;
       }
       for (const auto& c : ddl.columns) {
-        if (Status s = recordField(baseId, {c.name, c.type, c.global, FieldClass::normal, {}}); !s.ok()) return s;
+        if (Status s = recordField(baseId, {c.name, c.type, c.global, FieldClass::normal, {}, c.repetitions}); !s.ok()) return s;
+        if (Status s = fieldOptions(baseId, c); !s.ok()) return s;
       }
       return rebuildInsertTrigger(baseId);
     });
@@ -638,7 +746,27 @@ struct File::Impl {
     const FieldInfo field = *f;
     const std::string table = r.base->name;
     const std::int64_t baseId = r.base->id;
+    // Calculation fields that use the field stay, answering "?" as the host's calculations do
+    // when a field they use is gone; SQLite would refuse to drop a column a generated column uses.
+    std::vector<FieldInfo> dependents;
+    for (const auto& other : r.base->fields) {
+      if (other.fieldClass == FieldClass::calculated && other.key != field.key && formulaUses(other.formula, field.name)) {
+        dependents.push_back(other);
+      }
+    }
     return change([&] {
+      for (auto it = dependents.rbegin(); it != dependents.rend(); ++it) {
+        if (Status s = exec("ALTER TABLE " + quoteName(table) + " DROP COLUMN " + quoteName(it->name)); !s.ok()) return sqliteFailure(s.message);
+      }
+      for (const auto& calc : dependents) {
+        if (Status s = exec("ALTER TABLE " + quoteName(table) + " ADD COLUMN " + quoteName(calc.name) + " " +
+                            std::string(sqliteColumnType(calc.type)) + " GENERATED ALWAYS AS ('?') VIRTUAL");
+            !s.ok()) {
+          return sqliteFailure(s.message);
+        }
+      }
+      if (Status s = exec("DROP INDEX IF EXISTS " + uniqueIndexName(field.key)); !s.ok()) return s;
+      if (Status s = Stmt(db, "DELETE FROM ryxhost_file WHERE key = ?").bind(1, defaultKey(field.key)).run(); !s.ok()) return s;
       if (field.indexed) {
         if (Status s = exec("DROP INDEX " + indexName(field.key)); !s.ok()) return s;
       }
@@ -679,9 +807,20 @@ struct File::Impl {
       case DdlStatement::Kind::createTable: return createTable(ddl);
       case DdlStatement::Kind::dropTable: return dropTable(ddl);
       case DdlStatement::Kind::addField: {
+        // NOT NULL on a field added to a table is kept by nothing: SQLite cannot add such a
+        // column to the records that exist.
         const ColumnDef& c = ddl.columns.front();
-        return addField(ddl.table, {c.name, c.type, c.global, FieldClass::normal, {}});
+        if (Status s = addField(ddl.table, {c.name, c.type, c.global, FieldClass::normal, {}, c.repetitions}); !s.ok()) return s;
+        if (!c.unique && c.defaultSql.empty()) return Status::success();
+        Resolved r;
+        if (Status s = resolve(ddl.table, r); !s.ok()) return s;
+        std::int64_t baseId = r.base->id;
+        return change([&] { return fieldOptions(baseId, c); });
       }
+      case DdlStatement::Kind::setDefault:
+      case DdlStatement::Kind::dropDefault: return setDefault(ddl);
+      case DdlStatement::Kind::renameTable:
+      case DdlStatement::Kind::renameField: return rename(ddl);
       case DdlStatement::Kind::dropField: return dropField(ddl);
       case DdlStatement::Kind::createIndex: return setIndexed(ddl, true);
       case DdlStatement::Kind::dropIndex: return setIndexed(ddl, false);

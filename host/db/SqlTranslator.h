@@ -22,20 +22,26 @@ struct ColumnDef {
   std::string name;
   FieldType type = FieldType::text;
   bool global = false;
+  int repetitions = 1;
+  std::string defaultSql;  // SQLite's expression of the DEFAULT value; empty: none
+  bool unique = false;     // UNIQUE or PRIMARY KEY
+  bool notNull = false;    // NOT NULL or PRIMARY KEY
 };
 
 struct DdlStatement {
-  enum class Kind { createTable, dropTable, addField, dropField, createIndex, dropIndex };
+  enum class Kind { createTable, dropTable, addField, dropField, createIndex, dropIndex, setDefault, dropDefault, renameTable, renameField };
   Kind kind = Kind::createTable;
   std::string table;               // as written: a new base table, or a table occurrence
   std::vector<ColumnDef> columns;  // createTable: every column; addField: the new one
-  std::string field;               // dropField, createIndex, dropIndex
+  std::string field;               // dropField, createIndex, dropIndex, setDefault, dropDefault, renameField
+  std::string newName;             // renameTable, renameField
+  std::string defaultSql;          // setDefault
 };
 
 struct Translation {
   enum class Kind { query, change, ddl };
   Kind kind = Kind::query;
-  std::string sql;  // query and change: the SQLite statement
+  std::string sql;  // query and change: the SQLite statement (TRUNCATE TABLE is a change)
   DdlStatement ddl;
 };
 
