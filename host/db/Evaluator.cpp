@@ -745,6 +745,17 @@ Value arithmetic(Op op, const Value& a, const Value& b) {
   }
 }
 
+// Whether a statement is a SELECT, after blanks, comments and opening parentheses.
+bool isQuery(std::string_view sql) {
+  std::vector<Token> tokens;
+  if (!tokenizeSql(sql, tokens).ok()) return true;  // the statement's own error tells more
+  for (const Token& t : tokens) {
+    if (isSymbol(t, "(")) continue;
+    return isWord(t, "SELECT");
+  }
+  return false;
+}
+
 std::string quoteText(std::string_view text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size(); ++i) {
@@ -1095,8 +1106,9 @@ class Evaluation {
 
   // ExecuteSQL ( sql ; fieldSeparator ; rowSeparator { ; arguments... } ): an empty separator
   // is the host's default ("," between fields, a return between rows); a failure answers "?".
+  // As on the host it runs queries only: any other statement answers "?" and changes nothing.
   Value executeSQL(const std::vector<Value>& args) const {
-    if (!env_.executeSQL) return questionMark();
+    if (!env_.executeSQL || !isQuery(args[0].asText())) return questionMark();
     std::string columnSeparator = args[1].asText();
     std::string rowSeparator = args[2].asText();
     if (columnSeparator.empty()) columnSeparator = ",";

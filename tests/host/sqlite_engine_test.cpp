@@ -204,11 +204,11 @@ TEST_F(SqliteEngineTest, ParametersBindWithTheirHostTypes) {
       {uR"(SELECT "Name" FROM "Contacts" WHERE "CallAt" = ?)", {HostValue::fromTime(17, 45, 0)}, u"dana dale"},
       {uR"(SELECT "Name" FROM "Contacts" WHERE "Created" = ?)",
        {HostValue::fromTimestamp(2023, 1, 5, 10, 15, 0)}, u"Ann Archer"},
-      {u"SELECT ? + ?", {HostValue::fromNumber(2), HostValue::fromNumber(3)}, u"5"},
-      {u"SELECT ? + ?", {HostValue::fromText(u"2"), HostValue::fromNumber(3)}, u"23"},
-      {u"SELECT ? + '!'", {HostValue::fromText(u"Zoë \U0001F600")}, u"Zoë \U0001F600!"},
+      {u"SELECT ? + ? FROM \"Contacts\" WHERE rowid = 1", {HostValue::fromNumber(2), HostValue::fromNumber(3)}, u"5"},
+      {u"SELECT ? + ? FROM \"Contacts\" WHERE rowid = 1", {HostValue::fromText(u"2"), HostValue::fromNumber(3)}, u"23"},
+      {u"SELECT ? + '!' FROM \"Contacts\" WHERE rowid = 1", {HostValue::fromText(u"Zoë \U0001F600")}, u"Zoë \U0001F600!"},
       // An empty value of any type is SQL's NULL.
-      {u"SELECT coalesce(?, 'none') + coalesce(?, '/none')",
+      {u"SELECT coalesce(?, 'none') + coalesce(?, '/none') FROM \"Contacts\" WHERE rowid = 1",
        {HostValue::emptyOf(fmx::Data::kNumber), HostValue::fromText(u"")}, u"none/none"},
       {uR"(SELECT "Name" FROM "Contacts" WHERE "City" = ?)", {HostValue::fromText(u"'; DROP TABLE \"Contacts\" --")},
        u""},
@@ -420,7 +420,7 @@ TEST_F(RegisteredFunctionTest, ACalculationRunsThePluginsCallback) {
 TEST_F(RegisteredFunctionTest, TheEngineCalledDirectlyRunsInTheRequestsSession) {
   EvalRequest request;
   request.sessionId = 9;
-  request.expression = u"Test_SQL(\"SELECT 1\")";
+  request.expression = u"Test_SQL(\"SELECT 1 FROM \\\"Contacts\\\" WHERE rowid = 1\")";
   EvalAnswer answer = engine_->evaluate(request);
   EXPECT_EQ(answer.error, 0);
   EXPECT_EQ(answer.value, HostValue::fromText(u"1#9"));
