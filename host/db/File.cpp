@@ -35,6 +35,11 @@ constexpr size_t kStatementCacheSize = 64;
 constexpr std::string_view kReservedPrefix = "ryxhost_";
 constexpr std::string_view kFormatVersion = "1";
 
+// How often each record was changed, for ROWMODID; records older than this table count 0.
+constexpr const char* kRecordModsSchema =
+    "CREATE TABLE IF NOT EXISTS ryxhost_record_mods (base_id INTEGER NOT NULL, record_id INTEGER NOT NULL, "
+    "mod_count INTEGER NOT NULL, PRIMARY KEY (base_id, record_id)) WITHOUT ROWID";
+
 constexpr const char* kMetadataSchema[] = {
     "CREATE TABLE ryxhost_file (key TEXT PRIMARY KEY, value TEXT)",
     "CREATE TABLE ryxhost_base_tables (id INTEGER PRIMARY KEY, name TEXT NOT NULL, next_field_id INTEGER NOT NULL, "
@@ -44,6 +49,7 @@ constexpr const char* kMetadataSchema[] = {
     "name TEXT NOT NULL, type TEXT NOT NULL, global INTEGER NOT NULL, class TEXT NOT NULL, reps INTEGER NOT NULL, "
     "indexed INTEGER NOT NULL, formula TEXT NOT NULL, catalog_type TEXT NOT NULL, mod_count INTEGER NOT NULL, global_value)",
     "CREATE TABLE ryxhost_layouts (id INTEGER PRIMARY KEY, name TEXT NOT NULL, occurrence_id INTEGER NOT NULL)",
+    kRecordModsSchema,
     "CREATE TABLE ryxhost_layout_fields (layout_id INTEGER NOT NULL, position INTEGER NOT NULL, "
     "occurrence_id INTEGER NOT NULL, field_key INTEGER NOT NULL)",
     "CREATE VIEW \"FileMaker_Tables\" AS SELECT o.name AS \"TableName\", o.id AS \"TableID\", b.name AS \"BaseTableName\", "
@@ -492,6 +498,10 @@ struct File::Impl {
     return quoteName(std::string(kReservedPrefix) + "t" + std::to_string(baseId) + "_insert");
   }
 
+  static std::string updateTriggerName(std::int64_t baseId) {
+    return quoteName(std::string(kReservedPrefix) + "t" + std::to_string(baseId) + "_update");
+  }
+
   static std::string globalTriggerName(std::int64_t key) {
     return quoteName(std::string(kReservedPrefix) + "g" + std::to_string(key) + "_update");
   }
@@ -528,8 +538,28 @@ struct File::Impl {
     std::string last = "(SELECT last_record_id FROM ryxhost_base_tables WHERE id = " + b + ")";
     body += "UPDATE " + t + " SET rowid = " + last + " + 1 WHERE rowid = NEW.rowid AND NEW.rowid <= " + last + "; ";
     body += "UPDATE ryxhost_base_tables SET last_record_id = max(last_record_id + 1, NEW.rowid) WHERE id = " + b + "; ";
+    body += "INSERT OR REPLACE INTO ryxhost_record_mods (base_id, record_id, mod_count) VALUES (" + b + ", " + last + ", 0); ";
     if (Status s = exec("DROP TRIGGER IF EXISTS " + insertTriggerName(baseId)); !s.ok()) return s;
-    return exec("CREATE TRIGGER " + insertTriggerName(baseId) + " AFTER INSERT ON " + t + " BEGIN " + body + "END");
+    if (Status s = exec("CREATE TRIGGER " + insertTriggerName(baseId) + " AFTER INSERT ON " + t + " BEGIN " + body + "END"); !s.ok()) {
+      return s;
+    }
+    return rebuildUpdateTrigger(baseId, t);
+  }
+
+  // Counts the changes of a record's own fields (a global field's value is no record's).
+  Status rebuildUpdateTrigger(std::int64_t baseId, const std::string& quotedTable) {
+    if (Status s = exec("DROP TRIGGER IF EXISTS " + updateTriggerName(baseId)); !s.ok()) return s;
+    std::string columns;
+    {
+      Stmt s(db, "SELECT name FROM ryxhost_fields WHERE base_id = ? AND global = 0 AND class = ? ORDER BY key");
+      s.bind(1, baseId).bind(2, catalogFieldClass(FieldClass::normal));
+      while (s.step() == SQLITE_ROW) columns += (columns.empty() ? "" : ", ") + quoteName(s.text(0));
+    }
+    if (columns.empty()) return Status::success();
+    std::string b = std::to_string(baseId);
+    return exec("CREATE TRIGGER " + updateTriggerName(baseId) + " AFTER UPDATE OF " + columns + " ON " + quotedTable +
+                " BEGIN INSERT INTO ryxhost_record_mods (base_id, record_id, mod_count) VALUES (" + b +
+                ", NEW.rowid, 1) ON CONFLICT (base_id, record_id) DO UPDATE SET mod_count = mod_count + 1; END");
   }
 
   // Keeps a global field's value the same in every record when one record's value changes.
@@ -713,6 +743,7 @@ struct File::Impl {
           "DELETE FROM ryxhost_layout_fields WHERE occurrence_id IN (SELECT id FROM ryxhost_occurrences WHERE base_id = ?1) "
           "OR field_key IN (SELECT key FROM ryxhost_fields WHERE base_id = ?1)",
           "DELETE FROM ryxhost_fields WHERE base_id = ?1",
+          "DELETE FROM ryxhost_record_mods WHERE base_id = ?1",
           "DELETE FROM ryxhost_occurrences WHERE base_id = ?1",
           "DELETE FROM ryxhost_base_tables WHERE id = ?1",
       };
@@ -771,6 +802,7 @@ struct File::Impl {
         if (Status s = exec("DROP INDEX " + indexName(field.key)); !s.ok()) return s;
       }
       if (Status s = exec("DROP TRIGGER " + insertTriggerName(baseId)); !s.ok()) return s;
+      if (Status s = exec("DROP TRIGGER IF EXISTS " + updateTriggerName(baseId)); !s.ok()) return s;
       if (field.global) {
         if (Status s = exec("DROP TRIGGER " + globalTriggerName(field.key)); !s.ok()) return s;
       }
@@ -929,6 +961,8 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
       return nullptr;
     }
   }
+  // Files from before ROWMODID was kept get its table; their records count from 0.
+  if (st = impl->exec(kRecordModsSchema); !st.ok()) return nullptr;
   if (st = impl->loadModel(); !st.ok()) return nullptr;
   return std::unique_ptr<File>(new File(std::move(impl)));
 }

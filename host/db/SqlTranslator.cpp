@@ -265,6 +265,31 @@ class DmlTranslator {
 
   Status expression() { return level(0, tokens_.size()); }
 
+  // ROWMODID, the count of changes of a record, read from the file's own count; written
+  // "Table".ROWMODID or, when the statement names one table, ROWMODID alone.
+  Status resolveRowModIds() {
+    for (size_t at : rowModIds_) {
+      const Reference* reference = references_.size() == 1 ? &references_.front() : nullptr;
+      bool qualified = at >= 2 && pieces_[at - 1].text == "." && !pieces_[at - 2].name.empty();
+      if (qualified) {
+        reference = nullptr;
+        for (const auto& r : references_) {
+          if (equalNames(r.name, pieces_[at - 2].name)) reference = &r;
+        }
+      }
+      if (!reference) return Status::failure(errors::kSqlSyntax, "ROWMODID needs the name of its table here.");
+      if (qualified) {
+        pieces_[at - 2].text.clear();
+        pieces_[at - 1].text.clear();
+        pieces_[at - 1].cat = Cat::operand;
+      }
+      pieces_[at].text = "(SELECT coalesce(max(mod_count), 0) FROM ryxhost_record_mods WHERE base_id = " +
+                         std::to_string(reference->baseId) + " AND record_id = " + quoteName(reference->name) + ".ROWID)";
+      pieces_[at].cat = Cat::operand;
+    }
+    return Status::success();
+  }
+
   std::string render() {
     pieceMatch_.assign(pieces_.size(), 0);
     std::vector<size_t> open;
@@ -317,6 +342,12 @@ class DmlTranslator {
           bool called = i + 2 < e && isSymbol(tokens_[i + 1], "(") && isSymbol(tokens_[i + 2], ")");
           pushTyped(std::string(clock) + "()", clockType(t));
           i += called ? 3 : 1;
+          continue;
+        }
+        if (isWord(t, "ROWMODID")) {
+          rowModIds_.push_back(pieces_.size());
+          push(t);
+          ++i;
           continue;
         }
         if ((isWord(t, "LEFT") || isWord(t, "RIGHT")) && i + 1 < e && isSymbol(tokens_[i + 1], "(")) {
@@ -377,10 +408,16 @@ class DmlTranslator {
     size_t n = i + 1;
     bool hasAlias = n < e && (isWord(tokens_[n], "AS") || tokens_[n].kind == TokenKind::quotedIdentifier ||
                               (tokens_[n].kind == TokenKind::identifier && !isOneOf(tokens_[n], kClauseWords)));
+    std::string reference = base->name;
     if (allowAlias && !hasAlias && !equalNames(occurrence->name, base->name)) {
       push("AS", Cat::boundary);
       push(quoteName(occurrence->name), Cat::operand);
+      reference = occurrence->name;
+    } else if (hasAlias) {
+      size_t alias = isWord(tokens_[n], "AS") ? n + 1 : n;
+      if (alias < e && isName(tokens_[alias])) reference = nameOf(tokens_[alias]);
     }
+    references_.push_back({reference, base->id});
     return {Status::success(), n};
   }
 
@@ -769,6 +806,12 @@ class DmlTranslator {
   std::vector<Piece> pieces_;
   std::vector<size_t> pieceMatch_;
   std::vector<const BaseTableInfo*> tables_;  // every table the statement names
+  struct Reference {
+    std::string name;  // the name SQLite knows the table by in this statement
+    std::int64_t baseId;
+  };
+  std::vector<Reference> references_;
+  std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
 };
 
 class DdlParser {
@@ -1047,6 +1090,7 @@ Status translateStatement(const Model& model, std::string_view sql, Translation&
   if (Status s = translator.matchParentheses(); !s.ok()) return s;
   if (Status s = translator.refuseForeignSyntax(); !s.ok()) return s;
   if (Status s = translator.statement(out.kind); !s.ok()) return s;
+  if (Status s = translator.resolveRowModIds(); !s.ok()) return s;
   out.sql = translator.render();
   return Status::success();
 }

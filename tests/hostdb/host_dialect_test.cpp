@@ -89,6 +89,21 @@ TEST_F(HostDialectTest, OffsetAndFetchTakeParametersInTheirOrder) {
             "INV-1002");
 }
 
+TEST_F(HostDialectTest, RowModIdCountsTheChangesOfARecord) {
+  ASSERT_TRUE(run(R"(INSERT INTO "Invoices" ("Number", "Amount") VALUES ('INV-1004', 1))").ok());
+  EXPECT_EQ(text(R"(SELECT ROWMODID FROM "Invoices" WHERE "Number" = 'INV-1004')"), "0");
+  ASSERT_TRUE(run(R"(UPDATE "Invoices" SET "Amount" = 2 WHERE "Number" = 'INV-1004')").ok());
+  ASSERT_TRUE(run(R"(UPDATE "Invoices" SET "Paid" = 2, "Amount" = 3 WHERE "Number" = 'INV-1004')").ok());
+  // A global field's value belongs to no record.
+  ASSERT_TRUE(run(R"(UPDATE "Invoices" SET "TaxRate" = 0.25)").ok());
+  EXPECT_EQ(text(R"(SELECT "Number", ROWMODID FROM "Invoices" WHERE "Amount" < 100 ORDER BY "Number")"), "INV-1003,0\rINV-1004,2");
+  EXPECT_EQ(text(R"(SELECT i."Number" FROM "Invoices" i WHERE i.ROWMODID = 2)"), "INV-1004");
+  EXPECT_EQ(text(R"(SELECT "Invoices".ROWMODID FROM "Invoices" JOIN "Contacts" ON "Contacts".ROWID = "Invoices"."ContactID" )"
+                 R"(WHERE "Number" = 'INV-1002')"),
+            "0");
+  EXPECT_EQ(errorCode(R"(SELECT ROWMODID FROM "Invoices" JOIN "Contacts" ON "Contacts".ROWID = "Invoices"."ContactID")"), errors::kSqlSyntax);
+}
+
 TEST_F(HostDialectTest, AnEmptyTextIsNoValue) {
   ASSERT_TRUE(run(R"(UPDATE "Contacts" SET "City" = '' WHERE ROWID = 1)").ok());
   ASSERT_TRUE(file->executeSQLText(R"(UPDATE "Contacts" SET "City" = ? WHERE ROWID = 2)", {Value::text("")}, ",", "\r", nullptr).code !=
