@@ -15,9 +15,10 @@
 // - The text form of a date, time or timestamp joined with "&" or asked for with GetAsText is
 //   the host's default US form: "3/5/2014", "9:07:03", "3/5/2014 9:07:03".
 // - A name without parentheses is a Let variable, else a field, else a registered function
-//   without required parameters, else error 102. A field of another table occurrence of the
-//   window's base table reads the current record (the stand-in has no relationships); a field
-//   of an occurrence of another base table reads empty, except a global field.
+//   called without parameters (one that needs some is error 1201), else error 102. A field of
+//   another table occurrence of the window's base table reads the current record (the
+//   stand-in has no relationships); a field of an occurrence of another base table reads
+//   empty, except a global field.
 // - Evaluate answers "?" when its calculation fails, and nests at most 32 deep.
 #include "db/Evaluator.h"
 
@@ -411,7 +412,8 @@ class Parser {
       }
       if (fieldReference(name, *out)) return Status::success();
       std::optional<ExternalFunctionInfo> info = env_.functions ? env_.functions->find(name) : std::nullopt;
-      if (info && info->minArgs == 0) {
+      if (info) {
+        if (info->minArgs > 0) return calcError(errors::kTooFewParameters, "Too few parameters in the function.");
         out->kind = Node::Kind::external;
         out->name = name;
         return Status::success();

@@ -608,27 +608,22 @@ class DmlTranslator {
     if (i < n && isWord(tokens_[i], "VALUES")) {
       push("VALUES", Cat::boundary);
       ++i;
-      while (true) {
-        if (i >= n || !isSymbol(tokens_[i], "(")) return syntaxError(sql_, tokens_, i, "VALUES needs values in parentheses");
-        size_t close = match_[i];
-        auto values = splitAtCommas(i + 1, close);
-        bool aligned = values.size() == columns.size();
-        push("(", Cat::open);
-        for (size_t k = 0; k < values.size(); ++k) {
-          if (k > 0) push(",", Cat::boundary);
-          if (Status s = storedValue(values[k], aligned ? columns[k] : nullptr); !s.ok()) return s;
-        }
-        for (const FieldInfo* f : defaults) {
-          push(",", Cat::boundary);
-          push(f->defaultSql, Cat::operand);
-        }
-        push(")", Cat::close);
-        i = close + 1;
-        if (i < n && isSymbol(tokens_[i], ",")) {
-          return syntaxError(sql_, tokens_, i, "INSERT takes one row of VALUES");
-        }
-        break;
+      if (i >= n || !isSymbol(tokens_[i], "(")) return syntaxError(sql_, tokens_, i, "VALUES needs values in parentheses");
+      size_t close = match_[i];
+      auto values = splitAtCommas(i + 1, close);
+      bool aligned = values.size() == columns.size();
+      push("(", Cat::open);
+      for (size_t k = 0; k < values.size(); ++k) {
+        if (k > 0) push(",", Cat::boundary);
+        if (Status s = storedValue(values[k], aligned ? columns[k] : nullptr); !s.ok()) return s;
       }
+      for (const FieldInfo* f : defaults) {
+        push(",", Cat::boundary);
+        push(f->defaultSql, Cat::operand);
+      }
+      push(")", Cat::close);
+      i = close + 1;
+      if (i < n && isSymbol(tokens_[i], ",")) return syntaxError(sql_, tokens_, i, "INSERT takes one row of VALUES");
     }
     return level(i, n);
   }

@@ -197,7 +197,7 @@ TEST_F(CalculationTest, ValuesAndTheirKinds) {
       {"Test_Version & \"!\"", "text: 1.0!"},
       {"Test_Version()", "text: 1.0"},
       {"Test_Optional", "number: 0"},
-      {"Test_Needs", "ERROR 102"},
+      {"Test_Needs", "ERROR 1201"},
   };
   for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
 }
