@@ -7,6 +7,24 @@
 // operator that adds numbers and joins texts, and values written into date, time and
 // timestamp fields pass through the same conversion, so every stored value has one text form.
 // Schema changes are parsed into a `DdlStatement` that the file carries out on its model.
+//
+// Beyond that the translation gives the host's meaning where SQLite's differs: arithmetic
+// becomes the host's exact operators ("/" divides truly), a date, time or timestamp field or
+// literal in arithmetic travels marked as such (so "Issued" + 30 is a date), OFFSET and FETCH
+// FIRST become SQLite's LIMIT, the clock words (CURRENT_DATE, CURDATE, ...) read the file's
+// clock in local time, LEFT and RIGHT are the host's functions, ROWMODID reads the file's
+// count of changes, an empty text written into a text field is stored as NULL, and a field's
+// DEFAULT fills an INSERT ... VALUES that names no value for it.
+//
+// Choices the host's documents leave open, made here:
+// - Every form the host refuses (LIMIT, a SELECT without FROM, "||", GLOB, window functions,
+//   RETURNING, several rows of VALUES, IN (), a field named twice in INSERT, other type words)
+//   is the syntax error 8310, with a message that names the form.
+// - FETCH FIRST ... PERCENT and WITH TIES are refused (8310) rather than run otherwise.
+// - A new record's ROWMODID is 0; each UPDATE that changes one of its own (not global) fields
+//   adds 1. ROWMODID alone needs a statement with one table; else "Table".ROWMODID.
+// - A DEFAULT fills INSERT ... VALUES only; an INSERT ... SELECT brings what it names.
+// - A field with repetitions keeps the value of its first repetition.
 #pragma once
 
 #include <string>
