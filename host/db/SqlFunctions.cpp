@@ -70,10 +70,9 @@ std::optional<Decimal> decimalOf(sqlite3_value* v) {
 }
 
 void resultDecimal(sqlite3_context* ctx, const Decimal& d) {
-  Decimal rounded = roundDecimal(d, kDecimalPlaces);
   long long n = 0;
-  if (isInt64(rounded, n)) return sqlite3_result_int64(ctx, n);
-  std::string text = formatDecimal(rounded);
+  if (isInt64(d, n)) return sqlite3_result_int64(ctx, n);
+  std::string text = formatDecimal(d);
   sqlite3_result_double(ctx, std::strtod(text.c_str(), nullptr));
 }
 
@@ -223,6 +222,12 @@ void subtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void multiplyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+    std::int64_t product = 0;
+    if (!__builtin_mul_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &product)) {
+      return sqlite3_result_int64(ctx, product);
+    }
+  }
   decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) { resultDecimal(ctx, x * y); });
 }
 
