@@ -360,11 +360,20 @@ void divideFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // SUM and AVG in exact decimals; NULLs and texts that are no number are left out. The sum is
 // kept in the fixed form while every number fits it; the first that does not turns it into a
 // decimal.
+// SQLite's aggregate memory is aligned for 8 bytes, not for the 16 of a 128-bit number: the
+// fixed sum is kept as bytes.
 struct DecimalAggregate {
-  Fixed fixed;
+  unsigned char fixedBytes[sizeof(Fixed)];
   std::int64_t count;
   bool inDecimal;  // the sum went past what the fixed form holds: `sum` holds it
   Decimal sum;
+
+  Fixed fixed() const {
+    Fixed f;
+    std::memcpy(&f, fixedBytes, sizeof f);
+    return f;
+  }
+  void setFixed(Fixed f) { std::memcpy(fixedBytes, &f, sizeof f); }
 };
 
 void aggregateStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -375,15 +384,15 @@ void aggregateStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (!state->inDecimal) {
     if (auto f = fixedOf(argv[0])) {
       Fixed total = 0;
-      if (!__builtin_add_overflow(state->fixed, *f, &total)) {
-        state->fixed = total;
+      if (!__builtin_add_overflow(state->fixed(), *f, &total)) {
+        state->setFixed(total);
         ++state->count;
         return;
       }
     } else if (type == SQLITE_TEXT && !parseDecimal(trimBlanks(valueText(argv[0])))) {
       return;
     }
-    new (&state->sum) Decimal(decimalOfFixed(state->fixed));
+    new (&state->sum) Decimal(decimalOfFixed(state->fixed()));
     state->inDecimal = true;
   }
   auto d = decimalOf(argv[0]);
@@ -400,11 +409,11 @@ void aggregateFinal(sqlite3_context* ctx) {
     return sqlite3_result_null(ctx);
   }
   if (!state->inDecimal) {
-    if (!average && state->fixed % kFixedScale == 0) {
-      Fixed whole = state->fixed / kFixedScale;
+    if (!average && state->fixed() % kFixedScale == 0) {
+      Fixed whole = state->fixed() / kFixedScale;
       if (whole >= INT64_MIN && whole <= INT64_MAX) return sqlite3_result_int64(ctx, static_cast<std::int64_t>(whole));
     }
-    Decimal sum = decimalOfFixed(state->fixed);
+    Decimal sum = decimalOfFixed(state->fixed());
     return resultDecimal(ctx, average ? sum / state->count : sum);
   }
   if constexpr (average) {
