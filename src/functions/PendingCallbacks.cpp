@@ -43,21 +43,6 @@ fmx::errcode AddTableFunctionCallback(short, const fmx::ExprEnv&,
   return answerNotAvailable(u"AddTable", parameters, result);
 }
 
-fmx::errcode EscapeQuotesFunctionCallback(short, const fmx::ExprEnv&,
-                                          const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"EscapeQuotes", parameters, result);
-}
-
-fmx::errcode ExecuteSQLFunctionCallback(short, const fmx::ExprEnv&,
-                                        const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"ExecuteSQL", parameters, result);
-}
-
-fmx::errcode ExecuteSQLExFunctionCallback(short, const fmx::ExprEnv&,
-                                          const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"ExecuteSQLEx", parameters, result);
-}
-
 fmx::errcode FieldExistsFunctionCallback(short, const fmx::ExprEnv&,
                                          const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"FieldExists", parameters, result);
@@ -66,21 +51,6 @@ fmx::errcode FieldExistsFunctionCallback(short, const fmx::ExprEnv&,
 fmx::errcode FindRecordsFunctionCallback(short, const fmx::ExprEnv&,
                                          const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"FindRecords", parameters, result);
-}
-
-fmx::errcode GetAsSQLDateFunctionCallback(short, const fmx::ExprEnv&,
-                                          const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetAsSQLDate", parameters, result);
-}
-
-fmx::errcode GetAsSQLTimeFunctionCallback(short, const fmx::ExprEnv&,
-                                          const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetAsSQLTime", parameters, result);
-}
-
-fmx::errcode GetAsSQLTimestampFunctionCallback(short, const fmx::ExprEnv&,
-                                               const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetAsSQLTimestamp", parameters, result);
 }
 
 fmx::errcode GetBaseTableNamesFunctionCallback(short, const fmx::ExprEnv&,
@@ -113,11 +83,6 @@ fmx::errcode GetFieldValueByIDFunctionCallback(short, const fmx::ExprEnv&,
   return answerNotAvailable(u"GetFieldValueByID", parameters, result);
 }
 
-fmx::errcode GetFMErrorTextFunctionCallback(short, const fmx::ExprEnv&,
-                                            const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetFMErrorText", parameters, result);
-}
-
 fmx::errcode GetLayoutFieldNamesFunctionCallback(short, const fmx::ExprEnv&,
     const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"GetLayoutFieldNames", parameters, result);
@@ -131,21 +96,6 @@ fmx::errcode GetLayoutIDsFunctionCallback(short, const fmx::ExprEnv&,
 fmx::errcode GetLayoutNamesFunctionCallback(short, const fmx::ExprEnv&,
                                             const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"GetLayoutNames", parameters, result);
-}
-
-fmx::errcode GetRecordDataFunctionCallback(short, const fmx::ExprEnv&,
-                                           const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetRecordData", parameters, result);
-}
-
-fmx::errcode GetRecordDataColumnCountFunctionCallback(short, const fmx::ExprEnv&,
-    const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetRecordDataColumnCount", parameters, result);
-}
-
-fmx::errcode GetRecordDataRowCountFunctionCallback(short, const fmx::ExprEnv&,
-    const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetRecordDataRowCount", parameters, result);
 }
 
 fmx::errcode GetTOIDsFunctionCallback(short, const fmx::ExprEnv&,

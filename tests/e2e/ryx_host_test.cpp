@@ -136,6 +136,100 @@ TEST_F(RyxHostTest, OpensTheSolutionFileItIsGiven) {
   EXPECT_TRUE(contains(r.out, "Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)\n")) << r.out;
 }
 
+// ---- The SQL functions on the demo solution ----
+
+TEST_F(RyxHostTest, RunsTheSQLFunctionsOnTheDemoSolution) {
+  // Each calculation with the result ryx-host prints for it.
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Name\", \"City\" FROM \"Contacts\" WHERE \"City\" = 'Boston'" ; " | " ; "<br>" ))c",
+       "Ann Archer | Boston<br>dana dale | Boston"},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Name\" FROM \"Contacts\" WHERE \"Name\" = 'Nobody'" ))c",
+       ""},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"City\" || '|' FROM \"Contacts\" WHERE \"Credit\" > 100" ; ";" ))c",
+       "Boston|\nChicago|"},
+      {R"c(RyxTavrel_ExecuteSQL( "  " ))c",
+       "ERROR: ExecuteSQL: You must specify the SQL to execute ('SQL' parameter)."},
+      // A schema change waits for idle time, which ryx-host gives after each calculation.
+      {R"c(RyxTavrel_ExecuteSQL( "CREATE TABLE \"Notes\" (\"Text\" varchar)" ))c", "SQL Queued."},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT COUNT(*) FROM \"Notes\"" ))c", "0"},
+      {R"c(RyxTavrel_ExecuteSQLEx( "Sales" ; "SELECT \"Name\" FROM \"Contacts\" WHERE \"Credit\" > ? AND \"City\" = ?" ; 0 ; "" ; "" ; 100 ; "Boston" ))c",
+       "Ann Archer"},
+      {R"c(RyxTavrel_ExecuteSQLEx( "Nowhere" ; "SELECT 1 FROM \"Contacts\"" ))c",
+       "ERROR: ExecuteSQLEx: Error Executing SQL; FileMaker Error: No file named \"Nowhere\" is "
+       "open."},
+      {R"c(RyxTavrel_GetRecordDataRowCount())c", "0"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 0 ))c", "ERROR: GetRecordData: Row vector data is NULL."},
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "SELECT \"Name\", \"Born\", \"Credit\", \"CallAt\", \"Created\" FROM \"Contacts\" ORDER BY \"Name\"" ; 1 ))c",
+       ""},
+      {R"c(RyxTavrel_GetRecordDataRowCount())c", "4"},
+      {R"c(RyxTavrel_GetRecordDataColumnCount())c", "5"},
+      {R"c(RyxTavrel_GetRecordData( 1 ; 0 ))c", "Bob Baker"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 1 ))c", "4/12/1980"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 2 ))c", "1500"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 3 ))c", "9:30:00"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 4 ))c", "1/5/2023 10:15:00"},
+      {R"c(RyxTavrel_GetRecordData( 4 ; 0 ))c", ""},
+      {R"c(RyxTavrel_GetRecordData( 4294967296 ; 0 ))c", ""},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"City\" FROM \"Contacts\" WHERE \"Name\" = " & RyxTavrel_EscapeQuotes( "Cleo O'Brien" ) ))c",
+       "Dublin"},
+      {R"c(RyxTavrel_EscapeQuotes( "C:\dir" ))c", "'C:\\dir'"},
+      {R"c(RyxTavrel_GetFMErrorText( 401 ))c", "No records match the request (401)"},
+      {R"c(RyxTavrel_GetFMErrorText( "abc" ))c", "No error (0)"},
+      {R"c(RyxTavrel_GetAsSQLDate( "3/5/2012" ))c", ""},
+      {R"c(RyxTavrel_GetAsSQLTime( 13 ))c", ""},
+      {R"c(RyxTavrel_GetAsSQLTimestamp( "" ))c", ""},
+  };
+  std::vector<std::string> arguments;
+  std::string expected;
+  for (const auto& [calculation, result] : steps) {
+    arguments.push_back(calculation);
+    expected += "> " + calculation + "\n" + result + "\n\n";
+  }
+  const CommandRun r = run(arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+}
+
+TEST_F(RyxHostTest, HandsTheHostsTypedValuesThroughTheSQLFunctions) {
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {R"c(RyxTavrel_GetAsSQLDate( Date( 3 ; 5 ; 2012 ) ))c", "2012-03-05"},
+      {R"c(RyxTavrel_GetAsSQLDate( Timestamp( Date( 3 ; 5 ; 2012 ) ; Time( 23 ; 59 ; 0 ) ) ))c",
+       "2012-03-05"},
+      {R"c(RyxTavrel_GetAsSQLTime( Time( 13 ; 5 ; 9.25 ) ))c", "13:05:09.250"},
+      {R"c(RyxTavrel_GetAsSQLTime( Date( 3 ; 5 ; 2012 ) ))c", "00:00:00.000"},
+      {R"c(RyxTavrel_GetAsSQLTimestamp( Timestamp( Date( 3 ; 15 ; 2024 ) ; Time( 13 ; 5 ; 9 ) ) ))c",
+       "2024-03-15 13:05:09.000"},
+      {R"c(RyxTavrel_GetAsSQLDate( Contacts::Born ))c", "1980-04-12"},
+      {R"c(RyxTavrel_GetAsSQLTime( Contacts::Name ))c", ""},
+      // "?" values keep their types: a date compared with dates, a number with numbers.
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "SELECT \"Name\" FROM \"Contacts\" WHERE \"Born\" < ? AND \"Credit\" >= ? ORDER BY \"Name\"" ; 0 ; ", " ; "" ; Date( 1 ; 1 ; 1990 ) ; 250.5 ))c",
+       "Ann Archer\nBob Baker"},
+      // Stored cells come back typed: the calculation computes with them.
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "SELECT \"Born\", \"Credit\", \"CallAt\", \"Created\" FROM \"Contacts\" WHERE \"Name\" = ?" ; 1 ; "" ; "" ; Contacts::Name ))c",
+       ""},
+      {"RyxTavrel_GetRecordDataRowCount", "1"},
+      {"RyxTavrel_GetRecordDataColumnCount", "4"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 0 ) + 1)c", "4/13/1980"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 1 ) * 2)c", "3000"},
+      {R"c(GetAsNumber( RyxTavrel_GetRecordData( 0 ; 2 ) ))c", "34200"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 3 ) + 60)c", "1/5/2023 10:16:00"},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Name\" FROM \"Contacts\" WHERE \"Name\" = " & RyxTavrel_EscapeQuotes( GetValue( ExecuteSQL( "SELECT \"Name\" FROM \"Contacts\" WHERE \"City\" = 'Dublin'" ; "" ; "" ) ; 1 ) ) ))c",
+       "Cleo O'Brien"},
+      {R"c(RyxTavrel_GetFMErrorText( 400 + 1 ))c", "No records match the request (401)"},
+  };
+  std::vector<std::string> arguments;
+  std::string expected;
+  for (const auto& [calculation, result] : steps) {
+    arguments.push_back(calculation);
+    expected += "> " + calculation + "\n" + result + "\n\n";
+  }
+  const CommandRun r = run(arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+}
+
 // ---- The registered functions ----
 
 struct ListingCase {
