@@ -1,5 +1,5 @@
 // RyxTavrel_EscapeQuotes: its registration and its callback.
-#include "core/StringConcatenator.h"
+#include "core/text/StringConcatenator.h"
 #include "functions/Function__Common.h"
 #include "sql/SQLLiterals.h"
 #include "functions/FunctionCallbacks.h"

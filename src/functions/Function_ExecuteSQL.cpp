@@ -1,5 +1,5 @@
 // RyxTavrel_ExecuteSQL: its registration and its callback.
-#include "core/StringUtilities.h"
+#include "core/text/StringUtilities.h"
 #include "functions/Function__Common.h"
 #include "sql/SQLExecute.h"
 #include "functions/FunctionCallbacks.h"

@@ -1,7 +1,7 @@
 // RyxTavrel_ExecuteSQLEx: its registration and its callback.
 #include <new>
 
-#include "core/StringUtilities.h"
+#include "core/text/StringUtilities.h"
 #include "functions/Function__Common.h"
 #include "sql/SQLExecute.h"
 #include "functions/FunctionCallbacks.h"

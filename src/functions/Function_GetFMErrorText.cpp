@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "functions/Function__Common.h"
-#include "sql/HostErrorTexts.h"
+#include "frame/HostErrorTexts.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "core/StringConcatenator.h"
-#include "core/StringUtilities.h"
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
 #include "frame/FunctionFrame.h"
-#include "sql/EnvEvaluate.h"
+#include "frame/EnvEvaluate.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include <optional>
 #include <string_view>
 
-#include "core/DebugLog.h"
-#include "core/RyxVariable.h"
-#include "core/StringList.h"
-#include "core/ucstring.h"
+#include "core/log/DebugLog.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/StringList.h"
+#include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
 #include "frame/PluginVariables.h"
 

@@ -1,6 +1,6 @@
 #include "functions/SQLDateTimeAnswer.h"
 
-#include "core/RyxDateTime.h"
+#include "core/dates/RyxDateTime.h"
 
 FunctionAnswer answerSQLDateTime(FunctionCall& call, SQLDateTimeFormat format,
                                  std::u16string_view what, std::u16string_view parameterName) {

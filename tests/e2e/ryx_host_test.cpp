@@ -145,7 +145,7 @@ TEST_F(RyxHostTest, RunsTheSQLFunctionsOnTheDemoSolution) {
        "Ann Archer | Boston<br>dana dale | Boston"},
       {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Name\" FROM \"Contacts\" WHERE \"Name\" = 'Nobody'" ))c",
        ""},
-      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"City\" || '|' FROM \"Contacts\" WHERE \"Credit\" > 100" ; ";" ))c",
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"City\" + '|' FROM \"Contacts\" WHERE \"Credit\" > 100" ; ";" ))c",
        "Boston|\nChicago|"},
       {R"c(RyxTavrel_ExecuteSQL( "  " ))c",
        "ERROR: ExecuteSQL: You must specify the SQL to execute ('SQL' parameter)."},

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/DebugLog.h"
-#include "core/StringConcatenator.h"
-#include "core/StringUtilities.h"
+#include "core/log/DebugLog.h"
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
 #include "frame/frame_machine.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/function_machine.h"

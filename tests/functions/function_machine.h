@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/RyxLock.h"
+#include "core/threads/RyxLock.h"
 #include "frame/PluginConfig.h"
 #include "frame/PluginPrefs.h"
 #include "frame/PluginVariables.h"
