@@ -33,11 +33,6 @@ fmx::errcode AddFieldFunctionCallback(short, const fmx::ExprEnv&,
   return answerNotAvailable(u"AddField", parameters, result);
 }
 
-fmx::errcode AddRecordFunctionCallback(short, const fmx::ExprEnv&,
-                                       const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"AddRecord", parameters, result);
-}
-
 fmx::errcode AddTableFunctionCallback(short, const fmx::ExprEnv&,
                                       const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"AddTable", parameters, result);
@@ -46,11 +41,6 @@ fmx::errcode AddTableFunctionCallback(short, const fmx::ExprEnv&,
 fmx::errcode FieldExistsFunctionCallback(short, const fmx::ExprEnv&,
                                          const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"FieldExists", parameters, result);
-}
-
-fmx::errcode FindRecordsFunctionCallback(short, const fmx::ExprEnv&,
-                                         const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"FindRecords", parameters, result);
 }
 
 fmx::errcode GetBaseTableNamesFunctionCallback(short, const fmx::ExprEnv&,
@@ -71,16 +61,6 @@ fmx::errcode GetFieldNamesFunctionCallback(short, const fmx::ExprEnv&,
 fmx::errcode GetFieldTypesFunctionCallback(short, const fmx::ExprEnv&,
                                            const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"GetFieldTypes", parameters, result);
-}
-
-fmx::errcode GetFieldValueByFindFunctionCallback(short, const fmx::ExprEnv&,
-    const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetFieldValueByFind", parameters, result);
-}
-
-fmx::errcode GetFieldValueByIDFunctionCallback(short, const fmx::ExprEnv&,
-                                               const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetFieldValueByID", parameters, result);
 }
 
 fmx::errcode GetLayoutFieldNamesFunctionCallback(short, const fmx::ExprEnv&,
@@ -118,42 +98,12 @@ fmx::errcode RemoveFieldFunctionCallback(short, const fmx::ExprEnv&,
   return answerNotAvailable(u"RemoveField", parameters, result);
 }
 
-fmx::errcode RemoveRecordByFindFunctionCallback(short, const fmx::ExprEnv&,
-    const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"RemoveRecordByFind", parameters, result);
-}
-
-fmx::errcode RemoveRecordByIDFunctionCallback(short, const fmx::ExprEnv&,
-                                              const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"RemoveRecordByID", parameters, result);
-}
-
 fmx::errcode RemoveTableFunctionCallback(short, const fmx::ExprEnv&,
                                          const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"RemoveTable", parameters, result);
 }
 
-fmx::errcode SetFieldValueByFindFunctionCallback(short, const fmx::ExprEnv&,
-    const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"SetFieldValueByFind", parameters, result);
-}
-
-fmx::errcode SetFieldValueByIDFunctionCallback(short, const fmx::ExprEnv&,
-                                               const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"SetFieldValueByID", parameters, result);
-}
-
 fmx::errcode TOExistsFunctionCallback(short, const fmx::ExprEnv&,
                                       const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"TOExists", parameters, result);
-}
-
-fmx::errcode UpdateRecordByFindFunctionCallback(short, const fmx::ExprEnv&,
-    const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"UpdateRecordByFind", parameters, result);
-}
-
-fmx::errcode UpdateRecordByIDFunctionCallback(short, const fmx::ExprEnv&,
-                                              const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"UpdateRecordByID", parameters, result);
 }
