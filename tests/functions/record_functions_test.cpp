@@ -3,6 +3,7 @@
 // table holds afterwards.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -43,10 +44,16 @@ class SpyEngine final : public ryxhost::HostEngine {
       std::lock_guard lock(mutex_);
       calculations_.push_back(request.expression);
       if (failing_.count(request.expression)) return EvalAnswer{102, HostValue()};
+      if (auto given = answers_.find(request.expression); given != answers_.end())
+        return given->second;
     }
     return inner_->evaluate(request);
   }
 
+  void answer(const std::u16string& calculation, const HostValue& value) {
+    std::lock_guard lock(mutex_);
+    answers_[calculation] = EvalAnswer{0, value};
+  }
   void fail(const std::u16string& calculation) {
     std::lock_guard lock(mutex_);
     failing_.insert(calculation);
@@ -78,6 +85,7 @@ class SpyEngine final : public ryxhost::HostEngine {
   std::vector<std::vector<HostValue>> parameters_;
   std::vector<std::u16string> calculations_;
   std::set<std::u16string> failing_;
+  std::map<std::u16string, EvalAnswer> answers_;
 };
 
 class RecordFunctionsTest : public FunctionMachine {
@@ -315,4 +323,129 @@ INSTANTIATE_TEST_SUITE_P(
             }}),
     [](const ::testing::TestParamInfo<FunctionTable>& info) { return std::string(info.param.name); });
 
+
+// ---- The current record ----
+
+struct CurrentRecordCase {
+  std::u16string toName;               // parameter 0
+  const char16_t* recordID;            // parameter 2 (GetFieldValueByID); null: absent
+  bool recordIDEvaluates;              // whether "Get(RecordID)" succeeds
+  std::string answer;                  // the value read, or the message
+  bool asksRecordID;                   // whether "Get(RecordID)" was evaluated
+  bool checksRecord;                   // whether the record check ran
+  bool checksTable;                    // whether the table occurrence was looked up
+};
+
+void PrintTo(const CurrentRecordCase& c, std::ostream* out) {
+  *out << "TOName \"" << utf8(c.toName) << "\", FMRecID "
+       << (c.recordID ? "\"" + utf8(c.recordID) + "\"" : std::string("absent"))
+       << (c.recordIDEvaluates ? ", Get(RecordID) 1" : ", Get(RecordID) fails");
+}
+
+const char kNoRecordID[] =
+    "ERROR: GetFieldValueByID: You must specify the FileMaker Internal Record ID of the record "
+    "that contains the field to get ('FMRecID' parameter).";
+
+// The window shows record 1 (Ann Archer) on a layout of the occurrence "Contacts"; "Clients" is
+// another occurrence of the same table.
+TEST_F(RecordFunctionsTest, CurrentRecordResolution) {
+  const CurrentRecordCase cases[] = {
+      {u"", nullptr, true, "Ann Archer", true, false, false},
+      {u"", nullptr, false, kNoRecordID, true, false, false},
+      {u"", u"0", true, "Ann Archer", true, false, false},
+      {u"", u"-2", false, kNoRecordID, true, false, false},
+      {u"", u"3", true, "Cleo O'Brien", false, true, false},
+      {u"", u"3", false, "Cleo O'Brien", false, true, false},
+      {u"cONTACTS", nullptr, true, "Ann Archer", true, false, true},
+      {u"cONTACTS", nullptr, false, kNoRecordID, true, false, false},
+      {u"Sales.contacts", u"0", true, "Ann Archer", true, false, true},
+      {u"cONTACTS", u"3", true, "Cleo O'Brien", false, true, true},
+      {u"Clients", nullptr, true, kNoRecordID, false, false, false},
+      {u"Clients", u"0", true, kNoRecordID, false, false, false},
+      {u"Clients", u"3", true, "Cleo O'Brien", false, true, true},
+      {u"Clients", u"3", false, "Cleo O'Brien", false, true, true},
+  };
+  for (const CurrentRecordCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    hostdb::Status status;
+    auto spy = std::make_shared<SpyEngine>(ryxhost::openDemoSolution({}, &status));
+    if (!c.recordIDEvaluates) spy->fail(u"Get(RecordID)");
+    ryxhost::setHostEngine(spy);
+    std::vector<std::u16string> parameters = {c.toName, u"Name"};
+    if (c.recordID) parameters.push_back(c.recordID);
+    EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts(parameters)).text(), c.answer);
+    const auto calculations = spy->calculations();
+    EXPECT_EQ(calculations.front(), u"Get(LayoutTableName)") << "asked first, whatever TOName is";
+    EXPECT_EQ(countOf(calculations, u"Get(RecordID)"), c.asksRecordID ? 1u : 0u);
+    const std::u16string toName = c.toName.empty() ? u"Contacts" : c.toName.substr(c.toName.find('.') + 1);
+    const std::u16string check = u"select rowid from \"" + toName + u"\" where rowid=3";
+    EXPECT_EQ(countOf(spy->statements(), check), c.checksRecord ? 1u : 0u);
+    EXPECT_EQ(countOf(spy->statements(), kTableCheck) > 0, c.checksTable);
+  }
+}
+
+TEST_F(RecordFunctionsTest, CurrentRecordMessagesAndGivenFlags) {
+  // No layout table occurrence: the TOName message, before anything else is read.
+  spy().fail(u"Get(LayoutTableName)");
+  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"", u"Name", u"1"})).text(),
+            "ERROR: GetFieldValueByID: You must specify the name of the table occurrence that "
+            "contains the field to get ('TOName' parameter).");
+  EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, texts({u"", u"Name", u"X", u"1"})).text(),
+            "ERROR: SetFieldValueByID: You must specify the name of the table occurrence that "
+            "contains the field to set ('TOName' parameter).");
+  // Given a TOName, no layout is needed.
+  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"Contacts", u"Name", u"2"})).text(),
+            "Bob Baker");
+  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"Contacts", u" "})).text(),
+            "ERROR: GetFieldValueByID: You must specify the name of the field to get "
+            "('FieldName' parameter).");
+  EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, texts({u"Contacts", u"", u"X"})).text(),
+            "ERROR: SetFieldValueByID: You must specify the name of the field to set "
+            "('FieldName' parameter).");
+  EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, texts({u"Clients", u"Name", u"X"})).text(),
+            "ERROR: SetFieldValueByID: You must specify the FileMaker Internal Record ID of the "
+            "record that contains the field to update ('FMRecID' parameter).");
+}
+
+TEST_F(RecordFunctionsTest, GetFieldValueByIDChecksAndFlags) {
+  struct Case {
+    std::vector<std::u16string> parameters;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {{u"Nope", u"Name", u"1"}, "ERROR: GetFieldValueByID: A table named \"Nope\" does not exist."},
+      {{u"Contacts", u"Nope", u"1"},
+       "ERROR: GetFieldValueByID: A field named \"Nope\" does not exist in the table named "
+       "\"Contacts\"."},
+      {{u"Contacts", u"Name", u"99"}, "ERROR: GetFieldValueByID: A record with the ID 99 does not exist."},
+      // Each skip flag at its position lets the call through to the next step.
+      {{u"Nope", u"Name", u"1", u"1"},
+       "ERROR: GetFieldValueByID: A field named \"Name\" does not exist in the table named \"Nope\"."},
+      {{u"Contacts", u"Nope", u"1", u"0", u"1"},
+       "ERROR: GetFieldValueByID: Error Finding Records: Error Executing SQL; FileMaker Error: The "
+       "field named \"Nope\" does not exist."},
+      {{u"Contacts", u"Name", u"99", u"0", u"0", u"1"}, ""},
+      {{u"", u"Name", u"", u"", u"", u"0"}, "Ann Archer"},
+      // A given SkipFMRecIDCheck of false turns the check on for the current record too.
+      {{u"", u"Name", u"", u"", u"", u""}, "Ann Archer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8(c.parameters[0] + u"/" + c.parameters[1]));
+    spy().forget();
+    EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts(c.parameters)).text(), c.answer);
+  }
+  EXPECT_EQ(countOf(spy().statements(), u"select rowid from \"Contacts\" where rowid=1"), 1u);
+}
+
+TEST_F(RecordFunctionsTest, ALargeCurrentRecordIDKeepsEveryDigit) {
+  // The record id must not pass through a six-digit text form ("1.23457e+06" reads as 1).
+  spy().answer(u"Get(RecordID)", HostValue::fromNumber(1234567));
+  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"", u"Name", u"", u"", u"", u"0"}))
+                .text(),
+            "ERROR: GetFieldValueByID: A record with the ID 1234567 does not exist.");
+  EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, texts({u"", u"Name", u"X", u"", u"", u"", u"0"}))
+                .text(),
+            "ERROR: SetFieldValueByID: A Record with the ID 1234567 does not exist.");
+  EXPECT_EQ(query(u"SELECT \"Name\" FROM \"Contacts\" WHERE rowid = 1"), "Ann Archer");
+}
 }  // namespace
