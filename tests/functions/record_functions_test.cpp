@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "functions/FunctionCallbacks.h"
@@ -447,5 +448,211 @@ TEST_F(RecordFunctionsTest, ALargeCurrentRecordIDKeepsEveryDigit) {
                 .text(),
             "ERROR: SetFieldValueByID: A Record with the ID 1234567 does not exist.");
   EXPECT_EQ(query(u"SELECT \"Name\" FROM \"Contacts\" WHERE rowid = 1"), "Ann Archer");
+}
+
+// ---- The statements the callbacks compose, containers ----
+
+const std::vector<std::uint8_t> kPicture = {0x89, 'P', 'N', 'G', 0x00, 0x0D, 0x0A, 0xFF, 0x00};
+
+class ContainerTest : public RecordFunctionsTest {
+ protected:
+  void SetUp() override {
+    RecordFunctionsTest::SetUp();
+    // A table whose names hold double quotes.
+    ASSERT_EQ(query(u"CREATE TABLE \"Odd\"\"Name\" (\"Note\" varchar, \"Pic\"\"x\" longvarbinary)"), "");
+    ASSERT_EQ(query(u"INSERT INTO \"Odd\"\"Name\" (\"Note\") VALUES ('one')"), "");
+    ASSERT_EQ(query(u"INSERT INTO \"Odd\"\"Name\" (\"Note\") VALUES ('two')"), "");
+    spy().forget();
+  }
+  HostValue picture() const { return HostValue::fromContainer(u"logo.png", kPicture); }
+};
+
+std::vector<std::uint8_t> fileBytes(const HostValue& value) {
+  for (const ryxhost::BinaryStream& stream : value.binary)
+    if (stream.type == "FILE") return stream.bytes;
+  return {};
+}
+
+TEST_F(ContainerTest, WritesAndReadsAContainerByRecordID) {
+  EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback,
+                 {HostValue::fromText(u"Odd\"Name"), HostValue::fromText(u"Pic\"x"), picture(),
+                  HostValue::fromNumber(2)})
+                .text(),
+            "Field updated.");
+  EXPECT_EQ(ownStatements(spy().statements()),
+            (std::vector<std::u16string>{u"select rowid from \"Odd\"\"Name\" where rowid=2",
+                                         u"update \"Odd\"\"Name\" set \"Pic\"\"x\"=? where rowid=2"}));
+  EXPECT_EQ(spy().parameters().back(), std::vector<HostValue>{picture()}) << "the value as given";
+  EXPECT_EQ(query(u"SELECT \"Note\" FROM \"Odd\"\"Name\" WHERE \"Pic\"\"x\" IS NOT NULL"), "two");
+
+  spy().forget();
+  const Outcome read = call(&GetFieldValueByIDFunctionCallback,
+                            texts({u"Odd\"Name", u"Pic\"x", u"2"}));
+  EXPECT_EQ(read.result.type, fmx::Data::kContainer);
+  EXPECT_EQ(fileBytes(read.result), kPicture);
+  EXPECT_EQ(read.text(), "logo.png");
+  EXPECT_EQ(ownStatements(spy().statements()),
+            std::vector<std::u16string>{u"select rowid from \"Odd\"\"Name\" where rowid=2"});
+  // A record whose container is empty answers an empty text.
+  const Outcome empty = call(&GetFieldValueByIDFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"1"}));
+  EXPECT_EQ(empty.result.type, fmx::Data::kInvalid);
+  EXPECT_EQ(empty.writes.writes, 0);
+}
+
+TEST_F(ContainerTest, WritesAndReadsAContainerByFind) {
+  // Both records match; only the first is written.
+  EXPECT_EQ(call(&SetFieldValueByFindFunctionCallback,
+                 {HostValue::fromText(u"Odd\"Name"), HostValue::fromText(u"Pic\"x"), picture(),
+                  HostValue::fromText(u"::CONTAINS::Note=o")})
+                .text(),
+            "Field updated.");
+  EXPECT_EQ(ownStatements(spy().statements()),
+            std::vector<std::u16string>{u"update \"Odd\"\"Name\" set \"Pic\"\"x\"=? where rowid=1"});
+  EXPECT_EQ(query(u"SELECT \"Note\" FROM \"Odd\"\"Name\" WHERE \"Pic\"\"x\" IS NOT NULL"), "one");
+
+  const Outcome read = call(&GetFieldValueByFindFunctionCallback,
+                            texts({u"Odd\"Name", u"Pic\"x", u"::CONTAINS::Note=o"}));
+  EXPECT_EQ(fileBytes(read.result), kPicture) << "the first found record's";
+  EXPECT_EQ(call(&GetFieldValueByFindFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"Note=two"}))
+                .writes.writes,
+            0);
+  EXPECT_EQ(call(&GetFieldValueByFindFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"Note=none"}))
+                .text(),
+            "");
+  EXPECT_EQ(call(&SetFieldValueByFindFunctionCallback,
+                 {HostValue::fromText(u"Odd\"Name"), HostValue::fromText(u"Pic\"x"), picture(),
+                  HostValue::fromText(u"Note=none")})
+                .text(),
+            "ERROR: SetFieldValueByFind: No records found to update.");
+}
+
+TEST_F(ContainerTest, AContainerIsNotWrittenIntoAnotherKindOfField) {
+  for (const auto& [callback, parameters, answer] :
+       {std::tuple{&SetFieldValueByIDFunctionCallback,
+                   std::vector<HostValue>{HostValue::fromText(u"Odd\"Name"), HostValue::fromText(u"Note"),
+                                          picture(), HostValue::fromNumber(1)},
+                   "ERROR: SetFieldValueByID: Cannot set a non-container field with a container."},
+        std::tuple{&SetFieldValueByFindFunctionCallback,
+                   std::vector<HostValue>{HostValue::fromText(u"Odd\"Name"), HostValue::fromText(u"Note"),
+                                          picture(), HostValue::fromText(u"Note=one")},
+                   "ERROR: SetFieldValueByFind: Cannot set a non-container field with a container."}}) {
+    EXPECT_EQ(call(callback, parameters).text(), answer);
+  }
+  EXPECT_TRUE(ownStatements(spy().statements()).empty());
+  EXPECT_EQ(query(u"SELECT \"Note\" FROM \"Odd\"\"Name\""), "one\rtwo");
+}
+
+// Mended: the container write by record id made no record check, so an id of no record
+// answered "Field updated." having written nothing.
+TEST_F(ContainerTest, AContainerWriteChecksTheRecordUnlessTold) {
+  const std::vector<HostValue> parameters = {HostValue::fromText(u"Odd\"Name"),
+                                             HostValue::fromText(u"Pic\"x"), picture(),
+                                             HostValue::fromNumber(99)};
+  EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, parameters).text(),
+            "ERROR: SetFieldValueByID: A Record with the ID 99 does not exist.");
+  EXPECT_EQ(ownStatements(spy().statements()),
+            std::vector<std::u16string>{u"select rowid from \"Odd\"\"Name\" where rowid=99"});
+  // SkipFMRecIDCheck (position 6) asks for the write without the check.
+  std::vector<HostValue> skipping = parameters;
+  skipping.insert(skipping.end(), {HostValue::fromText(u""), HostValue::fromText(u""), HostValue::fromNumber(1)});
+  spy().forget();
+  EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, skipping).text(), "Field updated.");
+  EXPECT_EQ(ownStatements(spy().statements()),
+            std::vector<std::u16string>{u"update \"Odd\"\"Name\" set \"Pic\"\"x\"=? where rowid=99"});
+  EXPECT_EQ(query(u"SELECT COUNT(*) FROM \"Odd\"\"Name\" WHERE \"Pic\"\"x\" IS NOT NULL"), "0");
+}
+
+// Mended: names went into the callbacks' own statements unescaped.
+TEST_F(ContainerTest, TheRecordCheckEscapesTheTableName) {
+  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"Odd\"Name", u"Note", u"2"})).text(), "two");
+  EXPECT_EQ(ownStatements(spy().statements()),
+            std::vector<std::u16string>{u"select rowid from \"Odd\"\"Name\" where rowid=2"});
+  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"Odd\"Name", u"Note", u"3"})).text(),
+            "ERROR: GetFieldValueByID: A record with the ID 3 does not exist.");
+}
+
+// Before FileMaker 11 both go the text path (the layer's field list), never asking the type.
+TEST_F(ContainerTest, OlderHostsNeverTakeTheContainerPath) {
+  setHost(51, u"Pro 10.0v3");
+  // The checks skipped, so that the write itself is reached.
+  const Outcome set = call(&SetFieldValueByIDFunctionCallback,
+                           {HostValue::fromText(u"Contacts"), HostValue::fromText(u"Photo"),
+                            picture(), HostValue::fromNumber(1), HostValue::fromNumber(1),
+                            HostValue::fromNumber(1), HostValue::fromNumber(1)});
+  EXPECT_EQ(set.text(), "ERROR: SetFieldValueByID: Error Getting Field List: Error Executing SQL; "
+            "FileMaker Error: Function referred to is not supported in this context (1225)");
+  const Outcome get = call(&GetFieldValueByIDFunctionCallback, texts({u"Contacts", u"Photo", u"1", u"1", u"1", u"1"}));
+  EXPECT_EQ(get.text(), "ERROR: GetFieldValueByID: Error Getting Field List: Error Executing SQL; "
+            "FileMaker Error: Function referred to is not supported in this context (1225)");
+  EXPECT_TRUE(spy().statements().empty()) << "no SQL reaches a host this old";
+  EXPECT_EQ(call(&FindRecordsFunctionCallback,
+                 texts({u"Contacts", u"City=Boston", u"", u"", u"", u"", u"", u"", u"", u"1"}))
+                .text(),
+            "ERROR: FindRecords: The UseRecordData option is not available for this version of "
+            "FileMaker Pro.");
+  EXPECT_EQ(record(1)->recordData(), nullptr);
+}
+
+// Mended: the value at position 2 was read without asking whether the host passed it.
+TEST_F(RecordFunctionsTest, SetFieldValueByIDWithoutItsValue) {
+  for (const std::vector<std::u16string>& parameters :
+       {std::vector<std::u16string>{u"Contacts", u"Name"}, std::vector<std::u16string>{u"", u"Name"}}) {
+    EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, texts(parameters)).text(),
+              "ERROR: SetFieldValueByID: You must specify the value of the field to set "
+              "('FieldValue' parameter).");
+  }
+  EXPECT_EQ(query(u"SELECT \"Name\" FROM \"Contacts\" WHERE rowid = 1"), "Ann Archer");
+  for (const std::u16string& statement : spy().statements())
+    EXPECT_FALSE(statement.starts_with(u"UPDATE") || statement.starts_with(u"update")) << utf8(statement);
+}
+
+// ---- Values, returns, stored rows ----
+
+TEST_F(RecordFunctionsTest, ValuesKeepTheUsersText) {
+  EXPECT_EQ(call(&AddRecordFunctionCallback,
+                 texts({u"Contacts", u"Name=007\rCity=0.10000000000000000001\rCredit=01234.50"}))
+                .text(),
+            "A record was added to \"Contacts\".");
+  const auto statements = spy().statements();
+  EXPECT_NE(statements.back().find(u"'007', '0.10000000000000000001', cast('01234.50' as numeric)"),
+            std::u16string::npos)
+      << utf8(statements.back());
+  EXPECT_EQ(query(u"SELECT \"Name\", \"City\" FROM \"Contacts\" WHERE rowid = 5"),
+            "007|0.10000000000000000001");
+  EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, texts({u"Contacts", u"City", u"00.500", u"5"})).text(),
+            "Field updated.");
+  EXPECT_EQ(call(&UpdateRecordByIDFunctionCallback, texts({u"Contacts", u"5", u"Name=0012"})).text(),
+            "The record with the FM Record ID 5 was updated in \"Contacts\".");
+  EXPECT_EQ(call(&SetFieldValueByFindFunctionCallback, texts({u"Contacts", u"Born", u"", u"Name=0012"})).text(),
+            "Field updated.");
+  EXPECT_EQ(query(u"SELECT \"Name\", \"City\" FROM \"Contacts\" WHERE rowid = 5"), "0012|00.500");
+  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"Contacts", u"City", u"5"})).text(), "00.500");
+  EXPECT_EQ(call(&FindRecordsFunctionCallback, texts({u"Contacts", u"Name=0012", u"Name\rCity"})).text(),
+            "0012,00.500");
+}
+
+TEST_F(RecordFunctionsTest, ReturnsInUpdateRecordByFind) {
+  // "<CR>" in FieldValues is a return, the name of its line trimmed; in FindCriteria a line of
+  // several values is a list of alternatives.
+  EXPECT_EQ(call(&UpdateRecordByFindFunctionCallback,
+                 texts({u"Contacts", u"City=Dublin<CR>Chicago", u" City =first<CR>second\rName=a<cr>b", u"1"}))
+                .text(),
+            "One or more records were updated in \"Contacts\".");
+  EXPECT_EQ(query(u"SELECT rowid, \"Name\" FROM \"Contacts\" WHERE \"City\" = 'first' + CHR(13) + 'second' ORDER BY rowid"),
+            "2|a<cr>b\r3|a<cr>b");
+}
+
+TEST_F(RecordFunctionsTest, FindRecordsKeepsItsRowsForGetRecordData) {
+  EXPECT_EQ(call(&FindRecordsFunctionCallback,
+                 texts({u"Contacts", u"City=Boston", u"Name\rCredit", u"Name=desc", u"|", u"|", u"0", u"0", u"0", u"1"}))
+                .writes.writes,
+            0);
+  EXPECT_EQ(spy().statements().back(),
+            u"SELECT \"Name\", \"Credit\" FROM \"Contacts\" WHERE upper(\"City\") = 'BOSTON' ORDER BY \"Name\" DESC");
+  ASSERT_NE(record(1)->recordData(), nullptr);
+  EXPECT_EQ(call(&GetRecordDataRowCountFunctionCallback, {}).text(), "2");
+  EXPECT_EQ(call(&GetRecordDataColumnCountFunctionCallback, {}).text(), "2");
+  EXPECT_EQ(call(&GetRecordDataFunctionCallback, texts({u"0", u"0"})).text(), "dana dale");
+  EXPECT_EQ(call(&GetRecordDataFunctionCallback, texts({u"1", u"1"})).text(), "1500");
 }
 }  // namespace
