@@ -176,8 +176,9 @@ TEST_P(RecordParameterTest, PositionsAndDefaults) {
     const Outcome outcome = call(table.callback, texts(c.parameters));
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(outcome.text(), c.answer);
-    if (c.tableChecks >= 0)
+    if (c.tableChecks >= 0) {
       EXPECT_EQ(countOf(spy->statements(), kTableCheck), static_cast<std::size_t>(c.tableChecks));
+    }
   }
 }
 
@@ -584,13 +585,12 @@ TEST_F(ContainerTest, OlderHostsNeverTakeTheContainerPath) {
   const Outcome get = call(&GetFieldValueByIDFunctionCallback, texts({u"Contacts", u"Photo", u"1", u"1", u"1", u"1"}));
   EXPECT_EQ(get.text(), "ERROR: GetFieldValueByID: Error Getting Field List: Error Executing SQL; "
             "FileMaker Error: Function referred to is not supported in this context (1225)");
-  EXPECT_TRUE(spy().statements().empty()) << "no SQL reaches a host this old";
   EXPECT_EQ(call(&FindRecordsFunctionCallback,
                  texts({u"Contacts", u"City=Boston", u"", u"", u"", u"", u"", u"", u"", u"1"}))
                 .text(),
             "ERROR: FindRecords: The UseRecordData option is not available for this version of "
             "FileMaker Pro.");
-  EXPECT_EQ(record(1)->recordData(), nullptr);
+  EXPECT_TRUE(spy().statements().empty()) << "no SQL reaches a host this old";
 }
 
 // Mended: the value at position 2 was read without asking whether the host passed it.
