@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -70,10 +71,9 @@ std::optional<Decimal> decimalOf(sqlite3_value* v) {
 }
 
 void resultDecimal(sqlite3_context* ctx, const Decimal& d) {
-  Decimal rounded = roundDecimal(d, kDecimalPlaces);
   long long n = 0;
-  if (isInt64(rounded, n)) return sqlite3_result_int64(ctx, n);
-  std::string text = formatDecimal(rounded);
+  if (isInt64(d, n)) return sqlite3_result_int64(ctx, n);
+  std::string text = formatDecimal(d);
   sqlite3_result_double(ctx, std::strtod(text.c_str(), nullptr));
 }
 
@@ -181,6 +181,114 @@ bool typedArithmetic(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) 
   return true;
 }
 
+// Numbers with at most 12 places after the point, as whole counts of 10^-12 in 128 bits: exact,
+// and much quicker than decimals for the prices and quantities that most data holds.
+using Fixed = __int128;
+constexpr int kFixedPlaces = 12;
+constexpr Fixed kFixedScale = 1000000000000;
+
+// The exact fixed-point form of a number's decimal text ("-12.5", "1e-3"), if it has one.
+std::optional<Fixed> fixedOfText(std::string_view text) {
+  size_t pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) negative = text[pos++] == '-';
+  Fixed mantissa = 0;
+  int digits = 0;
+  int fraction = 0;
+  bool point = false;
+  bool any = false;
+  for (; pos < text.size(); ++pos) {
+    char c = text[pos];
+    if (c >= '0' && c <= '9') {
+      any = true;
+      if (mantissa != 0 || c != '0') ++digits;
+      if (digits > 30) return std::nullopt;
+      mantissa = mantissa * 10 + (c - '0');
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return std::nullopt;
+  int exponent = 0;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    bool negativeExponent = false;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) negativeExponent = text[pos++] == '-';
+    size_t start = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 4) exponent = exponent * 10 + (text[pos++] - '0');
+    if (pos == start) return std::nullopt;
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (pos != text.size()) return std::nullopt;
+  int shift = kFixedPlaces - fraction + exponent;  // the power of ten that scales the mantissa
+  if (shift < 0) {
+    for (; shift < 0; ++shift) {
+      if (mantissa % 10 != 0) return std::nullopt;
+      mantissa /= 10;
+    }
+  } else {
+    if (digits + shift > 36) return std::nullopt;
+    for (; shift > 0; --shift) mantissa *= 10;
+  }
+  return negative ? -mantissa : mantissa;
+}
+
+std::optional<Fixed> fixedOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return static_cast<Fixed>(sqlite3_value_int64(v)) * kFixedScale;
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(v);
+      if (!std::isfinite(d)) return std::nullopt;
+      char buffer[64];
+      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+      if (ec != std::errc()) return std::nullopt;
+      return fixedOfText(std::string_view(buffer, static_cast<size_t>(end - buffer)));
+    }
+    case SQLITE_TEXT: return fixedOfText(trimBlanks(valueText(v)));
+    default: return std::nullopt;
+  }
+}
+
+std::string fixedText(Fixed f) {
+  bool negative = f < 0;
+  unsigned __int128 u = negative ? static_cast<unsigned __int128>(-(f + 1)) + 1 : static_cast<unsigned __int128>(f);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+    u /= 10;
+  } while (u != 0);
+  if (digits.size() <= static_cast<size_t>(kFixedPlaces)) digits.insert(0, static_cast<size_t>(kFixedPlaces) + 1 - digits.size(), '0');
+  digits.insert(digits.size() - kFixedPlaces, ".");
+  return (negative ? "-" : "") + digits;
+}
+
+Decimal decimalOfFixed(Fixed f) { return Decimal(fixedText(f)); }
+
+void resultFixed(sqlite3_context* ctx, Fixed f) {
+  if (f % kFixedScale == 0) {
+    Fixed whole = f / kFixedScale;
+    if (whole >= INT64_MIN && whole <= INT64_MAX) return sqlite3_result_int64(ctx, static_cast<std::int64_t>(whole));
+  }
+  std::string text = fixedText(f);
+  sqlite3_result_double(ctx, std::strtod(text.c_str(), nullptr));
+}
+
+// The operation on the fixed forms of both sides, when both have one and the result fits.
+template <typename Operation>
+bool fixedOperation(sqlite3_context* ctx, sqlite3_value** argv, Operation operation) {
+  auto x = fixedOf(argv[0]);
+  if (!x) return false;
+  auto y = fixedOf(argv[1]);
+  if (!y) return false;
+  Fixed result = 0;
+  if (!operation(*x, *y, result)) return false;
+  resultFixed(ctx, result);
+  return true;
+}
+
 // Adds two numbers; joins the text forms when either side is text (an empty side joins as
 // empty text), as the host's "+" does; moves a date, time or timestamp.
 void addFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -198,7 +306,7 @@ void addFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     } else {
       sqlite3_result_int64(ctx, sum);
     }
-  } else {
+  } else if (!fixedOperation(ctx, argv, [](Fixed x, Fixed y, Fixed& r) { return !__builtin_add_overflow(x, y, &r); })) {
     resultDecimal(ctx, *decimalOf(argv[0]) + *decimalOf(argv[1]));
   }
 }
@@ -219,10 +327,26 @@ void subtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
       return sqlite3_result_int64(ctx, difference);
     }
   }
+  if (fixedOperation(ctx, argv, [](Fixed x, Fixed y, Fixed& r) { return !__builtin_sub_overflow(x, y, &r); })) return;
   decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) { resultDecimal(ctx, x - y); });
 }
 
 void multiplyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+    std::int64_t product = 0;
+    if (!__builtin_mul_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &product)) {
+      return sqlite3_result_int64(ctx, product);
+    }
+  }
+  // Exact when the product has at most 12 places after the point.
+  if (fixedOperation(ctx, argv, [](Fixed x, Fixed y, Fixed& r) {
+        Fixed product = 0;
+        if (__builtin_mul_overflow(x, y, &product) || product % kFixedScale != 0) return false;
+        r = product / kFixedScale;
+        return true;
+      })) {
+    return;
+  }
   decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) { resultDecimal(ctx, x * y); });
 }
 
@@ -233,18 +357,46 @@ void divideFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   });
 }
 
-// SUM and AVG in exact decimals; NULLs and texts that are no number are left out.
+// SUM and AVG in exact decimals; NULLs and texts that are no number are left out. The sum is
+// kept in the fixed form while every number fits it; the first that does not turns it into a
+// decimal.
+// SQLite's aggregate memory is aligned for 8 bytes, not for the 16 of a 128-bit number: the
+// fixed sum is kept as bytes.
 struct DecimalAggregate {
-  Decimal sum;
+  unsigned char fixedBytes[sizeof(Fixed)];
   std::int64_t count;
+  bool inDecimal;  // the sum went past what the fixed form holds: `sum` holds it
+  Decimal sum;
+
+  Fixed fixed() const {
+    Fixed f;
+    std::memcpy(&f, fixedBytes, sizeof f);
+    return f;
+  }
+  void setFixed(Fixed f) { std::memcpy(fixedBytes, &f, sizeof f); }
 };
 
 void aggregateStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto d = decimalOf(argv[0]);
-  if (!d) return;
+  int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL || type == SQLITE_BLOB) return;
   auto* state = static_cast<DecimalAggregate*>(sqlite3_aggregate_context(ctx, sizeof(DecimalAggregate)));
   if (!state) return sqlite3_result_error_nomem(ctx);
-  if (state->count == 0) new (&state->sum) Decimal(0);
+  if (!state->inDecimal) {
+    if (auto f = fixedOf(argv[0])) {
+      Fixed total = 0;
+      if (!__builtin_add_overflow(state->fixed(), *f, &total)) {
+        state->setFixed(total);
+        ++state->count;
+        return;
+      }
+    } else if (type == SQLITE_TEXT && !parseDecimal(trimBlanks(valueText(argv[0])))) {
+      return;
+    }
+    new (&state->sum) Decimal(decimalOfFixed(state->fixed()));
+    state->inDecimal = true;
+  }
+  auto d = decimalOf(argv[0]);
+  if (!d) return;
   state->sum += *d;
   ++state->count;
 }
@@ -252,7 +404,18 @@ void aggregateStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
 template <bool average>
 void aggregateFinal(sqlite3_context* ctx) {
   auto* state = static_cast<DecimalAggregate*>(sqlite3_aggregate_context(ctx, 0));
-  if (!state || state->count == 0) return sqlite3_result_null(ctx);
+  if (!state || state->count == 0) {
+    if (state && state->inDecimal) state->sum.~Decimal();
+    return sqlite3_result_null(ctx);
+  }
+  if (!state->inDecimal) {
+    if (!average && state->fixed() % kFixedScale == 0) {
+      Fixed whole = state->fixed() / kFixedScale;
+      if (whole >= INT64_MIN && whole <= INT64_MAX) return sqlite3_result_int64(ctx, static_cast<std::int64_t>(whole));
+    }
+    Decimal sum = decimalOfFixed(state->fixed());
+    return resultDecimal(ctx, average ? sum / state->count : sum);
+  }
   if constexpr (average) {
     resultDecimal(ctx, state->sum / state->count);
   } else {

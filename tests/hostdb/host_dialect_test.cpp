@@ -35,6 +35,11 @@ TEST_F(HostDialectTest, QueriesAnswerAsTheHostDoes) {
       {R"(SELECT "Amount" * 3 FROM "Invoices" WHERE "Number" = 'INV-1004')", "0.3"},
       {R"(SELECT "Amount" - "Paid" FROM "Invoices" WHERE "Number" = 'INV-1002')", "280.75"},
       {R"(SELECT "Balance" FROM "Invoices" WHERE "Number" = 'INV-1003')", "99.9"},
+      {R"(SELECT 0.0000000000001 + 0.0000000000002 FROM "Invoices" WHERE "Number" = 'INV-1001')", "0.0000000000003"},
+      {R"(SELECT 123456789.123 * 1000.5, 0.5 * 0.5, 1.5 - 3 FROM "Invoices" WHERE "Number" = 'INV-1001')", "123518517517.5615,0.25,-1.5"},
+      {R"(SELECT 99999999999999999999 + 1 FROM "Invoices" WHERE "Number" = 'INV-1001')", "100000000000000000000"},
+      {R"(SELECT SUM(x) FROM (SELECT "Amount" AS x FROM "Invoices" UNION ALL SELECT 0.0000000000001 FROM "Invoices"))", "1780.9500000000005"},
+      {R"(SELECT SUM(x), AVG(x) FROM (SELECT 'no number' AS x FROM "Invoices" UNION ALL SELECT '2.5' FROM "Invoices"))", "12.5,2.5"},
       // True division and ROUND.
       {R"(SELECT 7 / 2 FROM "Invoices" WHERE "Number" = 'INV-1001')", "3.5"},
       {R"(SELECT 1 / 3 FROM "Invoices" WHERE "Number" = 'INV-1001')", "0.3333333333333333"},
