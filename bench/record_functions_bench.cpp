@@ -37,7 +37,8 @@ constexpr int kRows = 10000;
 // Every request reaching the host, counted, and the SQL statements written down while asked.
 class CountingEngine final : public ryxhost::HostEngine {
  public:
-  explicit CountingEngine(std::shared_ptr<ryxhost::SqliteEngine> inner) : inner_(std::move(inner)) {}
+  explicit CountingEngine(std::shared_ptr<ryxhost::SqliteEngine> inner)
+      : inner_(std::move(inner)) {}
   ryxhost::SQLAnswer executeSQL(const ryxhost::SQLRequest& request) override {
     ++requests;
     if (recording) statements.push_back(request.statement);

@@ -64,14 +64,14 @@ FunctionAnswer getFieldValueByID(FunctionCall& call) {
   const TableOccurrence& table = target.table;
   const fmx::ExprEnv& environment = call.environment();
 
-  if (!table.skipTONameCheck &&
-      !sqlTableExists(environment, table.fileName, table.toName))
-    return call.failure(StrCat(u"A table named ") + quoted(table.toName) + u" does not exist.");
+  if (!table.skipTONameCheck && !sqlTableExists(environment, table.fileName, table.toName))
+    return call.failure(StrCat(u"A table named ") + doubleQuoted(table.toName) +
+                        u" does not exist.");
   if (!target.skipFieldNameCheck &&
       !sqlFieldExists(environment, table.fileName, table.toName, target.fieldName,
                       table.skipTONameCheck))
-    return call.failure(StrCat(u"A field named ") + quoted(target.fieldName) +
-                        u" does not exist in the table named " + quoted(table.toName) + u".");
+    return call.failure(StrCat(u"A field named ") + doubleQuoted(target.fieldName) +
+                        u" does not exist in the table named " + doubleQuoted(table.toName) + u".");
   if (!target.skipRecordIDCheck) {
     ucstring answer;
     error = selectRecordID(call, table, target.recordID, &answer);

@@ -31,7 +31,7 @@ bool fieldTypeIsContainer(const ucstring& fieldType) {
   return stringUpperCase(fieldType).find(u"CONTAINER"_uc) != ucstring::npos;
 }
 
-ucstring quoted(const ucstring& text) { return StrCat(u"\"") + text + u"\""; }
+ucstring doubleQuoted(const ucstring& text) { return StrCat(u"\"") + text + u"\""; }
 
 ucstring recordIDText(std::uint32_t recordID) {
   return ucStrCat() + stringFromInteger(long{recordID}).c_str();
@@ -86,10 +86,9 @@ FunctionAnswer readContainerValue(FunctionCall& call, const TableOccurrence& tab
                                   bool skipFieldNameCheck, bool caseSensitive) {
   const ucstringlist fields{fieldName};
   ucstring sql;
-  ucstring error = sqlBuildSelectStatment(call.environment(), table.fileName, table.toName,
-                                          criteria, &sql, &fields, nullptr, nullptr,
-                                          table.skipTONameCheck, skipFieldNameCheck, false,
-                                          caseSensitive, nullptr);
+  ucstring error = sqlBuildSelectStatment(
+      call.environment(), table.fileName, table.toName, criteria, &sql, &fields, nullptr, nullptr,
+      table.skipTONameCheck, skipFieldNameCheck, false, caseSensitive, nullptr);
   if (!error.empty()) return call.failure(StrCat(u"Could not build SQL statement: ") + error);
   fmx::DataVectAutoPtr noValues;
   RowVectWrapper rows;

@@ -35,9 +35,9 @@ bool fieldTypeIsContainer(const ucstring& fieldType);
 // The words complete the missing-parameter messages.
 struct RecordTargetForm {
   std::size_t recordID;
-  std::u16string_view toNameWords;     // "that contains the field to get"
-  std::u16string_view fieldNameWhat;   // "the name of the field to get"
-  std::u16string_view recordIDWhat;    // "the FileMaker Internal Record ID of the record …"
+  std::u16string_view toNameWords;    // "that contains the field to get"
+  std::u16string_view fieldNameWhat;  // "the name of the field to get"
+  std::u16string_view recordIDWhat;   // "the FileMaker Internal Record ID of the record …"
 };
 
 struct RecordTarget {
@@ -73,7 +73,7 @@ ucstring selectRecordID(const FunctionCall& call, const TableOccurrence& table,
 bool answerNamesRecord(const ucstring& answer, std::uint32_t recordID);
 
 // "\"" + text + "\"".
-ucstring quoted(const ucstring& text);
+ucstring doubleQuoted(const ucstring& text);
 
 // The record id in decimal.
 ucstring recordIDText(std::uint32_t recordID);

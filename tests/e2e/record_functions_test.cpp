@@ -78,7 +78,8 @@ class RecordRoadTest : public PluginTest {
       if (!step.table.empty()) {
         const std::string table = "> " + kContacts + "\n" + step.table + "\n\n";
         EXPECT_EQ(printed.compare(from, table.size(), table), 0)
-            << "table after: " << step.calculation << "\n---- printed:\n" << printed.substr(from, 600);
+            << "table after: " << step.calculation << "\n---- printed:\n"
+            << printed.substr(from, 600);
         from += table.size();
       }
     }
@@ -98,7 +99,8 @@ TEST_F(RecordRoadTest, AddFindReadSetUpdateAndRemove) {
     ASSERT_EQ(engine->executeSQL(put).error, 0);
   }
   const std::string start =
-      "1|Ann Archer|Boston|1500/2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Dublin|0/4|dana dale|Boston|75";
+      "1|Ann Archer|Boston|1500/2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Dublin|0/4|dana "
+      "dale|Boston|75";
   runSteps(
       solution,
       {
@@ -108,12 +110,14 @@ TEST_F(RecordRoadTest, AddFindReadSetUpdateAndRemove) {
            "scan.pdf", ""},
           {"RyxTavrel_AddRecord( \"Contacts\" ; \"Name=Eve Evans¶City=0042¶Credit=0042.50\" )",
            "A record was added to \"Contacts\".", start + "/5|Eve Evans|0042|42.5"},
-          {"RyxTavrel_FindRecords( \"Contacts\" ; \"City=0042\" ; \"rowid¶Name¶City\" ; \"\" ; \" | \" )",
+          {"RyxTavrel_FindRecords( \"Contacts\" ; \"City=0042\" ; \"rowid¶Name¶City\" ; \"\" ; \" "
+           "| \" )",
            "5 | Eve Evans | 0042", ""},
           {"RyxTavrel_GetFieldValueByID( \"Contacts\" ; \"City\" ; 5 )", "0042", ""},
           {"RyxTavrel_SetFieldValueByID( \"Contacts\" ; \"City\" ; \"007 Lane\" ; 5 )",
            "Field updated.", start + "/5|Eve Evans|007 Lane|42.5"},
-          {"RyxTavrel_UpdateRecordByID( \"Contacts\" ; 5 ; \"Name=Eve<CR>Evans¶Credit=1234.5678\" )",
+          {"RyxTavrel_UpdateRecordByID( \"Contacts\" ; 5 ; \"Name=Eve<CR>Evans¶Credit=1234.5678\" "
+           ")",
            "The record with the FM Record ID 5 was updated in \"Contacts\".",
            start + "/5|Eve\nEvans|007 Lane|1234.5678"},
           // The current record: the window shows Ann Archer on a layout of Contacts.
@@ -137,7 +141,8 @@ TEST_F(RecordRoadTest, AddFindReadSetUpdateAndRemove) {
            "A record was updated in \"Contacts\".",
            "1|Ann Archer|Cambridge|1500/2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Cork|0/4|dana "
            "dale|Boston|80"},
-          {"RyxTavrel_UpdateRecordByFind( \"Contacts\" ; \"::CONTAINS::Name=a\" ; \"City=Rome\" ; 1 )",
+          {"RyxTavrel_UpdateRecordByFind( \"Contacts\" ; \"::CONTAINS::Name=a\" ; \"City=Rome\" ; "
+           "1 )",
            "One or more records were updated in \"Contacts\".",
            "1|Ann Archer|Rome|1500/2|Bob Baker|Rome|250.5/3|Cleo O'Brien|Cork|0/4|dana "
            "dale|Rome|80"},

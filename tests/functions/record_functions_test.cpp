@@ -115,14 +115,14 @@ class RecordFunctionsTest : public FunctionMachine {
     request.columnSeparator = u'|';
     request.rowSeparator = u'\r';
     const SQLAnswer answer = spy_->inner().executeSQL(request);
-    if (answer.error != 0) return "error " + std::to_string(answer.error) + ": " + utf8(answer.message);
+    if (answer.error != 0)
+      return "error " + std::to_string(answer.error) + ": " + utf8(answer.message);
     return utf8(answer.text ? *answer.text : ryxhost::sqlResultText(answer.rows, u'|', u'\r'));
   }
 
  private:
   std::shared_ptr<SpyEngine> spy_;
 };
-
 
 const std::u16string kTableCheck = u"SELECT \"TableName\" FROM \"FileMaker_Tables\"";
 
@@ -136,7 +136,8 @@ std::size_t countOf(const std::vector<std::u16string>& statements, const std::u1
 std::vector<std::u16string> ownStatements(const std::vector<std::u16string>& statements) {
   std::vector<std::u16string> own;
   for (const std::u16string& statement : statements)
-    if (statement.starts_with(u"select ") || statement.starts_with(u"update ")) own.push_back(statement);
+    if (statement.starts_with(u"select ") || statement.starts_with(u"update "))
+      own.push_back(statement);
   return own;
 }
 
@@ -196,14 +197,29 @@ INSTANTIATE_TEST_SUITE_P(
             "AddRecord",
             &AddRecordFunctionCallback,
             {
-                {{}, "ERROR: AddRecord: You must specify the field values for the new record ('FieldValues' parameter)."},
-                {{u"Contacts", u""}, "ERROR: AddRecord: You must specify the field values for the new record ('FieldValues' parameter)."},
-                {{u"Contacts", u"Na'me=1"}, "ERROR: AddRecord: There was an error parsing the FieldValues parameter: " + badName("Na'me")},
-                {{u"Sales.", u"Name=Eve"}, "ERROR: AddRecord: You must specify the name of the table occurrence to receive the new record ('TOName' parameter)."},
+                {{},
+                 "ERROR: AddRecord: You must specify the field values for the new record "
+                 "('FieldValues' parameter)."},
+                {{u"Contacts", u""},
+                 "ERROR: AddRecord: You must specify the field values for the new record "
+                 "('FieldValues' parameter)."},
+                {{u"Contacts", u"Na'me=1"},
+                 "ERROR: AddRecord: There was an error parsing the FieldValues parameter: " +
+                     badName("Na'me")},
+                {{u"Sales.", u"Name=Eve"},
+                 "ERROR: AddRecord: You must specify the name of the table occurrence to receive "
+                 "the new record ('TOName' parameter)."},
                 {{u"Nope", u"Name=Eve"}, std::string("ERROR: AddRecord: ") + kNoTable, 1},
-                {{u"Nope", u"Name=Eve", u"1"}, "ERROR: AddRecord: A Field named \"Name\" does not exist in \"Nope\".", 0},
-                {{u"Contacts", u"Nope=1"}, "ERROR: AddRecord: A Field named \"Nope\" does not exist in \"Contacts\".", 1},
-                {{u"Contacts", u"Nope=1", u"0", u"1"}, "ERROR: AddRecord: Error Adding Record: Error Executing SQL; FileMaker Error: The field named \"Nope\" does not exist in the table \"Contacts\".", 1},
+                {{u"Nope", u"Name=Eve", u"1"},
+                 "ERROR: AddRecord: A Field named \"Name\" does not exist in \"Nope\".",
+                 0},
+                {{u"Contacts", u"Nope=1"},
+                 "ERROR: AddRecord: A Field named \"Nope\" does not exist in \"Contacts\".",
+                 1},
+                {{u"Contacts", u"Nope=1", u"0", u"1"},
+                 "ERROR: AddRecord: Error Adding Record: Error Executing SQL; FileMaker Error: The "
+                 "field named \"Nope\" does not exist in the table \"Contacts\".",
+                 1},
                 {{u"", u"Name=Eve"}, "A record was added to \"Contacts\".", 0},
                 {{u"", u"Name=Eve", u""}, "A record was added to \"Contacts\".", 1},
                 {{u" Sales . Contacts ", u"Name=Eve"}, "A record was added to \"Contacts\".", 1},
@@ -212,130 +228,245 @@ INSTANTIATE_TEST_SUITE_P(
             "UpdateRecordByID",
             &UpdateRecordByIDFunctionCallback,
             {
-                {{}, "ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of the record to update ('FMRecID' parameter)."},
-                {{u"Contacts", u"0"}, "ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of the record to update ('FMRecID' parameter)."},
-                {{u"Contacts", u"-3", u"Name=X"}, "ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of the record to update ('FMRecID' parameter)."},
-                {{u"Contacts", u"4294967298", u"Name=X"}, "ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of the record to update ('FMRecID' parameter)."},
-                {{u"Contacts", u"2"}, "ERROR: UpdateRecordByID: You must specify the field values to update the record with ('FieldValues' paramter)."},
-                {{u"Contacts", u"2", u"Na'me=1"}, "ERROR: UpdateRecordByID: There was an error parsing the FieldValues parameter: " + badName("Na'me")},
-                {{u"Nope", u"2", u"Name=X"}, std::string("ERROR: UpdateRecordByID: ") + kNoTable, 1},
-                {{u"Nope", u"2", u"Name=X", u"1", u"1"}, "ERROR: UpdateRecordByID: A Field named \"Name\" does not exist in \"Nope\".", 0},
-                {{u"Contacts", u"99", u"Name=X"}, "ERROR: UpdateRecordByID: A Record with the ID 99 does not exist."},
-                {{u"Contacts", u"99", u"Name=X", u"0", u"1"}, "The record with the FM Record ID 99 was updated in \"Contacts\"."},
-                {{u"Contacts", u"2", u"Nope=X"}, "ERROR: UpdateRecordByID: A Field named \"Nope\" does not exist in \"Contacts\"."},
-                {{u"Contacts", u"2", u"Nope=X", u"0", u"0", u"1"}, "ERROR: UpdateRecordByID: Error Updating Record: Error Executing SQL; FileMaker Error: The field named \"Nope\" does not exist in the table \"Contacts\"."},
-                {{u"", u"2", u"Name=X"}, "The record with the FM Record ID 2 was updated in \"Contacts\".", 0},
+                {{},
+                 "ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of "
+                 "the record to update ('FMRecID' parameter)."},
+                {{u"Contacts", u"0"},
+                 "ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of "
+                 "the record to update ('FMRecID' parameter)."},
+                {{u"Contacts", u"-3", u"Name=X"},
+                 "ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of "
+                 "the record to update ('FMRecID' parameter)."},
+                {{u"Contacts", u"4294967298", u"Name=X"},
+                 "ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of "
+                 "the record to update ('FMRecID' parameter)."},
+                {{u"Contacts", u"2"},
+                 "ERROR: UpdateRecordByID: You must specify the field values to update the record "
+                 "with ('FieldValues' paramter)."},
+                {{u"Contacts", u"2", u"Na'me=1"},
+                 "ERROR: UpdateRecordByID: There was an error parsing the FieldValues parameter: " +
+                     badName("Na'me")},
+                {{u"Nope", u"2", u"Name=X"},
+                 std::string("ERROR: UpdateRecordByID: ") + kNoTable,
+                 1},
+                {{u"Nope", u"2", u"Name=X", u"1", u"1"},
+                 "ERROR: UpdateRecordByID: A Field named \"Name\" does not exist in \"Nope\".",
+                 0},
+                {{u"Contacts", u"99", u"Name=X"},
+                 "ERROR: UpdateRecordByID: A Record with the ID 99 does not exist."},
+                {{u"Contacts", u"99", u"Name=X", u"0", u"1"},
+                 "The record with the FM Record ID 99 was updated in \"Contacts\"."},
+                {{u"Contacts", u"2", u"Nope=X"},
+                 "ERROR: UpdateRecordByID: A Field named \"Nope\" does not exist in \"Contacts\"."},
+                {{u"Contacts", u"2", u"Nope=X", u"0", u"0", u"1"},
+                 "ERROR: UpdateRecordByID: Error Updating Record: Error Executing SQL; FileMaker "
+                 "Error: The field named \"Nope\" does not exist in the table \"Contacts\"."},
+                {{u"", u"2", u"Name=X"},
+                 "The record with the FM Record ID 2 was updated in \"Contacts\".",
+                 0},
             }},
-        FunctionTable{
-            "RemoveRecordByID",
-            &RemoveRecordByIDFunctionCallback,
-            {
-                {{}, "ERROR: RemoveRecordByID: You must specify the FileMaker Internal Record ID of the record to remove ('FMRecID' parameter)."},
-                {{u"Sales.", u"2"}, "ERROR: RemoveRecordByID: You must specify the name of the table occurrence to remove the record from ('TOName' parameter)."},
-                {{u"Contacts", u"0"}, "ERROR: RemoveRecordByID: You must specify the FileMaker Internal Record ID of the record to remove ('FMRecID' parameter)."},
-                {{u"Nope", u"2"}, std::string("ERROR: RemoveRecordByID: ") + kNoTable, 1},
-                {{u"Nope", u"2", u"1", u"1", u"1"}, "ERROR: RemoveRecordByID: Error Removing Record: Error Executing SQL; FileMaker Error: The table named \"Nope\" does not exist.", 0},
-                {{u"Contacts", u"99"}, "ERROR: RemoveRecordByID: A Record with the ID 99 does not exist."},
-                                {{u"Contacts", u"99", u"0", u"1", u"1"}, "The record with the FM Record ID 99 was removed from \"Contacts\"."},
-                {{u"", u"2"}, "The record with the FM Record ID 2 was removed from \"Contacts\".", 0},
-            }},
+        FunctionTable{"RemoveRecordByID",
+                      &RemoveRecordByIDFunctionCallback,
+                      {
+                          {{},
+                           "ERROR: RemoveRecordByID: You must specify the FileMaker Internal "
+                           "Record ID of the record to remove ('FMRecID' parameter)."},
+                          {{u"Sales.", u"2"},
+                           "ERROR: RemoveRecordByID: You must specify the name of the table "
+                           "occurrence to remove the record from ('TOName' parameter)."},
+                          {{u"Contacts", u"0"},
+                           "ERROR: RemoveRecordByID: You must specify the FileMaker Internal "
+                           "Record ID of the record to remove ('FMRecID' parameter)."},
+                          {{u"Nope", u"2"}, std::string("ERROR: RemoveRecordByID: ") + kNoTable, 1},
+                          {{u"Nope", u"2", u"1", u"1", u"1"},
+                           "ERROR: RemoveRecordByID: Error Removing Record: Error Executing SQL; "
+                           "FileMaker Error: The table named \"Nope\" does not exist.",
+                           0},
+                          {{u"Contacts", u"99"},
+                           "ERROR: RemoveRecordByID: A Record with the ID 99 does not exist."},
+                          {{u"Contacts", u"99", u"0", u"1", u"1"},
+                           "The record with the FM Record ID 99 was removed from \"Contacts\"."},
+                          {{u"", u"2"},
+                           "The record with the FM Record ID 2 was removed from \"Contacts\".",
+                           0},
+                      }},
         FunctionTable{
             "FindRecords",
             &FindRecordsFunctionCallback,
             {
-                {{u"Contacts"}, "ERROR: FindRecords: You must specify the criteria for the find ('FindCriteria' parameter)."},
-                {{u"Sales.", u"City=Boston"}, "ERROR: FindRecords: You must specify the name of the table occurrence to search ('TOName' parameter)."},
-                {{u"Contacts", u"Ci'ty=Boston"}, "ERROR: FindRecords: There was an error parsing the FindCriteria parameter: " + badName("Ci'ty")},
-                {{u"Contacts", u"City=Boston", u"Name", u"Na'me=asc"}, "ERROR: FindRecords: There was an error parsing the SortFields parameter: " + badName("Na'me")},
+                {{u"Contacts"},
+                 "ERROR: FindRecords: You must specify the criteria for the find ('FindCriteria' "
+                 "parameter)."},
+                {{u"Sales.", u"City=Boston"},
+                 "ERROR: FindRecords: You must specify the name of the table occurrence to search "
+                 "('TOName' parameter)."},
+                {{u"Contacts", u"Ci'ty=Boston"},
+                 "ERROR: FindRecords: There was an error parsing the FindCriteria parameter: " +
+                     badName("Ci'ty")},
+                {{u"Contacts", u"City=Boston", u"Name", u"Na'me=asc"},
+                 "ERROR: FindRecords: There was an error parsing the SortFields parameter: " +
+                     badName("Na'me")},
                 {{u"Contacts", u"City=Boston", u"Name"}, "Ann Archer\rdana dale", 1},
                 {{u"", u"City=Boston", u"Name"}, "Ann Archer\rdana dale", 0},
                 {{u"Contacts", u"City=Boston", u"Name", u""}, "Ann Archer\rdana dale"},
                 {{u"Contacts", u"City=Boston", u"Name", u"Name=desc"}, "dana dale\rAnn Archer"},
-                {{u"Contacts", u"city=boston", u"Name\rCity", u"Name=desc", u" || ", u"<>"}, "dana dale || Boston<>Ann Archer || Boston"},
+                {{u"Contacts", u"city=boston", u"Name\rCity", u"Name=desc", u" || ", u"<>"},
+                 "dana dale || Boston<>Ann Archer || Boston"},
                 {{u"Contacts", u"City=Nowhere"}, ""},
-                {{u"Contacts", u"Nope=1"}, "ERROR: FindRecords: A Field named \"Nope\" does not exist in \"Contacts\"."},
+                {{u"Contacts", u"Nope=1"},
+                 "ERROR: FindRecords: A Field named \"Nope\" does not exist in \"Contacts\"."},
                 {{u"Nope", u"City=Boston"}, std::string("ERROR: FindRecords: ") + kNoTable, 1},
-                {{u"Nope", u"City=Boston", u"", u"", u"", u"", u"1"}, "ERROR: FindRecords: A Field named \"City\" does not exist in \"Nope\".", 0},
-                {{u"Contacts", u"Nope=1", u"", u"", u"", u"", u"0", u"1"}, "ERROR: FindRecords: Error Finding Records: Error Executing SQL; FileMaker Error: The field named \"Nope\" does not exist."},
+                {{u"Nope", u"City=Boston", u"", u"", u"", u"", u"1"},
+                 "ERROR: FindRecords: A Field named \"City\" does not exist in \"Nope\".",
+                 0},
+                {{u"Contacts", u"Nope=1", u"", u"", u"", u"", u"0", u"1"},
+                 "ERROR: FindRecords: Error Finding Records: Error Executing SQL; FileMaker Error: "
+                 "The field named \"Nope\" does not exist."},
                 {{u"Contacts", u"City=boston", u"Name", u"", u"", u"", u"0", u"0", u"1"}, ""},
-                {{u"Contacts", u"City=Boston", u"Name", u"", u"", u"", u"0", u"0", u"1"}, "Ann Archer\rdana dale"},
+                {{u"Contacts", u"City=Boston", u"Name", u"", u"", u"", u"0", u"0", u"1"},
+                 "Ann Archer\rdana dale"},
                 {{u"Contacts", u"City=Boston", u"Name", u"", u"", u"", u"0", u"0", u"0", u"1"}, ""},
             }},
         FunctionTable{
             "GetFieldValueByFind",
             &GetFieldValueByFindFunctionCallback,
             {
-                {{u"Sales."}, "ERROR: GetFieldValueByFind: You must specify the name of the table occurrence that contains the field to get ('TOName' parameter)."},
-                {{u"Contacts", u" "}, "ERROR: GetFieldValueByFind: You must specify the name of the field to get ('FieldName' parameter)."},
-                {{u"Contacts", u"Name"}, "ERROR: GetFieldValueByFind: You must specify the criteria for the find ('FindCriteria' parameter)."},
-                {{u"Contacts", u"Name", u"Ci'ty=Boston"}, "ERROR: GetFieldValueByFind: There was an error parsing the FindCriteria parameter: " + badName("Ci'ty")},
+                {{u"Sales."},
+                 "ERROR: GetFieldValueByFind: You must specify the name of the table occurrence "
+                 "that contains the field to get ('TOName' parameter)."},
+                {{u"Contacts", u" "},
+                 "ERROR: GetFieldValueByFind: You must specify the name of the field to get "
+                 "('FieldName' parameter)."},
+                {{u"Contacts", u"Name"},
+                 "ERROR: GetFieldValueByFind: You must specify the criteria for the find "
+                 "('FindCriteria' parameter)."},
+                {{u"Contacts", u"Name", u"Ci'ty=Boston"},
+                 "ERROR: GetFieldValueByFind: There was an error parsing the FindCriteria "
+                 "parameter: " +
+                     badName("Ci'ty")},
                 {{u"Contacts", u"Name", u"City=Boston"}, "Ann Archer\rdana dale"},
                 {{u"", u"Name", u"City=Boston"}, "Ann Archer\rdana dale", 0},
-                {{u"Contacts", u"Nope", u"City=Boston"}, "ERROR: GetFieldValueByFind: Could not get field type: A Field named \"Nope\" does not exist in the Table named \"Contacts\"."},
-                {{u"Contacts", u"Nope", u"City=Boston", u"0", u"1"}, "ERROR: GetFieldValueByFind: Error Finding Records: Error Executing SQL; FileMaker Error: The field named \"Nope\" does not exist."},
-                {{u"Nope", u"Name", u"City=Boston"}, "ERROR: GetFieldValueByFind: Could not get field type: " + std::string(kNoTable)},
+                {{u"Contacts", u"Nope", u"City=Boston"},
+                 "ERROR: GetFieldValueByFind: Could not get field type: A Field named \"Nope\" "
+                 "does not exist in the Table named \"Contacts\"."},
+                {{u"Contacts", u"Nope", u"City=Boston", u"0", u"1"},
+                 "ERROR: GetFieldValueByFind: Error Finding Records: Error Executing SQL; "
+                 "FileMaker Error: The field named \"Nope\" does not exist."},
+                {{u"Nope", u"Name", u"City=Boston"},
+                 "ERROR: GetFieldValueByFind: Could not get field type: " + std::string(kNoTable)},
                 {{u"Contacts", u"Name", u"City=boston", u"0", u"0", u"1"}, ""},
             }},
-        FunctionTable{
-            "SetFieldValueByFind",
-            &SetFieldValueByFindFunctionCallback,
-            {
-                {{u"Sales.", u"Name", u"X"}, "ERROR: SetFieldValueByFind: You must specify the name of the table occurrence that contains the field to set ('TOName' parameter)."},
-                {{u"Contacts", u"", u"X"}, "ERROR: SetFieldValueByFind: You must specify the name of the field to set ('FieldName' parameter)."},
-                {{u"Contacts", u"Name", u"X"}, "ERROR: SetFieldValueByFind: You must specify the criteria for the find ('FindCriteria' parameter)."},
-                {{u"Contacts", u"Name", u"X", u"Ci'ty=Boston"}, "ERROR: SetFieldValueByFind: There was an error parsing the FindCriteria parameter: " + badName("Ci'ty")},
-                {{u"Contacts", u"Name", u"X", u"City=Boston"}, "Field updated.", 1},
-                {{u"", u"Name", u"X", u"City=Boston"}, "Field updated.", 0},
-                {{u"Contacts", u"Name", u"X", u"City=Nowhere"}, "ERROR: SetFieldValueByFind: No Records Found to Update"},
-                {{u"Contacts", u"Nope", u"X", u"City=Boston"}, "ERROR: SetFieldValueByFind: A Field named \"Nope\" does not exist in \"Contacts\"."},
-                {{u"Contacts", u"Name", u"X", u"City=boston", u"0", u"0", u"1"}, "ERROR: SetFieldValueByFind: No Records Found to Update"},
-            }},
+        FunctionTable{"SetFieldValueByFind",
+                      &SetFieldValueByFindFunctionCallback,
+                      {
+                          {{u"Sales.", u"Name", u"X"},
+                           "ERROR: SetFieldValueByFind: You must specify the name of the table "
+                           "occurrence that contains the field to set ('TOName' parameter)."},
+                          {{u"Contacts", u"", u"X"},
+                           "ERROR: SetFieldValueByFind: You must specify the name of the field to "
+                           "set ('FieldName' parameter)."},
+                          {{u"Contacts", u"Name", u"X"},
+                           "ERROR: SetFieldValueByFind: You must specify the criteria for the find "
+                           "('FindCriteria' parameter)."},
+                          {{u"Contacts", u"Name", u"X", u"Ci'ty=Boston"},
+                           "ERROR: SetFieldValueByFind: There was an error parsing the "
+                           "FindCriteria parameter: " +
+                               badName("Ci'ty")},
+                          {{u"Contacts", u"Name", u"X", u"City=Boston"}, "Field updated.", 1},
+                          {{u"", u"Name", u"X", u"City=Boston"}, "Field updated.", 0},
+                          {{u"Contacts", u"Name", u"X", u"City=Nowhere"},
+                           "ERROR: SetFieldValueByFind: No Records Found to Update"},
+                          {{u"Contacts", u"Nope", u"X", u"City=Boston"},
+                           "ERROR: SetFieldValueByFind: A Field named \"Nope\" does not exist in "
+                           "\"Contacts\"."},
+                          {{u"Contacts", u"Name", u"X", u"City=boston", u"0", u"0", u"1"},
+                           "ERROR: SetFieldValueByFind: No Records Found to Update"},
+                      }},
         FunctionTable{
             "UpdateRecordByFind",
             &UpdateRecordByFindFunctionCallback,
             {
-                {{u"Sales.", u"City=Boston", u"Name=X"}, "ERROR: UpdateRecordByFind: You must specify the name of the table occurrence that contains the record to update ('TOName' parameter)."},
-                {{u"Contacts", u"", u"Name=X"}, "ERROR: UpdateRecordByFind: You must specify the criteria for the find ('FindCriteria' parameter)."},
-                {{u"Contacts", u"City=Boston\rCity=Dublin", u"Name=X"}, std::string("ERROR: UpdateRecordByFind: There was an error parsing the FindCriteria parameter: ") + "Duplicate Variable Name: City"},
-                {{u"Contacts", u"City=Boston"}, "ERROR: UpdateRecordByFind: You must specify the field values to update the record with ('FieldValues' parameter)."},
-                {{u"Contacts", u"City=Boston", u"Na'me=X"}, "ERROR: UpdateRecordByFind: There was an error parsing the FieldValues parameter: " + badName("Na'me")},
-                {{u"Contacts", u"City=Boston", u"Name=X"}, "A record was updated in \"Contacts\".", 1},
-                {{u"Contacts", u"City=Boston", u"Name=X", u"1"}, "One or more records were updated in \"Contacts\".", 1},
+                {{u"Sales.", u"City=Boston", u"Name=X"},
+                 "ERROR: UpdateRecordByFind: You must specify the name of the table occurrence "
+                 "that contains the record to update ('TOName' parameter)."},
+                {{u"Contacts", u"", u"Name=X"},
+                 "ERROR: UpdateRecordByFind: You must specify the criteria for the find "
+                 "('FindCriteria' parameter)."},
+                {{u"Contacts", u"City=Boston\rCity=Dublin", u"Name=X"},
+                 std::string("ERROR: UpdateRecordByFind: There was an error parsing the "
+                             "FindCriteria parameter: ") +
+                     "Duplicate Variable Name: City"},
+                {{u"Contacts", u"City=Boston"},
+                 "ERROR: UpdateRecordByFind: You must specify the field values to update the "
+                 "record with ('FieldValues' parameter)."},
+                {{u"Contacts", u"City=Boston", u"Na'me=X"},
+                 "ERROR: UpdateRecordByFind: There was an error parsing the FieldValues "
+                 "parameter: " +
+                     badName("Na'me")},
+                {{u"Contacts", u"City=Boston", u"Name=X"},
+                 "A record was updated in \"Contacts\".",
+                 1},
+                {{u"Contacts", u"City=Boston", u"Name=X", u"1"},
+                 "One or more records were updated in \"Contacts\".",
+                 1},
                 {{u"", u"City=Boston", u"Name=X"}, "A record was updated in \"Contacts\".", 0},
-                {{u"", u"City=Boston", u"Name=X", u"0", u""}, "A record was updated in \"Contacts\".", 1},
-                {{u"Nope", u"City=Boston", u"Name=X"}, std::string("ERROR: UpdateRecordByFind: ") + kNoTable},
-                {{u"Contacts", u"City=Boston", u"Nope=X"}, "ERROR: UpdateRecordByFind: A Field named \"Nope\" does not exist in \"Contacts\"."},
-                {{u"Contacts", u"City=Boston", u"Nope=X", u"0", u"0", u"1"}, "ERROR: UpdateRecordByFind: Error Updating Record: Error Executing SQL; FileMaker Error: The field named \"Nope\" does not exist in the table \"Contacts\"."},
-                {{u"Contacts", u"City=boston", u"Name=X", u"0", u"0", u"0", u"1"}, "ERROR: UpdateRecordByFind: No Records Found to Update"},
+                {{u"", u"City=Boston", u"Name=X", u"0", u""},
+                 "A record was updated in \"Contacts\".",
+                 1},
+                {{u"Nope", u"City=Boston", u"Name=X"},
+                 std::string("ERROR: UpdateRecordByFind: ") + kNoTable},
+                {{u"Contacts", u"City=Boston", u"Nope=X"},
+                 "ERROR: UpdateRecordByFind: A Field named \"Nope\" does not exist in "
+                 "\"Contacts\"."},
+                {{u"Contacts", u"City=Boston", u"Nope=X", u"0", u"0", u"1"},
+                 "ERROR: UpdateRecordByFind: Error Updating Record: Error Executing SQL; FileMaker "
+                 "Error: The field named \"Nope\" does not exist in the table \"Contacts\"."},
+                {{u"Contacts", u"City=boston", u"Name=X", u"0", u"0", u"0", u"1"},
+                 "ERROR: UpdateRecordByFind: No Records Found to Update"},
             }},
         FunctionTable{
             "RemoveRecordByFind",
             &RemoveRecordByFindFunctionCallback,
             {
-                {{u"Contacts"}, "ERROR: RemoveRecordByFind: You must specify the criteria for the find ('FindCriteria' parameter)."},
-                {{u"Sales.", u"City=Boston"}, "ERROR: RemoveRecordByFind: You must specify the name of the table occurrence to remove the record from ('TOName' parameter)."},
-                {{u"Contacts", u"Ci'ty=Boston"}, "ERROR: RemoveRecordByFind: There was an error parsing the FindCriteria parameter: " + badName("Ci'ty")},
+                {{u"Contacts"},
+                 "ERROR: RemoveRecordByFind: You must specify the criteria for the find "
+                 "('FindCriteria' parameter)."},
+                {{u"Sales.", u"City=Boston"},
+                 "ERROR: RemoveRecordByFind: You must specify the name of the table occurrence to "
+                 "remove the record from ('TOName' parameter)."},
+                {{u"Contacts", u"Ci'ty=Boston"},
+                 "ERROR: RemoveRecordByFind: There was an error parsing the FindCriteria "
+                 "parameter: " +
+                     badName("Ci'ty")},
                 {{u"Contacts", u"City=Boston"}, "A record was removed from \"Contacts\".", 1},
-                {{u"Contacts", u"City=Boston", u"1"}, "One or more records were removed from \"Contacts\".", 1},
+                {{u"Contacts", u"City=Boston", u"1"},
+                 "One or more records were removed from \"Contacts\".",
+                 1},
                 {{u"", u"City=Boston"}, "A record was removed from \"Contacts\".", 0},
                 {{u"Nope", u"City=Boston"}, std::string("ERROR: RemoveRecordByFind: ") + kNoTable},
-                {{u"Contacts", u"Nope=1"}, "ERROR: RemoveRecordByFind: A Field named \"Nope\" does not exist in \"Contacts\"."},
-                {{u"Contacts", u"Nope=1", u"0", u"0", u"1"}, "ERROR: RemoveRecordByFind: Error Finding Records: Error Executing SQL; FileMaker Error: The field named \"Nope\" does not exist."},
-                {{u"Contacts", u"City=boston", u"0", u"0", u"0", u"0", u"1"}, "ERROR: RemoveRecordByFind: No Records Found to Remove"},
+                {{u"Contacts", u"Nope=1"},
+                 "ERROR: RemoveRecordByFind: A Field named \"Nope\" does not exist in "
+                 "\"Contacts\"."},
+                {{u"Contacts", u"Nope=1", u"0", u"0", u"1"},
+                 "ERROR: RemoveRecordByFind: Error Finding Records: Error Executing SQL; FileMaker "
+                 "Error: The field named \"Nope\" does not exist."},
+                {{u"Contacts", u"City=boston", u"0", u"0", u"0", u"0", u"1"},
+                 "ERROR: RemoveRecordByFind: No Records Found to Remove"},
             }}),
-    [](const ::testing::TestParamInfo<FunctionTable>& info) { return std::string(info.param.name); });
-
+    [](const ::testing::TestParamInfo<FunctionTable>& info) {
+      return std::string(info.param.name);
+    });
 
 // ---- The current record ----
 
 struct CurrentRecordCase {
-  std::u16string toName;               // parameter 0
-  const char16_t* recordID;            // parameter 2 (GetFieldValueByID); null: absent
-  bool recordIDEvaluates;              // whether "Get(RecordID)" succeeds
-  std::string answer;                  // the value read, or the message
-  bool asksRecordID;                   // whether "Get(RecordID)" was evaluated
-  bool checksRecord;                   // whether the record check ran
-  bool checksTable;                    // whether the table occurrence was looked up
+  std::u16string toName;     // parameter 0
+  const char16_t* recordID;  // parameter 2 (GetFieldValueByID); null: absent
+  bool recordIDEvaluates;    // whether "Get(RecordID)" succeeds
+  std::string answer;        // the value read, or the message
+  bool asksRecordID;         // whether "Get(RecordID)" was evaluated
+  bool checksRecord;         // whether the record check ran
+  bool checksTable;          // whether the table occurrence was looked up
 };
 
 void PrintTo(const CurrentRecordCase& c, std::ostream* out) {
@@ -379,7 +510,8 @@ TEST_F(RecordFunctionsTest, CurrentRecordResolution) {
     const auto calculations = spy->calculations();
     EXPECT_EQ(calculations.front(), u"Get(LayoutTableName)") << "asked first, whatever TOName is";
     EXPECT_EQ(countOf(calculations, u"Get(RecordID)"), c.asksRecordID ? 1u : 0u);
-    const std::u16string toName = c.toName.empty() ? u"Contacts" : c.toName.substr(c.toName.find('.') + 1);
+    const std::u16string toName =
+        c.toName.empty() ? u"Contacts" : c.toName.substr(c.toName.find('.') + 1);
     const std::u16string check = u"select rowid from \"" + toName + u"\" where rowid=3";
     EXPECT_EQ(countOf(spy->statements(), check), c.checksRecord ? 1u : 0u);
     EXPECT_EQ(countOf(spy->statements(), kTableCheck) > 0, c.checksTable);
@@ -415,14 +547,17 @@ TEST_F(RecordFunctionsTest, GetFieldValueByIDChecksAndFlags) {
     std::string answer;
   };
   const Case cases[] = {
-      {{u"Nope", u"Name", u"1"}, "ERROR: GetFieldValueByID: A table named \"Nope\" does not exist."},
+      {{u"Nope", u"Name", u"1"},
+       "ERROR: GetFieldValueByID: A table named \"Nope\" does not exist."},
       {{u"Contacts", u"Nope", u"1"},
        "ERROR: GetFieldValueByID: A field named \"Nope\" does not exist in the table named "
        "\"Contacts\"."},
-      {{u"Contacts", u"Name", u"99"}, "ERROR: GetFieldValueByID: A record with the ID 99 does not exist."},
+      {{u"Contacts", u"Name", u"99"},
+       "ERROR: GetFieldValueByID: A record with the ID 99 does not exist."},
       // Each skip flag at its position lets the call through to the next step.
       {{u"Nope", u"Name", u"1", u"1"},
-       "ERROR: GetFieldValueByID: A field named \"Name\" does not exist in the table named \"Nope\"."},
+       "ERROR: GetFieldValueByID: A field named \"Name\" does not exist in the table named "
+       "\"Nope\"."},
       {{u"Contacts", u"Nope", u"1", u"0", u"1"},
        "ERROR: GetFieldValueByID: Error Finding Records: Error Executing SQL; FileMaker Error: The "
        "field named \"Nope\" does not exist."},
@@ -442,12 +577,13 @@ TEST_F(RecordFunctionsTest, GetFieldValueByIDChecksAndFlags) {
 TEST_F(RecordFunctionsTest, ALargeCurrentRecordIDKeepsEveryDigit) {
   // The record id must not pass through a six-digit text form ("1.23457e+06" reads as 1).
   spy().answer(u"Get(RecordID)", HostValue::fromNumber(1234567));
-  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"", u"Name", u"", u"", u"", u"0"}))
-                .text(),
-            "ERROR: GetFieldValueByID: A record with the ID 1234567 does not exist.");
-  EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, texts({u"", u"Name", u"X", u"", u"", u"", u"0"}))
-                .text(),
-            "ERROR: SetFieldValueByID: A Record with the ID 1234567 does not exist.");
+  EXPECT_EQ(
+      call(&GetFieldValueByIDFunctionCallback, texts({u"", u"Name", u"", u"", u"", u"0"})).text(),
+      "ERROR: GetFieldValueByID: A record with the ID 1234567 does not exist.");
+  EXPECT_EQ(
+      call(&SetFieldValueByIDFunctionCallback, texts({u"", u"Name", u"X", u"", u"", u"", u"0"}))
+          .text(),
+      "ERROR: SetFieldValueByID: A Record with the ID 1234567 does not exist.");
   EXPECT_EQ(query(u"SELECT \"Name\" FROM \"Contacts\" WHERE rowid = 1"), "Ann Archer");
 }
 
@@ -460,7 +596,8 @@ class ContainerTest : public RecordFunctionsTest {
   void SetUp() override {
     RecordFunctionsTest::SetUp();
     // A table whose names hold double quotes.
-    ASSERT_EQ(query(u"CREATE TABLE \"Odd\"\"Name\" (\"Note\" varchar, \"Pic\"\"x\" longvarbinary)"), "");
+    ASSERT_EQ(query(u"CREATE TABLE \"Odd\"\"Name\" (\"Note\" varchar, \"Pic\"\"x\" longvarbinary)"),
+              "");
     ASSERT_EQ(query(u"INSERT INTO \"Odd\"\"Name\" (\"Note\") VALUES ('one')"), "");
     ASSERT_EQ(query(u"INSERT INTO \"Odd\"\"Name\" (\"Note\") VALUES ('two')"), "");
     spy().forget();
@@ -480,22 +617,24 @@ TEST_F(ContainerTest, WritesAndReadsAContainerByRecordID) {
                   HostValue::fromNumber(2)})
                 .text(),
             "Field updated.");
-  EXPECT_EQ(ownStatements(spy().statements()),
-            (std::vector<std::u16string>{u"select rowid from \"Odd\"\"Name\" where rowid=2",
-                                         u"update \"Odd\"\"Name\" set \"Pic\"\"x\"=? where rowid=2"}));
+  EXPECT_EQ(
+      ownStatements(spy().statements()),
+      (std::vector<std::u16string>{u"select rowid from \"Odd\"\"Name\" where rowid=2",
+                                   u"update \"Odd\"\"Name\" set \"Pic\"\"x\"=? where rowid=2"}));
   EXPECT_EQ(spy().parameters().back(), std::vector<HostValue>{picture()}) << "the value as given";
   EXPECT_EQ(query(u"SELECT \"Note\" FROM \"Odd\"\"Name\" WHERE \"Pic\"\"x\" IS NOT NULL"), "two");
 
   spy().forget();
-  const Outcome read = call(&GetFieldValueByIDFunctionCallback,
-                            texts({u"Odd\"Name", u"Pic\"x", u"2"}));
+  const Outcome read =
+      call(&GetFieldValueByIDFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"2"}));
   EXPECT_EQ(read.result.type, fmx::Data::kContainer);
   EXPECT_EQ(fileBytes(read.result), kPicture);
   EXPECT_EQ(read.text(), "logo.png");
   EXPECT_EQ(ownStatements(spy().statements()),
             std::vector<std::u16string>{u"select rowid from \"Odd\"\"Name\" where rowid=2"});
   // A record whose container is empty answers an empty text.
-  const Outcome empty = call(&GetFieldValueByIDFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"1"}));
+  const Outcome empty =
+      call(&GetFieldValueByIDFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"1"}));
   EXPECT_EQ(empty.result.type, fmx::Data::kInvalid);
   EXPECT_EQ(empty.writes.writes, 0);
 }
@@ -507,19 +646,22 @@ TEST_F(ContainerTest, WritesAndReadsAContainerByFind) {
                   HostValue::fromText(u"::CONTAINS::Note=o")})
                 .text(),
             "Field updated.");
-  EXPECT_EQ(ownStatements(spy().statements()),
-            std::vector<std::u16string>{u"update \"Odd\"\"Name\" set \"Pic\"\"x\"=? where rowid=1"});
+  EXPECT_EQ(
+      ownStatements(spy().statements()),
+      std::vector<std::u16string>{u"update \"Odd\"\"Name\" set \"Pic\"\"x\"=? where rowid=1"});
   EXPECT_EQ(query(u"SELECT \"Note\" FROM \"Odd\"\"Name\" WHERE \"Pic\"\"x\" IS NOT NULL"), "one");
 
   const Outcome read = call(&GetFieldValueByFindFunctionCallback,
                             texts({u"Odd\"Name", u"Pic\"x", u"::CONTAINS::Note=o"}));
   EXPECT_EQ(fileBytes(read.result), kPicture) << "the first found record's";
-  EXPECT_EQ(call(&GetFieldValueByFindFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"Note=two"}))
-                .writes.writes,
-            0);
-  EXPECT_EQ(call(&GetFieldValueByFindFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"Note=none"}))
-                .text(),
-            "");
+  EXPECT_EQ(
+      call(&GetFieldValueByFindFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"Note=two"}))
+          .writes.writes,
+      0);
+  EXPECT_EQ(
+      call(&GetFieldValueByFindFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"Note=none"}))
+          .text(),
+      "");
   EXPECT_EQ(call(&SetFieldValueByFindFunctionCallback,
                  {HostValue::fromText(u"Odd\"Name"), HostValue::fromText(u"Pic\"x"), picture(),
                   HostValue::fromText(u"Note=none")})
@@ -529,14 +671,16 @@ TEST_F(ContainerTest, WritesAndReadsAContainerByFind) {
 
 TEST_F(ContainerTest, AContainerIsNotWrittenIntoAnotherKindOfField) {
   for (const auto& [callback, parameters, answer] :
-       {std::tuple{&SetFieldValueByIDFunctionCallback,
-                   std::vector<HostValue>{HostValue::fromText(u"Odd\"Name"), HostValue::fromText(u"Note"),
-                                          picture(), HostValue::fromNumber(1)},
-                   "ERROR: SetFieldValueByID: Cannot set a non-container field with a container."},
-        std::tuple{&SetFieldValueByFindFunctionCallback,
-                   std::vector<HostValue>{HostValue::fromText(u"Odd\"Name"), HostValue::fromText(u"Note"),
-                                          picture(), HostValue::fromText(u"Note=one")},
-                   "ERROR: SetFieldValueByFind: Cannot set a non-container field with a container."}}) {
+       {std::tuple{
+            &SetFieldValueByIDFunctionCallback,
+            std::vector<HostValue>{HostValue::fromText(u"Odd\"Name"), HostValue::fromText(u"Note"),
+                                   picture(), HostValue::fromNumber(1)},
+            "ERROR: SetFieldValueByID: Cannot set a non-container field with a container."},
+        std::tuple{
+            &SetFieldValueByFindFunctionCallback,
+            std::vector<HostValue>{HostValue::fromText(u"Odd\"Name"), HostValue::fromText(u"Note"),
+                                   picture(), HostValue::fromText(u"Note=one")},
+            "ERROR: SetFieldValueByFind: Cannot set a non-container field with a container."}}) {
     EXPECT_EQ(call(callback, parameters).text(), answer);
   }
   EXPECT_TRUE(ownStatements(spy().statements()).empty());
@@ -555,17 +699,20 @@ TEST_F(ContainerTest, AContainerWriteChecksTheRecordUnlessTold) {
             std::vector<std::u16string>{u"select rowid from \"Odd\"\"Name\" where rowid=99"});
   // SkipFMRecIDCheck (position 6) asks for the write without the check.
   std::vector<HostValue> skipping = parameters;
-  skipping.insert(skipping.end(), {HostValue::fromText(u""), HostValue::fromText(u""), HostValue::fromNumber(1)});
+  skipping.insert(skipping.end(),
+                  {HostValue::fromText(u""), HostValue::fromText(u""), HostValue::fromNumber(1)});
   spy().forget();
   EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, skipping).text(), "Field updated.");
-  EXPECT_EQ(ownStatements(spy().statements()),
-            std::vector<std::u16string>{u"update \"Odd\"\"Name\" set \"Pic\"\"x\"=? where rowid=99"});
+  EXPECT_EQ(
+      ownStatements(spy().statements()),
+      std::vector<std::u16string>{u"update \"Odd\"\"Name\" set \"Pic\"\"x\"=? where rowid=99"});
   EXPECT_EQ(query(u"SELECT COUNT(*) FROM \"Odd\"\"Name\" WHERE \"Pic\"\"x\" IS NOT NULL"), "0");
 }
 
 // Mended: names went into the callbacks' own statements unescaped.
 TEST_F(ContainerTest, TheRecordCheckEscapesTheTableName) {
-  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"Odd\"Name", u"Note", u"2"})).text(), "two");
+  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"Odd\"Name", u"Note", u"2"})).text(),
+            "two");
   EXPECT_EQ(ownStatements(spy().statements()),
             std::vector<std::u16string>{u"select rowid from \"Odd\"\"Name\" where rowid=2"});
   EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"Odd\"Name", u"Note", u"3"})).text(),
@@ -580,10 +727,13 @@ TEST_F(ContainerTest, OlderHostsNeverTakeTheContainerPath) {
                            {HostValue::fromText(u"Contacts"), HostValue::fromText(u"Photo"),
                             picture(), HostValue::fromNumber(1), HostValue::fromNumber(1),
                             HostValue::fromNumber(1), HostValue::fromNumber(1)});
-  EXPECT_EQ(set.text(), "ERROR: SetFieldValueByID: Error Getting Field List: Error Executing SQL; "
+  EXPECT_EQ(set.text(),
+            "ERROR: SetFieldValueByID: Error Getting Field List: Error Executing SQL; "
             "FileMaker Error: Function referred to is not supported in this context (1225)");
-  const Outcome get = call(&GetFieldValueByIDFunctionCallback, texts({u"Contacts", u"Photo", u"1", u"1", u"1", u"1"}));
-  EXPECT_EQ(get.text(), "ERROR: GetFieldValueByID: Error Getting Field List: Error Executing SQL; "
+  const Outcome get = call(&GetFieldValueByIDFunctionCallback,
+                           texts({u"Contacts", u"Photo", u"1", u"1", u"1", u"1"}));
+  EXPECT_EQ(get.text(),
+            "ERROR: GetFieldValueByID: Error Getting Field List: Error Executing SQL; "
             "FileMaker Error: Function referred to is not supported in this context (1225)");
   EXPECT_EQ(call(&FindRecordsFunctionCallback,
                  texts({u"Contacts", u"City=Boston", u"", u"", u"", u"", u"", u"", u"", u"1"}))
@@ -596,14 +746,16 @@ TEST_F(ContainerTest, OlderHostsNeverTakeTheContainerPath) {
 // Mended: the value at position 2 was read without asking whether the host passed it.
 TEST_F(RecordFunctionsTest, SetFieldValueByIDWithoutItsValue) {
   for (const std::vector<std::u16string>& parameters :
-       {std::vector<std::u16string>{u"Contacts", u"Name"}, std::vector<std::u16string>{u"", u"Name"}}) {
+       {std::vector<std::u16string>{u"Contacts", u"Name"},
+        std::vector<std::u16string>{u"", u"Name"}}) {
     EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, texts(parameters)).text(),
               "ERROR: SetFieldValueByID: You must specify the value of the field to set "
               "('FieldValue' parameter).");
   }
   EXPECT_EQ(query(u"SELECT \"Name\" FROM \"Contacts\" WHERE rowid = 1"), "Ann Archer");
   for (const std::u16string& statement : spy().statements())
-    EXPECT_FALSE(statement.starts_with(u"UPDATE") || statement.starts_with(u"update")) << utf8(statement);
+    EXPECT_FALSE(statement.starts_with(u"UPDATE") || statement.starts_with(u"update"))
+        << utf8(statement);
 }
 
 // ---- Values, returns, stored rows ----
@@ -619,36 +771,46 @@ TEST_F(RecordFunctionsTest, ValuesKeepTheUsersText) {
       << utf8(statements.back());
   EXPECT_EQ(query(u"SELECT \"Name\", \"City\" FROM \"Contacts\" WHERE rowid = 5"),
             "007|0.10000000000000000001");
-  EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, texts({u"Contacts", u"City", u"00.500", u"5"})).text(),
+  EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, texts({u"Contacts", u"City", u"00.500", u"5"}))
+                .text(),
             "Field updated.");
-  EXPECT_EQ(call(&UpdateRecordByIDFunctionCallback, texts({u"Contacts", u"5", u"Name=0012"})).text(),
-            "The record with the FM Record ID 5 was updated in \"Contacts\".");
-  EXPECT_EQ(call(&SetFieldValueByFindFunctionCallback, texts({u"Contacts", u"Born", u"", u"Name=0012"})).text(),
-            "Field updated.");
+  EXPECT_EQ(
+      call(&UpdateRecordByIDFunctionCallback, texts({u"Contacts", u"5", u"Name=0012"})).text(),
+      "The record with the FM Record ID 5 was updated in \"Contacts\".");
+  EXPECT_EQ(
+      call(&SetFieldValueByFindFunctionCallback, texts({u"Contacts", u"Born", u"", u"Name=0012"}))
+          .text(),
+      "Field updated.");
   EXPECT_EQ(query(u"SELECT \"Name\", \"City\" FROM \"Contacts\" WHERE rowid = 5"), "0012|00.500");
-  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"Contacts", u"City", u"5"})).text(), "00.500");
-  EXPECT_EQ(call(&FindRecordsFunctionCallback, texts({u"Contacts", u"Name=0012", u"Name\rCity"})).text(),
-            "0012,00.500");
+  EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts({u"Contacts", u"City", u"5"})).text(),
+            "00.500");
+  EXPECT_EQ(
+      call(&FindRecordsFunctionCallback, texts({u"Contacts", u"Name=0012", u"Name\rCity"})).text(),
+      "0012,00.500");
 }
 
 TEST_F(RecordFunctionsTest, ReturnsInUpdateRecordByFind) {
   // "<CR>" in FieldValues is a return, the name of its line trimmed; in FindCriteria a line of
   // several values is a list of alternatives.
   EXPECT_EQ(call(&UpdateRecordByFindFunctionCallback,
-                 texts({u"Contacts", u"City=Dublin<CR>Chicago", u" City =first<CR>second\rName=a<cr>b", u"1"}))
+                 texts({u"Contacts", u"City=Dublin<CR>Chicago",
+                        u" City =first<CR>second\rName=a<cr>b", u"1"}))
                 .text(),
             "One or more records were updated in \"Contacts\".");
-  EXPECT_EQ(query(u"SELECT rowid, \"Name\" FROM \"Contacts\" WHERE \"City\" = 'first' + CHR(13) + 'second' ORDER BY rowid"),
+  EXPECT_EQ(query(u"SELECT rowid, \"Name\" FROM \"Contacts\" WHERE \"City\" = 'first' + CHR(13) + "
+                  u"'second' ORDER BY rowid"),
             "2|a<cr>b\r3|a<cr>b");
 }
 
 TEST_F(RecordFunctionsTest, FindRecordsKeepsItsRowsForGetRecordData) {
-  EXPECT_EQ(call(&FindRecordsFunctionCallback,
-                 texts({u"Contacts", u"City=Boston", u"Name\rCredit", u"Name=desc", u"|", u"|", u"0", u"0", u"0", u"1"}))
-                .writes.writes,
-            0);
+  EXPECT_EQ(
+      call(&FindRecordsFunctionCallback, texts({u"Contacts", u"City=Boston", u"Name\rCredit",
+                                                u"Name=desc", u"|", u"|", u"0", u"0", u"0", u"1"}))
+          .writes.writes,
+      0);
   EXPECT_EQ(spy().statements().back(),
-            u"SELECT \"Name\", \"Credit\" FROM \"Contacts\" WHERE upper(\"City\") = 'BOSTON' ORDER BY \"Name\" DESC");
+            u"SELECT \"Name\", \"Credit\" FROM \"Contacts\" WHERE upper(\"City\") = 'BOSTON' ORDER "
+            u"BY \"Name\" DESC");
   ASSERT_NE(record(1)->recordData(), nullptr);
   EXPECT_EQ(call(&GetRecordDataRowCountFunctionCallback, {}).text(), "2");
   EXPECT_EQ(call(&GetRecordDataColumnCountFunctionCallback, {}).text(), "2");
