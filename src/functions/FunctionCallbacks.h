@@ -5,8 +5,7 @@
 // begins with "ERROR: " and its name without the "RyxTavrel_" prefix, and returns 0.
 //
 // Each is defined in its function's file, next to its registration (Function_AddField.cpp
-// holds AddFieldFunctionCallback); one that is not built yet is defined in
-// PendingCallbacks.cpp and answers "ERROR: <Name>: Not available.".
+// holds AddFieldFunctionCallback).
 #pragma once
 
 #include "fmx/FMWrapper.h"
