@@ -1,5 +1,5 @@
 // The callbacks of the plug-in's data functions, one per registered function (the three
-// built-in functions' callbacks are in frame/BuiltinFunctions.h). Each has the host's callback
+// built-in functions' callbacks are in plugin/BuiltinFunctions.h). Each has the host's callback
 // form (fmx::ExternalFunction): the function id (not read), the evaluation environment, the
 // parameters and the host value for the result. Each answers failures as a text result that
 // begins with "ERROR: " and its name without the "RyxTavrel_" prefix, and returns 0.
