@@ -4,11 +4,13 @@
 // Syntax in brief: items are separated by ';' (and ',' on request) or by the line end; a value
 // is bare, quoted ("..." or '...', with backslash escapes) or braced ({...}, a nested array);
 // "<CR>" inside a value stands for a line break; an item without '=' is an unnamed value.
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <new>
-#include <unordered_set>
+#include <optional>
+#include <vector>
 #include <utility>
 
 #include "core/variables/RyxVariable.h"
@@ -153,6 +155,7 @@ ucstring parseBracedArray(const ucstring& nameT, const ucstring& text, RyxVariab
 // look-up key made once.
 
 bool isBlank(unichar u) {
+  if (u > 0x20 && u < 0x85) return false;
   switch (u) {
     case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x180E: case 0x200C: case 0x2028:
     case 0x2029: case 0x202F: case 0x205F: case 0x3000:
@@ -232,8 +235,11 @@ void setTrimmedName(RyxVariable& variable, ucstring_view nameT) {
   assignKey(&variable.mutableNameUppercase(), nameT);
 }
 
-RyxVariable& appendVariable(RyxVariableArray& array, ucstring_view nameT, RyxVariableType type) {
-  RyxVariable& variable = array.mutableVariableArray().emplace_back();
+// New variables are copies of `blank`, made once per reading: a fresh variable reads the clock
+// for its timestamp, and the items of one reading all take that of its start.
+RyxVariable& appendVariable(RyxVariableArray& array, const RyxVariable& blank, ucstring_view nameT,
+                            RyxVariableType type) {
+  RyxVariable& variable = array.mutableVariableArray().emplace_back(blank);
   setTrimmedName(variable, nameT);
   variable.setType(type);
   return variable;
@@ -251,7 +257,8 @@ RyxVariable* findByName(RyxVariableArray& array, ucstring_view nameT) {
   return nullptr;
 }
 
-ucstring readBracedArray(ucstring_view nameT, ucstring_view valueT, RyxVariableArray* out);
+ucstring readBracedArray(ucstring_view nameT, ucstring_view valueT, const RyxVariable& blank,
+                         RyxVariableArray* out);
 
 // What the value's text says, with the text to store: the unquoted, trimmed or whole text.
 struct Inferred {
@@ -318,24 +325,26 @@ void fill(RyxVariable& variable, const Inferred& value) {
 }
 
 // addVariable(name, text, true) for the reader.
-ucstring appendInferred(RyxVariableArray& array, ucstring_view name, ucstring_view text) {
+ucstring appendInferred(RyxVariableArray& array, const RyxVariable& blank, ucstring_view name,
+                        ucstring_view text) {
   const ucstring_view nameT = trimmed(name);
   const ucstring_view valueT = trimmed(text);
   Inferred value;
   ucstring error = infer(nameT, text, valueT, &value);
   if (!error.empty()) return error;
-  RyxVariable& variable = appendVariable(array, nameT, value.type);
+  RyxVariable& variable = appendVariable(array, blank, nameT, value.type);
   if (value.type != RyxVariableTypeArray) {
     fill(variable, value);
     return ucstring();
   }
-  error = readBracedArray(nameT, value.text, &variable.mutableArrayValue());
+  error = readBracedArray(nameT, value.text, blank, &variable.mutableArrayValue());
   if (!error.empty()) array.mutableVariableArray().pop_back();
   return error;
 }
 
 // setVariable(name, text) for the reader.
-ucstring setInferred(RyxVariableArray& array, ucstring_view name, ucstring_view text) {
+ucstring setInferred(RyxVariableArray& array, const RyxVariable& blank, ucstring_view name,
+                     ucstring_view text) {
   const ucstring_view nameT = trimmed(name);
   if (nameT.empty()) return kVariableNameBlank;
   const ucstring_view valueT = trimmed(text);
@@ -352,11 +361,11 @@ ucstring setInferred(RyxVariableArray& array, ucstring_view name, ucstring_view 
   if (!error.empty()) return error;
   RyxVariableArray items;
   if (value.type == RyxVariableTypeArray) {
-    error = readBracedArray(nameT, value.text, &items);
+    error = readBracedArray(nameT, value.text, blank, &items);
     if (!error.empty()) return error;
   }
   RyxVariable* found = findByName(array, nameT);
-  if (!found) found = &array.mutableVariableArray().emplace_back();
+  if (!found) found = &array.mutableVariableArray().emplace_back(blank);
   setTrimmedName(*found, nameT);
   found->clear(false);
   found->setType(value.type);
@@ -368,16 +377,68 @@ ucstring setInferred(RyxVariableArray& array, ucstring_view name, ucstring_view 
 }
 
 // The keys of the array's variables, for the duplicate test of addMode: the same answer as a
-// walk through the array, without walking it once per item. The views point into the keys of
-// the array's own variables, which stay where they are while the reader only appends.
-struct KeyHash {
-  std::size_t operator()(ucstring_view key) const noexcept {
+// walk through the array, without walking it once per item. The keys are not copied: they
+// point into the keys of the array's own variables, which stay where they are while the reader
+// only appends. Open addressing with the hashes kept, as each look-up is followed by an insert.
+class KeySet {
+ public:
+  bool contains(ucstring_view key) const {
+    if (slots_.empty()) return false;
+    const std::uint64_t hash = hashOf(key);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (!slot.units) return false;
+      if (slot.hash == hash && ucstring_view(slot.units, slot.size) == key) return true;
+    }
+  }
+  // Room for `count` keys without growing.
+  void reserve(std::size_t count) {
+    std::size_t size = 64;
+    while (size < count * 2) size *= 2;
+    if (size > slots_.size()) grow(size);
+  }
+  void insert(const ucstring& key) {
+    if ((count_ + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(64, slots_.size() * 2));
+    const std::uint64_t hash = hashOf(key);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (!slot.units) {
+        slot = Slot{hash, key.data(), key.size()};
+        ++count_;
+        return;
+      }
+      if (slot.hash == hash && ucstring_view(slot.units, slot.size) == key) return;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    const unichar* units = nullptr;  // null: free
+    std::size_t size = 0;
+  };
+
+  static std::uint64_t hashOf(ucstring_view key) {
     std::uint64_t hash = 14695981039346656037ull;
     for (unichar c : key) hash = (hash ^ c) * 1099511628211ull;
-    return static_cast<std::size_t>(hash);
+    return hash ^ (hash >> 29);
   }
+  void grow(std::size_t size) {
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (!slot.units) continue;
+      std::size_t i = slot.hash & mask_;
+      while (slots_[i].units) i = (i + 1) & mask_;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
 };
-using KeySet = std::unordered_set<ucstring_view, KeyHash>;
 
 // One run of the parser over lines: each line trimmed and followed by a blank that ends it.
 class VariableTextParser {
@@ -385,15 +446,19 @@ class VariableTextParser {
   VariableTextParser(RyxVariableArray& array, const ucstringlist& lines, bool addMode,
                      bool commaIsDelimiter, bool lineEndEndsValue)
       : array_(array),
+        ownBlank_(std::in_place),
+        blank_(*ownBlank_),
         lines_(&lines),
         lineCount_(lines.size()),
         addMode_(addMode),
         commaIsDelimiter_(commaIsDelimiter),
         lineEndEndsValue_(lineEndEndsValue) {}
-  // A single line.
-  VariableTextParser(RyxVariableArray& array, ucstring_view line, bool addMode,
-                     bool commaIsDelimiter, bool lineEndEndsValue)
+  // A single line; `blank` as for appendVariable, null for a fresh one.
+  VariableTextParser(RyxVariableArray& array, ucstring_view line, const RyxVariable* blank,
+                     bool addMode, bool commaIsDelimiter, bool lineEndEndsValue)
       : array_(array),
+        ownBlank_(blank ? std::nullopt : std::make_optional<RyxVariable>()),
+        blank_(blank ? *blank : *ownBlank_),
         single_(line),
         lineCount_(1),
         addMode_(addMode),
@@ -411,7 +476,19 @@ class VariableTextParser {
     length_ = line.size();
     position_ = 0;
   }
-  void readNext();
+  void readNext() {
+    if (position_ > length_) {
+      if (lineIndex_ + 1 >= lineCount_) {
+        exhausted_ = true;
+        return;
+      }
+      loadLine(++lineIndex_);
+      if (state_ == State::Value) value_.push_back(kCR);
+    }
+    ch_ = position_ < length_ ? units_[position_] : u' ';
+    ++position_;
+    lineEnd_ = position_ == length_ + 1;
+  }
   // Whether the current unit is one of the line's own (not the blank after it); it is then
   // units_[position_ - 1].
   bool inLine() const { return position_ <= length_; }
@@ -441,10 +518,13 @@ class VariableTextParser {
     }
     readNext();
   }
+  void takeValueRun();
   ucstring finishItem();
   bool isKnownKey(ucstring_view key);
 
   RyxVariableArray& array_;
+  std::optional<RyxVariable> ownBlank_;
+  const RyxVariable& blank_;
   const ucstringlist* lines_ = nullptr;
   ucstring_view single_;
   const std::size_t lineCount_;
@@ -473,37 +553,55 @@ class VariableTextParser {
   bool knownKeysBuilt_ = false;
 };
 
-void VariableTextParser::readNext() {
-  if (position_ > length_) {
-    if (lineIndex_ + 1 >= lineCount_) {
-      exhausted_ = true;
-      return;
-    }
-    loadLine(++lineIndex_);
-    if (state_ == State::Value) value_.push_back(kCR);
+// In a value, with the current unit a plain one or a backslash before another unit of the line:
+// takes it and every following plain unit and escaped pair of the line, as the value's state
+// would one by one, then reads the unit after them.
+void VariableTextParser::takeValueRun() {
+  if (!inLine()) {
+    value_.push_back(ch_);
+    readNext();
+    return;
   }
-  ch_ = position_ < length_ ? units_[position_] : u' ';
-  ++position_;
-  lineEnd_ = position_ == length_ + 1;
+  std::size_t i = position_ - 1;
+  std::size_t start = i;
+  while (i < length_) {
+    const unichar c = units_[i];
+    if (c == u'\\') {
+      if (i + 1 >= length_) break;
+      value_.append(units_ + start, i - start);
+      const unichar escaped = units_[i + 1];
+      if (!isQuote(escaped) && escaped != u'\\' && !isDelimiter(escaped)) value_.push_back(u'\\');
+      value_.push_back(escaped);
+      i += 2;
+      start = i;
+    } else if (c == quote_ || isDelimiter(c)) {
+      break;
+    } else {
+      ++i;
+    }
+  }
+  value_.append(units_ + start, i - start);
+  position_ = i;
+  readNext();
 }
 
 bool VariableTextParser::isKnownKey(ucstring_view key) {
   if (!knownKeysBuilt_) {
-    knownKeys_.reserve(array_.variableArray().size() + 64);
+    knownKeys_.reserve(array_.variableArray().size() + lineCount_);
     for (const RyxVariable& variable : array_.variableArray())
       knownKeys_.insert(variable.nameUppercase());
     knownKeysBuilt_ = true;
   }
-  return knownKeys_.count(key) != 0;
+  return knownKeys_.contains(key);
 }
 
 ucstring VariableTextParser::finishItem() {
   replaceLineBreakMarkers(&value_);
   if (!addMode_) {
-    if (name_.empty()) return appendInferred(array_, ucstring_view(), value_);
-    return setInferred(array_, name_, value_);
+    if (name_.empty()) return appendInferred(array_, blank_, ucstring_view(), value_);
+    return setInferred(array_, blank_, name_, value_);
   }
-  ucstring error = appendInferred(array_, name_, value_);
+  ucstring error = appendInferred(array_, blank_, name_, value_);
   if (error.empty() && knownKeysBuilt_)
     knownKeys_.insert(array_.variableArray().back().nameUppercase());
   return error;
@@ -599,17 +697,19 @@ ucstring VariableTextParser::run() {
           quote_ = -1;  // closed: a bare value after a later '=' is not inside it
           readIntoBlanksThen(State::AfterValue);
         } else if (ch_ == u'\\' && !escape_) {
-          escape_ = true;
-          readNext();
+          if (position_ < length_) {
+            takeValueRun();
+          } else {
+            escape_ = true;
+            readNext();
+          }
         } else if (escape_) {
           if (!isQuote(ch_) && ch_ != u'\\' && !isDelimiter(ch_)) value_.push_back(u'\\');
           value_.push_back(ch_);
           escape_ = false;
           readNext();
         } else {
-          takeRun(&value_, [this](unichar c) {
-            return c != quote_ && c != u'\\' && !isDelimiter(c);
-          });
+          takeValueRun();
         }
         break;
 
@@ -656,7 +756,8 @@ ucstring VariableTextParser::run() {
 
 // Reads the array inside braces (the trimmed value, braces included); `nameT` is only for the
 // messages.
-ucstring readBracedArray(ucstring_view nameT, ucstring_view valueT, RyxVariableArray* out) {
+ucstring readBracedArray(ucstring_view nameT, ucstring_view valueT, const RyxVariable& blank,
+                         RyxVariableArray* out) {
   const ucstring_view inside = trimmed(valueT.substr(1, valueT.size() - 2));
   if (inside.empty()) return ucstring();
   if (arrayNesting >= kMaxArrayNesting) return arrayMessage(kBracesNestedTooDeeply, ucstring(nameT));
@@ -664,7 +765,7 @@ ucstring readBracedArray(ucstring_view nameT, ucstring_view valueT, RyxVariableA
     Nesting() { ++arrayNesting; }
     ~Nesting() { --arrayNesting; }
   } nesting;
-  return VariableTextParser(*out, inside, false, false, false).run();
+  return VariableTextParser(*out, inside, &blank, false, false, false).run();
 }
 
 // The text of a string or list for a quoted line: '\', '"' and ';' escaped, each line break
@@ -702,7 +803,7 @@ ucstring RyxVariableArray::parseVariables(const ucstringlist& lines, bool addMod
 
 ucstring RyxVariableArray::parseVariables(const ucstring& text, bool addMode, bool commaIsDelimiter,
                                           bool lineEndEndsValue) {
-  VariableTextParser parser(*this, ucstring_view(text), addMode, commaIsDelimiter,
+  VariableTextParser parser(*this, ucstring_view(text), nullptr, addMode, commaIsDelimiter,
                             lineEndEndsValue);
   return parser.run();
 }
