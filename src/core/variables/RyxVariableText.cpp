@@ -6,6 +6,7 @@
 // "<CR>" inside a value stands for a line break; an item without '=' is an unnamed value.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -300,6 +301,24 @@ ucstring infer(ucstring_view nameT, ucstring_view text, ucstring_view valueT, In
   return ucstring();
 }
 
+// The lines of the text, split at CR, LF and CR LF, into an empty list: stringlistAppendLines
+// without the copies.
+void appendLines(ucstringlist* lines, ucstring_view text) {
+  std::size_t count = 1;
+  for (unichar c : text)
+    if (c == kLF || c == kCR) ++count;
+  lines->reserve(count);
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != kCR && text[end] != kLF) ++end;
+    lines->emplace_back(text.data() + start, end - start);
+    if (end == text.size()) return;
+    start = end + 1;
+    if (text[end] == kCR && start < text.size() && text[start] == kLF) ++start;
+  }
+}
+
 // Stores a value of any type but array into a variable that is named, typed and cleared.
 void fill(RyxVariable& variable, const Inferred& value) {
   switch (value.type) {
@@ -316,7 +335,7 @@ void fill(RyxVariable& variable, const Inferred& value) {
       break;
     }
     case RyxVariableTypeList:
-      stringlistAppendLines(&variable.mutableListValue(), ucstring(value.text));
+      appendLines(&variable.mutableListValue(), value.text);
       break;
     default:
       variable.mutableStringValue().assign(value.text);
@@ -379,58 +398,87 @@ ucstring setInferred(RyxVariableArray& array, const RyxVariable& blank, ucstring
 // The keys of the array's variables, for the duplicate test of addMode: the same answer as a
 // walk through the array, without walking it once per item. The keys are not copied: they
 // point into the keys of the array's own variables, which stay where they are while the reader
-// only appends. Open addressing with the hashes kept, as each look-up is followed by an insert.
+// only appends. Open addressing with the hashes kept; the slots stay with the thread, so that
+// a large table is not allocated and cleared anew by every reading.
 class KeySet {
  public:
-  bool contains(ucstring_view key) const {
-    if (slots_.empty()) return false;
-    const std::uint64_t hash = hashOf(key);
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      const Slot& slot = slots_[i];
-      if (!slot.units) return false;
-      if (slot.hash == hash && ucstring_view(slot.units, slot.size) == key) return true;
-    }
+  KeySet() : slots_(std::move(threadSlots())) {}
+  ~KeySet() {
+    if (slots_.size() <= kKeptSlots) threadSlots() = std::move(slots_);
   }
-  // Room for `count` keys without growing.
-  void reserve(std::size_t count) {
+  KeySet(const KeySet&) = delete;
+  KeySet& operator=(const KeySet&) = delete;
+
+  // Empties the set and makes room for `count` keys without growing.
+  void reset(std::size_t count) {
     std::size_t size = 64;
     while (size < count * 2) size *= 2;
-    if (size > slots_.size()) grow(size);
+    if (size > slots_.size()) {
+      slots_.clear();
+      slots_.resize(size);
+    } else {
+      std::fill(slots_.begin(), slots_.end(), Slot());
+    }
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+  }
+  bool contains(ucstring_view key) const {
+    const std::uint32_t hash = hashOf(key);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (!slot.key) return false;
+      if (slot.hash == hash && *slot.key == key) return true;
+    }
   }
   void insert(const ucstring& key) {
-    if ((count_ + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(64, slots_.size() * 2));
-    const std::uint64_t hash = hashOf(key);
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const std::uint32_t hash = hashOf(key);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
-      if (!slot.units) {
-        slot = Slot{hash, key.data(), key.size()};
+      if (!slot.key) {
+        slot = Slot{hash, &key};
         ++count_;
         return;
       }
-      if (slot.hash == hash && ucstring_view(slot.units, slot.size) == key) return;
+      if (slot.hash == hash && *slot.key == key) return;
     }
   }
 
  private:
   struct Slot {
-    std::uint64_t hash = 0;
-    const unichar* units = nullptr;  // null: free
-    std::size_t size = 0;
+    std::uint32_t hash = 0;
+    const ucstring* key = nullptr;  // null: free
   };
+  static constexpr std::size_t kKeptSlots = std::size_t{1} << 16;
 
-  static std::uint64_t hashOf(ucstring_view key) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unichar c : key) hash = (hash ^ c) * 1099511628211ull;
-    return hash ^ (hash >> 29);
+  static std::vector<Slot>& threadSlots() {
+    thread_local std::vector<Slot> slots;
+    return slots;
   }
-  void grow(std::size_t size) {
-    std::vector<Slot> old(size);
+  // Four units at a time: keys are mostly short, and the look-up and the insert both hash.
+  static std::uint32_t hashOf(ucstring_view key) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = key.size() * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 4 <= key.size(); i += 4) {
+      std::uint64_t word;
+      std::memcpy(&word, key.data() + i, sizeof word);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0;
+    for (; i < key.size(); ++i) tail = (tail << 16) | key[i];
+    hash = (hash ^ tail) * kMultiplier;
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
     mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
-      if (!slot.units) continue;
+      if (!slot.key) continue;
       std::size_t i = slot.hash & mask_;
-      while (slots_[i].units) i = (i + 1) & mask_;
+      while (slots_[i].key) i = (i + 1) & mask_;
       slots_[i] = slot;
     }
   }
@@ -549,7 +597,7 @@ class VariableTextParser {
   long depth_ = 0;
   bool escape_ = false;
 
-  KeySet knownKeys_;
+  std::optional<KeySet> knownKeys_;  // made by the first look-up
   bool knownKeysBuilt_ = false;
 };
 
@@ -587,12 +635,13 @@ void VariableTextParser::takeValueRun() {
 
 bool VariableTextParser::isKnownKey(ucstring_view key) {
   if (!knownKeysBuilt_) {
-    knownKeys_.reserve(array_.variableArray().size() + lineCount_);
+    knownKeys_.emplace();
+    knownKeys_->reset(array_.variableArray().size() + lineCount_);
     for (const RyxVariable& variable : array_.variableArray())
-      knownKeys_.insert(variable.nameUppercase());
+      knownKeys_->insert(variable.nameUppercase());
     knownKeysBuilt_ = true;
   }
-  return knownKeys_.contains(key);
+  return knownKeys_->contains(key);
 }
 
 ucstring VariableTextParser::finishItem() {
@@ -603,7 +652,7 @@ ucstring VariableTextParser::finishItem() {
   }
   ucstring error = appendInferred(array_, blank_, name_, value_);
   if (error.empty() && knownKeysBuilt_)
-    knownKeys_.insert(array_.variableArray().back().nameUppercase());
+    knownKeys_->insert(array_.variableArray().back().nameUppercase());
   return error;
 }
 
