@@ -182,9 +182,10 @@ void sqliteUtf16TextResult(sqlite3_stmt* stmt, std::string* utf8, std::u16string
   }
 }
 
-// The plug-in's road (the call, FM_Data_GetAsText, the size and the units read into a fresh
-// text as the SQL executor reads them) and SQLite alone, in turn in one run; the counters give
-// each one's time per call and their ratio.
+// The plug-in's road (the call, FM_Data_GetAsText, then the size and the units read as the SQL
+// executor reads them) and SQLite alone, in turn in one run; the counters give each one's time
+// per call and their ratio. Both keep the text they produce from run to run, so that the
+// comparison is of the host's road, not of the caller's allocations.
 void BM_HostSdkTextReadVersusSqlite(benchmark::State& state) {
   Fixture& f = fixture();
   const std::string sql8 = query(state.range(0));
@@ -212,9 +213,8 @@ void BM_HostSdkTextReadVersusSqlite(benchmark::State& state) {
         state.SkipWithError("the statement failed");
       const fmx::Text& text = result->GetAsText();
       const fmx::uint32 size = text.GetSize();
-      std::u16string units(size, u'\0');
-      text.GetUnicode(reinterpret_cast<fmx::unichar16*>(units.data()), 0, size);
-      read.swap(units);
+      read.resize(size);
+      text.GetUnicode(reinterpret_cast<fmx::unichar16*>(read.data()), 0, size);
     }
     const auto middle = Clock::now();
     sqliteUtf16TextResult(stmt, &baseline8, &baseline);
