@@ -193,10 +193,11 @@ std::u16string utf16FromUTF8(const std::string& text) {
 std::string utf8FromUTF16(const std::u16string& text) {
   std::string out;
   // ASCII, the usual case for statements and names, is narrowed a run at a time.
+  out.resize(text.size());
   std::size_t ascii = 0;
-  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  for (; ascii < text.size() && text[ascii] < 0x80; ++ascii)
+    out[ascii] = static_cast<char>(text[ascii]);
   out.resize(ascii);
-  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
   for (std::size_t i = ascii; i < text.size(); ++i) {
     std::uint32_t cp = text[i];
     if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&

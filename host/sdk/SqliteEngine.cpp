@@ -61,7 +61,22 @@ std::string& threadTextBuffer() {
   return buffer;
 }
 
-std::string separatorText(char16_t unit) { return utf8FromUTF16(std::u16string(1, unit)); }
+std::string separatorText(char16_t unit) {
+  if (unit < 0x80) return std::string(1, static_cast<char>(unit));
+  return utf8FromUTF16(std::u16string(1, unit));
+}
+
+// The statement in UTF-8. A plug-in sends the same statements again and again, so the last
+// one converted on this thread is kept with its text.
+const std::string& statementText(const std::u16string& statement) {
+  thread_local std::u16string last;
+  thread_local std::string lastText;
+  if (statement != last || lastText.empty()) {
+    lastText = utf8FromUTF16(statement);
+    last = statement;
+  }
+  return lastText;
+}
 
 // The functions the plug-ins registered, called with the environment of the calculation that
 // calls them. An exception a callback lets out goes on to the caller, as from callFunction.
@@ -247,7 +262,7 @@ SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
   std::shared_ptr<hostdb::File> target;
   Status status = find(utf8FromUTF16(request.fileName), &target);
   if (status.ok()) {
-    const std::string sql = utf8FromUTF16(request.statement);
+    const std::string sql = statementText(request.statement);
     std::vector<hostdb::Value> parameters;
     parameters.reserve(request.parameters.size());
     for (const HostValue& parameter : request.parameters)
