@@ -238,10 +238,16 @@ void setTrimmedName(RyxVariable& variable, ucstring_view nameT) {
 
 // New variables are copies of `blank`, made once per reading: a fresh variable reads the clock
 // for its timestamp, and the items of one reading all take that of its start.
+// `key`, when given, is that of nameT.
 RyxVariable& appendVariable(RyxVariableArray& array, const RyxVariable& blank, ucstring_view nameT,
-                            RyxVariableType type) {
+                            const ucstring* key, RyxVariableType type) {
   RyxVariable& variable = array.mutableVariableArray().emplace_back(blank);
-  setTrimmedName(variable, nameT);
+  if (key) {
+    variable.mutableName().assign(nameT);
+    variable.mutableNameUppercase().assign(*key);
+  } else {
+    setTrimmedName(variable, nameT);
+  }
   variable.setType(type);
   return variable;
 }
@@ -343,15 +349,15 @@ void fill(RyxVariable& variable, const Inferred& value) {
   }
 }
 
-// addVariable(name, text, true) for the reader.
+// addVariable(name, text, true) for the reader; `key`, when given, is that of the name.
 ucstring appendInferred(RyxVariableArray& array, const RyxVariable& blank, ucstring_view name,
-                        ucstring_view text) {
+                        ucstring_view text, const ucstring* key = nullptr) {
   const ucstring_view nameT = trimmed(name);
   const ucstring_view valueT = trimmed(text);
   Inferred value;
   ucstring error = infer(nameT, text, valueT, &value);
   if (!error.empty()) return error;
-  RyxVariable& variable = appendVariable(array, blank, nameT, value.type);
+  RyxVariable& variable = appendVariable(array, blank, nameT, key, value.type);
   if (value.type != RyxVariableTypeArray) {
     fill(variable, value);
     return ucstring();
@@ -422,17 +428,16 @@ class KeySet {
     mask_ = slots_.size() - 1;
     count_ = 0;
   }
-  bool contains(ucstring_view key) const {
-    const std::uint32_t hash = hashOf(key);
+  bool contains(ucstring_view key, std::uint32_t hash) const {
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (!slot.key) return false;
       if (slot.hash == hash && *slot.key == key) return true;
     }
   }
-  void insert(const ucstring& key) {
+  void insert(const ucstring& key) { insert(key, hashOf(key)); }
+  void insert(const ucstring& key, std::uint32_t hash) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    const std::uint32_t hash = hashOf(key);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (!slot.key) {
@@ -455,6 +460,8 @@ class KeySet {
     thread_local std::vector<Slot> slots;
     return slots;
   }
+
+ public:
   // Four units at a time: keys are mostly short, and the look-up and the insert both hash.
   static std::uint32_t hashOf(ucstring_view key) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
@@ -471,6 +478,8 @@ class KeySet {
     hash = (hash ^ tail) * kMultiplier;
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
   }
+
+ private:
   void grow() {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
@@ -593,6 +602,8 @@ class VariableTextParser {
   ucstring name_;
   ucstring value_;
   ucstring key_;
+  std::uint32_t keyHash_ = 0;
+  bool nameKeyed_ = false;  // key_ and keyHash_ are those of name_
   int quote_ = -1;  // the open quote character, -1 when none
   long depth_ = 0;
   bool escape_ = false;
@@ -641,7 +652,8 @@ bool VariableTextParser::isKnownKey(ucstring_view key) {
       knownKeys_->insert(variable.nameUppercase());
     knownKeysBuilt_ = true;
   }
-  return knownKeys_->contains(key);
+  keyHash_ = KeySet::hashOf(key);
+  return knownKeys_->contains(key, keyHash_);
 }
 
 ucstring VariableTextParser::finishItem() {
@@ -650,9 +662,13 @@ ucstring VariableTextParser::finishItem() {
     if (name_.empty()) return appendInferred(array_, blank_, ucstring_view(), value_);
     return setInferred(array_, blank_, name_, value_);
   }
-  ucstring error = appendInferred(array_, blank_, name_, value_);
-  if (error.empty() && knownKeysBuilt_)
-    knownKeys_->insert(array_.variableArray().back().nameUppercase());
+  // key_ is the name's key when the name was read before an '='.
+  const bool keyKnown = nameKeyed_ && knownKeysBuilt_;
+  ucstring error = appendInferred(array_, blank_, name_, value_, keyKnown ? &key_ : nullptr);
+  if (error.empty() && knownKeysBuilt_) {
+    const ucstring& key = array_.variableArray().back().nameUppercase();
+    knownKeys_->insert(key, keyKnown ? keyHash_ : KeySet::hashOf(key));
+  }
   return error;
 }
 
@@ -671,6 +687,7 @@ ucstring VariableTextParser::run() {
         if (exhausted_) return ucstring();
         name_.clear();
         value_.clear();
+        nameKeyed_ = false;
         quote_ = -1;
         depth_ = 0;
         escape_ = false;
@@ -701,6 +718,7 @@ ucstring VariableTextParser::run() {
           name_.erase(0, lead);
           assignKey(&key_, name_);
           const bool known = addMode_ && isKnownKey(key_);
+          nameKeyed_ = addMode_;
           if (known || hasForbiddenNameUnit(key_)) {
             ucstring error = array_.variableNameIsValid(name_, known);
             if (!error.empty()) return error;
@@ -788,6 +806,7 @@ ucstring VariableTextParser::run() {
           if (exhausted_) return ucstring();
           readIntoBlanksThen(State::Start);
         } else if (ch_ == u'=' && name_.empty()) {
+          nameKeyed_ = false;
           name_.swap(value_);
           value_.clear();
           readInto(State::Equals);
