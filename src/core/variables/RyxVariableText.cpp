@@ -404,65 +404,55 @@ ucstring setInferred(RyxVariableArray& array, const RyxVariable& blank, ucstring
 // The keys of the array's variables, for the duplicate test of addMode: the same answer as a
 // walk through the array, without walking it once per item. The keys are not copied: they
 // point into the keys of the array's own variables, which stay where they are while the reader
-// only appends. Open addressing with the hashes kept; the slots stay with the thread, so that
-// a large table is not allocated and cleared anew by every reading.
+// only appends. Open addressing over small slots (a hash and the key's number), so that the
+// probes of a large array stay in the cache; the tables stay with the thread, so that they are
+// not allocated anew by every reading.
 class KeySet {
  public:
-  KeySet() : slots_(std::move(threadSlots())) {}
+  KeySet() : tables_(std::move(threadTables())) {}
   ~KeySet() {
-    if (slots_.size() <= kKeptSlots) threadSlots() = std::move(slots_);
+    if (tables_.slots.size() <= kKeptSlots) threadTables() = std::move(tables_);
   }
   KeySet(const KeySet&) = delete;
   KeySet& operator=(const KeySet&) = delete;
 
   // Empties the set and makes room for `count` keys without growing.
   void reset(std::size_t count) {
+    tables_.keys.clear();
+    tables_.keys.reserve(count);
     std::size_t size = 64;
-    while (size < count * 2) size *= 2;
-    if (size > slots_.size()) {
-      slots_.clear();
-      slots_.resize(size);
+    while (size * 5 < count * 8) size *= 2;
+    if (size > tables_.slots.size()) {
+      tables_.slots.clear();
+      tables_.slots.resize(size);
     } else {
-      std::fill(slots_.begin(), slots_.end(), Slot());
+      std::fill(tables_.slots.begin(), tables_.slots.end(), Slot());
     }
-    mask_ = slots_.size() - 1;
-    count_ = 0;
+    mask_ = tables_.slots.size() - 1;
   }
   bool contains(ucstring_view key, std::uint32_t hash) const {
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      const Slot& slot = slots_[i];
-      if (!slot.key) return false;
-      if (slot.hash == hash && *slot.key == key) return true;
+      const Slot& slot = tables_.slots[i];
+      if (slot.entry == 0) return false;
+      if (slot.hash == hash && *tables_.keys[slot.entry - 1] == key) return true;
     }
   }
   void insert(const ucstring& key) { insert(key, hashOf(key)); }
   void insert(const ucstring& key, std::uint32_t hash) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
+    // At most five slots in eight taken.
+    if ((tables_.keys.size() + 1) * 8 > tables_.slots.size() * 5) grow();
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (!slot.key) {
-        slot = Slot{hash, &key};
-        ++count_;
+      Slot& slot = tables_.slots[i];
+      if (slot.entry == 0) {
+        tables_.keys.push_back(&key);
+        slot = Slot{hash, static_cast<std::uint32_t>(tables_.keys.size())};
         return;
       }
-      if (slot.hash == hash && *slot.key == key) return;
+      if (slot.hash == hash && *tables_.keys[slot.entry - 1] == key) return;
     }
   }
 
- private:
-  struct Slot {
-    std::uint32_t hash = 0;
-    const ucstring* key = nullptr;  // null: free
-  };
-  static constexpr std::size_t kKeptSlots = std::size_t{1} << 16;
-
-  static std::vector<Slot>& threadSlots() {
-    thread_local std::vector<Slot> slots;
-    return slots;
-  }
-
- public:
-  // Four units at a time: keys are mostly short, and the look-up and the insert both hash.
+  // Four units at a time: keys are mostly short.
   static std::uint32_t hashOf(ucstring_view key) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     std::uint64_t hash = key.size() * kMultiplier;
@@ -480,21 +470,34 @@ class KeySet {
   }
 
  private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;  // the key's number + 1; 0: free
+  };
+  struct Tables {
+    std::vector<Slot> slots;
+    std::vector<const ucstring*> keys;
+  };
+  static constexpr std::size_t kKeptSlots = std::size_t{1} << 17;
+
+  static Tables& threadTables() {
+    thread_local Tables tables;
+    return tables;
+  }
   void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    mask_ = slots_.size() - 1;
+    std::vector<Slot> old(tables_.slots.size() * 2);
+    old.swap(tables_.slots);
+    mask_ = tables_.slots.size() - 1;
     for (const Slot& slot : old) {
-      if (!slot.key) continue;
+      if (slot.entry == 0) continue;
       std::size_t i = slot.hash & mask_;
-      while (slots_[i].key) i = (i + 1) & mask_;
-      slots_[i] = slot;
+      while (tables_.slots[i].entry != 0) i = (i + 1) & mask_;
+      tables_.slots[i] = slot;
     }
   }
 
-  std::vector<Slot> slots_;
+  Tables tables_;
   std::size_t mask_ = 0;
-  std::size_t count_ = 0;
 };
 
 // One run of the parser over lines: each line trimmed and followed by a blank that ends it.
