@@ -206,10 +206,20 @@ bool isNumberText(ucstring_view text, bool* hasPoint) {
   return true;
 }
 
+// The units a name may not hold ($ ; ' " { }), as bits by unit value, so that the test of a
+// whole name is a few instructions a unit without branches.
+constexpr std::uint64_t kForbiddenBelow64 =
+    (1ull << u'$') | (1ull << u';') | (1ull << u'\'') | (1ull << u'"');
+constexpr std::uint64_t kForbiddenFrom64 = (1ull << (u'{' - 64)) | (1ull << (u'}' - 64));
+
 bool hasForbiddenNameUnit(ucstring_view key) {
-  for (unichar c : key)
-    if (c == u'$' || c == u';' || c == u'\'' || c == u'"' || c == u'{' || c == u'}') return true;
-  return false;
+  std::uint64_t found = 0;
+  for (unichar c : key) {
+    const std::uint64_t below = c < 64 ? kForbiddenBelow64 >> c : 0;
+    const std::uint64_t from = c >= 64 && c < 128 ? kForbiddenFrom64 >> (c - 64) : 0;
+    found |= (below | from) & 1;
+  }
+  return found != 0;
 }
 
 // Every "<CR>" becomes a CR, in place.
@@ -390,9 +400,11 @@ ucstring setInferred(RyxVariableArray& array, const RyxVariable& blank, ucstring
     if (!error.empty()) return error;
   }
   RyxVariable* found = findByName(array, nameT);
-  if (!found) found = &array.mutableVariableArray().emplace_back(blank);
+  if (found)
+    found->clear(false);
+  else
+    found = &array.mutableVariableArray().emplace_back(blank);  // blank is clear
   setTrimmedName(*found, nameT);
-  found->clear(false);
   found->setType(value.type);
   if (value.type == RyxVariableTypeArray)
     found->mutableArrayValue().mutableVariableArray().swap(items.mutableVariableArray());
