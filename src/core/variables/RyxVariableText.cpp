@@ -878,17 +878,28 @@ void failNextScratchAllocation() { ::failNextScratchAllocation = true; }
 
 // ---- Parsing ---------------------------------------------------------------------------------
 
+// The reader reads the text in place. Only setting by name changes variables already in the
+// array, so only then may the text be one of theirs, and a copy is read instead.
 ucstring RyxVariableArray::parseVariables(const ucstringlist& lines, bool addMode,
                                           bool commaIsDelimiter, bool lineEndEndsValue) {
-  VariableTextParser parser(*this, lines, addMode, commaIsDelimiter, lineEndEndsValue);
-  return parser.run();
+  if (!addMode && !variables_.empty()) {
+    const ucstringlist copy(lines);
+    return VariableTextParser(*this, copy, addMode, commaIsDelimiter, lineEndEndsValue).run();
+  }
+  return VariableTextParser(*this, lines, addMode, commaIsDelimiter, lineEndEndsValue).run();
 }
 
 ucstring RyxVariableArray::parseVariables(const ucstring& text, bool addMode, bool commaIsDelimiter,
                                           bool lineEndEndsValue) {
-  VariableTextParser parser(*this, ucstring_view(text), nullptr, addMode, commaIsDelimiter,
-                            lineEndEndsValue);
-  return parser.run();
+  if (!addMode && !variables_.empty()) {
+    const ucstring copy(text);
+    return VariableTextParser(*this, ucstring_view(copy), nullptr, addMode, commaIsDelimiter,
+                              lineEndEndsValue)
+        .run();
+  }
+  return VariableTextParser(*this, ucstring_view(text), nullptr, addMode, commaIsDelimiter,
+                            lineEndEndsValue)
+      .run();
 }
 
 // ---- Type inference --------------------------------------------------------------------------
