@@ -191,8 +191,8 @@ std::u16string utf16FromUTF8(const std::string& text) {
 }
 
 std::string utf8FromUTF16(const std::u16string& text) {
+  // Plain ASCII, the bulk of large texts such as query results, is narrowed directly.
   std::string out;
-  // ASCII, the usual case for statements and names, is narrowed a run at a time.
   out.resize(text.size());
   std::size_t ascii = 0;
   for (; ascii < text.size() && text[ascii] < 0x80; ++ascii)
