@@ -8,11 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <memory>
-#include <new>
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "core/variables/RyxVariable.h"
 #include "core/text/StringConcatenator.h"
@@ -689,6 +687,8 @@ ucstring VariableTextParser::finishItem() {
 
 ucstring VariableTextParser::run() {
   if (lineCount_ == 0) return ucstring();
+  // The reader's answer when its buffers cannot be had, before anything is read (the buffers
+  // themselves now grow as the reading goes; the hook keeps the answer tested).
   if (failNextScratchAllocation) {
     failNextScratchAllocation = false;
     return kBufferAllocationFailed;
