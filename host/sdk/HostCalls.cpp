@@ -62,11 +62,19 @@ bool knownType(fmx::int32 type) {
 // A value of `type` made from `base` as the Set calls make it.
 HostValue asType(HostValue base, fmx::int32 type) {
   if (!knownType(type) || type == fmx::Data::kInvalid) throw BadArgument{};
+  // Already of the type: kept as it is, without copying a long text.
+  if (base.type == type) return base;
   return base.convertedTo(type);
 }
 
 const fmx::Text* textView(const DataImpl& data) {
-  data.textView.units = data.value.asText();
+  if (data.value.type == fmx::Data::kText) {
+    data.textView.units.clear();
+    data.textView.shown = &data.value.text;
+  } else {
+    data.textView.shown = nullptr;
+    data.textView.units = data.value.asText();
+  }
   return &data.textView;
 }
 const fmx::FixPt* numberView(const DataImpl& data) {
@@ -118,18 +126,19 @@ void FM_Text_AssignUnicodeWithLength(fmx::Text* self, const fmx::unichar16* unit
     TextImpl& text = need(self);
     if (!units && length > 0) throw BadArgument{};
     text.units.assign(reinterpret_cast<const char16_t*>(units), length);
+    text.shown = nullptr;
   });
 }
 
 fmx::uint32 FM_Text_GetSize(const fmx::Text* self, FMX_ErrorRecord& err) {
   return hostCall("FM_Text_GetSize", err,
-                  [&] { return static_cast<fmx::uint32>(need(self).units.size()); });
+                  [&] { return static_cast<fmx::uint32>(need(self).text().size()); });
 }
 
 void FM_Text_GetUnicode(const fmx::Text* self, fmx::unichar16* buffer, fmx::uint32 position,
                         fmx::uint32 size, FMX_ErrorRecord& err) {
   hostCall("FM_Text_GetUnicode", err, [&] {
-    const std::u16string& units = need(self).units;
+    const std::u16string& units = need(self).text();
     if (position >= units.size() || size == 0) return;
     const std::size_t count = std::min<std::size_t>(size, units.size() - position);
     if (!buffer) throw BadArgument{};
@@ -379,7 +388,7 @@ void FM_Data_SetAsText(fmx::Data* self, const fmx::Text& text, const fmx::Locale
     if (nativeType != fmx::Data::kText && nativeType != fmx::Data::kNumber &&
         nativeType != fmx::Data::kBoolean)
       throw BadArgument{};
-    data.store(asType(HostValue::fromText(impl(text).units, impl(locale).kind), nativeType),
+    data.store(asType(HostValue::fromText(impl(text).text(), impl(locale).kind), nativeType),
                "FM_Data_SetAsText");
   });
 }
@@ -564,7 +573,7 @@ fmx::errcode FM_ExprEnv_Evaluate(const fmx::ExprEnv* self, const fmx::Text& expr
     EvalRequest request;
     request.environment = self;
     request.sessionId = need(self).sessionId;
-    request.expression = impl(expression).units;
+    request.expression = impl(expression).text();
     EvalAnswer answer = engine()->evaluate(request);
     if (answer.error == 0) impl(result).store(std::move(answer.value), "FM_ExprEnv_Evaluate");
     return answer.error;
@@ -578,8 +587,8 @@ SQLRequest sqlRequest(const fmx::ExprEnv* self, const fmx::Text& expression,
   SQLRequest request;
   request.environment = self;
   request.sessionId = need(self).sessionId;
-  request.statement = impl(expression).units;
-  request.fileName = impl(fileName).units;
+  request.statement = impl(expression).text();
+  request.fileName = impl(fileName).text();
   request.parameters = valuesOfVect(impl(parameters));
   return request;
 }
@@ -590,9 +599,12 @@ fmx::errcode FM_ExprEnv_ExecuteFileSQL(const fmx::ExprEnv* self, const fmx::Text
                                        const fmx::Text& fileName, const fmx::DataVect& parameters,
                                        fmx::RowVect& result, FMX_ErrorRecord& err) {
   return hostCall("FM_ExprEnv_ExecuteFileSQL", err, [&] {
+    // The vector may be one the plug-in handed in before and keeps: what it held goes first,
+    // so that it holds only this statement's rows (a failure: only the host's message).
+    RowVectImpl& rows = impl(result);
+    rows.rows.clear();
     SQLRequest request = sqlRequest(self, expression, fileName, parameters);
     SQLAnswer answer = engine()->executeSQL(request);
-    RowVectImpl& rows = impl(result);
     if (answer.error != 0) {
       std::vector<std::vector<HostValue>> message;
       if (!answer.message.empty()) message.push_back({HostValue::fromText(answer.message)});

@@ -159,6 +159,31 @@ TEST_F(WindowPeerTest, AWindowIsCentredUnlessBothLeftAndTopAreGiven) {
   }
 }
 
+TEST_F(WindowPeerTest, PlacementKeepsTheWindowInsideTheVisibleFrame) {
+  newLayout();
+  add(DWLOTypeButton, 10, u"OK"_uc);
+  auto* peer = build(1);
+  ASSERT_NE(peer, nullptr);
+  const Rect size = peer->window()->frame();
+  const double w = size.width, h = size.height;
+  struct Case {
+    long left, top;
+    double x, topEdge;  // the frame's left and top edge in screen coordinates
+  } cases[] = {
+      {50, 60, 50, 900 - 60},
+      {-1, 60, std::trunc(720 - std::trunc(w) / 2), 900 - 60},
+      {50, -1, 50, 900 - std::trunc(450 - std::trunc(h) / 2)},
+      {1430, 890, 1440 - std::trunc(w), std::trunc(h)},  // past the right and bottom edges
+      {10, 5, 10, 900 - 22},                             // under the menu bar
+  };
+  for (const Case& c : cases) {
+    peer->setWindowPosition(c.left, c.top);
+    const Rect f = peer->window()->frame();
+    EXPECT_EQ(f.x, c.x) << c.left << "," << c.top;
+    EXPECT_EQ(f.y + f.height, c.topEdge) << c.left << "," << c.top;
+  }
+}
+
 TEST_F(WindowPeerTest, TheMainMenuHoldsTheAppleAndEditMenus) {
   newLayout();
   add(DWLOTypeButton, 10, u"OK"_uc);
