@@ -52,7 +52,7 @@ class CustomTextField_Ryx_Tavrel : public appkit::TextField {
 
   bool becomeFirstResponder() override;
   // The field editor's question before it shows `menu`: the custom delegate may change it.
-  appkit::Object* textViewMenuForEvent(appkit::Object* menu);
+  appkit::Object* textViewMenuForEvent(appkit::Object* menu) override;
 
  private:
   bool _autoSelect = true;
