@@ -142,4 +142,34 @@ TEST_F(SchemaFindAuditTest, ARecordIdWrittenAsSqlNeitherFindsNorRemovesEveryReco
   EXPECT_EQ(show(rows), "[Bob Baker]");
 }
 
+// The rows come back split into lines at CR, LF and CR LF: a record separator of either kind
+// ends an item, and so does a line break inside a value, whose lines become items of their own.
+TEST_F(SchemaFindAuditTest, FoundRowsAreSplitAtEveryLineBreak) {
+  ASSERT_EQ(hostText("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES "
+                     "('Eve Evans', 'Rome\rBoston\rOslo')"),
+            "");
+  RyxVariableArray find;
+  ASSERT_EQ(find.parseVariables(u"::CONTAINS-VALUE::City=boston"_uc, true, false, true),
+            ucstring());
+  const ucstringlist fields{u"Name"_uc, u"City"_uc};
+  RyxVariableArray sort;
+  sort.addStringVariable(u"Name"_uc, u"asc"_uc, false);
+  const struct {
+    unichar fieldSeparator;
+    unichar recordSeparator;
+    const char* rows;
+  } cases[] = {
+      {',', '\r', "[Ann Archer,Boston][Eve Evans,Rome][Boston][Oslo][dana dale,Boston]"},
+      {'|', '\n', "[Ann Archer|Boston][Eve Evans|Rome][Boston][Oslo][dana dale|Boston]"},
+      {'\t', ';', "[Ann Archer\\u0009Boston;Eve Evans\\u0009Rome][Boston][Oslo;dana dale\\u0009Boston]"},
+  };
+  for (const auto& c : cases) {
+    ucstringlist rows{u"old"_uc};
+    ASSERT_EQ(sqlFindRecords(env(), u""_uc, u"Contacts"_uc, find, &rows, &fields, nullptr, &sort,
+                             c.fieldSeparator, c.recordSeparator, false, false, false, nullptr),
+              ucstring());
+    EXPECT_EQ(show(rows), c.rows);
+  }
+}
+
 }  // namespace
