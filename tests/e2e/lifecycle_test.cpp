@@ -20,6 +20,11 @@ using ryxhost::RegistrationCall;
 
 namespace {
 
+std::vector<fmx::int16> sorted(std::vector<fmx::int16> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 const std::u16string kVersionText = u"Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)";
 
 // Every function's id, in registration order.
@@ -67,10 +72,26 @@ INSTANTIATE_TEST_SUITE_P(Hosts, InitMatrixTest,
 TEST_F(PluginTest, InitFailsWhenTheHostRefusesARegistration) {
   ryxhost::refuseRegistration(1000, 1210);
   EXPECT_EQ(start(), -2);
-  // Every row up to Configure went in before Version was refused; VersionAutoUpdate was not
-  // tried.
-  EXPECT_EQ(registeredIds(), std::vector<fmx::int16>(kFunctionIds.begin(), kFunctionIds.end() - 2));
-  EXPECT_EQ(ryxhost::registrationLog().size(), kFunctionIds.size() - 1);
+  // Every other row went in; Version was refused, withdrawn and refused once more.
+  std::vector<fmx::int16> others = kFunctionIds;
+  others.erase(std::find(others.begin(), others.end(), 1000));
+  EXPECT_EQ(registeredIds(), others);
+  EXPECT_EQ(ryxhost::registrationLog().size(), kFunctionIds.size() + 2);
+}
+
+TEST_F(PluginTest, InitWorksAfterAShutdownThatCouldNotWithdrawAFunction) {
+  for (const fmx::int32 code : {fmx::kOutOfMemory, fmx::kHostFailure}) {
+    SCOPED_TRACE(code);
+    ASSERT_EQ(start(), kInitLoaded);
+    ryxhost::failCall(30, code, "FM_ExprEnv_UnRegisterExternalFunction");
+    stop();
+    EXPECT_EQ(registeredIds().size(), 1u) << "only the id the host failed on stays";
+    ASSERT_EQ(start(), kInitLoaded);
+    EXPECT_EQ(sorted(registeredIds()), sorted(kFunctionIds));
+    EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText);
+    stop();
+    EXPECT_TRUE(registeredIds().empty());
+  }
 }
 
 TEST_F(PluginTest, InitAnswersMinusTwoWhenAHostCallFails) {

@@ -136,21 +136,35 @@ void sendToSystemLog(const ucstring& sender, const std::string& fileColumn, unsi
   asl_close(client);
 }
 
-// A candidate folder serves when it exists or can be made.
-bool usable(RyxFileRef* folder) { return folder->dirExists() || folder->createDir(); }
+// A candidate folder serves when it exists or can be made; a folder that another thread made
+// a moment ago serves as well.
+bool usable(RyxFileRef* folder) {
+  return folder->dirExists() || folder->createDir() || folder->dirExists();
+}
+
+// Held while a line searches for the log folder, so that threads writing their first lines
+// at once settle on one folder: the others wait and take the one remembered.
+std::mutex folderSearchMutex;
 
 // Finds the folder for the log files, trying the remembered folder first; a folder found any
 // other way is remembered for the next line.
-bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
+bool rememberedLogFolder(RyxFileRef* folder) {
   const ucstring remembered = debugLogFolderName();
-  if (!remembered.empty()) {
-    RyxFileRef candidate;
-    if (candidate.parsePath(remembered) && candidate.dirExists()) {
-      *folder = candidate;
-      return true;
-    }
-    forgetDebugLogFolderName(remembered);
+  if (remembered.empty()) return false;
+  RyxFileRef candidate;
+  if (candidate.parsePath(remembered) && candidate.dirExists()) {
+    *folder = candidate;
+    return true;
   }
+  forgetDebugLogFolderName(remembered);
+  return false;
+}
+
+bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
+  if (rememberedLogFolder(folder)) return true;
+  std::lock_guard<std::mutex> searching(folderSearchMutex);
+  // Another thread may have settled while this one waited.
+  if (rememberedLogFolder(folder)) return true;
 
   const ucstring logFolderName = StrCat(applicationName) + u" Debug Logs";
   const auto remember = [&](const RyxFileRef& found) {

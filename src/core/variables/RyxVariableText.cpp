@@ -129,22 +129,13 @@ void appendNew(RyxVariableArray& array, const ucstring& nameT, RyxVariableType t
   array.mutableVariableArray().push_back(std::move(variable));
 }
 
-// Reads the array inside braces; `nameT` is only for the messages. An empty text is an empty
-// array.
-ucstring parseBracedArray(const ucstring& nameT, const ucstring& text, RyxVariableArray* out) {
-  const ucstring valueT = stringTrim(text);
-  if (valueT.empty()) return ucstring();
-  if (valueT.size() < 2 || valueT.front() != u'{' || valueT.back() != u'}')
-    return arrayMessage(kBracesNotFound, nameT);
-  const ucstring inside = stringTrim(valueT.substr(1, valueT.size() - 2));
-  if (inside.empty()) return ucstring();
-  if (arrayNesting >= kMaxArrayNesting) return arrayMessage(kBracesNestedTooDeeply, nameT);
-  struct Nesting {
-    Nesting() { ++arrayNesting; }
-    ~Nesting() { --arrayNesting; }
-  } nesting;
-  return out->parseVariables(inside, false, false, false);
-}
+ucstring_view trimView(ucstring_view text) { return stringTrimView(text); }
+
+ucstring parseBracedArrayView(const ucstring& nameT, ucstring_view text, RyxVariableArray* out);
+// addVariable and setVariable on a text that may lie inside a longer one.
+ucstring addVariableFromText(RyxVariableArray& array, const ucstring& name, ucstring_view text,
+                             bool skipNameCheck);
+ucstring setVariableFromText(RyxVariableArray& array, const ucstring& name, ucstring_view text);
 
 // Collects the units of a name or value and appends them to it in chunks of 63.
 class ScratchBuffer {
@@ -184,10 +175,19 @@ class VariableTextParser {
   VariableTextParser(RyxVariableArray& array, const ucstringlist& lines, bool addMode,
                      bool commaIsDelimiter, bool lineEndEndsValue)
       : array_(array),
-        lines_(lines),
+        lines_(&lines),
         addMode_(addMode),
         commaIsDelimiter_(commaIsDelimiter),
         lineEndEndsValue_(lineEndEndsValue) {}
+  // Reads the inside of a braced value where it lies: a nested array is parsed in the text of
+  // the array around it, so that deep nesting costs no copy per level.
+  VariableTextParser(RyxVariableArray& array, ucstring_view text)
+      : array_(array),
+        addMode_(false),
+        commaIsDelimiter_(false),
+        lineEndEndsValue_(false),
+        inPlace_(true),
+        text_(trimView(text)) {}
 
   ucstring run();
 
@@ -210,17 +210,38 @@ class VariableTextParser {
   void addToName(unichar c) { scratch_.add(&name_, c); }
   void addToValue(unichar c) { scratch_.add(&value_, c); }
   ucstring finishItem();
+  void enterBraces() {
+    state_ = State::Braces;
+    bracedInPlace_ = inPlace_;
+    braceStart_ = braceEnd_ = position_ - 1;
+  }
   bool isKnownName(const ucstring& name);
 
+  std::size_t lineCount() const { return inPlace_ ? 1 : lines_->size(); }
+  void startLine(std::size_t index) {
+    if (!inPlace_) {
+      line_ = stringTrim((*lines_)[index]);
+      text_ = line_;
+    }
+    position_ = 0;
+  }
+  // The braced value just read: in place, or collected.
+  ucstring_view bracedValue() const {
+    return bracedInPlace_ ? text_.substr(braceStart_, braceEnd_ - braceStart_) : ucstring_view(value_);
+  }
+
   RyxVariableArray& array_;
-  const ucstringlist& lines_;
+  const ucstringlist* lines_ = nullptr;
   const bool addMode_;
   const bool commaIsDelimiter_;
   const bool lineEndEndsValue_;
 
   ScratchBuffer scratch_;
+  const bool inPlace_ = false;
   std::size_t lineIndex_ = 0;
   ucstring line_;
+  // The current line, trimmed; read as if a blank followed it.
+  ucstring_view text_;
   std::size_t position_ = 0;
   unichar ch_ = 0;
   bool lineEnd_ = false;
@@ -233,6 +254,10 @@ class VariableTextParser {
   int quote_ = -1;  // the open quote character, -1 when none
   long depth_ = 0;
   bool escape_ = false;
+  // In place, a braced value is kept as its bounds in text_.
+  bool bracedInPlace_ = false;
+  std::size_t braceStart_ = 0;
+  std::size_t braceEnd_ = 0;
 
   // The keys of the array's variables, for the duplicate test of addMode: the same answer as
   // a walk through the array, without walking it once per item.
@@ -241,19 +266,18 @@ class VariableTextParser {
 };
 
 void VariableTextParser::readNext() {
-  if (position_ >= line_.size()) {
-    if (lineIndex_ + 1 >= lines_.size()) {
+  if (position_ > text_.size()) {
+    if (lineIndex_ + 1 >= lineCount()) {
       exhausted_ = true;
       return;
     }
     ++lineIndex_;
-    line_ = stringTrim(lines_[lineIndex_]);
-    line_.push_back(u' ');
-    position_ = 0;
+    startLine(lineIndex_);
     if (state_ == State::Value) addToValue(kCR);
   }
-  ch_ = line_[position_++];
-  lineEnd_ = position_ == line_.size();
+  ch_ = position_ < text_.size() ? text_[position_] : u' ';
+  ++position_;
+  lineEnd_ = position_ == text_.size() + 1;
 }
 
 bool VariableTextParser::isKnownName(const ucstring& name) {
@@ -267,22 +291,23 @@ bool VariableTextParser::isKnownName(const ucstring& name) {
 
 ucstring VariableTextParser::finishItem() {
   scratch_.flush();
-  stringReplaceAllInPlace(&value_, kLineBreakMarker, ucstring(1, kCR), false);
+  // A value read in place lies inside a text whose markers were replaced before.
+  if (!bracedInPlace_) stringReplaceAllInPlace(&value_, kLineBreakMarker, ucstring(1, kCR), false);
+  const ucstring_view value = bracedValue();
   if (!addMode_) {
-    if (name_.empty()) return array_.addVariable(ucstring(), value_, false);
-    return array_.setVariable(name_, value_);
+    if (name_.empty()) return addVariableFromText(array_, ucstring(), value, false);
+    return setVariableFromText(array_, name_, value);
   }
-  ucstring error = array_.addVariable(name_, value_, !name_.empty());
+  ucstring error = addVariableFromText(array_, name_, value, !name_.empty());
   if (error.empty() && knownKeysBuilt_)
     knownKeys_.insert(array_.variableArray().back().nameUppercase());
   return error;
 }
 
 ucstring VariableTextParser::run() {
-  if (lines_.empty()) return ucstring();
+  if (lineCount() == 0) return ucstring();
   if (!scratch_.allocate()) return kBufferAllocationFailed;
-  line_ = stringTrim(lines_[0]);
-  line_.push_back(u' ');
+  startLine(0);
   readNext();
 
   for (;;) {
@@ -295,8 +320,9 @@ ucstring VariableTextParser::run() {
         quote_ = -1;
         depth_ = 0;
         escape_ = false;
+        bracedInPlace_ = false;
         if (ch_ == u'{')
-          state_ = State::Braces;
+          enterBraces();
         else if (isQuote(ch_))
           state_ = State::OpenQuote;
         else
@@ -336,7 +362,7 @@ ucstring VariableTextParser::run() {
         } else {
           escape_ = false;
           if (ch_ == u'{')
-            state_ = State::Braces;
+            enterBraces();
           else if (isQuote(ch_))
             state_ = State::OpenQuote;
           else
@@ -381,13 +407,19 @@ ucstring VariableTextParser::run() {
       case State::Braces:
         if (exhausted_) {
           scratch_.flush();
-          return name_.empty() ? message(kBracesUnnamed, value_) : message(kBracesNamed, name_);
+          if (!name_.empty()) return message(kBracesNamed, name_);
+          if (bracedInPlace_)
+            return message(kBracesUnnamed, ucstring(text_.substr(braceStart_)) + unichar(' '));
+          return message(kBracesUnnamed, value_);
         }
         if (ch_ == u'}')
           --depth_;
         else if (ch_ == u'{')
           ++depth_;
-        addToValue(ch_);
+        if (bracedInPlace_)
+          braceEnd_ = position_;
+        else
+          addToValue(ch_);
         if (depth_ <= 0)
           readIntoBlanksThen(State::AfterValue);
         else
@@ -402,19 +434,120 @@ ucstring VariableTextParser::run() {
           if (exhausted_) return ucstring();
           readIntoBlanksThen(State::Start);
         } else if (ch_ == u'=' && name_.empty()) {
-          name_ = std::move(value_);
+          name_ = bracedInPlace_ ? ucstring(bracedValue()) : std::move(value_);
           value_.clear();
+          bracedInPlace_ = false;
           readInto(State::Equals);
         } else if (ch_ == u'=') {
           return message(kUnexpectedEquals, name_);
         } else if (!name_.empty()) {
           return message(kExpectedSemicolon, name_);
         } else {
-          return message(kExpectedDelimiter, value_);
+          return message(kExpectedDelimiter, ucstring(bracedValue()));
         }
         break;
     }
   }
+}
+
+ucstring parseBracedArrayView(const ucstring& nameT, ucstring_view text, RyxVariableArray* out) {
+  const ucstring_view valueT = trimView(text);
+  if (valueT.empty()) return ucstring();
+  if (valueT.size() < 2 || valueT.front() != u'{' || valueT.back() != u'}')
+    return arrayMessage(kBracesNotFound, nameT);
+  const ucstring_view inside = trimView(valueT.substr(1, valueT.size() - 2));
+  if (inside.empty()) return ucstring();
+  if (arrayNesting >= kMaxArrayNesting) return arrayMessage(kBracesNestedTooDeeply, nameT);
+  struct Nesting {
+    Nesting() { ++arrayNesting; }
+    ~Nesting() { --arrayNesting; }
+  } nesting;
+  VariableTextParser parser(*out, inside);
+  return parser.run();
+}
+
+ucstring addArrayFromText(RyxVariableArray& array, const ucstring& nameT, ucstring_view text) {
+  RyxVariableArray value;
+  ucstring error = parseBracedArrayView(nameT, text, &value);
+  if (!error.empty()) return error;
+  appendNew(array, nameT, RyxVariableTypeArray, [&](RyxVariable& v) {
+    v.mutableArrayValue().mutableVariableArray().swap(value.mutableVariableArray());
+  });
+  return ucstring();
+}
+
+ucstring setArrayFromText(RyxVariableArray& array, const ucstring& nameT, ucstring_view text) {
+  RyxVariableArray value;
+  ucstring error = parseBracedArrayView(nameT, text, &value);
+  if (!error.empty()) return error;
+  setByName(array, nameT, RyxVariableTypeArray, [&](RyxVariable& v) {
+    v.mutableArrayValue().mutableVariableArray().swap(value.mutableVariableArray());
+  });
+  return ucstring();
+}
+
+ucstring addVariableFromText(RyxVariableArray& array, const ucstring& name, ucstring_view text,
+                             bool skipNameCheck) {
+  const ucstring nameT = stringTrim(name);
+  const ucstring_view valueT = trimView(text);
+  if (valueT.empty()) {
+    if (nameT.empty()) return array.addStringVariable(ucstring(), ucstring(), true);
+    return array.addStringVariable(nameT, ucstring(), skipNameCheck);
+  }
+  if (!skipNameCheck) {
+    ucstring error = array.variableNameIsValid(nameT, false);
+    if (!error.empty()) return error;
+  }
+  const unichar first = valueT.front();
+  if (isQuote(first)) {
+    if (valueT.back() != first) return message(kQuoteNotMatched, nameT);
+    const ucstring value(valueT);
+    return hasLineBreak(value) ? array.addListVariable(nameT, value, true)
+                               : array.addStringVariable(nameT, value, true);
+  }
+  if (first == u'{') {
+    if (valueT.back() != u'}') return message(kClosingBraceNotFound, nameT);
+    return addArrayFromText(array, nameT, valueT);
+  }
+  const ucstring value(valueT);
+  bool hasPoint = false;
+  if (isNumberText(value, &hasPoint))
+    return hasPoint ? array.addFloatVariable(nameT, value, true)
+                    : array.addIntegerVariable(nameT, value, true);
+  if (hasLineBreak(value)) return array.addListVariable(nameT, value, true);
+  return array.addStringVariable(nameT, ucstring(text), true);
+}
+
+ucstring setVariableFromText(RyxVariableArray& array, const ucstring& name, ucstring_view text) {
+  const ucstring nameT = stringTrim(name);
+  if (nameT.empty()) return kVariableNameBlank;
+  const ucstring_view valueT = trimView(text);
+  if (valueT.empty()) {
+    RyxVariableList::iterator found;
+    if (array.mutableVariableWithName(nameT, found)) {
+      const RyxVariableType type = found->type();
+      found->clear(false);
+      found->setType(type);
+    }
+    return ucstring();
+  }
+  const unichar first = valueT.front();
+  if (isQuote(first)) {
+    if (valueT.back() != first) return message(kQuoteNotMatched, nameT);
+    const ucstring value(valueT);
+    return hasLineBreak(value) ? array.setListVariable(nameT, value)
+                               : array.setStringVariable(nameT, value);
+  }
+  if (first == u'{') {
+    if (valueT.back() != u'}') return message(kClosingBraceNotFound, nameT);
+    return setArrayFromText(array, nameT, valueT);
+  }
+  const ucstring value(valueT);
+  bool hasPoint = false;
+  if (isNumberText(value, &hasPoint))
+    return hasPoint ? array.setFloatVariable(nameT, value) : array.setIntegerVariable(nameT, value);
+  if (hasLineBreak(value)) return array.setListVariable(nameT, value);
+  return array.setStringVariable(nameT, ucstring(text));
 }
 
 // The text of a string or list for a quoted line: '\', '"' and ';' escaped, each line break
@@ -459,61 +592,11 @@ ucstring RyxVariableArray::parseVariables(const ucstring& text, bool addMode, bo
 
 ucstring RyxVariableArray::addVariable(const ucstring& name, const ucstring& text,
                                        bool skipNameCheck) {
-  const ucstring nameT = stringTrim(name);
-  const ucstring valueT = stringTrim(text);
-  if (valueT.empty()) {
-    if (nameT.empty()) return addStringVariable(ucstring(), ucstring(), true);
-    return addStringVariable(nameT, ucstring(), skipNameCheck);
-  }
-  if (!skipNameCheck) {
-    ucstring error = variableNameIsValid(nameT, false);
-    if (!error.empty()) return error;
-  }
-  const unichar first = valueT.front();
-  if (isQuote(first)) {
-    if (valueT.back() != first) return message(kQuoteNotMatched, nameT);
-    return hasLineBreak(valueT) ? addListVariable(nameT, valueT, true)
-                                : addStringVariable(nameT, valueT, true);
-  }
-  if (first == u'{') {
-    if (valueT.back() != u'}') return message(kClosingBraceNotFound, nameT);
-    return addArrayVariable(nameT, valueT, true);
-  }
-  bool hasPoint = false;
-  if (isNumberText(valueT, &hasPoint))
-    return hasPoint ? addFloatVariable(nameT, valueT, true)
-                    : addIntegerVariable(nameT, valueT, true);
-  if (hasLineBreak(valueT)) return addListVariable(nameT, valueT, true);
-  return addStringVariable(nameT, text, true);
+  return addVariableFromText(*this, name, text, skipNameCheck);
 }
 
 ucstring RyxVariableArray::setVariable(const ucstring& name, const ucstring& text) {
-  const ucstring nameT = stringTrim(name);
-  if (nameT.empty()) return kVariableNameBlank;
-  const ucstring valueT = stringTrim(text);
-  if (valueT.empty()) {
-    RyxVariableList::iterator found;
-    if (mutableVariableWithName(nameT, found)) {
-      const RyxVariableType type = found->type();
-      found->clear(false);
-      found->setType(type);
-    }
-    return ucstring();
-  }
-  const unichar first = valueT.front();
-  if (isQuote(first)) {
-    if (valueT.back() != first) return message(kQuoteNotMatched, nameT);
-    return hasLineBreak(valueT) ? setListVariable(nameT, valueT) : setStringVariable(nameT, valueT);
-  }
-  if (first == u'{') {
-    if (valueT.back() != u'}') return message(kClosingBraceNotFound, nameT);
-    return setArrayVariable(nameT, valueT);
-  }
-  bool hasPoint = false;
-  if (isNumberText(valueT, &hasPoint))
-    return hasPoint ? setFloatVariable(nameT, valueT) : setIntegerVariable(nameT, valueT);
-  if (hasLineBreak(valueT)) return setListVariable(nameT, valueT);
-  return setStringVariable(nameT, text);
+  return setVariableFromText(*this, name, text);
 }
 
 // ---- Typed adding and setting from text ------------------------------------------------------
@@ -543,13 +626,7 @@ ucstring RyxVariableArray::addArrayVariable(const ucstring& name, const ucstring
     ucstring error = variableNameIsValid(nameT, false);
     if (!error.empty()) return error;
   }
-  RyxVariableArray value;
-  ucstring error = parseBracedArray(nameT, text, &value);
-  if (!error.empty()) return error;
-  appendNew(*this, nameT, RyxVariableTypeArray, [&](RyxVariable& v) {
-    v.mutableArrayValue().mutableVariableArray().swap(value.mutableVariableArray());
-  });
-  return ucstring();
+  return addArrayFromText(*this, nameT, text);
 }
 
 ucstring RyxVariableArray::addIntegerVariable(const ucstring& name, const ucstring& text,
@@ -590,13 +667,7 @@ ucstring RyxVariableArray::setListVariable(const ucstring& name, const ucstring&
 ucstring RyxVariableArray::setArrayVariable(const ucstring& name, const ucstring& text) {
   const ucstring nameT = stringTrim(name);
   if (nameT.empty()) return kVariableNameBlank;
-  RyxVariableArray value;
-  ucstring error = parseBracedArray(nameT, text, &value);
-  if (!error.empty()) return error;
-  setByName(*this, nameT, RyxVariableTypeArray, [&](RyxVariable& v) {
-    v.mutableArrayValue().mutableVariableArray().swap(value.mutableVariableArray());
-  });
-  return ucstring();
+  return setArrayFromText(*this, nameT, text);
 }
 
 ucstring RyxVariableArray::setIntegerVariable(const ucstring& name, const ucstring& text) {
