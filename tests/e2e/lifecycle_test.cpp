@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <array>
 #include <atomic>
 #include <thread>
@@ -92,6 +93,31 @@ TEST_F(PluginTest, InitWorksAfterAShutdownThatCouldNotWithdrawAFunction) {
     stop();
     EXPECT_TRUE(registeredIds().empty());
   }
+}
+
+TEST_F(PluginTest, TheInitResultIsLoggedWhenThePreferencesTurnDebugModeOn) {
+  ASSERT_EQ(start(), kInitLoaded);
+  const auto folders = filesNamed("2.1");
+  ASSERT_EQ(folders.size(), 1u);
+  stop();
+  ryxhost::resetHost();
+  std::ofstream(folders.front() / "Ryx Tavrel Prefs", std::ios::binary)
+      << "\xEF\xBB\xBF" "DebugMode=\"On\"";
+
+  ASSERT_EQ(start(), kInitLoaded);
+  const std::string wanted = "\tglueInit: 56";
+  bool logged = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home())) {
+    if (entry.path().parent_path().filename() != "Ryx Tavrel Debug Logs") continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line, '\r');)
+      if (line.size() >= wanted.size() &&
+          line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0)
+        logged = true;
+  }
+  EXPECT_TRUE(logged) << "the result of init is in the log";
+  EXPECT_EQ(utf8(answer(u"RyxTavrel_Configure", {u"SET", u"DebugMode", u""}).substr(0, 21)),
+            "Debugging turned off;");
 }
 
 TEST_F(PluginTest, InitAnswersMinusTwoWhenAHostCallFails) {
