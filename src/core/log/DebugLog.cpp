@@ -20,6 +20,7 @@
 
 namespace debug_internal {
 std::atomic<DebugModeType> _debugMode{DebugModeTypeOff};
+thread_local bool _writingLine = false;
 }  // namespace debug_internal
 
 namespace {
@@ -257,6 +258,10 @@ void writeDebugLine(const std::string& sourceFile, unsigned lineNumber, const st
   std::shared_ptr<DebugVariables> entry;
   if (!debugVariablesForThread(&entry) || entry->busy) return;
   BusyScope busy(entry.get());
+  struct WritingLine {
+    WritingLine() { debug_internal::_writingLine = true; }
+    ~WritingLine() { debug_internal::_writingLine = false; }
+  } writing;
 
   const std::string fileColumn =
       ucstringToUTF8String(RyxFileRef::extractFileName(ucstringFromUTF8String(sourceFile)));
@@ -406,6 +411,16 @@ void FunctionDebug::output(unsigned lineNumber, const ucstring& text) {
   ucstring shown = text;
   std::replace(shown.begin(), shown.end(), unichar(0), unichar('.'));
   output(lineNumber, ucstringToUTF8String(shown));
+}
+
+std::unique_ptr<FunctionDebug> debugScope(const char* sourceFile, unsigned lineNumber,
+                                          const char* functionName) {
+  if (!debugTracing()) return nullptr;
+  try {
+    return std::make_unique<FunctionDebug>(sourceFile, lineNumber, functionName);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 void logCallStack() {
