@@ -51,7 +51,7 @@ TEST_P(InitMatrixTest, AnswersByVersionAndApplicationType) {
   const auto [apiVersion, appType] = GetParam();
   const bool versionAccepted = apiVersion >= 50 && apiVersion <= 255;
   const bool loads = versionAccepted && appType < 3;
-  const int threadsBefore = threadCountSettledAt(1);
+  const int threadsBefore = threadCountSettledAt(threadsOfTheProcess());
 
   const std::int64_t initAnswer = start(apiVersion, appType);
 
@@ -292,7 +292,7 @@ TEST_F(PluginTest, UnknownMessagesAreIgnored) {
 // ---- Shutdown ----
 
 TEST_F(PluginTest, ShutdownUnregistersEverythingAndLeavesNoThreadBehind) {
-  const int threadsBefore = threadCountSettledAt(1);
+  const int threadsBefore = threadCountSettledAt(threadsOfTheProcess());
   ASSERT_EQ(start(), kInitLoaded);
   EXPECT_EQ(answer(u"RyxTavrel_Version", {u"x"}, 1), kVersionText);
   EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Colour", u"blue"}, 2), u"Preference set.");
@@ -322,7 +322,7 @@ TEST_F(PluginTest, ShutdownUnregistersEverythingAndLeavesNoThreadBehind) {
 }
 
 TEST_F(PluginTest, ShutdownWithoutInitDoesNoHarm) {
-  const int threadsBefore = threadCountSettledAt(1);
+  const int threadsBefore = threadCountSettledAt(threadsOfTheProcess());
   plugin().shutdown();
   EXPECT_EQ(threadCount(), threadsBefore);
   EXPECT_TRUE(ryxhost::registeredFunctions().empty());
