@@ -264,3 +264,5 @@ void clearBundleFailuresForTesting() {
   std::lock_guard<std::mutex> guard(b.mutex);
   b.injections.clear();
 }
+
+std::string urlPathForPlatform(CFURLRef url) { return url ? url->path() : std::string(); }

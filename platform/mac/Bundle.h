@@ -51,6 +51,10 @@ CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
 // a null URL, give null).
 CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle pathStyle);
 
+// The POSIX path (UTF-8) a URL holds, for the other stand-ins that open the file; empty for
+// null.
+std::string urlPathForPlatform(CFURLRef url);
+
 // ---- Stand-in controls, for tests ----
 
 // Makes the folder `bundlePath` known as the bundle of `identifier`, in place of any other

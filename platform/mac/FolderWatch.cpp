@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "FileSystem.h"
@@ -14,6 +15,14 @@
 namespace {
 
 std::atomic<bool> gUnavailable{false};
+
+// Giving an inotify instance back to the kernel waits for its readers to drain (milliseconds;
+// a kqueue closes at once), so disposed queues are kept for the next watch of the process.
+std::mutex gSpareMutex;
+std::vector<int>& spareQueues() {
+  static std::vector<int> queues;
+  return queues;
+}
 
 constexpr std::uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB |
                                          IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
@@ -29,9 +38,19 @@ struct FolderWatch {
 
 FolderWatch* FolderWatchCreate() {
   if (gUnavailable.load()) return nullptr;
-  const int queue = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  int queue = -1;
+  {
+    std::lock_guard<std::mutex> lock(gSpareMutex);
+    if (!spareQueues().empty()) {
+      queue = spareQueues().back();
+      spareQueues().pop_back();
+    }
+  }
+  if (queue < 0) queue = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (queue < 0) return nullptr;
-  return new FolderWatch{queue, {}, false};
+  auto* watch = new FolderWatch{queue, {}, false};
+  FolderWatchChanged(watch);  // events of an earlier user's folders do not count
+  return watch;
 }
 
 bool FolderWatchAdd(FolderWatch* watch, const std::string& path) {
@@ -45,7 +64,8 @@ bool FolderWatchAdd(FolderWatch* watch, const std::string& path) {
 
 void FolderWatchClear(FolderWatch* watch) {
   if (!watch) return;
-  for (int folder : watch->active) inotify_rm_watch(watch->queue, folder);
+  // The kernel keeps its watches (taking one back waits for the kernel too, and adding the
+  // same folder again gives the same number back); only what counts changes.
   watch->active.clear();
   FolderWatchChanged(watch);  // what was queued is about folders no longer watched
   watch->broken = false;
@@ -78,7 +98,13 @@ bool FolderWatchChanged(FolderWatch* watch) {
 
 void FolderWatchDispose(FolderWatch* watch) {
   if (!watch) return;
-  close(watch->queue);
+  FolderWatchClear(watch);
+  if (watch->broken) {
+    close(watch->queue);
+  } else {
+    std::lock_guard<std::mutex> lock(gSpareMutex);
+    spareQueues().push_back(watch->queue);
+  }
   delete watch;
 }
 

@@ -22,8 +22,8 @@ FolderWatch* FolderWatchCreate();
 // Adds a folder: changes of its entries, of their contents and attributes, and its own
 // deletion or renaming count. False when it cannot be watched (it does not exist, say).
 bool FolderWatchAdd(FolderWatch* watch, const std::string& path);
-// Stops watching every folder added so far; the watch can be filled anew. Cheaper than a new
-// watch: giving one back to the kernel can take it milliseconds.
+// Stops counting what happens to the folders added so far; the watch can be filled anew.
+// Cheaper than a new watch: giving a watch back to the kernel can take it milliseconds.
 void FolderWatchClear(FolderWatch* watch);
 // True when anything counted happened since the last call, or when the watch can no longer
 // tell (its queue overflowed or failed): a caller then looks for itself.

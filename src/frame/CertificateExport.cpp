@@ -4,6 +4,7 @@
 
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringList.h"
+#include "core/files/RyxFileStream.h"
 #include "core/files/StringListFile.h"
 #include "frame/SafeFileSave.h"
 #include "mac/Bundle.h"
@@ -56,6 +57,19 @@ ucstring locateResource(ucstring* path) {
   return ucstring();
 }
 
+// Whether the file's bytes are the lines joined by CR LF, as the export writes them: the same
+// lines (a reader that ends lines at CR, LF or CR LF) in a file of exactly that size.
+bool holdsExactly(RyxFileRef& file, const std::vector<std::string>& lines) {
+  if (lines.empty() || !file.fileExists()) return false;
+  long expected = 2 * static_cast<long>(lines.size() - 1);
+  for (const std::string& line : lines) expected += static_cast<long>(line.size());
+  RyxFileStream stream(16384);
+  if (!stream.attachToFile(file, RyxFileStreamModeRead, nullptr) || stream.size() != expected)
+    return false;
+  std::vector<std::string> onDisk;
+  return stringlistLoadFromStream(&onDisk, &stream).empty() && onDisk == lines;
+}
+
 }  // namespace
 
 ucstring pluginBundleIdentifier() { return u"com.ryx.Ryx-Tavrel"_uc; }
@@ -68,19 +82,30 @@ ucstring exportCURLCAFile(const RyxFileRef& folder, std::string* path) {
     return StrCat(kNoTargetFolder) + target.pathAsString(RyxFileRefPathStylePOSIX, true);
 
   target.addItem(kResourceName);
-  if (target.fileExists()) target.removeFile();
+  // A failure leaves no certificate file behind, as the copy it would have replaced may be
+  // outdated.
+  const auto fail = [&target](const ucstring& why) {
+    if (target.fileExists()) target.removeFile();
+    return why;
+  };
 
   ucstring resourcePath;
   ucstring error = locateResource(&resourcePath);
-  if (!error.empty()) return error;
+  if (!error.empty()) return fail(error);
   RyxFileRef resource;
-  if (!resource.parsePath(resourcePath) || !resource.fileExists()) return StrCat(kNoResource);
-
+  if (!resource.parsePath(resourcePath) || !resource.fileExists()) return fail(StrCat(kNoResource));
   std::vector<std::string> lines;
   error = stringlistLoadFromFile(&lines, resource);
-  if (!error.empty()) return error;
+  if (!error.empty()) return fail(error);
   lines.insert(lines.begin(), {kHeaderLine1, kHeaderLine2});
 
+  // A copy that already holds exactly these bytes is left as it is: rewriting it safely costs
+  // a sync of the disk at every start.
+  if (holdsExactly(target, lines)) {
+    if (path) *path = ucstringToUTF8String(target.pathAsString(RyxFileRefPathStylePOSIX, true));
+    return ucstring();
+  }
+  if (target.fileExists()) target.removeFile();
   error = saveListReplacingFile(lines, target, StringLineEndingTypeCRLF);
   if (error.empty() && path)
     *path = ucstringToUTF8String(target.pathAsString(RyxFileRefPathStylePOSIX, true));

@@ -52,6 +52,9 @@ const RyxDateTime& baseReferenceDate() {
   return date;
 }
 
+// Looks at the disk made before the folders are watched.
+constexpr int kLooksBeforeWatching = 16;
+
 // A file date at the last check within this many seconds spares the disk.
 constexpr std::uint32_t kCheckIntervalSeconds = 60;
 
@@ -223,6 +226,13 @@ const PluginPrefs::DiskFacts& PluginPrefs::lookAtDisk(bool create) {
     return facts;
   };
   facts_ = look();
+  // A watch pays off only for a process that calls often: the kernel takes tens of
+  // milliseconds to give one back when the process ends.
+  if (looksWithoutWatch_ < kLooksBeforeWatching) {
+    ++looksWithoutWatch_;
+    ++watchGeneration_;
+    return *facts_;
+  }
 
   // Watch the folders the look went through, then look once more: a change made before the
   // watch was armed is in the second look, any later one the watch reports. While there is

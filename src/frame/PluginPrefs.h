@@ -181,6 +181,7 @@ class PluginPrefs {
   ucstring folderPathFor_;
   FolderWatch* watch_ = nullptr;
   bool watchBroken_ = false;  // the last arming failed part-way: every look goes to the disk
+  int looksWithoutWatch_ = 0;
   std::uint64_t watchGeneration_ = 0;
   RyxVariableArray localPrefs_;
   RyxVariableArray systemPrefs_;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "core/log/DebugLog.h"
 #include "core/text/StringConcatenator.h"
@@ -196,9 +197,9 @@ ucstring executeForText(const Scope& scope, const fmx::ExprEnv& environment,
                                               *value, columnSeparator, rowSeparator);
   trace(scope, __LINE__, "Returned from FileMaker.");
   if (fmError) *fmError = code;
-  const ucstring text = ucstringFromFMXText(value->GetAsText());
+  ucstring text = ucstringFromFMXText(value->GetAsText());
   if (code != 0) return hostFailure(scope, statement, code, text);
-  *result = text;
+  *result = std::move(text);
   return ucstring();
 }
 

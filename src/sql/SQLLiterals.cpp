@@ -54,3 +54,9 @@ ucstring sqlEscapeString(const ucstring& text) {
   stringReplaceAllInPlace(&escaped, u"'"_uc, u"''"_uc, false);
   return escaped;
 }
+
+ucstring sqlEscapeIdentifier(const ucstring& name) {
+  ucstring escaped = name;
+  stringReplaceAllInPlace(&escaped, u"\""_uc, u"\"\""_uc, false);
+  return escaped;
+}

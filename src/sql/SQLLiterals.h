@@ -2,11 +2,13 @@
 //
 // sqlDateTimeString writes a date, a time or a timestamp as the host's SQL reads it, bare
 // ("2014-03-05") or as a typed literal ("date '2014-03-05'"); seconds always carry three
-// decimals. sqlEscapeString makes a text safe to stand between single quotes; the caller
-// writes the quotes. Both are pure and write nothing to the debug log.
+// decimals. sqlEscapeString makes a text safe to stand between single quotes, and
+// sqlEscapeIdentifier a name safe to stand between double quotes; the caller writes the quotes.
+// All are pure and write nothing to the debug log.
 //
 // Usage:
-//   ucstring where = StrCat(u"\"Name\" = '") + sqlEscapeString(name) + u"' AND \"Due\" = " +
+//   ucstring where = StrCat(u"\"") + sqlEscapeIdentifier(field) + u"\" = '" +
+//                    sqlEscapeString(name) + u"' AND \"Due\" = " +
 //                    sqlDateTimeString(due, SQLDateTimeFormatDate, true);
 #pragma once
 
@@ -26,3 +28,7 @@ ucstring sqlDateTimeString(const RyxDateTime& value, SQLDateTimeFormat format, b
 // Single quotes doubled; on hosts below extension API version 52, whose SQL reads a backslash
 // as an escape, backslashes doubled first.
 ucstring sqlEscapeString(const ucstring& text);
+
+// Double quotes doubled, so that a table or field name stays one identifier between the double
+// quotes the caller writes around it. A name without double quotes comes back unchanged.
+ucstring sqlEscapeIdentifier(const ucstring& name);

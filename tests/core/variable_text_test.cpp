@@ -370,6 +370,81 @@ TEST(SetVariableFromText, SetsByNameWithTheInferredType) {
             uc(u"Closing Curly Bracket Not Found for Array Variable named a."));
 }
 
+// A number read from text is written back as it was written (find criteria and record values
+// go into SQL this way): leading zeros and trailing decimal zeros are not lost.
+TEST(SourceText, InferredNumbersKeepTheirText) {
+  struct Case {
+    const char16_t* item;
+    const char* typed;
+    const char16_t* written;
+  };
+  const Case cases[] = {
+      {u"Zip=01234", "Zip=int:1234", u"01234"},
+      {u"Version=1.10", "Version=float:1.1000000000000001", u"1.10"},
+      {u"Price=1234567.5", "Price=float:1234567.5", u"1234567.5"},
+      {u"Big=12345678901234567", "Big=int:12345678901234567", u"12345678901234567"},
+      {u"Neg= -007 ", "Neg=int:-7", u"-007"},
+      {u"Half=.50", "Half=float:0.5", u".50"},
+      {u"Text=x01", "Text=str\"x01\"", u"x01"},
+      {u"Quoted=\"01\"", "Quoted=str\"01\"", u"01"},
+      {u"Lines='01<CR>02'", "Lines=list[01][02]", u"01\r02"},
+  };
+  for (const Case& c : cases) {
+    for (bool addMode : {true, false}) {
+      RyxVariableArray array;
+      ASSERT_EQ(array.parseVariables(uc(c.item), addMode, false, true), ucstring());
+      const RyxVariable& v = array.variableArray().front();
+      EXPECT_EQ(describe(v), c.typed) << show(uc(c.item));
+      EXPECT_EQ(show(v.variableAsSourceText()), show(uc(c.written))) << show(uc(c.item));
+    }
+  }
+}
+
+TEST(SourceText, TravelsWithCopiesAndGoesWithANewValue) {
+  RyxVariableArray array;
+  ASSERT_EQ(array.parseVariables(uc(u"a=007; b={c=0.10}"), true, false, true), ucstring());
+  const RyxVariable& a = array.variableArray().front();
+  EXPECT_EQ(a.sourceText(), uc(u"007"));
+  EXPECT_EQ(a.variableAsString(), uc(u"7"));  // the value's own text form is unchanged
+
+  RyxVariableArray copied(array);
+  EXPECT_EQ(copied.variableArray().front().variableAsSourceText(), uc(u"007"));
+  RyxVariable assigned;
+  assigned = a;
+  EXPECT_EQ(assigned.variableAsSourceText(), uc(u"007"));
+  RyxVariable fromVariable;
+  fromVariable.copyFromVariable(a);
+  EXPECT_EQ(fromVariable.variableAsSourceText(), uc(u"007"));
+  EXPECT_EQ(array.variableArray().back().arrayValue().variableArray().front().variableAsSourceText(),
+            uc(u"0.10"));
+
+  // Setting another value, in any way, drops the text that no longer describes it.
+  assigned._setIntegerValue(8);
+  EXPECT_EQ(assigned.variableAsSourceText(), uc(u"8"));
+  ASSERT_EQ(array.setIntegerVariable(uc(u"a"), 9), ucstring());
+  EXPECT_EQ(array.variableArray().front().variableAsSourceText(), uc(u"9"));
+  ASSERT_EQ(array.setVariable(uc(u"a"), uc(u"x")), ucstring());
+  EXPECT_TRUE(array.variableArray().front().sourceText().empty());
+  ASSERT_EQ(array.addIntegerVariable(uc(u"typed"), uc(u"012"), false), ucstring());
+  EXPECT_EQ(array.variableArray().back().variableAsSourceText(), uc(u"12"));
+}
+
+// A float set in code has no source text: it is written with every digit it needs, where its
+// text form keeps six.
+TEST(SourceText, FloatsWithoutSourceTextKeepEveryDigit) {
+  const struct {
+    double value;
+    const char16_t* written;
+  } cases[] = {{1234567.5, u"1234567.5"}, {17.0, u"17"},     {0.1, u"0.1"},
+               {-2.25, u"-2.25"},         {1e21, u"1e+21"}, {12345678901234567.0, u"12345678901234568"}};
+  for (const auto& c : cases) {
+    RyxVariable v;
+    v.setType(RyxVariableTypeFloat);
+    v._setFloatValue(c.value);
+    EXPECT_EQ(show(v.variableAsSourceText()), show(uc(c.written))) << c.value;
+  }
+}
+
 TEST(TypedFromText, AddOperations) {
   RyxVariableArray array;
   EXPECT_EQ(array.addStringVariable(uc(u"s"), uc(u" x "), false), ucstring());

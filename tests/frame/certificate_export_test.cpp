@@ -55,6 +55,32 @@ TEST_F(CertificateTest, EveryRunReplacesTheCopy) {
   EXPECT_EQ(read(kCopy), kCopyText);
 }
 
+// A copy that already holds exactly what would be written is kept (no write, no sync of the
+// disk); anything else is replaced, also when only its line endings or one byte differ.
+TEST_F(CertificateTest, AnIdenticalCopyIsKeptAndAnyOtherReplaced) {
+  ASSERT_EQ(u8(exportCURLCAFile(folder(kProductFolder), nullptr)), "");
+  const std::filesystem::file_time_type written =
+      std::filesystem::last_write_time(fileSystemHostPathForTesting(kCopy));
+  injectFileReplaceFailureForTesting(FileReplaceCall::Rename, EIO);  // a write would fail
+  std::string path;
+  EXPECT_EQ(u8(exportCURLCAFile(folder(kProductFolder), &path)), "");
+  clearFileReplaceFailuresForTesting();
+  EXPECT_EQ(path, kCopy);
+  EXPECT_EQ(read(kCopy), kCopyText);
+  EXPECT_EQ(std::filesystem::last_write_time(fileSystemHostPathForTesting(kCopy)), written);
+
+  std::string oneByte = kCopyText;
+  oneByte[oneByte.size() - 3] = 'X';
+  std::string lineFeeds = kCopyText;
+  for (std::size_t at = lineFeeds.find("\r\n"); at != std::string::npos; at = lineFeeds.find("\r\n"))
+    lineFeeds.erase(at, 1);
+  for (const std::string& other : {oneByte, lineFeeds, kCopyText + "\r\n", std::string()}) {
+    makeFile(kCopy, other);
+    ASSERT_EQ(u8(exportCURLCAFile(folder(kProductFolder), nullptr)), "");
+    EXPECT_EQ(read(kCopy), kCopyText);
+  }
+}
+
 TEST_F(CertificateTest, AMissingTargetFolderLeavesTheBundleAlone) {
   injectBundleFailureForTesting(BundleCall::GetBundleWithIdentifier);
   std::string path = "untouched";

@@ -114,6 +114,8 @@ TEST_P(PrefsCheckTest, FileSystemCallsPerCall) {
     if (c.file) write(kPrefsFile, kMark + "a=1", m);
     PluginPrefsEx prefs;
     prefs.load(true);
+    // The first few looks go to the disk, then the folders are watched.
+    callsFor(prefs, 20);
     const unsigned long perCall = callsFor(prefs, 50) / 50;
     if (GetParam() == Road::Watched) {
       // Nothing changed: the kernel says so, and the disk is not asked at all.

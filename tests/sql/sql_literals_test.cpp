@@ -80,4 +80,27 @@ TEST_F(SQLEscapeStringTest, QuotesAlwaysBackslashesOnlyBelowAPI52) {
   }
 }
 
+// Every double quote doubled and nothing else touched, on every host: a name stays one
+// identifier, and a name without double quotes is written as before.
+TEST_F(SQLEscapeStringTest, IdentifiersDoubleTheirDoubleQuotes) {
+  const struct {
+    const char16_t* name;
+    const char16_t* expected;
+  } cases[] = {
+      {u"", u""},
+      {u"Last Name", u"Last Name"},
+      {u"O'Brien\\x", u"O'Brien\\x"},
+      {u"a\"b", u"a\"\"b"},
+      {u"\"\"", u"\"\"\"\""},
+      {u"x\" FROM \"Secrets", u"x\"\" FROM \"\"Secrets"},
+  };
+  for (std::int16_t apiVersion : {51, 56}) {
+    setPluginHostFacts(apiVersion, 1, u"Pro 12.0v5"_uc);
+    for (const auto& c : cases)
+      EXPECT_EQ(ucstringToUTF8String(sqlEscapeIdentifier(uc(c.name))),
+                ucstringToUTF8String(uc(c.expected)))
+          << apiVersion << " " << ucstringToUTF8String(uc(c.name));
+  }
+}
+
 }  // namespace

@@ -57,19 +57,25 @@ void splitEscaped(std::vector<S>* list, const S& text, typename S::value_type de
   if (!token.empty()) list->push_back(trimPiece(token, trim));
 }
 
-// The lines of `text` ended by CR, LF or CR LF; empty lines kept, a trailing ending gives an
-// empty last line.
-ucstringlist splitAnyLineEnding(const ucstring& text, StringListTrimLineType trim) {
-  ucstringlist lines;
+// Appends the lines of `text` ended by CR, LF or CR LF; empty lines kept, a trailing ending
+// gives an empty last line. Each line is made once, in place, in one pass: a query's result of
+// many thousand rows is split here.
+void appendLinesAnyEnding(ucstringlist* lines, const ucstring& text, StringListTrimLineType trim) {
+  const unichar* const units = text.data();
+  const std::size_t size = text.size();
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '\r' || text[i] == '\n') {
-      lines.push_back(trimPiece(text.substr(start, i - start), trim));
-      if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
+  for (;;) {
+    std::size_t end = start;
+    // Both line ends lie below 14, so most units are passed over with one comparison.
+    while (end < size && (units[end] > '\r' || (units[end] != '\r' && units[end] != '\n'))) ++end;
+    if (trim == StringListTrimLineTypeNone)
+      lines->emplace_back(units + start, end - start);
+    else
+      lines->push_back(trimPiece(text.substr(start, end - start), trim));
+    if (end == size) return;
+    start = end + 1;
+    if (units[end] == '\r' && start < size && units[start] == '\n') ++start;
   }
-  return lines;
 }
 
 template <class S>
@@ -212,9 +218,7 @@ void stringlistSplitStringByLines(ucstringlist* list, const ucstring& text,
   if (!list) return;
   switch (lineEnding) {
     case StringLineEndingTypeNone: {
-      ucstringlist lines = splitAnyLineEnding(text, trim);
-      list->insert(list->end(), std::make_move_iterator(lines.begin()),
-                   std::make_move_iterator(lines.end()));
+      appendLinesAnyEnding(list, text, trim);
       break;
     }
     case StringLineEndingTypeCR: stringlistSplitString(list, text, '\r', trim, false); break;
@@ -306,7 +310,8 @@ ucstringlist::iterator stringlistIterOfValue(ucstringlist& list, const ucstring&
 
 void stringlistAppendLines(ucstringlist* list, const ucstring& text) {
   if (!list) return;
-  ucstringlist pieces = splitAnyLineEnding(text, StringListTrimLineTypeNone);
+  ucstringlist pieces;
+  appendLinesAnyEnding(&pieces, text, StringListTrimLineTypeNone);
   auto piece = pieces.begin();
   if (list->empty())
     list->push_back(std::move(*piece));

@@ -3,6 +3,7 @@
 // RyxVariableText.cpp.
 #include "core/variables/RyxVariable.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -50,7 +51,8 @@ RyxVariable::RyxVariable(const RyxVariable& other)
       listValue_(other.listValue_),
       timestampValue_(other.timestampValue_),
       type_(other.type_),
-      arrayValue_(other.arrayValue_) {}
+      arrayValue_(other.arrayValue_),
+      sourceText_(other.sourceText_) {}
 
 RyxVariable::RyxVariable(RyxVariable&& other) noexcept
     : name_(std::move(other.name_)),
@@ -61,7 +63,8 @@ RyxVariable::RyxVariable(RyxVariable&& other) noexcept
       listValue_(std::move(other.listValue_)),
       timestampValue_(other.timestampValue_),
       type_(other.type_),
-      arrayValue_(std::move(other.arrayValue_)) {}
+      arrayValue_(std::move(other.arrayValue_)),
+      sourceText_(std::move(other.sourceText_)) {}
 
 RyxVariable& RyxVariable::operator=(const RyxVariable& other) {
   if (this != &other) {
@@ -76,6 +79,7 @@ RyxVariable& RyxVariable::operator=(const RyxVariable& other) {
     timestampValue_.setDateTime(copy.timestampValue_);
     type_ = copy.type_;
     arrayValue_.mutableVariableArray().swap(copy.arrayValue_.mutableVariableArray());
+    sourceText_.swap(copy.sourceText_);
   }
   return *this;
 }
@@ -88,9 +92,15 @@ ucstring& RyxVariable::mutableNameUppercase() { return nameUppercase_; }
 const ucstring& RyxVariable::nameUppercase() const { return nameUppercase_; }
 ucstring& RyxVariable::mutableStringValue() { return stringValue_; }
 const ucstring& RyxVariable::stringValue() const { return stringValue_; }
-void RyxVariable::_setIntegerValue(long value) { integerValue_ = value; }
+void RyxVariable::_setIntegerValue(long value) {
+  integerValue_ = value;
+  sourceText_.clear();
+}
 long RyxVariable::integerValue() const { return integerValue_; }
-void RyxVariable::_setFloatValue(double value) { floatValue_ = value; }
+void RyxVariable::_setFloatValue(double value) {
+  floatValue_ = value;
+  sourceText_.clear();
+}
 double RyxVariable::floatValue() const { return floatValue_; }
 ucstringlist& RyxVariable::mutableListValue() { return listValue_; }
 const ucstringlist& RyxVariable::listValue() const { return listValue_; }
@@ -100,6 +110,8 @@ void RyxVariable::setType(RyxVariableType type) { type_ = type; }
 RyxVariableType RyxVariable::type() const { return type_; }
 RyxVariableArray& RyxVariable::mutableArrayValue() { return arrayValue_; }
 const RyxVariableArray& RyxVariable::arrayValue() const { return arrayValue_; }
+ucstring& RyxVariable::mutableSourceText() { return sourceText_; }
+const ucstring& RyxVariable::sourceText() const { return sourceText_; }
 
 void RyxVariable::setName(const ucstring& name) {
   name_ = stringTrim(name);
@@ -114,6 +126,7 @@ void RyxVariable::clear(bool clearName) {
   floatValue_ = 0.0;
   arrayValue_.mutableVariableArray().clear();
   listValue_.clear();
+  sourceText_.clear();
 }
 
 void RyxVariable::copyFromVariable(const RyxVariable& other) {
@@ -139,18 +152,22 @@ void RyxVariable::copyFromVariable(const RyxVariable& other) {
     case RyxVariableTypeInteger:
     case RyxVariableTypePointer: {
       const long value = other.integerValue();
+      ucstring source = other.sourceText();
       setName(name);
       clear(false);
       setType(type);
       integerValue_ = value;
+      sourceText_ = std::move(source);
       break;
     }
     case RyxVariableTypeFloat: {
       const double value = other.floatValue();
+      ucstring source = other.sourceText();
       setName(name);
       clear(false);
       setType(type);
       floatValue_ = value;
+      sourceText_ = std::move(source);
       break;
     }
     case RyxVariableTypeArray: {
@@ -269,6 +286,18 @@ bool RyxVariable::variableAsBoolean() const {
     default:
       return false;
   }
+}
+
+ucstring RyxVariable::variableAsSourceText() const {
+  if ((type_ == RyxVariableTypeInteger || type_ == RyxVariableTypeFloat) && !sourceText_.empty())
+    return sourceText_;
+  if (type_ == RyxVariableTypeFloat) {
+    // The shortest text that reads back as the same double, not six digits.
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, floatValue_);
+    if (ec == std::errc()) return utf16(std::string(buffer, end));
+  }
+  return variableAsString();
 }
 
 bool RyxVariable::empty() const {

@@ -8,6 +8,9 @@
 //
 // Errors come back as a ucstring that is empty on success.
 //
+// A number the reader infers from text keeps that text (sourceText): 01234 reads as the integer
+// 1234 but is written back, into SQL too, as 01234 (variableAsSourceText).
+//
 // The name=value text syntax lives here too, as members of RyxVariableArray:
 //   parseVariables        reads lines of name=value items (RyxVariableText.cpp);
 //   addVariable/setVariable with a text value infer the type from the text;
@@ -161,6 +164,10 @@ class RyxVariable {
   virtual RyxVariableType type() const;
   virtual RyxVariableArray& mutableArrayValue();
   virtual const RyxVariableArray& arrayValue() const;
+  // The text an integer or float was read from when the name=value reader inferred the number
+  // (leading zeros, trailing decimal zeros and all digits kept); empty for values set otherwise.
+  virtual ucstring& mutableSourceText();
+  virtual const ucstring& sourceText() const;
 
   // Name = the trimmed text; the look-up key = stringNormalize of it.
   void setName(const ucstring& name);
@@ -171,6 +178,10 @@ class RyxVariable {
 
   // Conversions by type; none fails.
   ucstring variableAsString() const;
+  // The value as the user wrote it: the source text of an inferred number; a float without one
+  // in the shortest text that reads back as the same double (1234567.5, not 1.23457e+06); else
+  // variableAsString. Values written into SQL use this, so 01234 stays 01234 and 1.10 stays 1.10.
+  ucstring variableAsSourceText() const;
   long variableAsInteger() const;
   bool variableAsBoolean() const;
   bool empty() const;  // the value is blank for its type
@@ -187,6 +198,7 @@ class RyxVariable {
   RyxDateTime timestampValue_;
   RyxVariableType type_ = RyxVariableTypeUndefined;
   RyxVariableArray arrayValue_;
+  ucstring sourceText_;
 };
 
 // For tests only: callers must not use these.

@@ -511,9 +511,12 @@ ucstring addVariableFromText(RyxVariableArray& array, const ucstring& name, ucst
   }
   const ucstring value(valueT);
   bool hasPoint = false;
-  if (isNumberText(value, &hasPoint))
-    return hasPoint ? array.addFloatVariable(nameT, value, true)
-                    : array.addIntegerVariable(nameT, value, true);
+  if (isNumberText(value, &hasPoint)) {
+    ucstring error = hasPoint ? array.addFloatVariable(nameT, value, true)
+                              : array.addIntegerVariable(nameT, value, true);
+    if (error.empty()) array.mutableVariableArray().back().mutableSourceText() = value;
+    return error;
+  }
   if (hasLineBreak(value)) return array.addListVariable(nameT, value, true);
   return array.addStringVariable(nameT, ucstring(text), true);
 }
@@ -544,8 +547,14 @@ ucstring setVariableFromText(RyxVariableArray& array, const ucstring& name, ucst
   }
   const ucstring value(valueT);
   bool hasPoint = false;
-  if (isNumberText(value, &hasPoint))
-    return hasPoint ? array.setFloatVariable(nameT, value) : array.setIntegerVariable(nameT, value);
+  if (isNumberText(value, &hasPoint)) {
+    ucstring error =
+        hasPoint ? array.setFloatVariable(nameT, value) : array.setIntegerVariable(nameT, value);
+    RyxVariableList::iterator found;
+    if (error.empty() && array.mutableVariableWithName(nameT, found))
+      found->mutableSourceText() = value;
+    return error;
+  }
   if (hasLineBreak(value)) return array.setListVariable(nameT, value);
   return array.setStringVariable(nameT, ucstring(text));
 }
@@ -597,6 +606,7 @@ ucstring RyxVariableArray::addVariable(const ucstring& name, const ucstring& tex
 
 ucstring RyxVariableArray::setVariable(const ucstring& name, const ucstring& text) {
   return setVariableFromText(*this, name, text);
+
 }
 
 // ---- Typed adding and setting from text ------------------------------------------------------

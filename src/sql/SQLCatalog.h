@@ -1,0 +1,123 @@
+// SQLCatalog: what a database file open in the host is made of — its table occurrences, base
+// tables, fields, field types, ids and layouts.
+//
+// Each question has two roads. Newer hosts answer from their catalog tables "FileMaker_Tables"
+// and "FileMaker_Fields" through SQL; older hosts through calculations (TableNames, FieldNames,
+// FieldType, ...) in the calling file, which ignore the file name passed in. Layouts are known
+// to the evaluator only, on every host. Which host test picks the road:
+//   host 8.5 or later (version text)   sqlTableNames, sqlTableExists, sqlFieldNames, sqlFieldExists
+//   extension API 52 or above          sqlTableIDs, sqlTableID, sqlBaseTableName(s),
+//                                      sqlFieldIDs, sqlFieldID, sqlFieldType(s)
+//
+// Names are trimmed before use; "does not exist" messages quote them as passed. Names go into
+// SQL literals through sqlEscapeString and into calculation text literals through
+// envEscapeCalculationText, so no name can end a literal early. Catalog look-ups in SQL let the
+// host fold both sides (upper("TableName")=upper('…')); look-ups in fetched lists fold a-z only.
+//
+// Out lists are emptied before the host is asked and stay empty on failure; single out values
+// say below whether they are left alone. Errors come back as text, empty on success; the
+// existence tests turn every failure into false. Faults of host calls (std::bad_alloc,
+// std::exception) pass through. Nothing is cached: every call asks the host afresh, and the
+// skip flags spare the existence test's host request.
+//
+// Usage:
+//   ucstringlist types;
+//   ucstring error = sqlFieldTypes(environment, u""_uc, u"Contacts"_uc, &types, nullptr, true);
+//   ucstring type = stringlistValueForName(types, u"Due"_uc, '=', false);  // "Date"
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/StringList.h"
+#include "core/text/ucstring.h"
+#include "fmx/FMWrapper.h"
+
+// ---- Table occurrences and base tables ----
+
+// True when the file has a table occurrence of that name (a-z folded), compared in the list
+// sqlTableNames fetches. An empty name is false without asking the host.
+bool sqlTableExists(const fmx::ExprEnv& environment, const ucstring& fileName,
+                    const ucstring& tableName);
+
+// The table-occurrence names in host order. "Error Getting Table List: " + error.
+ucstring sqlTableNames(const fmx::ExprEnv& environment, const ucstring& fileName,
+                       ucstringlist* tableNames);
+
+// "TOName=TOID" items in host order. "Error Getting Table ID List: " + error.
+ucstring sqlTableIDs(const fmx::ExprEnv& environment, const ucstring& fileName,
+                     ucstringlist* tableIDs);
+
+// The id of one table occurrence; 0 when none matches (only possible with the check skipped).
+// The id is left alone on failure.
+ucstring sqlTableID(const fmx::ExprEnv& environment, const ucstring& fileName,
+                    const ucstring& tableName, std::uint32_t* tableID, bool skipTableCheck);
+
+// "TOName=BaseTableName" items in host order; extension API 52 or above only.
+ucstring sqlBaseTableNames(const fmx::ExprEnv& environment, const ucstring& fileName,
+                           ucstringlist* baseTableNames);
+
+// The base table of one table occurrence; empty when none matches. Extension API 52 or above.
+ucstring sqlBaseTableName(const fmx::ExprEnv& environment, const ucstring& fileName,
+                          const ucstring& tableName, ucstring* baseTableName,
+                          bool skipTableCheck);
+
+// ---- Fields ----
+
+// True when the table occurrence has the field, or the name is ROWID in any case (no query).
+bool sqlFieldExists(const fmx::ExprEnv& environment, const ucstring& fileName,
+                    const ucstring& tableName, const ucstring& fieldName, bool skipTableCheck);
+
+// The field names of a table occurrence in host order. "Error Getting Field List: " + error.
+ucstring sqlFieldNames(const fmx::ExprEnv& environment, const ucstring& fileName,
+                       const ucstring& tableName, ucstringlist* fieldNames, bool skipTableCheck);
+
+// "FieldName=FieldID" items in host order. "Error Getting Field ID List: " + error.
+ucstring sqlFieldIDs(const fmx::ExprEnv& environment, const ucstring& fileName,
+                     const ucstring& tableName, ucstringlist* fieldIDs, bool skipTableCheck);
+
+// The id of one field; 0 when none matches. The id is left alone on failure.
+ucstring sqlFieldID(const fmx::ExprEnv& environment, const ucstring& fileName,
+                    const ucstring& tableName, const ucstring& fieldName, std::uint32_t* fieldID,
+                    bool skipTableCheck, bool skipFieldCheck);
+
+// ---- Field types ----
+// Type texts: "Text", "Number", "Date", "Time", "Timestamp", "Container", "Summary" or
+// "Unknown", optionally after "Global " and, for calculations, inside "Calculation (" and ")".
+
+// "FieldName=FieldType" items in host order, for every field or, with `fieldsWanted`, for those
+// named in it (a-z folded).
+ucstring sqlFieldTypes(const fmx::ExprEnv& environment, const ucstring& fileName,
+                       const ucstring& tableName, ucstringlist* fieldTypes,
+                       const ucstringlist* fieldsWanted, bool skipTableCheck);
+
+// The type of one field; "Number" for ROWID without asking the host about the field.
+ucstring sqlFieldType(const fmx::ExprEnv& environment, const ucstring& fileName,
+                      const ucstring& tableName, const ucstring& fieldName, ucstring* fieldType,
+                      bool skipTableCheck, bool skipFieldCheck);
+
+// ---- Layouts (calling file only, through the evaluator) ----
+
+// True when the calling file has a layout of that name (a-z folded).
+bool envLayoutExists(const fmx::ExprEnv& environment, const ucstring& layoutName);
+
+// The layout names in host order. "Error Getting Layout List: " + error.
+ucstring envLayoutNames(const fmx::ExprEnv& environment, ucstringlist* layoutNames);
+
+// "LayoutName=LayoutID" items in host order. "Error Getting Layout ID List: " + error.
+ucstring envLayoutIDs(const fmx::ExprEnv& environment, ucstringlist* layoutIDs);
+
+// The id of the first layout of that name; 0 when none matches (check skipped). The id is
+// written only on success.
+ucstring envLayoutID(const fmx::ExprEnv& environment, const ucstring& layoutName,
+                     std::uint32_t* layoutID, bool skipLayoutCheck);
+
+// The names of the fields placed on a layout, as the host gives them.
+ucstring envLayoutFieldNames(const fmx::ExprEnv& environment, const ucstring& layoutName,
+                             ucstringlist* fieldNames, bool skipLayoutCheck);
+
+// ---- Calculation text literals ----
+
+// `text` made safe to stand between double quotes in a calculation: a backslash before each
+// double quote and backslash, and each pilcrow (which the host reads as a return) written as
+// a backslash and pilcrow so it stays a character. The caller writes the quotes.
+ucstring envEscapeCalculationText(const ucstring& text);

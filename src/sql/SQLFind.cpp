@@ -1,0 +1,419 @@
+#include "sql/SQLFind.h"
+
+#include <memory>
+#include <new>
+
+#include "core/log/DebugLog.h"
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "frame/EnvEvaluate.h"
+#include "sql/HostSDK.h"
+#include "sql/SQLCatalog.h"
+#include "sql/SQLExecute.h"
+#include "sql/SQLLiterals.h"
+
+namespace {
+
+constexpr char16_t kNoTableName[] = u"You must specify the Name of the Table to Find Records in.";
+constexpr char16_t kOnlyTextForLike[] =
+    u"You can only use Begins-With, Ends-With, and Contains with Text fields.";
+constexpr char16_t kOnlyTextForContainsValue[] =
+    u"You can only use Contains-Value with Text fields.";
+
+using Scope = std::unique_ptr<FunctionDebug>;
+
+// The call's debug scope, only while debug mode is on; a scope that cannot be made leaves the
+// call without trace lines.
+Scope openScope(unsigned line, const char* name) {
+  Scope scope;
+  if (!debugMode()) return scope;
+  try {
+    scope = std::make_unique<FunctionDebug>(__FILE__, line, name);
+  } catch (const std::bad_alloc&) {
+  }
+  return scope;
+}
+
+// Writes a failure's text through the scope on the way out.
+ucstring traced(const Scope& scope, unsigned line, ucstring error) {
+  if (scope && !error.empty()) scope->output(line, error);
+  return error;
+}
+
+ucstring tableMissing(const ucstring& tableName) {
+  return StrCat(u"A Table named \"") + tableName + u"\" does not exist.";
+}
+
+ucstring fieldMissing(const ucstring& fieldName, const ucstring& tableName) {
+  return StrCat(u"A Field named \"") + fieldName + u"\" does not exist in \"" + tableName +
+         u"\".";
+}
+
+// "\"" + name with its double quotes doubled + "\"".
+ucstring identifier(const ucstring& name) {
+  return StrCat(u"\"") + sqlEscapeIdentifier(name) + u'"';
+}
+
+enum class MatchKind { RowID, Contains, ContainsValue, BeginsWith, EndsWith, Equality };
+enum class TypeClass { Text, Number, Date, Timestamp, Time };
+
+struct MatchPrefix {
+  const char16_t* prefix;
+  std::size_t length;
+  MatchKind kind;
+};
+
+constexpr MatchPrefix kMatchPrefixes[] = {
+    {u"::CONTAINS::", 12, MatchKind::Contains},
+    {u"::CONTAINS-VALUE::", 18, MatchKind::ContainsValue},
+    {u"::BEGINS-WITH::", 15, MatchKind::BeginsWith},
+    {u"::ENDS-WITH::", 13, MatchKind::EndsWith},
+};
+
+// The match kind of a criterion's name, and the field name it leaves (letter case kept).
+MatchKind matchKind(const ucstring& name, ucstring* fieldName) {
+  const ucstring upper = stringUpperCase(name);
+  if (upper == u"ROWID"_uc) {
+    fieldName->clear();
+    return MatchKind::RowID;
+  }
+  for (const MatchPrefix& p : kMatchPrefixes) {
+    if (stringStartsWith(upper, ucStrCat() + p.prefix, false)) {
+      *fieldName = name.substr(p.length);
+      return p.kind;
+    }
+  }
+  *fieldName = name;
+  return MatchKind::Equality;
+}
+
+bool contains(const ucstring& text, const char16_t* word) {
+  return text.find(ucStrCat() + word) != ucstring::npos;
+}
+
+TypeClass typeClass(const ucstringlist& fieldTypes, const ucstring& fieldName) {
+  const ucstring type = stringUpperCase(stringlistValueForName(fieldTypes, fieldName, '=', false));
+  if (contains(type, u"NUMBER")) return TypeClass::Number;
+  if (contains(type, u"DATE")) return TypeClass::Date;
+  if (contains(type, u"TIMESTAMP")) return TypeClass::Timestamp;
+  if (contains(type, u"TIME")) return TypeClass::Time;
+  return TypeClass::Text;
+}
+
+bool isField(const ucstringlist& fieldTypes, const ucstring& name) {
+  return stringlistIterOfName(fieldTypes, name, '=', false) != fieldTypes.end();
+}
+
+bool isDecimalDigits(const ucstring& text) {
+  if (text.empty()) return false;
+  for (unichar c : text)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+// A name that the host reads the same bare as quoted: an ASCII letter or underscore, then
+// letters, digits and underscores.
+bool isPlainIdentifier(const ucstring& name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unichar c = name[i];
+    const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+    if (!letter && (i == 0 || c < u'0' || c > u'9')) return false;
+  }
+  return true;
+}
+
+// The pieces of one criterion's SQL.
+class CriterionWriter {
+ public:
+  CriterionWriter(const ucstring& quotedField, TypeClass typeClass, bool caseSensitive)
+      : field_(quotedField), typeClass_(typeClass), caseSensitive_(caseSensitive) {}
+
+  // One LIKE term for begins-with (P empty, S "%"), ends-with ("%", empty) or contains.
+  ucstring likeTerm(const ucstring& value, const char16_t* before, const char16_t* after) const {
+    if (caseSensitive_)
+      return StrCat(field_) + u" LIKE '" + before + sqlEscapeString(value) + after + u'\'';
+    return StrCat(u"upper(") + field_ + u") LIKE '" + before +
+           stringUpperCase(sqlEscapeString(value)) + after + u'\'';
+  }
+
+  // The value must equal one whole line of the field.
+  ucstring containsValueTerm(const ucstring& value) const {
+    if (caseSensitive_)
+      return StrCat(u"'\r' + ") + field_ + u" + '\r' LIKE '%\r" + sqlEscapeString(value) +
+             u"\r%'";
+    return StrCat(u"'\r' + upper(") + field_ + u") + '\r' LIKE '%\r" +
+           stringUpperCase(sqlEscapeString(value)) + u"\r%'";
+  }
+
+  ucstring inList(const ucstringlist& lines) const {
+    const bool upperText = typeClass_ == TypeClass::Text && !caseSensitive_;
+    ucstring out = upperText ? StrCat(u"upper(") + field_ + u") IN (" : StrCat(field_) + u" IN (";
+    bool first = true;
+    for (const ucstring& line : lines) {
+      if (!first) out += u", "_uc;
+      first = false;
+      out += typedValue(line);
+    }
+    out += u')';
+    return out;
+  }
+
+  ucstring equality(const ucstring& value) const {
+    if (typeClass_ == TypeClass::Text && !caseSensitive_)
+      return StrCat(u"upper(") + field_ + u") = " + typedValue(value);
+    return StrCat(field_) + u" = " + typedValue(value);
+  }
+
+  ucstring equalityWithDateTime(const RyxDateTime& value) const {
+    SQLDateTimeFormat format = SQLDateTimeFormatTimestamp;
+    if (typeClass_ == TypeClass::Date) format = SQLDateTimeFormatDate;
+    if (typeClass_ == TypeClass::Time) format = SQLDateTimeFormatTime;
+    return StrCat(field_) + u" = " + sqlDateTimeString(value, format, true);
+  }
+
+ private:
+  // A value as the field's class compares it: quoted text (upper-cased unless case
+  // sensitive) or a cast to the field's type.
+  ucstring typedValue(const ucstring& value) const {
+    const ucstring escaped = sqlEscapeString(value);
+    switch (typeClass_) {
+      case TypeClass::Text:
+        return StrCat(u"'") + (caseSensitive_ ? escaped : stringUpperCase(escaped)) + u'\'';
+      case TypeClass::Number:
+        return StrCat(u"cast('") + escaped + u"' AS numeric)";
+      case TypeClass::Date:
+        return StrCat(u"cast('") + escaped + u"' AS date)";
+      case TypeClass::Time:
+        return StrCat(u"cast('") + escaped + u"' AS time)";
+      case TypeClass::Timestamp:
+        return StrCat(u"cast('") + escaped + u"' AS timestamp)";
+    }
+    return ucstring();
+  }
+
+  const ucstring& field_;
+  TypeClass typeClass_;
+  bool caseSensitive_;
+};
+
+// "(" + one term per line joined by " or " + ")" for a list, the one term otherwise.
+template <class Term>
+ucstring termOrAlternatives(const RyxVariable& criterion, Term term) {
+  if (criterion.type() != RyxVariableTypeList) return term(criterion.variableAsSourceText());
+  ucstring out = u"("_uc;
+  bool first = true;
+  for (const ucstring& line : criterion.listValue()) {
+    if (!first) out += u" or "_uc;
+    first = false;
+    out += term(line);
+  }
+  out += u')';
+  return out;
+}
+
+bool isDateTime(RyxVariableType type) {
+  return type == RyxVariableTypeDate || type == RyxVariableTypeTime ||
+         type == RyxVariableTypeTimestamp;
+}
+
+// Appends the criterion's term to `where`, or answers why it cannot be written.
+ucstring appendCriterion(const RyxVariable& criterion, MatchKind kind, const ucstring& fieldName,
+                         const ucstringlist& fieldTypes, bool caseSensitive, ucstring* where) {
+  if (kind == MatchKind::RowID) {
+    // Written bare, so only digits may reach the statement.
+    const ucstring value = criterion.variableAsSourceText();
+    const ucstring digits = stringTrim(value);
+    if (!isDecimalDigits(digits)) return StrCat(u"Invalid Record ID: \"") + value + u"\".";
+    *where += StrCat(u"rowid = ") + digits;
+    return ucstring();
+  }
+
+  const TypeClass type = typeClass(fieldTypes, fieldName);
+  const ucstring field = identifier(fieldName);
+  const CriterionWriter writer(field, type, caseSensitive);
+  switch (kind) {
+    case MatchKind::Contains:
+    case MatchKind::BeginsWith:
+    case MatchKind::EndsWith: {
+      if (type != TypeClass::Text) return ucStrCat() + kOnlyTextForLike;
+      const char16_t* before = kind == MatchKind::BeginsWith ? u"" : u"%";
+      const char16_t* after = kind == MatchKind::EndsWith ? u"" : u"%";
+      *where += termOrAlternatives(
+          criterion, [&](const ucstring& v) { return writer.likeTerm(v, before, after); });
+      return ucstring();
+    }
+    case MatchKind::ContainsValue:
+      if (type != TypeClass::Text) return ucStrCat() + kOnlyTextForContainsValue;
+      *where += termOrAlternatives(criterion,
+                                   [&](const ucstring& v) { return writer.containsValueTerm(v); });
+      return ucstring();
+    default:
+      break;
+  }
+  if (criterion.type() == RyxVariableTypeList)
+    *where += writer.inList(criterion.listValue());
+  else if (isDateTime(criterion.type()))
+    *where += writer.equalityWithDateTime(criterion.timestampValue());
+  else
+    *where += writer.equality(criterion.variableAsSourceText());
+  return ucstring();
+}
+
+ucstring whereFromCriteria(const RyxVariableArray& criteria, const ucstringlist& fieldTypes,
+                           const ucstring& tableName, bool skipFieldChecks, bool caseSensitive,
+                           ucstring* where) {
+  for (const RyxVariable& criterion : criteria.variableArray()) {
+    if (criterion.name().empty()) continue;
+    ucstring fieldName;
+    const MatchKind kind = matchKind(criterion.name(), &fieldName);
+    if (kind != MatchKind::RowID && !skipFieldChecks && !isField(fieldTypes, fieldName))
+      return fieldMissing(fieldName, tableName);
+    if (!where->empty()) *where += u" and "_uc;
+    ucstring error = appendCriterion(criterion, kind, fieldName, fieldTypes, caseSensitive, where);
+    if (!error.empty()) return error;
+  }
+  return ucstring();
+}
+
+ucstring selectList(const ucstringlist* fieldsToReturn, const ucstringlist& fieldTypes,
+                    const ucstring& tableNameT, const ucstring& tableName, bool skipFieldChecks,
+                    bool addRowid, ucstring* list) {
+  if (!fieldsToReturn || fieldsToReturn->empty()) {
+    if (!addRowid) {
+      *list = u"*"_uc;
+    } else {
+      // A plain name stays bare as the host has always received it; any other is quoted.
+      *list = StrCat(u"rowid, ") +
+              (isPlainIdentifier(tableNameT) ? tableNameT : identifier(tableNameT)) + u".*";
+    }
+    return ucstring();
+  }
+  *list = addRowid ? u"rowid"_uc : ucstring();
+  for (const ucstring& entry : *fieldsToReturn) {
+    if (entry.empty()) continue;
+    if (!skipFieldChecks && !isField(fieldTypes, entry)) return fieldMissing(entry, tableName);
+    if (!list->empty()) *list += u", "_uc;
+    *list += stringUpperCase(entry) == u"ROWID"_uc ? u"rowid"_uc : identifier(entry);
+  }
+  // These two host versions need the first column joined to a text.
+  if (!addRowid && envIsFM_8_0_2_Or_8_0_3()) list->insert(0, u"''+"_uc);
+  return ucstring();
+}
+
+ucstring orderByList(const RyxVariableArray* sortFields) {
+  ucstring list;
+  if (!sortFields) return list;
+  for (const RyxVariable& sort : sortFields->variableArray()) {
+    if (sort.empty()) continue;
+    const bool descending = stringUpperCase(sort.variableAsString()) == u"DESC"_uc;
+    if (!list.empty()) list += u", "_uc;
+    list += identifier(sort.name()) + (descending ? u" DESC"_uc : u" ASC"_uc);
+  }
+  return list;
+}
+
+ucstring buildSelect(const fmx::ExprEnv& environment, const ucstring& fileName,
+                     const ucstring& tableName, const RyxVariableArray& findCriteria,
+                     ucstring* sql, const ucstringlist* fieldsToReturn,
+                     const ucstringlist* fieldTypes, const RyxVariableArray* sortFields,
+                     bool skipTableCheck, bool skipFieldChecks, bool addRowid,
+                     bool caseSensitive, const ucstring* whereText) {
+  const ucstring fileNameT = stringTrim(fileName);
+  const ucstring tableNameT = stringTrim(tableName);
+  if (tableNameT.empty()) return ucStrCat() + kNoTableName;
+  if (!skipTableCheck && !sqlTableExists(environment, fileNameT, tableNameT))
+    return tableMissing(tableName);
+  if (!sql) return u"The Output is NULL."_uc;
+  sql->clear();
+
+  ucstringlist types;
+  if (fieldTypes) {
+    types = *fieldTypes;
+  } else {
+    ucstring error = sqlFieldTypes(environment, fileNameT, tableNameT, &types, nullptr, true);
+    if (!error.empty()) return error;
+  }
+  // The record id passes the field checks.
+  static const ucstring kRowidType = u"rowid=rowid"_uc;
+  types.push_back(kRowidType);
+
+  ucstring where = whereText ? *whereText : ucstring();
+  if (where.empty()) {
+    ucstring error =
+        whereFromCriteria(findCriteria, types, tableName, skipFieldChecks, caseSensitive, &where);
+    if (!error.empty()) return error;
+  }
+  ucstring list;
+  ucstring error = selectList(fieldsToReturn, types, tableNameT, tableName, skipFieldChecks,
+                              addRowid, &list);
+  if (!error.empty()) return error;
+  const ucstring orderBy = orderByList(sortFields);
+
+  ucstring statement = StrCat(u"SELECT ") + list + u" FROM " + identifier(tableNameT);
+  if (!where.empty()) statement += StrCat(u" WHERE ") + where;
+  if (!orderBy.empty()) statement += StrCat(u" ORDER BY ") + orderBy;
+  *sql = std::move(statement);
+  return ucstring();
+}
+
+}  // namespace
+
+ucstring sqlBuildSelectStatment(const fmx::ExprEnv& environment, const ucstring& fileName,
+                                const ucstring& tableName, const RyxVariableArray& findCriteria,
+                                ucstring* sql, const ucstringlist* fieldsToReturn,
+                                const ucstringlist* fieldTypes,
+                                const RyxVariableArray* sortFields, bool skipTableCheck,
+                                bool skipFieldChecks, bool addRowid, bool caseSensitive,
+                                const ucstring* whereText) {
+  const Scope scope = openScope(__LINE__, "sqlBuildSelectStatment");
+  return traced(scope, __LINE__,
+                buildSelect(environment, fileName, tableName, findCriteria, sql, fieldsToReturn,
+                            fieldTypes, sortFields, skipTableCheck, skipFieldChecks, addRowid,
+                            caseSensitive, whereText));
+}
+
+namespace {
+
+ucstring findRecords(const fmx::ExprEnv& environment, const ucstring& fileName,
+                     const ucstring& tableName, const RyxVariableArray& findCriteria,
+                     ucstringlist* rows, const ucstringlist* fieldsToReturn,
+                     const ucstringlist* fieldTypes, const RyxVariableArray* sortFields,
+                     unichar fieldSeparator, unichar recordSeparator, bool skipTableCheck,
+                     bool skipFieldChecks, bool caseSensitive, const ucstring* whereText) {
+  const ucstring fileNameT = stringTrim(fileName);
+  const ucstring tableNameT = stringTrim(tableName);
+  if (tableNameT.empty()) return ucStrCat() + kNoTableName;
+  if (!skipTableCheck && !sqlTableExists(environment, fileNameT, tableNameT))
+    return tableMissing(tableName);
+  if (!rows) return u"Output List is NULL."_uc;
+  rows->clear();
+
+  ucstring statement;
+  ucstring error = sqlBuildSelectStatment(environment, fileNameT, tableNameT, findCriteria,
+                                          &statement, fieldsToReturn, fieldTypes, sortFields,
+                                          true, skipFieldChecks, false, caseSensitive, whereText);
+  if (!error.empty()) return error;
+
+  // A SELECT is never a schema change, whatever names it holds: it runs now, not at idle.
+  fmx::DataVectAutoPtr noParameters;
+  error = sqlExecuteSQL(environment, fileNameT, statement, *noParameters, rows, fieldSeparator,
+                        recordSeparator, true, false, nullptr, nullptr);
+  if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
+  return ucstring();
+}
+
+}  // namespace
+
+ucstring sqlFindRecords(const fmx::ExprEnv& environment, const ucstring& fileName,
+                        const ucstring& tableName, const RyxVariableArray& findCriteria,
+                        ucstringlist* rows, const ucstringlist* fieldsToReturn,
+                        const ucstringlist* fieldTypes, const RyxVariableArray* sortFields,
+                        unichar fieldSeparator, unichar recordSeparator, bool skipTableCheck,
+                        bool skipFieldChecks, bool caseSensitive, const ucstring* whereText) {
+  const Scope scope = openScope(__LINE__, "sqlFindRecords (ucstringlist result)");
+  return traced(scope, __LINE__,
+                findRecords(environment, fileName, tableName, findCriteria, rows, fieldsToReturn,
+                            fieldTypes, sortFields, fieldSeparator, recordSeparator,
+                            skipTableCheck, skipFieldChecks, caseSensitive, whereText));
+}

@@ -1,0 +1,111 @@
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "sql/SQLCatalog.h"
+#include "sql/SQLFind.h"
+#include "sql/SQLRecords.h"
+#include "sql/SQLRecordsInternal.h"
+
+using namespace SQLRecordsInternal;
+
+namespace {
+
+constexpr char16_t kNoTableName[] =
+    u"You must specify the Name of the Table to Update a Record in.";
+constexpr char16_t kNothingFound[] = u"No Records Found to Update";
+
+ucstring runUpdate(const fmx::ExprEnv& environment, const ucstring& file, const ucstring& table,
+                   const ucstring& assignments, const RecordCondition& where, bool forceQueue) {
+  ucstring ignored;
+  const ucstring error = runForText(environment, file, updateStatement(table, assignments, where),
+                                    forceQueue, &ignored);
+  if (!error.empty()) return StrCat(u"Error Updating Record: ") + error;
+  return ucstring();
+}
+
+ucstring updateByID(const fmx::ExprEnv& environment, const ucstring& fileName,
+                    const ucstring& tableName, unsigned recordID,
+                    const RyxVariableArray& fieldValues, bool skipTableCheck,
+                    bool skipRecordIDCheck, bool skipFieldChecks, bool forceQueue) {
+  const ucstring file = stringTrim(fileName);
+  const ucstring table = stringTrim(tableName);
+  if (table.empty()) return ucStrCat() + kNoTableName;
+  if (!skipTableCheck && !sqlTableExists(environment, file, table)) return tableMissing(tableName);
+  // The check runs at once even when the update itself is to wait in the queue.
+  if (!skipRecordIDCheck) {
+    ucstring error = checkRecordExists(environment, file, table, recordID);
+    if (!error.empty()) return error;
+  }
+
+  ucstringlist fieldTypes;
+  ucstring error = fieldTypesFor(environment, file, table, nullptr, &fieldTypes);
+  if (!error.empty()) return error;
+  ucstring assignments;
+  error = assignmentList(fieldValues, fieldTypes, table, skipFieldChecks, &assignments);
+  if (!error.empty()) return error;
+  return runUpdate(environment, file, table, assignments, RecordCondition::ofRecordID(recordID),
+                   forceQueue);
+}
+
+ucstring updateByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
+                      const ucstring& tableName, const RyxVariableArray& findCriteria,
+                      const RyxVariableArray& fieldValues, bool updateAllMatches,
+                      bool skipTableCheck, bool skipFieldChecks, bool caseSensitive,
+                      const ucstringlist* givenTypes) {
+  const ucstring file = stringTrim(fileName);
+  const ucstring table = stringTrim(tableName);
+  if (table.empty()) return ucStrCat() + kNoTableName;
+  if (!skipTableCheck && !sqlTableExists(environment, file, table)) return tableMissing(tableName);
+
+  const ucstringlist rowid{u"rowid"_uc};
+  ucstring find;
+  ucstring error =
+      sqlBuildSelectStatment(environment, file, table, findCriteria, &find, &rowid, givenTypes,
+                             nullptr, true, skipFieldChecks, false, caseSensitive, nullptr);
+  if (!error.empty()) return error;
+  ucstringlist found;
+  error = runForRows(environment, file, find, &found);
+  if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
+  // No record id found, no statement: an UPDATE without its WHERE would change every record.
+  const ucstring* first = firstFoundRow(found);
+  if (!first) return ucStrCat() + kNothingFound;
+  error = checkFoundRows(found, !updateAllMatches);
+  if (!error.empty()) return error;
+
+  if (!updateAllMatches)
+    return sqlUpdateRecordByID(environment, file, table,
+                               static_cast<unsigned>(stringToInteger(*first, 10)), fieldValues,
+                               true, true, skipFieldChecks, false);
+
+  ucstringlist fieldTypes;
+  error = fieldTypesFor(environment, file, table, givenTypes, &fieldTypes);
+  if (!error.empty()) return error;
+  ucstring assignments;
+  error = assignmentList(fieldValues, fieldTypes, tableName, skipFieldChecks, &assignments);
+  if (!error.empty()) return error;
+  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found);
+  if (!where) return ucStrCat() + kNothingFound;
+  return runUpdate(environment, file, table, assignments, *where, false);
+}
+
+}  // namespace
+
+ucstring sqlUpdateRecordByID(const fmx::ExprEnv& environment, const ucstring& fileName,
+                             const ucstring& tableName, unsigned recordID,
+                             const RyxVariableArray& fieldValues, bool skipTableCheck,
+                             bool skipRecordIDCheck, bool skipFieldChecks, bool forceQueue) {
+  const RecordTrace trace(__LINE__, "sqlUpdateRecordByID");
+  return trace.done(
+      __LINE__, updateByID(environment, fileName, tableName, recordID, fieldValues, skipTableCheck,
+                           skipRecordIDCheck, skipFieldChecks, forceQueue));
+}
+
+ucstring sqlUpdateRecordByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
+                               const ucstring& tableName, const RyxVariableArray& findCriteria,
+                               const RyxVariableArray& fieldValues, bool updateAllMatches,
+                               bool skipTableCheck, bool skipFieldChecks, bool caseSensitive,
+                               const ucstringlist* fieldTypes) {
+  const RecordTrace trace(__LINE__, "sqlUpdateRecordByFind");
+  return trace.done(__LINE__, updateByFind(environment, fileName, tableName, findCriteria,
+                                           fieldValues, updateAllMatches, skipTableCheck,
+                                           skipFieldChecks, caseSensitive, fieldTypes));
+}

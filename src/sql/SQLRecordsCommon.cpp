@@ -1,0 +1,169 @@
+#include <limits>
+#include <new>
+
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "sql/HostSDK.h"
+#include "sql/SQLCatalog.h"
+#include "sql/SQLExecute.h"
+#include "sql/SQLLiterals.h"
+#include "sql/SQLRecords.h"
+#include "sql/SQLRecordsInternal.h"
+
+namespace SQLRecordsInternal {
+
+RecordTrace::RecordTrace(unsigned line, const char* operation) {
+  if (!debugMode()) return;
+  try {
+    scope_ = std::make_unique<FunctionDebug>(__FILE__, line, operation);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+ucstring RecordTrace::done(unsigned line, ucstring error) const {
+  if (scope_ && !error.empty()) scope_->output(line, error);
+  return error;
+}
+
+namespace {
+
+ucstring rowidEquals(const ucstring& id) { return StrCat(u"rowid=") + id; }
+
+}  // namespace
+
+RecordCondition RecordCondition::ofRecordID(std::uint32_t recordID) {
+  return RecordCondition(rowidEquals(ucStrCat() + stringFromInteger(long{recordID}).c_str()));
+}
+
+std::optional<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& rows) {
+  ucstring condition;
+  for (const ucstring& row : rows) {
+    if (row.empty()) continue;
+    // Row texts go into the statement as the host returned them, so only digits may pass.
+    if (!isRecordIDText(row)) return std::nullopt;
+    if (!condition.empty()) condition += u" or "_uc;
+    condition += rowidEquals(row);
+  }
+  if (condition.empty()) return std::nullopt;
+  return RecordCondition(std::move(condition));
+}
+
+ucstring quotedName(const ucstring& name) {
+  return StrCat(u"\"") + sqlEscapeIdentifier(name) + u'"';
+}
+
+ucstring recordSelectStatement(const ucstring& tableName, const RecordCondition& where) {
+  return StrCat(u"SELECT rowid FROM ") + quotedName(tableName) + u" WHERE " + where.text();
+}
+
+ucstring updateStatement(const ucstring& tableName, const ucstring& assignments,
+                         const RecordCondition& where) {
+  return StrCat(u"UPDATE ") + quotedName(tableName) + u" SET " + assignments + u" WHERE " +
+         where.text();
+}
+
+ucstring deleteStatement(const ucstring& tableName, const RecordCondition& where) {
+  return StrCat(u"DELETE FROM ") + quotedName(tableName) + u" WHERE " + where.text();
+}
+
+bool isRecordIDText(const ucstring& text) {
+  if (text.empty()) return false;
+  std::uint64_t value = 0;
+  for (unichar unit : text) {
+    if (unit < u'0' || unit > u'9') return false;
+    value = value * 10 + (unit - u'0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return false;
+  }
+  return true;
+}
+
+ucstring checkFoundRows(const ucstringlist& rows, bool firstOnly) {
+  for (const ucstring& row : rows) {
+    if (row.empty()) continue;
+    if (!isRecordIDText(row))
+      return StrCat(u"Error Finding Records: Invalid Record ID: \"") + row + u"\".";
+    if (firstOnly) break;
+  }
+  return ucstring();
+}
+
+const ucstring* firstFoundRow(const ucstringlist& rows) {
+  for (const ucstring& row : rows)
+    if (!row.empty()) return &row;
+  return nullptr;
+}
+
+ucstring tableMissing(const ucstring& tableName) {
+  return StrCat(u"A Table named \"") + tableName + u"\" does not exist.";
+}
+
+ucstring fieldMissing(const ucstring& fieldName, const ucstring& tableName) {
+  return StrCat(u"A Field named \"") + fieldName + u"\" does not exist in \"" + tableName + u"\".";
+}
+
+ucstring fieldTypesFor(const fmx::ExprEnv& environment, const ucstring& fileName,
+                       const ucstring& tableName, const ucstringlist* given,
+                       ucstringlist* fieldTypes) {
+  if (given) {
+    *fieldTypes = *given;
+    return ucstring();
+  }
+  return sqlFieldTypes(environment, fileName, tableName, fieldTypes, nullptr, true);
+}
+
+ucstring fieldTypeText(const ucstringlist& fieldTypes, const ucstring& fieldName) {
+  return stringlistValueForName(fieldTypes, fieldName, u'=', false);
+}
+
+bool hasField(const ucstringlist& fieldTypes, const ucstring& fieldName) {
+  return stringlistIterOfName(fieldTypes, fieldName, u'=', false) != fieldTypes.end();
+}
+
+ucstring assignmentList(const RyxVariableArray& fieldValues, const ucstringlist& fieldTypes,
+                        const ucstring& messageTableName, bool skipFieldChecks,
+                        ucstring* assignments) {
+  assignments->clear();
+  for (const RyxVariable& value : fieldValues.variableArray()) {
+    const ucstring& name = value.name();
+    if (name.empty()) continue;
+    if (!skipFieldChecks && !hasField(fieldTypes, name))
+      return fieldMissing(name, messageTableName);
+    if (!assignments->empty()) *assignments += u", "_uc;
+    *assignments += ucStrCat() + quotedName(name) + u" = " +
+                    sqlValueLiteral(value, fieldTypeText(fieldTypes, name));
+  }
+  return ucstring();
+}
+
+ucstring runForText(const fmx::ExprEnv& environment, const ucstring& fileName,
+                    const ucstring& statement, bool forceQueue, ucstring* text) {
+  fmx::DataVectAutoPtr noParameters;
+  return sqlExecuteSQL(environment, fileName, statement, *noParameters, text, u',', u'\r', true,
+                       forceQueue, nullptr, nullptr);
+}
+
+ucstring runForRows(const fmx::ExprEnv& environment, const ucstring& fileName,
+                    const ucstring& statement, ucstringlist* rows) {
+  fmx::DataVectAutoPtr noParameters;
+  return sqlExecuteSQL(environment, fileName, statement, *noParameters, rows, u',', u'\r', true,
+                       false, nullptr, nullptr);
+}
+
+bool answerNamesRecord(const ucstring& answer, std::uint32_t recordID) {
+  return recordID != 0 && stringToInteger(answer, 10) == static_cast<long>(recordID);
+}
+
+ucstring checkRecordExists(const fmx::ExprEnv& environment, const ucstring& fileName,
+                           const ucstring& tableName, std::uint32_t recordID) {
+  ucstring answer;
+  const ucstring error = runForText(
+      environment, fileName,
+      recordSelectStatement(tableName, RecordCondition::ofRecordID(recordID)), false, &answer);
+  if (!error.empty()) return StrCat(u"Error checking if record exists: ") + error;
+  if (!answerNamesRecord(answer, recordID))
+    return StrCat(u"A Record with the ID ") + stringFromInteger(long{recordID}).c_str() +
+           u" does not exist.";
+  return ucstring();
+}
+
+}  // namespace SQLRecordsInternal

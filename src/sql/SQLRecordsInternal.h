@@ -1,0 +1,98 @@
+// Helpers shared by the record operations' files (SQLRecords.h); callers elsewhere must not use
+// them. Tests use them to show that no UPDATE or DELETE can be composed without its WHERE.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "core/log/DebugLog.h"
+#include "core/variables/RyxVariable.h"
+#include "core/text/StringList.h"
+#include "core/text/ucstring.h"
+#include "fmx/FMWrapper.h"
+
+namespace SQLRecordsInternal {
+
+// An operation's debug scope: opened only while debug mode is on, named after the operation;
+// a scope that cannot be made leaves the call without trace lines.
+class RecordTrace {
+ public:
+  RecordTrace(unsigned line, const char* operation);
+  // Writes a non-empty error as the call's last line and hands it back.
+  ucstring done(unsigned line, ucstring error) const;
+
+ private:
+  std::unique_ptr<FunctionDebug> scope_;
+};
+
+// The records a statement is about, as its WHERE condition: "rowid=12", or "rowid=12 or
+// rowid=40". There is no empty one, so every statement composed from one has its WHERE.
+class RecordCondition {
+ public:
+  static RecordCondition ofRecordID(std::uint32_t recordID);
+  // The non-empty rows of a find, in order; none when no row is left or a row is not a record
+  // id (isRecordIDText).
+  static std::optional<RecordCondition> ofFoundRows(const ucstringlist& rows);
+
+  const ucstring& text() const { return text_; }
+
+ private:
+  explicit RecordCondition(ucstring text) : text_(std::move(text)) {}
+  ucstring text_;
+};
+
+// The statements of the record operations; table and field names are escaped here.
+ucstring recordSelectStatement(const ucstring& tableName, const RecordCondition& where);
+ucstring updateStatement(const ucstring& tableName, const ucstring& assignments,
+                         const RecordCondition& where);
+ucstring deleteStatement(const ucstring& tableName, const RecordCondition& where);
+
+// "\"" + the name with its double quotes doubled + "\"".
+ucstring quotedName(const ucstring& name);
+
+// Decimal digits only, of a value that fits a record id (at most 4294967295).
+bool isRecordIDText(const ucstring& text);
+// The found rows' check: each non-empty row (or, with `firstOnly`, the first) is a record id,
+// else `Error Finding Records: Invalid Record ID: "row".`. Empty when they are.
+ucstring checkFoundRows(const ucstringlist& rows, bool firstOnly);
+// The first non-empty row; null when there is none.
+const ucstring* firstFoundRow(const ucstringlist& rows);
+
+ucstring tableMissing(const ucstring& tableName);
+ucstring fieldMissing(const ucstring& fieldName, const ucstring& tableName);
+
+// The field types to write values by: a copy of `given`, or sqlFieldTypes' answer (its error
+// unchanged).
+ucstring fieldTypesFor(const fmx::ExprEnv& environment, const ucstring& fileName,
+                       const ucstring& tableName, const ucstringlist* given,
+                       ucstringlist* fieldTypes);
+// A field's type text as the list holds it; empty for a field without a line.
+ucstring fieldTypeText(const ucstringlist& fieldTypes, const ucstring& fieldName);
+bool hasField(const ucstringlist& fieldTypes, const ucstring& fieldName);
+
+// "\"F1\" = v1, \"F2\" = v2" for the named values in order; unless `skipFieldChecks`, the first
+// name without a field fails with the field message naming `messageTableName`.
+ucstring assignmentList(const RyxVariableArray& fieldValues, const ucstringlist& fieldTypes,
+                        const ucstring& messageTableName, bool skipFieldChecks,
+                        ucstring* assignments);
+
+// The executor's text and list shapes as the record operations call them: an empty parameter
+// vector, comma and carriage return, no host code. A record statement is never a schema
+// change, whatever its table is called, so it runs now unless `forceQueue` sends it to the
+// queue.
+ucstring runForText(const fmx::ExprEnv& environment, const ucstring& fileName,
+                    const ucstring& statement, bool forceQueue, ucstring* text);
+ucstring runForRows(const fmx::ExprEnv& environment, const ucstring& fileName,
+                    const ucstring& statement, ucstringlist* rows);
+
+// Whether the record check's answer names the record: the answer read as a decimal number is
+// the id (an empty answer reads 0, which no record has).
+bool answerNamesRecord(const ucstring& answer, std::uint32_t recordID);
+
+// The record check: "Error checking if record exists: " + error, or "A Record with the ID ID
+// does not exist.".
+ucstring checkRecordExists(const fmx::ExprEnv& environment, const ucstring& fileName,
+                           const ucstring& tableName, std::uint32_t recordID);
+
+}  // namespace SQLRecordsInternal

@@ -1,0 +1,188 @@
+#include "sql/SQLSchemaChanges.h"
+
+#include <memory>
+#include <new>
+
+#include "core/log/DebugLog.h"
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "frame/EnvEvaluate.h"
+#include "sql/HostSDK.h"
+#include "sql/SQLCatalog.h"
+#include "sql/SQLExecute.h"
+#include "sql/SQLLiterals.h"
+
+namespace {
+
+using Scope = std::unique_ptr<FunctionDebug>;
+
+// The call's debug scope, only while debug mode is on; a scope that cannot be made leaves the
+// call without trace lines.
+Scope openScope(unsigned line, const char* name) {
+  Scope scope;
+  if (!debugMode()) return scope;
+  try {
+    scope = std::make_unique<FunctionDebug>(__FILE__, line, name);
+  } catch (const std::bad_alloc&) {
+  }
+  return scope;
+}
+
+ucstring traced(const Scope& scope, unsigned line, ucstring error) {
+  if (scope && !error.empty()) scope->output(line, error);
+  return error;
+}
+
+ucstring identifier(const ucstring& name) {
+  return StrCat(u"\"") + sqlEscapeIdentifier(name) + u'"';
+}
+
+ucstring tableMissing(const ucstring& tableName) {
+  return StrCat(u"A Table named \"") + tableName + u"\" does not exist.";
+}
+
+ucstring fieldMissing(const ucstring& fieldName, const ucstring& tableName) {
+  return StrCat(u"A Field named \"") + fieldName + u"\" does not exist in \"" + tableName +
+         u"\".";
+}
+
+// Runs the DDL statement; the executor queues it on hosts from 8.5 on unless `executeNow`.
+ucstring runStatement(const fmx::ExprEnv& environment, const ucstring& fileName,
+                      const ucstring& statement, bool executeNow) {
+  fmx::DataVectAutoPtr noParameters;
+  ucstring ignored;
+  return sqlExecuteSQL(environment, fileName, statement, *noParameters, &ignored, ',', '\r',
+                       executeNow, false, nullptr, nullptr);
+}
+
+// A queued statement is trusted; one that ran is confirmed in the catalog.
+bool wasQueued(bool executeNow) { return !executeNow && envIsFM_8_5_Plus(); }
+
+bool isKnownTypeWord(const ucstring& typeText) {
+  const std::size_t blank = typeText.find(u' ');
+  const ucstring word =
+      stringLowerCase(blank == ucstring::npos ? typeText : typeText.substr(0, blank));
+  for (const ucstring& known : {u"varchar"_uc, u"numeric"_uc, u"date"_uc, u"time"_uc,
+                                u"timestamp"_uc, u"longvarbinary"_uc}) {
+    if (word == known) return true;
+  }
+  return false;
+}
+
+ucstring addTable(const fmx::ExprEnv& environment, const ucstring& fileName,
+                  const ucstring& tableName, const RyxVariableArray& columnDefinitions,
+                  bool executeNow) {
+  const ucstring file = stringTrim(fileName);
+  const ucstring table = stringTrim(tableName);
+  if (table.empty()) return u"You must specify a Name for the new Table."_uc;
+  if (sqlTableExists(environment, file, table))
+    return StrCat(u"A Table named \"") + tableName + u"\" already exists.";
+
+  ucstring columns;
+  for (const RyxVariable& column : columnDefinitions.variableArray()) {
+    if (column.empty()) continue;
+    if (!columns.empty()) columns += u", "_uc;
+    columns += StrCat(identifier(column.name())) + u' ' + column.variableAsSourceText();
+  }
+  const ucstring statement =
+      StrCat(u"CREATE TABLE ") + identifier(table) + u" (" + columns + u')';
+  const ucstring error = runStatement(environment, file, statement, executeNow);
+  if (!error.empty()) return StrCat(u"Error Adding Table: ") + error;
+  if (wasQueued(executeNow) || sqlTableExists(environment, file, table)) return ucstring();
+  return u"Error Adding Table: Unknown Error"_uc;
+}
+
+ucstring removeTable(const fmx::ExprEnv& environment, const ucstring& fileName,
+                     const ucstring& tableName, bool executeNow) {
+  const ucstring file = stringTrim(fileName);
+  const ucstring table = stringTrim(tableName);
+  if (table.empty()) return u"You must specify the Name of the Table to Remove."_uc;
+  if (!sqlTableExists(environment, file, table)) return tableMissing(tableName);
+
+  const ucstring statement = StrCat(u"DROP TABLE ") + identifier(table);
+  const ucstring error = runStatement(environment, file, statement, executeNow);
+  if (!error.empty()) return StrCat(u"Error Removing Table: ") + error;
+  if (wasQueued(executeNow) || !sqlTableExists(environment, file, table)) return ucstring();
+  return u"Error Removing Table: Unknown Error"_uc;
+}
+
+ucstring addField(const fmx::ExprEnv& environment, const ucstring& fileName,
+                  const ucstring& tableName, const ucstring& fieldName,
+                  const ucstring& fieldType, bool skipTableCheck, bool executeNow) {
+  const ucstring file = stringTrim(fileName);
+  const ucstring table = stringTrim(tableName);
+  const ucstring field = stringTrim(fieldName);
+  const ucstring type = stringTrim(fieldType);
+  if (table.empty()) return u"You must specify the Name of the Table to Add the Field to."_uc;
+  if (!skipTableCheck && !sqlTableExists(environment, file, table))
+    return tableMissing(tableName);
+  if (field.empty()) return u"You must specify the Name of the Field to Add."_uc;
+  if (sqlFieldExists(environment, file, table, field, true))
+    return StrCat(u"A Field named \"") + fieldName + u"\" already exists in \"" + tableName +
+           u"\".";
+  if (!isKnownTypeWord(type)) return u"Unknown Field Type."_uc;
+
+  const ucstring statement =
+      StrCat(u"ALTER TABLE ") + identifier(table) + u" ADD " + identifier(field) + u' ' + type;
+  const ucstring error = runStatement(environment, file, statement, executeNow);
+  if (!error.empty()) return StrCat(u"Error Adding Field: ") + error;
+  if (wasQueued(executeNow) || sqlFieldExists(environment, file, table, field, true))
+    return ucstring();
+  return u"Error Adding Field: Unknown Error"_uc;
+}
+
+ucstring removeField(const fmx::ExprEnv& environment, const ucstring& fileName,
+                     const ucstring& tableName, const ucstring& fieldName, bool skipTableCheck,
+                     bool skipFieldCheck, bool executeNow) {
+  const ucstring file = stringTrim(fileName);
+  const ucstring table = stringTrim(tableName);
+  const ucstring field = stringTrim(fieldName);
+  if (table.empty()) return u"You must specify the Name of the Table to Remove the Field from."_uc;
+  if (!skipTableCheck && !sqlTableExists(environment, file, table))
+    return tableMissing(tableName);
+  if (field.empty()) return u"You must specify the Name of the Field to Remove."_uc;
+  if (!skipFieldCheck && !sqlFieldExists(environment, file, table, field, true))
+    return fieldMissing(fieldName, tableName);
+
+  const ucstring statement =
+      StrCat(u"ALTER TABLE ") + identifier(table) + u" DROP " + identifier(field);
+  const ucstring error = runStatement(environment, file, statement, executeNow);
+  if (!error.empty()) return StrCat(u"Error Removing Field: ") + error;
+  if (wasQueued(executeNow) || !sqlFieldExists(environment, file, table, field, true))
+    return ucstring();
+  return u"Error Removing Field: Unknown Error"_uc;
+}
+
+}  // namespace
+
+ucstring sqlAddTable(const fmx::ExprEnv& environment, const ucstring& fileName,
+                     const ucstring& tableName, const RyxVariableArray& columnDefinitions,
+                     bool executeNow) {
+  const Scope scope = openScope(__LINE__, "sqlAddTable");
+  return traced(scope, __LINE__,
+                addTable(environment, fileName, tableName, columnDefinitions, executeNow));
+}
+
+ucstring sqlRemoveTable(const fmx::ExprEnv& environment, const ucstring& fileName,
+                        const ucstring& tableName, bool executeNow) {
+  const Scope scope = openScope(__LINE__, "sqlRemoveTable");
+  return traced(scope, __LINE__, removeTable(environment, fileName, tableName, executeNow));
+}
+
+ucstring sqlAddField(const fmx::ExprEnv& environment, const ucstring& fileName,
+                     const ucstring& tableName, const ucstring& fieldName,
+                     const ucstring& fieldType, bool skipTableCheck, bool executeNow) {
+  const Scope scope = openScope(__LINE__, "sqlAddField");
+  return traced(scope, __LINE__,
+                addField(environment, fileName, tableName, fieldName, fieldType, skipTableCheck,
+                         executeNow));
+}
+
+ucstring sqlRemoveField(const fmx::ExprEnv& environment, const ucstring& fileName,
+                        const ucstring& tableName, const ucstring& fieldName,
+                        bool skipTableCheck, bool skipFieldCheck, bool executeNow) {
+  const Scope scope = openScope(__LINE__, "sqlRemoveField");
+  return traced(scope, __LINE__,
+                removeField(environment, fileName, tableName, fieldName, skipTableCheck,
+                            skipFieldCheck, executeNow));
+}

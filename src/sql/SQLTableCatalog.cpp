@@ -1,0 +1,153 @@
+// The table half of the catalog: table occurrences, their ids and their base tables.
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "frame/PluginConfig.h"
+#include "frame/EnvEvaluate.h"
+#include "sql/SQLCatalog.h"
+#include "sql/SQLCatalogInternal.h"
+
+using namespace SQLCatalogInternal;
+
+namespace {
+
+ucstring noTableName() { return u"You must specify a Table Name."_uc; }
+ucstring noListOut() { return u"Output List is NULL."_uc; }
+ucstring noOut() { return u"Output is NULL."_uc; }
+ucstring noBaseTables() {
+  return u"This function is not available with this version of FileMaker."_uc;
+}
+
+ucstring tableMissing(const ucstring& tableName) {
+  return StrCat(u"A Table named \"") + tableName + u"\" does not exist.";
+}
+
+bool hasCatalogIDs() { return constFMAPIVersion() >= 52; }
+
+}  // namespace
+
+bool sqlTableExists(const fmx::ExprEnv& environment, const ucstring& fileName,
+                    const ucstring& tableName) {
+  const CatalogTrace trace(__LINE__, "sqlTableExists");
+  const ucstring file = stringTrim(fileName);
+  const ucstring name = stringTrim(tableName);
+  bool exists = false;
+  if (!name.empty()) {
+    trace.line(__LINE__, StrCat(u"Checking for Table \"") + name + u'"');
+    ucstringlist names;
+    if (sqlTableNames(environment, file, &names).empty())
+      exists = stringlistIterOfString(names, name, false) != names.end();
+  }
+  trace.line(__LINE__, exists ? "Yes" : "No");
+  return exists;
+}
+
+ucstring sqlTableNames(const fmx::ExprEnv& environment, const ucstring& fileName,
+                       ucstringlist* tableNames) {
+  const CatalogTrace trace(__LINE__, "sqlTableNames");
+  const ucstring file = stringTrim(fileName);
+  if (!tableNames) return trace.done(__LINE__, noListOut());
+  tableNames->clear();
+  ucstring error;
+  if (envIsFM_8_5_Plus())
+    error = catalogQuery(environment, file, u"SELECT \"TableName\" FROM \"FileMaker_Tables\""_uc,
+                         tableNames);
+  else
+    error = catalogEvaluate(environment, u"TableNames(Get(FileName))"_uc, tableNames);
+  if (error.empty()) return error;
+  tableNames->clear();
+  return trace.done(__LINE__, StrCat(u"Error Getting Table List: ") + error);
+}
+
+ucstring sqlTableIDs(const fmx::ExprEnv& environment, const ucstring& fileName,
+                     ucstringlist* tableIDs) {
+  const CatalogTrace trace(__LINE__, "sqlTableIDs");
+  const ucstring file = stringTrim(fileName);
+  if (!tableIDs) return trace.done(__LINE__, noListOut());
+  tableIDs->clear();
+  if (hasCatalogIDs()) {
+    const ucstring error = catalogQuery(
+        environment, file,
+        u"SELECT \"TableName\" + '=' +    cast(\"TableID\" AS varchar) FROM \"FileMaker_Tables\""_uc,
+        tableIDs);
+    if (error.empty()) return error;
+    tableIDs->clear();
+    return trace.done(__LINE__, StrCat(u"Error Getting Table ID List: ") + error);
+  }
+
+  const ucstring calculation = StrCat(u"Let(TN=TableNames(Get(FileName));ValueCount(TN)&") +
+                               kPilcrow + u"&TN&" + kPilcrow + u"&TableIDs(Get(FileName)))";
+  ucstringlist values;
+  const ucstring error = catalogEvaluate(environment, calculation, &values);
+  if (!error.empty())
+    return trace.done(__LINE__, StrCat(u"Error Getting Table ID List: ") + error);
+  if (values.empty()) return trace.done(__LINE__, u"Table IDs Result is Empty."_uc);
+  const std::size_t count = leadingCount(values);
+  if (count == 0) return trace.done(__LINE__, u"TableNames/IDs returned nothing."_uc);
+  pairNamesWithIDs(values, count, false, tableIDs);
+  return ucstring();
+}
+
+ucstring sqlTableID(const fmx::ExprEnv& environment, const ucstring& fileName,
+                    const ucstring& tableName, std::uint32_t* tableID, bool skipTableCheck) {
+  const CatalogTrace trace(__LINE__, "sqlTableID");
+  const ucstring file = stringTrim(fileName);
+  const ucstring name = stringTrim(tableName);
+  if (name.empty()) return trace.done(__LINE__, noTableName());
+  if (!tableID) return trace.done(__LINE__, noOut());
+  if (!skipTableCheck && !sqlTableExists(environment, file, name))
+    return trace.done(__LINE__, tableMissing(tableName));
+
+  if (hasCatalogIDs()) {
+    const ucstring statement =
+        StrCat(u"SELECT \"TableID\" FROM \"FileMaker_Tables\" WHERE ") +
+        sqlFoldedEquals(u"TableName", name, false);
+    ucstring text;
+    const ucstring error = catalogQuery(environment, file, statement, &text);
+    if (!error.empty()) return trace.done(__LINE__, StrCat(u"Error Getting Table ID: ") + error);
+    *tableID = idFromText(text);
+    return ucstring();
+  }
+
+  ucstringlist ids;
+  const ucstring error = sqlTableIDs(environment, file, &ids);
+  if (!error.empty()) return trace.done(__LINE__, error);
+  *tableID = idFromText(stringlistValueForName(ids, name, u'=', false));
+  return ucstring();
+}
+
+ucstring sqlBaseTableNames(const fmx::ExprEnv& environment, const ucstring& fileName,
+                           ucstringlist* baseTableNames) {
+  const CatalogTrace trace(__LINE__, "sqlBaseTableNames");
+  const ucstring file = stringTrim(fileName);
+  if (!baseTableNames) return trace.done(__LINE__, noListOut());
+  baseTableNames->clear();
+  if (!hasCatalogIDs()) return trace.done(__LINE__, noBaseTables());
+  const ucstring error = catalogQuery(
+      environment, file,
+      u"SELECT \"TableName\" + '=' + \"BaseTableName\" FROM \"FileMaker_Tables\""_uc,
+      baseTableNames);
+  if (error.empty()) return error;
+  baseTableNames->clear();
+  return trace.done(__LINE__, StrCat(u"Error Getting Base Table List: ") + error);
+}
+
+ucstring sqlBaseTableName(const fmx::ExprEnv& environment, const ucstring& fileName,
+                          const ucstring& tableName, ucstring* baseTableName,
+                          bool skipTableCheck) {
+  const CatalogTrace trace(__LINE__, "sqlBaseTableName");
+  const ucstring file = stringTrim(fileName);
+  const ucstring name = stringTrim(tableName);
+  if (name.empty()) return trace.done(__LINE__, noTableName());
+  if (!baseTableName) return trace.done(__LINE__, noOut());
+  baseTableName->clear();
+  if (!hasCatalogIDs()) return trace.done(__LINE__, noBaseTables());
+  if (!skipTableCheck && !sqlTableExists(environment, file, name))
+    return trace.done(__LINE__, tableMissing(tableName));
+
+  const ucstring statement = StrCat(u"SELECT \"BaseTableName\" FROM \"FileMaker_Tables\" WHERE ") +
+                             sqlFoldedEquals(u"TableName", name, false);
+  const ucstring error = catalogQuery(environment, file, statement, baseTableName);
+  if (error.empty()) return error;
+  baseTableName->clear();
+  return trace.done(__LINE__, StrCat(u"Error Getting Base Table Name: ") + error);
+}

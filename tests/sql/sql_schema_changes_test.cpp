@@ -1,0 +1,385 @@
+// Adding and removing tables and fields against the stand-in host's recording engine: the exact
+// DDL, the checks in their order and the host requests each makes, the queued road of hosts
+// from 8.5 on and the run-at-once road with its confirmation, and names that hold double quotes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/log/DebugLog.h"
+#include "core/fileref_fixture.h"
+#include "frame/PluginConfig.h"
+#include "sdk/HostControl.h"
+#include "sql/SQLSchemaChanges.h"
+#include "support/text.h"
+
+namespace {
+
+using ryxhost::HostValue;
+using ryxhost::SQLAnswer;
+
+const std::u16string kTablesStatement = u"SELECT \"TableName\" FROM \"FileMaker_Tables\"";
+const std::u16string kFieldsCatalog = u"SELECT * FROM \"FileMaker_Fields\"";
+
+SQLAnswer tables(std::initializer_list<const char16_t*> names) {
+  SQLAnswer answer;
+  for (const char16_t* name : names) answer.rows.push_back({HostValue::fromText(name)});
+  return answer;
+}
+// The field catalog's answer: a row when the field exists.
+SQLAnswer field(bool exists) {
+  SQLAnswer answer;
+  if (exists) answer.rows.push_back({HostValue::fromText(u"People"), HostValue::fromText(u"Born")});
+  return answer;
+}
+SQLAnswer accepted() { return SQLAnswer(); }
+SQLAnswer refused() {
+  SQLAnswer answer;
+  answer.error = 8309;
+  answer.message = u"boom";
+  return answer;
+}
+
+// Catalog requests by what they ask, DDL as sent.
+std::string describeRequest(const std::u16string& statement) {
+  if (statement == kTablesStatement) return "tables?";
+  if (statement.rfind(kFieldsCatalog, 0) == 0) return "field?";
+  return show(uc(statement.c_str()));
+}
+
+RyxVariableArray columns(std::initializer_list<std::pair<const char16_t*, const char16_t*>> items) {
+  RyxVariableArray out;
+  for (const auto& [name, type] : items) out.addStringVariable(uc(name), uc(type), true);
+  return out;
+}
+
+using Operation = std::function<ucstring(const fmx::ExprEnv&, bool executeNow)>;
+
+Operation addTable(const char16_t* table, RyxVariableArray definitions) {
+  return [=](const fmx::ExprEnv& env, bool now) {
+    return sqlAddTable(env, u""_uc, uc(table), definitions, now);
+  };
+}
+Operation removeTable(const char16_t* table) {
+  return [=](const fmx::ExprEnv& env, bool now) {
+    return sqlRemoveTable(env, u""_uc, uc(table), now);
+  };
+}
+Operation addField(const char16_t* table, const char16_t* name, const char16_t* type,
+                   bool skipTableCheck = false) {
+  return [=](const fmx::ExprEnv& env, bool now) {
+    return sqlAddField(env, u""_uc, uc(table), uc(name), uc(type), skipTableCheck, now);
+  };
+}
+Operation removeField(const char16_t* table, const char16_t* name, bool skipTableCheck = false,
+                      bool skipFieldCheck = false) {
+  return [=](const fmx::ExprEnv& env, bool now) {
+    return sqlRemoveField(env, u""_uc, uc(table), uc(name), skipTableCheck, skipFieldCheck, now);
+  };
+}
+
+using Strings = std::vector<std::string>;
+
+struct Case {
+  const char* what;
+  Operation operation;
+  bool executeNow;
+  std::vector<SQLAnswer> answers;  // by position
+  const char* error;
+  Strings requests;
+  Strings queued;
+};
+
+class SQLSchemaChangesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ryxhost::resetHost();
+    environment_ = ryxhost::newEnvironment(1);
+    setPluginHostFacts(56, 1, u"ProAdvanced 16.0.1"_uc);
+    installStore(true);
+  }
+  void TearDown() override {
+    setPluginConfig(nullptr);
+    setPluginHostFacts(0, 0, u""_uc);
+    environment_.reset();
+    ryxhost::resetHost();
+  }
+  static void installStore(bool withQueue) {
+    auto store = std::make_unique<RyxVariableArray>();
+    if (withQueue) store->addArrayVariable(u"SQLQueue"_uc, RyxVariableArray(), true);
+    setPluginConfig(std::move(store));
+  }
+  static ryxhost::RecordingEngine& engine() { return ryxhost::recordingEngine(); }
+
+  // The statements of the queue's items, in order.
+  static std::vector<std::string> queued() {
+    std::vector<std::string> out;
+    RyxVariableList::const_iterator queue;
+    if (!pluginConfig()->variableWithName(u"SQLQueue"_uc, queue)) return out;
+    for (const RyxVariable& item : queue->arrayValue().variableArray()) {
+      RyxVariableList::const_iterator sql;
+      if (item.arrayValue().variableWithName(u"sql"_uc, sql)) out.push_back(show(sql->stringValue()));
+    }
+    return out;
+  }
+
+  struct Outcome {
+    std::string error;
+    std::vector<std::string> requests;
+    std::vector<std::string> queued;
+  };
+  Outcome run(const Operation& operation, bool executeNow, const std::vector<SQLAnswer>& answers) {
+    engine().reset();
+    installStore(true);
+    for (std::size_t i = 0; i < answers.size(); ++i) engine().answerSQL(i + 1, answers[i]);
+    Outcome outcome;
+    outcome.error = show(operation(*environment_, executeNow));
+    for (const std::u16string& s : engine().statements())
+      outcome.requests.push_back(describeRequest(s));
+    outcome.queued = queued();
+    return outcome;
+  }
+
+  // Each case from a fresh queue: the error, the host requests, the statements queued.
+  void expectCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      const Outcome outcome = run(c.operation, c.executeNow, c.answers);
+      EXPECT_EQ(outcome.error, c.error) << c.what;
+      EXPECT_EQ(outcome.requests, c.requests) << c.what;
+      EXPECT_EQ(outcome.queued, c.queued) << c.what;
+    }
+  }
+
+  ryxhost::Owned<fmx::ExprEnv> environment_;
+};
+
+TEST_F(SQLSchemaChangesTest, AddTable) {
+  const RyxVariableArray definitions = columns(
+      {{u"Name", u"varchar"}, {u"Born", u"date"}, {u"Skipped", u""}, {u"Credit", u"numeric global"}});
+  const std::string create =
+      "CREATE TABLE \"People\" (\"Name\" varchar, \"Born\" date, \"Credit\" numeric global)";
+  const std::vector<Case> cases = {
+      {"queued", addTable(u" People ", definitions), false, {tables({u"Other"})}, "",
+       {"tables?"}, {create}},
+      {"at once", addTable(u"People", definitions), true,
+       {tables({}), accepted(), tables({u"People"})}, "", {"tables?", create, "tables?"}, {}},
+      {"at once, not in the catalog after", addTable(u"People", definitions), true,
+       {tables({}), accepted(), tables({})}, "Error Adding Table: Unknown Error",
+       {"tables?", create, "tables?"}, {}},
+      {"at once, refused", addTable(u"People", definitions), true, {tables({}), refused()},
+       "Error Adding Table: Error Executing SQL; FileMaker Error: boom", {"tables?", create}, {}},
+      {"exists", addTable(u" people ", definitions), false, {tables({u"People"})},
+       "A Table named \" people \" already exists.", {"tables?"}, {}},
+      {"blank name", addTable(u"  ", definitions), false, {},
+       "You must specify a Name for the new Table.", {}, {}},
+      {"no columns", addTable(u"People", columns({{u"a", u""}})), false, {}, "", {"tables?"},
+       {"CREATE TABLE \"People\" ()"}},
+      {"quotes in names", addTable(u"Pe\"ople", columns({{u"a\"b", u"varchar"}, {u"", u"date"}})),
+       false, {}, "", {"tables?"}, {"CREATE TABLE \"Pe\"\"ople\" (\"a\"\"b\" varchar, \"\" date)"}},
+  };
+  expectCases(cases);
+}
+
+TEST_F(SQLSchemaChangesTest, RemoveTable) {
+  const std::string drop = "DROP TABLE \"People\"";
+  const std::vector<Case> cases = {
+      {"queued", removeTable(u" People "), false, {tables({u"PEOPLE"})}, "", {"tables?"}, {drop}},
+      {"at once", removeTable(u"People"), true, {tables({u"People"}), accepted(), tables({})}, "",
+       {"tables?", drop, "tables?"}, {}},
+      {"at once, still in the catalog", removeTable(u"People"), true,
+       {tables({u"People"}), accepted(), tables({u"People"})},
+       "Error Removing Table: Unknown Error", {"tables?", drop, "tables?"}, {}},
+      {"at once, refused", removeTable(u"People"), true, {tables({u"People"}), refused()},
+       "Error Removing Table: Error Executing SQL; FileMaker Error: boom", {"tables?", drop}, {}},
+      {"missing", removeTable(u"People "), false, {tables({u"Other"})},
+       "A Table named \"People \" does not exist.", {"tables?"}, {}},
+      {"blank name", removeTable(u""), false, {}, "You must specify the Name of the Table to Remove.",
+       {}, {}},
+      {"quote in the name", removeTable(u"a\"b"), false, {tables({u"a\"b"})}, "", {"tables?"},
+       {"DROP TABLE \"a\"\"b\""}},
+  };
+  expectCases(cases);
+}
+
+TEST_F(SQLSchemaChangesTest, AddField) {
+  const std::string alter = "ALTER TABLE \"People\" ADD \"Born\" date";
+  const SQLAnswer people = tables({u"People"});
+  const std::vector<Case> cases = {
+      {"queued", addField(u" People ", u" Born ", u" date "), false, {people, field(false)}, "",
+       {"tables?", "field?"}, {alter}},
+      {"table check skipped", addField(u"People", u"Born", u"date", true), false, {field(false)},
+       "", {"field?"}, {alter}},
+      {"type words after the first reach the host", addField(u"People", u"Born", u"NUMERIC global"),
+       false, {people, field(false)}, "", {"tables?", "field?"},
+       {"ALTER TABLE \"People\" ADD \"Born\" NUMERIC global"}},
+      {"a length after a blank", addField(u"People", u"Born", u"varchar (20)"), false,
+       {people, field(false)}, "", {"tables?", "field?"},
+       {"ALTER TABLE \"People\" ADD \"Born\" varchar (20)"}},
+      {"at once", addField(u"People", u"Born", u"date"), true,
+       {people, field(false), accepted(), field(true)}, "", {"tables?", "field?", alter, "field?"},
+       {}},
+      {"at once, not in the catalog after", addField(u"People", u"Born", u"date"), true,
+       {people, field(false), accepted(), field(false)}, "Error Adding Field: Unknown Error",
+       {"tables?", "field?", alter, "field?"}, {}},
+      {"at once, refused", addField(u"People", u"Born", u"date"), true,
+       {people, field(false), refused()},
+       "Error Adding Field: Error Executing SQL; FileMaker Error: boom",
+       {"tables?", "field?", alter}, {}},
+      // Checks in order.
+      {"blank table", addField(u" ", u"", u"x"), false, {},
+       "You must specify the Name of the Table to Add the Field to.", {}, {}},
+      {"missing table", addField(u"Nope", u"", u"x"), false, {people},
+       "A Table named \"Nope\" does not exist.", {"tables?"}, {}},
+      {"blank field", addField(u"People", u" ", u"x"), false, {people},
+       "You must specify the Name of the Field to Add.", {"tables?"}, {}},
+      {"field exists", addField(u"People", u"born ", u"x"), false, {people, field(true)},
+       "A Field named \"born \" already exists in \"People\".", {"tables?", "field?"}, {}},
+      {"field exists, table check skipped", addField(u"People", u"Born", u"x", true), false,
+       {field(true)}, "A Field named \"Born\" already exists in \"People\".", {"field?"}, {}},
+      {"rowid exists already", addField(u"People", u"ROWID", u"date"), false, {people},
+       "A Field named \"ROWID\" already exists in \"People\".", {"tables?"}, {}},
+      {"type with a length", addField(u"People", u"Born", u"varchar(20)"), false,
+       {people, field(false)}, "Unknown Field Type.", {"tables?", "field?"}, {}},
+      {"type word unknown", addField(u"People", u"Born", u"text"), false, {people, field(false)},
+       "Unknown Field Type.", {"tables?", "field?"}, {}},
+      {"no type", addField(u"People", u"Born", u"  "), false, {people, field(false)},
+       "Unknown Field Type.", {"tables?", "field?"}, {}},
+      {"a tab does not end the word", addField(u"People", u"Born", u"date\tx"), false,
+       {people, field(false)}, "Unknown Field Type.", {"tables?", "field?"}, {}},
+      {"quotes in names", addField(u"a\"b", u"c\"d", u"time", true), false, {field(false)}, "",
+       {"field?"}, {"ALTER TABLE \"a\"\"b\" ADD \"c\"\"d\" time"}},
+  };
+  expectCases(cases);
+  for (const char16_t* type : {u"varchar", u"Numeric", u"DATE", u"time", u"timestamp",
+                               u"longvarbinary", u"TimeStamp global"}) {
+    const auto outcome = run(addField(u"People", u"Born", type, true), false, {field(false)});
+    EXPECT_EQ(outcome.error, "") << show(uc(type));
+  }
+}
+
+TEST_F(SQLSchemaChangesTest, RemoveField) {
+  const std::string alter = "ALTER TABLE \"People\" DROP \"Born\"";
+  const SQLAnswer people = tables({u"People"});
+  const std::vector<Case> cases = {
+      {"queued", removeField(u" People ", u" Born "), false, {people, field(true)}, "",
+       {"tables?", "field?"}, {alter}},
+      {"both checks skipped", removeField(u"People", u"Born", true, true), false, {}, "", {},
+       {alter}},
+      {"at once", removeField(u"People", u"Born"), true,
+       {people, field(true), accepted(), field(false)}, "",
+       {"tables?", "field?", alter, "field?"}, {}},
+      {"at once, still in the catalog", removeField(u"People", u"Born"), true,
+       {people, field(true), accepted(), field(true)}, "Error Removing Field: Unknown Error",
+       {"tables?", "field?", alter, "field?"}, {}},
+      {"at once, refused, checks skipped", removeField(u"People", u"Born", true, true), true,
+       {refused()}, "Error Removing Field: Error Executing SQL; FileMaker Error: boom", {alter},
+       {}},
+      {"blank table", removeField(u"", u""), false, {},
+       "You must specify the Name of the Table to Remove the Field from.", {}, {}},
+      {"missing table", removeField(u"Nope", u""), false, {people},
+       "A Table named \"Nope\" does not exist.", {"tables?"}, {}},
+      {"blank field", removeField(u"People", u""), false, {people},
+       "You must specify the Name of the Field to Remove.", {"tables?"}, {}},
+      {"missing field", removeField(u"People", u" Gone"), false, {people, field(false)},
+       "A Field named \" Gone\" does not exist in \"People\".", {"tables?", "field?"}, {}},
+      {"quotes in names", removeField(u"a\"b", u"c\"d", true, true), false, {}, "", {},
+       {"ALTER TABLE \"a\"\"b\" DROP \"c\"\"d\""}},
+  };
+  expectCases(cases);
+}
+
+// A statement the queue cannot take is an error, not a success.
+TEST_F(SQLSchemaChangesTest, QueueThatCannotTakeTheStatement) {
+  installStore(false);
+  engine().answerSQL(1, tables({}));
+  const ucstring error =
+      sqlAddTable(*environment_, u""_uc, u"People"_uc, columns({{u"a", u"varchar"}}), false);
+  EXPECT_EQ(show(error).rfind("Error Adding Table: Error Adding to SQL Queue: ", 0), 0u)
+      << show(error);
+}
+
+// Older hosts run the change at once, and confirm it through the evaluator's catalog.
+TEST_F(SQLSchemaChangesTest, OlderHostRunsAtOnceAndConfirms) {
+  setPluginHostFacts(56, 1, u"Pro 8.0v4"_uc);
+  engine().answerEvaluation(1, {0, HostValue::fromText(u"Other")});
+  engine().answerEvaluation(2, {0, HostValue::fromText(u"Other\rPeople")});
+  EXPECT_EQ(sqlAddTable(*environment_, u""_uc, u"People"_uc, columns({{u"a", u"varchar"}}), false),
+            ucstring());
+  EXPECT_EQ(engine().statements(),
+            std::vector<std::u16string>{u"CREATE TABLE \"People\" (\"a\" varchar)"});
+  EXPECT_EQ(engine().calculations().size(), 2u);
+  EXPECT_TRUE(queued().empty());
+}
+
+class SQLSchemaChangesTraceTest : public FileRefMachine {
+ protected:
+  void SetUp() override {
+    FileRefMachine::SetUp();
+    ryxhost::resetHost();
+    environment_ = ryxhost::newEnvironment(1);
+    setPluginHostFacts(56, 1, u"ProAdvanced 16.0.1"_uc);
+    cleanupDebugVarsCache();
+    setDebugMode(DebugModeTypeOn, u"Ryx Tavrel"_uc, u"2.1.0"_uc, u"5.4.4.1"_uc);
+  }
+  void TearDown() override {
+    setDebugMode(DebugModeTypeOff, u""_uc, u""_uc, u""_uc);
+    setDebugLogFolderName(u""_uc);
+    cleanupDebugVarsCache();
+    setPluginHostFacts(0, 0, u""_uc);
+    environment_.reset();
+    ryxhost::resetHost();
+    FileRefMachine::TearDown();
+  }
+
+  // The messages of the log lines of one scope.
+  std::vector<std::string> messagesOf(const std::string& scope) const {
+    std::vector<std::string> out;
+    const std::string folder = host("/Users/user/Desktop/Ryx Tavrel Debug Logs");
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(file.path(), std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      std::string line;
+      while (std::getline(content, line, '\r')) {
+        const std::string message = line.substr(line.rfind('\t') + 1);
+        if (message.rfind(scope + ":", 0) == 0) out.push_back(message);
+      }
+    }
+    return out;
+  }
+
+  ryxhost::Owned<fmx::ExprEnv> environment_;
+};
+
+TEST_F(SQLSchemaChangesTraceTest, EachOperationWritesItsFailure) {
+  sqlAddTable(*environment_, u""_uc, u" "_uc, RyxVariableArray(), false);
+  sqlRemoveTable(*environment_, u""_uc, u""_uc, false);
+  sqlAddField(*environment_, u""_uc, u""_uc, u""_uc, u""_uc, false, false);
+  sqlRemoveField(*environment_, u""_uc, u""_uc, u""_uc, false, false, false);
+  EXPECT_EQ(messagesOf("sqlAddTable"),
+            (std::vector<std::string>{"sqlAddTable: ==>>",
+                                      "sqlAddTable:  You must specify a Name for the new Table.",
+                                      "sqlAddTable: <<=="}));
+  EXPECT_EQ(messagesOf("sqlRemoveTable"),
+            (std::vector<std::string>{
+                "sqlRemoveTable: ==>>",
+                "sqlRemoveTable:  You must specify the Name of the Table to Remove.",
+                "sqlRemoveTable: <<=="}));
+  EXPECT_EQ(messagesOf("sqlAddField"),
+            (std::vector<std::string>{
+                "sqlAddField: ==>>",
+                "sqlAddField:  You must specify the Name of the Table to Add the Field to.",
+                "sqlAddField: <<=="}));
+  EXPECT_EQ(messagesOf("sqlRemoveField"),
+            (std::vector<std::string>{
+                "sqlRemoveField: ==>>",
+                "sqlRemoveField:  You must specify the Name of the Table to Remove the Field from.",
+                "sqlRemoveField: <<=="}));
+}
+
+}  // namespace
