@@ -1,10 +1,33 @@
 // The host's calculation evaluator: a lexer, a parser into a small tree, and its evaluation.
+//
+// Choices the host's documents leave open, made here:
+// - Numbers are exact decimals; a result of arithmetic keeps at most 16 digits after the point
+//   (the host's default precision), rounded half away from zero. Division by zero, a date out
+//   of the years 1 to 4000 and a text that is no date, time or timestamp answer "?", the host's
+//   sign of a value it cannot compute.
+// - Dates count days from 1/1/0001 (day 1), times and timestamps count seconds (a timestamp
+//   from 1/1/0001 0:00:00): date ± number is a date, date − date a number of days, time ± number
+//   a time, timestamp ± number a timestamp; every other arithmetic answers a number.
+// - A unary minus binds tighter than "^" (-2^2 is 4).
+// - Comparisons compare numbers, dates, times and timestamps by value; when either side is text
+//   both compare as texts, without regard to the case of a-z. AND and OR stop as soon as the
+//   result is known.
+// - The text form of a date, time or timestamp joined with "&" or asked for with GetAsText is
+//   the host's default US form: "3/5/2014", "9:07:03", "3/5/2014 9:07:03".
+// - A name without parentheses is a Let variable, else a field, else a registered function
+//   without required parameters, else error 102. A field of another table occurrence of the
+//   window's base table reads the current record (the stand-in has no relationships); a field
+//   of an occurrence of another base table reads empty, except a global field.
+// - Evaluate answers "?" when its calculation fails, and nests at most 32 deep.
 #include "db/Evaluator.h"
 
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "db/Decimal.h"
 #include "db/SqlTokens.h"
 
 namespace hostdb::detail {
@@ -12,8 +35,12 @@ namespace hostdb::detail {
 namespace {
 
 constexpr std::string_view kPilcrow = "\xC2\xB6";  // U+00B6, the paragraph mark: a return
+constexpr std::string_view kNotEqualSign = "\xE2\x89\xA0";      // U+2260
+constexpr std::string_view kLessOrEqualSign = "\xE2\x89\xA4";   // U+2264
+constexpr std::string_view kGreaterOrEqualSign = "\xE2\x89\xA5";  // U+2265
 // Deeper nesting than any real calculation has, and shallow enough for any thread's stack.
 constexpr int kMaxDepth = 200;
+constexpr int kMaxEvaluateNesting = 32;
 
 Status calcError(int code, std::string message) { return Status::failure(code, std::move(message)); }
 
@@ -27,12 +54,54 @@ struct CalcToken {
   size_t offset = 0;
 };
 
+bool startsWithAt(std::string_view s, size_t pos, std::string_view what) { return s.substr(pos, what.size()) == what; }
+
 bool isNameByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '.' ||
          c >= 0x80;
 }
 
-bool startsWithPilcrow(std::string_view s, size_t pos) { return s.substr(pos, kPilcrow.size()) == kPilcrow; }
+bool startsWithPilcrow(std::string_view s, size_t pos) { return startsWithAt(s, pos, kPilcrow); }
+
+// The comparison sign at pos written as one character, as its ASCII spelling.
+std::string_view unicodeOperatorAt(std::string_view s, size_t pos) {
+  if (startsWithAt(s, pos, kNotEqualSign)) return "<>";
+  if (startsWithAt(s, pos, kLessOrEqualSign)) return "<=";
+  if (startsWithAt(s, pos, kGreaterOrEqualSign)) return ">=";
+  return {};
+}
+
+// Text constants: "\"" is a quotation mark, "\\" a backslash, "\¶" the paragraph mark itself,
+// a bare "¶" a return; any other backslash stays as written.
+Status lexText(std::string_view s, size_t& pos, CalcToken& token) {
+  token.kind = CalcTokenKind::text;
+  ++pos;
+  while (pos < s.size()) {
+    if (s[pos] == '"') {
+      ++pos;
+      return Status::success();
+    }
+    if (s[pos] == '\\' && pos + 1 < s.size()) {
+      if (s[pos + 1] == '"' || s[pos + 1] == '\\') {
+        token.text += s[pos + 1];
+        pos += 2;
+        continue;
+      }
+      if (startsWithPilcrow(s, pos + 1)) {
+        token.text += kPilcrow;
+        pos += 1 + kPilcrow.size();
+        continue;
+      }
+    }
+    if (startsWithPilcrow(s, pos)) {
+      token.text += '\r';
+      pos += kPilcrow.size();
+      continue;
+    }
+    token.text += s[pos++];
+  }
+  return calcError(errors::kTextNotTerminated, "Text constant must end with a quotation mark.");
+}
 
 Status lexCalculation(std::string_view s, std::vector<CalcToken>& tokens) {
   size_t pos = 0;
@@ -55,45 +124,21 @@ Status lexCalculation(std::string_view s, std::vector<CalcToken>& tokens) {
     CalcToken token;
     token.offset = pos;
     if (c == '"') {
-      token.kind = CalcTokenKind::text;
-      ++pos;
-      bool closed = false;
-      while (pos < s.size()) {
-        if (s[pos] == '"') {
-          ++pos;
-          closed = true;
-          break;
-        }
-        if (s[pos] == '\\' && pos + 1 < s.size()) {
-          if (s[pos + 1] == '"' || s[pos + 1] == '\\') {
-            token.text += s[pos + 1];
-            pos += 2;
-            continue;
-          }
-          if (startsWithPilcrow(s, pos + 1)) {
-            token.text += kPilcrow;
-            pos += 1 + kPilcrow.size();
-            continue;
-          }
-        }
-        if (startsWithPilcrow(s, pos)) {
-          token.text += '\r';
-          pos += kPilcrow.size();
-          continue;
-        }
-        token.text += s[pos++];
-      }
-      if (!closed) return calcError(errors::kTextNotTerminated, "Text constant must end with a quotation mark.");
+      if (Status st = lexText(s, pos, token); !st.ok()) return st;
     } else if (startsWithPilcrow(s, pos)) {
       token.kind = CalcTokenKind::pilcrow;
       pos += kPilcrow.size();
+    } else if (auto op = unicodeOperatorAt(s, pos); !op.empty()) {
+      token.kind = CalcTokenKind::symbol;
+      token.text = op;
+      pos += 3;
     } else if ((c >= '0' && c <= '9') || (c == '.' && pos + 1 < s.size() && s[pos + 1] >= '0' && s[pos + 1] <= '9')) {
       token.kind = CalcTokenKind::number;
       while (pos < s.size() && ((s[pos] >= '0' && s[pos] <= '9') || s[pos] == '.')) token.text += s[pos++];
     } else if (isNameByte(static_cast<unsigned char>(c))) {
       token.kind = CalcTokenKind::name;
       while (pos < s.size()) {
-        if (startsWithPilcrow(s, pos)) break;
+        if (startsWithPilcrow(s, pos) || !unicodeOperatorAt(s, pos).empty()) break;
         if (s.substr(pos, 2) == "::" && pos + 2 < s.size() && isNameByte(static_cast<unsigned char>(s[pos + 2]))) {
           token.text += "::";
           pos += 2;
@@ -104,8 +149,14 @@ Status lexCalculation(std::string_view s, std::vector<CalcToken>& tokens) {
       }
     } else {
       token.kind = CalcTokenKind::symbol;
-      token.text = std::string(1, c);
-      ++pos;
+      std::string_view two = s.substr(pos, 2);
+      if (two == "<=" || two == ">=" || two == "<>") {
+        token.text = std::string(two);
+        pos += 2;
+      } else {
+        token.text = std::string(1, c);
+        ++pos;
+      }
     }
     tokens.push_back(std::move(token));
   }
@@ -115,46 +166,67 @@ Status lexCalculation(std::string_view s, std::vector<CalcToken>& tokens) {
 
 // --- Tree ------------------------------------------------------------------------------------
 
-enum class Builtin { valueCount, tableNames, tableIDs, fieldNames, fieldIDs, fieldType, layoutNames, layoutIDs };
+enum class Builtin {
+  valueCount, tableNames, tableIDs, fieldNames, fieldIDs, fieldType, layoutNames, layoutIDs,
+  date, time, timestamp, getAsDate, getAsTime, getAsTimestamp, getAsNumber, getAsText,
+  quote, evaluate, getValue, length, executeSQL,
+};
 
 struct BuiltinInfo {
   std::string_view name;
   Builtin id;
-  int args;
+  int minArgs;
+  int maxArgs;  // -1: no upper limit
 };
 
 constexpr BuiltinInfo kBuiltins[] = {
-    {"ValueCount", Builtin::valueCount, 1}, {"TableNames", Builtin::tableNames, 1}, {"TableIDs", Builtin::tableIDs, 1},
-    {"FieldNames", Builtin::fieldNames, 2}, {"FieldIDs", Builtin::fieldIDs, 2},   {"FieldType", Builtin::fieldType, 2},
-    {"LayoutNames", Builtin::layoutNames, 1}, {"LayoutIDs", Builtin::layoutIDs, 1},
+    {"ValueCount", Builtin::valueCount, 1, 1},     {"TableNames", Builtin::tableNames, 1, 1},
+    {"TableIDs", Builtin::tableIDs, 1, 1},         {"FieldNames", Builtin::fieldNames, 2, 2},
+    {"FieldIDs", Builtin::fieldIDs, 2, 2},         {"FieldType", Builtin::fieldType, 2, 2},
+    {"LayoutNames", Builtin::layoutNames, 1, 1},   {"LayoutIDs", Builtin::layoutIDs, 1, 1},
+    {"Date", Builtin::date, 3, 3},                 {"Time", Builtin::time, 3, 3},
+    {"Timestamp", Builtin::timestamp, 2, 2},       {"GetAsDate", Builtin::getAsDate, 1, 1},
+    {"GetAsTime", Builtin::getAsTime, 1, 1},       {"GetAsTimestamp", Builtin::getAsTimestamp, 1, 1},
+    {"GetAsNumber", Builtin::getAsNumber, 1, 1},   {"GetAsText", Builtin::getAsText, 1, 1},
+    {"Quote", Builtin::quote, 1, 1},               {"Evaluate", Builtin::evaluate, 1, 2},
+    {"GetValue", Builtin::getValue, 2, 2},         {"Length", Builtin::length, 1, 1},
+    {"ExecuteSQL", Builtin::executeSQL, 3, -1},
 };
 
-enum class GetParameter { fileName, filePath, layoutName, layoutTableName, recordID };
+enum class GetParameter { fileName, filePath, layoutName, layoutTableName, recordID, currentDate, currentTime, currentTimestamp };
 
 constexpr std::pair<std::string_view, GetParameter> kGetParameters[] = {
-    {"FileName", GetParameter::fileName},     {"FilePath", GetParameter::filePath},
-    {"LayoutName", GetParameter::layoutName}, {"LayoutTableName", GetParameter::layoutTableName},
-    {"RecordID", GetParameter::recordID},
+    {"FileName", GetParameter::fileName},       {"FilePath", GetParameter::filePath},
+    {"LayoutName", GetParameter::layoutName},   {"LayoutTableName", GetParameter::layoutTableName},
+    {"RecordID", GetParameter::recordID},       {"CurrentDate", GetParameter::currentDate},
+    {"CurrentTime", GetParameter::currentTime}, {"CurrentTimestamp", GetParameter::currentTimestamp},
 };
 
+// Operators of a chain, by the strength they bind with.
+enum class Op { orOp, xorOp, andOp, eq, ne, lt, le, gt, ge, concat, add, sub, mul, div, pow };
+
 struct Node {
-  enum class Kind { literal, concat, variable, let, get, builtin, external };
+  enum class Kind { literal, chain, negate, logicalNot, variable, field, let, get, builtin, external, ifCall, caseCall };
   Kind kind = Kind::literal;
   Value value;                                  // literal
-  std::string name;                             // variable, external
+  std::string name;                             // variable, external, field (the field's name)
   std::vector<std::string> names;               // let: the variables, in order
-  std::vector<std::unique_ptr<Node>> children;  // concat, let (bindings then body), calls
+  std::vector<std::unique_ptr<Node>> children;  // chain operands, let (bindings then body), call arguments
+  std::vector<Op> ops;                          // chain: the operator before each child but the first
   Builtin builtin = Builtin::valueCount;
   GetParameter get = GetParameter::fileName;
+  std::int64_t occurrenceId = 0;                // field
 };
 
 using NodePtr = std::unique_ptr<Node>;
+
+bool isWordOp(const CalcToken& t, std::string_view word) { return t.kind == CalcTokenKind::name && equalNames(t.text, word); }
 
 // --- Parser ----------------------------------------------------------------------------------
 
 class Parser {
  public:
-  Parser(const std::vector<CalcToken>& tokens, ExternalFunctions* functions) : tokens_(tokens), functions_(functions) {}
+  Parser(const std::vector<CalcToken>& tokens, const EvalEnvironment& env) : tokens_(tokens), env_(env) {}
 
   Status parse(NodePtr& out) {
     if (Status s = expression(out); !s.ok()) return s;
@@ -184,25 +256,92 @@ class Parser {
     return unexpected();
   }
 
-  // Terms joined by "&" become one node with every term as a child, so that a long chain
-  // costs no depth.
+  // The operator at the current token for this level of strength, if there is one.
+  std::optional<Op> operatorAt(int level) const {
+    const CalcToken& t = peek();
+    switch (level) {
+      case 0:
+        if (isWordOp(t, "or")) return Op::orOp;
+        if (isWordOp(t, "xor")) return Op::xorOp;
+        break;
+      case 1:
+        if (isWordOp(t, "and")) return Op::andOp;
+        break;
+      case 2:
+        if (t.kind != CalcTokenKind::symbol) break;
+        if (t.text == "=") return Op::eq;
+        if (t.text == "<>") return Op::ne;
+        if (t.text == "<") return Op::lt;
+        if (t.text == "<=") return Op::le;
+        if (t.text == ">") return Op::gt;
+        if (t.text == ">=") return Op::ge;
+        break;
+      case 3:
+        if (atSymbol("&")) return Op::concat;
+        break;
+      case 4:
+        if (atSymbol("+")) return Op::add;
+        if (atSymbol("-")) return Op::sub;
+        break;
+      case 5:
+        if (atSymbol("*")) return Op::mul;
+        if (atSymbol("/")) return Op::div;
+        break;
+      case 6:
+        if (atSymbol("^")) return Op::pow;
+        break;
+    }
+    return std::nullopt;
+  }
+
+  static constexpr int kLevels = 7;
+
   Status expression(NodePtr& out) {
     if (++depth_ > kMaxDepth) return calcError(errors::kGenericCalculation, "The calculation is nested too deeply.");
-    if (Status s = term(out); !s.ok()) return s;
-    if (atSymbol("&")) {
-      auto concat = std::make_unique<Node>();
-      concat->kind = Node::Kind::concat;
-      concat->children.push_back(std::move(out));
-      while (atSymbol("&")) {
-        ++pos_;
-        NodePtr right;
-        if (Status s = term(right); !s.ok()) return s;
-        concat->children.push_back(std::move(right));
-      }
-      out = std::move(concat);
-    }
+    if (Status s = chain(0, out); !s.ok()) return s;
     --depth_;
     return Status::success();
+  }
+
+  // Operands joined by the operators of one level become one node with every operand as a
+  // child, so that a long chain costs no depth.
+  Status chain(int level, NodePtr& out) {
+    if (level == kLevels) return unary(out);
+    if (Status s = chain(level + 1, out); !s.ok()) return s;
+    if (!operatorAt(level)) return Status::success();
+    auto node = std::make_unique<Node>();
+    node->kind = Node::Kind::chain;
+    node->children.push_back(std::move(out));
+    while (auto op = operatorAt(level)) {
+      ++pos_;
+      NodePtr right;
+      if (Status s = chain(level + 1, right); !s.ok()) return s;
+      node->ops.push_back(*op);
+      node->children.push_back(std::move(right));
+    }
+    out = std::move(node);
+    return Status::success();
+  }
+
+  Status unary(NodePtr& out) {
+    bool negate = atSymbol("-");
+    bool logicalNot = isWordOp(peek(), "not");
+    if (negate || logicalNot || atSymbol("+")) {
+      ++pos_;
+      if (++depth_ > kMaxDepth) return calcError(errors::kGenericCalculation, "The calculation is nested too deeply.");
+      NodePtr operand;
+      if (Status s = unary(operand); !s.ok()) return s;
+      --depth_;
+      if (!negate && !logicalNot) {
+        out = std::move(operand);
+        return Status::success();
+      }
+      out = std::make_unique<Node>();
+      out->kind = negate ? Node::Kind::negate : Node::Kind::logicalNot;
+      out->children.push_back(std::move(operand));
+      return Status::success();
+    }
+    return term(out);
   }
 
   Status term(NodePtr& out) {
@@ -237,6 +376,26 @@ class Parser {
     return calcError(errors::kOperandExpected, "Number, text constant, field name or \"(\" expected near \"" + t.text + "\".");
   }
 
+  // A field "Occurrence::Field", or "Field" of the window's occurrence.
+  bool fieldReference(const std::string& name, Node& out) const {
+    const Model& model = env_.model;
+    const OccurrenceInfo* occurrence = nullptr;
+    std::string fieldName = name;
+    if (size_t sep = name.find("::"); sep != std::string::npos) {
+      occurrence = model.occurrence(std::string_view(name).substr(0, sep));
+      fieldName = name.substr(sep + 2);
+    } else if (const LayoutInfo* l = model.layout(env_.window.layout)) {
+      occurrence = model.occurrenceById(l->occurrenceId);
+    }
+    const BaseTableInfo* base = occurrence ? model.baseTableOf(*occurrence) : nullptr;
+    const FieldInfo* field = base ? base->field(fieldName) : nullptr;
+    if (!field) return false;
+    out.kind = Node::Kind::field;
+    out.occurrenceId = occurrence->id;
+    out.name = field->name;
+    return true;
+  }
+
   Status nameTerm(NodePtr& out) {
     std::string name = peek().text;
     ++pos_;
@@ -250,19 +409,34 @@ class Parser {
           }
         }
       }
+      if (fieldReference(name, *out)) return Status::success();
+      std::optional<ExternalFunctionInfo> info = env_.functions ? env_.functions->find(name) : std::nullopt;
+      if (info && info->minArgs == 0) {
+        out->kind = Node::Kind::external;
+        out->name = name;
+        return Status::success();
+      }
       return calcError(errors::kFieldMissing, "The field \"" + name + "\" cannot be found.");
     }
     ++pos_;
     if (equalNames(name, "Let")) return let(out);
     if (equalNames(name, "Get")) return get(out);
+    if (equalNames(name, "If")) {
+      out->kind = Node::Kind::ifCall;
+      return arguments(*out, 2, 3);
+    }
+    if (equalNames(name, "Case")) {
+      out->kind = Node::Kind::caseCall;
+      return arguments(*out, 2, -1);
+    }
     for (const auto& b : kBuiltins) {
       if (equalNames(name, b.name)) {
         out->kind = Node::Kind::builtin;
         out->builtin = b.id;
-        return arguments(*out, b.args, b.args);
+        return arguments(*out, b.minArgs, b.maxArgs);
       }
     }
-    std::optional<ExternalFunctionInfo> info = functions_ ? functions_->find(name) : std::nullopt;
+    std::optional<ExternalFunctionInfo> info = env_.functions ? env_.functions->find(name) : std::nullopt;
     if (!info) return calcError(errors::kUnknownFunction, "The function \"" + name + "\" does not exist.");
     out->kind = Node::Kind::external;
     out->name = name;
@@ -338,11 +512,272 @@ class Parser {
   }
 
   const std::vector<CalcToken>& tokens_;
-  ExternalFunctions* functions_;
+  const EvalEnvironment& env_;
   size_t pos_ = 0;
   int depth_ = 0;
   std::vector<std::vector<std::string>> scopes_;
 };
+
+// --- Values ----------------------------------------------------------------------------------
+
+// Days from 1/1/0001 (day 1) of a proleptic Gregorian date.
+std::int64_t dayNumber(const Date& d) {
+  std::int64_t y = d.year - (d.month <= 2 ? 1 : 0);
+  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  std::int64_t yoe = y - era * 400;
+  std::int64_t mp = (d.month + 9) % 12;
+  std::int64_t doy = (153 * mp + 2) / 5 + d.day - 1;
+  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 305;  // 1/1/0001 is day 1
+}
+
+std::optional<Date> dateOfDayNumber(std::int64_t n) {
+  std::int64_t z = n + 305;
+  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  std::int64_t doe = z - era * 146097;
+  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  std::int64_t y = yoe + era * 400;
+  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  std::int64_t mp = (5 * doy + 2) / 153;
+  std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  if (y < 1 || y > 4000) return std::nullopt;
+  return Date{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+}
+
+Decimal secondsOf(const Time& t) {
+  return Decimal(static_cast<long long>(t.hour) * 3600 + t.minute * 60 + t.second) + Decimal(t.microsecond) / 1000000;
+}
+
+std::optional<Time> timeOfSeconds(const Decimal& seconds) {
+  if (seconds < 0 || seconds > Decimal(3600LL * 999999)) return std::nullopt;
+  Decimal whole = boost::multiprecision::floor(seconds);
+  long long s = whole.convert_to<long long>();
+  auto micro = roundDecimal((seconds - whole) * 1000000, 0).convert_to<long long>();
+  if (micro >= 1000000) {
+    ++s;
+    micro -= 1000000;
+  }
+  return Time{static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60), static_cast<int>(micro)};
+}
+
+std::optional<Timestamp> timestampOfSeconds(const Decimal& seconds) {
+  if (seconds < 0) return std::nullopt;
+  Decimal days = boost::multiprecision::floor(seconds / 86400);
+  auto date = dateOfDayNumber(days.convert_to<long long>() + 1);
+  auto time = timeOfSeconds(seconds - days * 86400);
+  if (!date || !time) return std::nullopt;
+  return Timestamp{*date, *time};
+}
+
+Decimal timestampSeconds(const Timestamp& ts) { return Decimal((dayNumber(ts.date) - 1) * 86400) + secondsOf(ts.time); }
+
+Value questionMark() { return Value::text("?"); }
+
+Value numberValue(const Decimal& d) {
+  auto v = Value::numberFromText(formatDecimal(d));
+  return v ? *v : questionMark();
+}
+
+// GetAsNumber of a text: its digits, the first decimal point and a minus sign before the first
+// digit; nothing when the text has no digit.
+std::optional<Decimal> numberInText(std::string_view text) {
+  std::string digits;
+  bool negative = false;
+  bool point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (c == '.' && !point) {
+      point = true;
+      digits += c;
+    } else if (c == '-' && digits.find_first_of("0123456789") == std::string::npos) {
+      negative = true;
+    }
+  }
+  if (digits.find_first_of("0123456789") == std::string::npos) return std::nullopt;
+  auto d = parseDecimal(digits);
+  if (!d) return std::nullopt;
+  return negative ? -*d : *d;
+}
+
+std::optional<Decimal> numberOf(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::empty: return std::nullopt;
+    case ValueKind::number: {
+      if (auto d = parseDecimal(v.textPart())) return d;
+      return decimalFromDouble(v.asDouble());
+    }
+    case ValueKind::text:
+    case ValueKind::binary: return numberInText(v.textPart());
+    case ValueKind::date: return Decimal(dayNumber(v.asDate()));
+    case ValueKind::time: return secondsOf(v.asTime());
+    case ValueKind::timestamp: return timestampSeconds(v.asTimestamp());
+  }
+  return std::nullopt;
+}
+
+Decimal numberOrZero(const Value& v) { return numberOf(v).value_or(Decimal(0)); }
+
+bool isTrue(const Value& v) { return numberOrZero(v) != 0; }
+
+Value boolean(bool b) { return Value::number(std::int64_t{b ? 1 : 0}); }
+
+std::string usDate(const Date& d) { return std::to_string(d.month) + "/" + std::to_string(d.day) + "/" + std::to_string(d.year); }
+
+std::string usTime(const Time& t) {
+  std::string sql = formatTime(t);  // "09:07:03[.25]": the same digits, the hour without its zero
+  return std::to_string(t.hour) + sql.substr(sql.find(':'));
+}
+
+// The text form of a value in a calculation.
+std::string calcText(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::date: return usDate(v.asDate());
+    case ValueKind::time: return usTime(v.asTime());
+    case ValueKind::timestamp: return usDate(v.asDate()) + " " + usTime(v.asTime());
+    default: return v.asText();
+  }
+}
+
+std::vector<std::string_view> splitValues(std::string_view text) {
+  std::vector<std::string_view> values;
+  if (text.empty()) return values;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      values.push_back(text.substr(start, i - start));
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) values.push_back(text.substr(start));
+  return values;
+}
+
+size_t characterCount(std::string_view text) {
+  size_t n = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+int compareTexts(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    auto ca = static_cast<unsigned char>(a[i]);
+    auto cb = static_cast<unsigned char>(b[i]);
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+bool isText(const Value& v) { return v.kind() == ValueKind::text || v.kind() == ValueKind::binary; }
+
+Value compare(Op op, const Value& a, const Value& b) {
+  int c = 0;
+  if (isText(a) || isText(b) || a.isEmpty() || b.isEmpty()) {
+    c = compareTexts(calcText(a), calcText(b));
+  } else {
+    Decimal x = numberOrZero(a);
+    Decimal y = numberOrZero(b);
+    c = x < y ? -1 : x > y ? 1 : 0;
+  }
+  switch (op) {
+    case Op::eq: return boolean(c == 0);
+    case Op::ne: return boolean(c != 0);
+    case Op::lt: return boolean(c < 0);
+    case Op::le: return boolean(c <= 0);
+    case Op::gt: return boolean(c > 0);
+    default: return boolean(c >= 0);
+  }
+}
+
+bool isDateLike(const Value& v) {
+  return v.kind() == ValueKind::date || v.kind() == ValueKind::time || v.kind() == ValueKind::timestamp;
+}
+
+Value arithmetic(Op op, const Value& a, const Value& b) {
+  Decimal x = numberOrZero(a);
+  Decimal y = numberOrZero(b);
+  switch (op) {
+    case Op::add:
+    case Op::sub: {
+      Decimal r = op == Op::add ? x + y : x - y;
+      // A date, time or timestamp moved by a number stays one; the difference of two is a number.
+      const Value* typed = isDateLike(a) ? &a : (op == Op::add && isDateLike(b)) ? &b : nullptr;
+      if (!typed || (op == Op::sub && isDateLike(b))) return numberValue(r);
+      const Value& other = typed == &a ? b : a;
+      if (isDateLike(other)) return numberValue(r);
+      switch (typed->kind()) {
+        case ValueKind::date: {
+          auto d = dateOfDayNumber(boost::multiprecision::floor(r).convert_to<long long>());
+          return d ? Value::date(*d) : questionMark();
+        }
+        case ValueKind::time: {
+          auto t = timeOfSeconds(r);
+          return t ? Value::time(*t) : numberValue(r);
+        }
+        default: {
+          auto ts = timestampOfSeconds(r);
+          return ts ? Value::timestamp(*ts) : questionMark();
+        }
+      }
+    }
+    case Op::mul: return numberValue(x * y);
+    case Op::div:
+      if (y == 0) return questionMark();
+      return numberValue(x / y);
+    case Op::pow: {
+      long long n = 0;
+      if (isInt64(y, n) && n >= -1000 && n <= 1000) {
+        if (x == 0 && n < 0) return questionMark();
+        return numberValue(boost::multiprecision::pow(x, static_cast<int>(n)));
+      }
+      if (x < 0) return questionMark();
+      return numberValue(boost::multiprecision::pow(x, y));
+    }
+    default: return Value();
+  }
+}
+
+std::string quoteText(std::string_view text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"' || text[i] == '\\') {
+      out += '\\';
+      out += text[i];
+    } else if (startsWithPilcrow(text, i)) {
+      out += "\\";
+      out += kPilcrow;
+      ++i;
+    } else if (text[i] == '\r') {
+      out += kPilcrow;
+    } else {
+      out += text[i];
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+Timestamp localNow() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  auto micro = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+  return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(micro)}};
+}
+
+namespace {
+
+Status evaluateNested(std::string_view calculation, const EvalEnvironment& env, int nesting, Value& result);
 
 // --- Evaluation ------------------------------------------------------------------------------
 
@@ -355,34 +790,24 @@ std::string joinLines(const std::vector<std::string>& lines) {
   return out;
 }
 
-// Values in a list are separated by returns (or line feeds); a closing separator adds none.
-std::int64_t valueCount(std::string_view text) {
-  if (text.empty()) return 0;
-  std::int64_t count = 1;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      if (i + 1 < text.size()) ++count;
-    }
-  }
-  return count;
-}
-
 class Evaluation {
  public:
-  explicit Evaluation(const EvalEnvironment& env) : env_(env) {}
+  Evaluation(const EvalEnvironment& env, int nesting) : env_(env), nesting_(nesting) {}
 
   Status eval(const Node& node, Value& out) {
     switch (node.kind) {
       case Node::Kind::literal: out = node.value; return Status::success();
-      case Node::Kind::concat: {
-        std::string joined;
-        for (const auto& child : node.children) {
-          Value part;
-          if (Status s = eval(*child, part); !s.ok()) return s;
-          joined += part.asText();
-        }
-        out = Value::text(std::move(joined));
+      case Node::Kind::chain: return chain(node, out);
+      case Node::Kind::negate: {
+        Value v;
+        if (Status s = eval(*node.children[0], v); !s.ok()) return s;
+        out = v.isEmpty() ? Value() : numberValue(-numberOrZero(v));
+        return Status::success();
+      }
+      case Node::Kind::logicalNot: {
+        Value v;
+        if (Status s = eval(*node.children[0], v); !s.ok()) return s;
+        out = boolean(!isTrue(v));
         return Status::success();
       }
       case Node::Kind::variable:
@@ -394,6 +819,7 @@ class Evaluation {
         }
         out = Value();
         return Status::success();
+      case Node::Kind::field: return field(node, out);
       case Node::Kind::let: {
         size_t mark = variables_.size();
         for (size_t i = 0; i < node.names.size(); ++i) {
@@ -404,6 +830,23 @@ class Evaluation {
         Status s = eval(*node.children.back(), out);
         variables_.resize(mark);
         return s;
+      }
+      case Node::Kind::ifCall: {
+        Value test;
+        if (Status s = eval(*node.children[0], test); !s.ok()) return s;
+        if (isTrue(test)) return eval(*node.children[1], out);
+        out = Value();
+        return node.children.size() > 2 ? eval(*node.children[2], out) : Status::success();
+      }
+      case Node::Kind::caseCall: {
+        size_t n = node.children.size();
+        for (size_t i = 0; i + 1 < n; i += 2) {
+          Value test;
+          if (Status s = eval(*node.children[i], test); !s.ok()) return s;
+          if (isTrue(test)) return eval(*node.children[i + 1], out);
+        }
+        out = Value();
+        return n % 2 == 1 ? eval(*node.children.back(), out) : Status::success();
       }
       case Node::Kind::get: out = get(node.get); return Status::success();
       case Node::Kind::builtin:
@@ -430,6 +873,59 @@ class Evaluation {
 
   const LayoutInfo* windowLayout() const { return model().layout(env_.window.layout); }
 
+  Status chain(const Node& node, Value& out) {
+    if (Status s = eval(*node.children[0], out); !s.ok()) return s;
+    for (size_t i = 1; i < node.children.size(); ++i) {
+      Op op = node.ops[i - 1];
+      if (op == Op::andOp || op == Op::orOp) {
+        bool left = isTrue(out);
+        if (op == Op::andOp ? !left : left) {
+          out = boolean(left);
+          continue;
+        }
+      }
+      Value right;
+      if (Status s = eval(*node.children[i], right); !s.ok()) return s;
+      switch (op) {
+        case Op::orOp:
+        case Op::andOp: out = boolean(isTrue(right)); break;
+        case Op::xorOp: out = boolean(isTrue(out) != isTrue(right)); break;
+        case Op::concat: {
+          std::string joined = calcText(out);
+          joined += calcText(right);
+          // The rest of a long "&" chain is joined in place rather than copied again and again.
+          while (i + 1 < node.children.size() && node.ops[i] == Op::concat) {
+            ++i;
+            Value part;
+            if (Status s = eval(*node.children[i], part); !s.ok()) return s;
+            joined += calcText(part);
+          }
+          out = Value::text(std::move(joined));
+          break;
+        }
+        case Op::eq:
+        case Op::ne:
+        case Op::lt:
+        case Op::le:
+        case Op::gt:
+        case Op::ge: out = compare(op, out, right); break;
+        default: out = arithmetic(op, out, right); break;
+      }
+    }
+    return Status::success();
+  }
+
+  Timestamp now() const { return env_.now ? env_.now() : localNow(); }
+
+  Status field(const Node& node, Value& out) {
+    out = Value();
+    const OccurrenceInfo* occurrence = model().occurrenceById(node.occurrenceId);
+    const BaseTableInfo* base = occurrence ? model().baseTableOf(*occurrence) : nullptr;
+    const FieldInfo* f = base ? base->field(node.name) : nullptr;
+    if (!f || !env_.readField) return Status::success();
+    return env_.readField(*occurrence, *f, out);
+  }
+
   Value get(GetParameter p) const {
     switch (p) {
       case GetParameter::fileName: return Value::text(model().fileName);
@@ -444,6 +940,17 @@ class Evaluation {
         return Value::text(o ? o->name : std::string());
       }
       case GetParameter::recordID: return Value::number(env_.window.recordId);
+      case GetParameter::currentDate: return Value::date(now().date);
+      case GetParameter::currentTime: {
+        Time t = now().time;
+        t.microsecond = 0;
+        return Value::time(t);
+      }
+      case GetParameter::currentTimestamp: {
+        Timestamp ts = now();
+        ts.time.microsecond = 0;
+        return Value::timestamp(ts);
+      }
     }
     return Value();
   }
@@ -458,8 +965,62 @@ class Evaluation {
     return equalNames(name, model().fileName);
   }
 
-  Value builtin(Builtin b, const std::vector<Value>& args) const {
-    if (b == Builtin::valueCount) return Value::number(valueCount(args[0].asText()));
+  Value builtin(Builtin b, const std::vector<Value>& args) {
+    switch (b) {
+      case Builtin::valueCount: return Value::number(static_cast<std::int64_t>(splitValues(args[0].asText()).size()));
+      case Builtin::date: {
+        Decimal month = boost::multiprecision::floor(numberOrZero(args[0]));
+        Decimal day = boost::multiprecision::floor(numberOrZero(args[1]));
+        Decimal year = boost::multiprecision::floor(numberOrZero(args[2]));
+        if (year < 1 || year > 4000 || boost::multiprecision::abs(month) > 100000 || boost::multiprecision::abs(day) > 10000000) {
+          return questionMark();
+        }
+        // Months and days past their end carry over, as on the host: Date(13;1;2024) is 1/1/2025.
+        long long m0 = month.convert_to<long long>() - 1;
+        long long y = year.convert_to<long long>() + (m0 >= 0 ? m0 / 12 : (m0 - 11) / 12);
+        long long m = ((m0 % 12) + 12) % 12 + 1;
+        if (y < 1 || y > 4000) return questionMark();
+        auto d = dateOfDayNumber(dayNumber({static_cast<int>(y), static_cast<int>(m), 1}) + day.convert_to<long long>() - 1);
+        return d ? Value::date(*d) : questionMark();
+      }
+      case Builtin::time: {
+        auto t = timeOfSeconds(numberOrZero(args[0]) * 3600 + numberOrZero(args[1]) * 60 + numberOrZero(args[2]));
+        return t ? Value::time(*t) : questionMark();
+      }
+      case Builtin::timestamp: {
+        Decimal days = numberOrZero(args[0]);
+        auto ts = timestampOfSeconds((days - 1) * 86400 + numberOrZero(args[1]));
+        return ts ? Value::timestamp(*ts) : questionMark();
+      }
+      case Builtin::getAsDate: return asDate(args[0]);
+      case Builtin::getAsTime: return asTime(args[0]);
+      case Builtin::getAsTimestamp: return asTimestamp(args[0]);
+      case Builtin::getAsNumber: {
+        auto n = numberOf(args[0]);
+        return n ? numberValue(*n) : Value();
+      }
+      case Builtin::getAsText: return Value::text(calcText(args[0]));
+      case Builtin::quote: return Value::text(quoteText(calcText(args[0])));
+      case Builtin::evaluate: {
+        Value result;
+        if (nesting_ >= kMaxEvaluateNesting || !evaluateNested(args[0].asText(), env_, nesting_ + 1, result).ok()) {
+          return questionMark();
+        }
+        return result;
+      }
+      case Builtin::getValue: {
+        std::string list = args[0].asText();
+        auto values = splitValues(list);
+        Decimal n = boost::multiprecision::floor(numberOrZero(args[1]));
+        if (n < 1 || n > Decimal(static_cast<long long>(values.size()))) return Value::text({});
+        return Value::text(std::string(values[n.convert_to<size_t>() - 1]));
+      }
+      case Builtin::length:
+        if (args[0].kind() == ValueKind::binary) return Value::number(static_cast<std::int64_t>(args[0].bytes().size()));
+        return Value::number(static_cast<std::int64_t>(characterCount(calcText(args[0]))));
+      case Builtin::executeSQL: return executeSQL(args);
+      default: break;
+    }
     if (!isThisFile(args[0])) return Value::text({});
     std::vector<std::string> lines;
     switch (b) {
@@ -478,9 +1039,72 @@ class Evaluation {
       case Builtin::fieldNames:
       case Builtin::fieldIDs: lines = fieldList(args[1].asText(), b == Builtin::fieldIDs); break;
       case Builtin::fieldType: return Value::text(fieldType(args[1].asText()));
-      case Builtin::valueCount: break;
+      default: break;
     }
     return Value::text(joinLines(lines));
+  }
+
+  static Value asDate(const Value& v) {
+    switch (v.kind()) {
+      case ValueKind::empty: return Value();
+      case ValueKind::date: return v;
+      case ValueKind::timestamp: return Value::date(v.asDate());
+      case ValueKind::number: {
+        auto d = dateOfDayNumber(boost::multiprecision::floor(numberOrZero(v)).convert_to<long long>());
+        return d ? Value::date(*d) : questionMark();
+      }
+      default: break;
+    }
+    std::string text = v.asText();
+    if (auto d = parseDate(text)) return Value::date(*d);
+    if (auto ts = parseTimestamp(text)) return Value::date(ts->date);
+    return questionMark();
+  }
+
+  static Value asTime(const Value& v) {
+    switch (v.kind()) {
+      case ValueKind::empty: return Value();
+      case ValueKind::time: return v;
+      case ValueKind::timestamp: return Value::time(v.asTime());
+      case ValueKind::number: {
+        auto t = timeOfSeconds(numberOrZero(v));
+        return t ? Value::time(*t) : questionMark();
+      }
+      default: break;
+    }
+    std::string text = v.asText();
+    if (auto t = parseTime(text)) return Value::time(*t);
+    if (auto ts = parseTimestamp(text)) return Value::time(ts->time);
+    return questionMark();
+  }
+
+  static Value asTimestamp(const Value& v) {
+    switch (v.kind()) {
+      case ValueKind::empty: return Value();
+      case ValueKind::timestamp: return v;
+      case ValueKind::date: return Value::timestamp({v.asDate(), {}});
+      case ValueKind::number: {
+        auto ts = timestampOfSeconds(numberOrZero(v));
+        return ts ? Value::timestamp(*ts) : questionMark();
+      }
+      default: break;
+    }
+    if (auto ts = parseTimestamp(v.asText())) return Value::timestamp(*ts);
+    return questionMark();
+  }
+
+  // ExecuteSQL ( sql ; fieldSeparator ; rowSeparator { ; arguments... } ): an empty separator
+  // is the host's default ("," between fields, a return between rows); a failure answers "?".
+  Value executeSQL(const std::vector<Value>& args) const {
+    if (!env_.executeSQL) return questionMark();
+    std::string columnSeparator = args[1].asText();
+    std::string rowSeparator = args[2].asText();
+    if (columnSeparator.empty()) columnSeparator = ",";
+    if (rowSeparator.empty()) rowSeparator = "\r";
+    std::vector<Value> arguments(args.begin() + 3, args.end());
+    std::string text;
+    if (!env_.executeSQL(args[0].asText(), arguments, columnSeparator, rowSeparator, &text).ok()) return questionMark();
+    return Value::text(std::move(text));
   }
 
   // The fields of a layout (which wins over an occurrence of the same name) or an occurrence.
@@ -527,19 +1151,24 @@ class Evaluation {
   }
 
   const EvalEnvironment& env_;
+  int nesting_;
   std::vector<std::pair<std::string, Value>> variables_;
 };
 
-}  // namespace
-
-Status evaluateCalculation(std::string_view calculation, const EvalEnvironment& env, Value& result) {
+Status evaluateNested(std::string_view calculation, const EvalEnvironment& env, int nesting, Value& result) {
   result = Value();
   std::vector<CalcToken> tokens;
   if (Status s = lexCalculation(calculation, tokens); !s.ok()) return s;
   if (tokens.size() == 1) return Status::success();
   NodePtr root;
-  if (Status s = Parser(tokens, env.functions).parse(root); !s.ok()) return s;
-  return Evaluation(env).eval(*root, result);
+  if (Status s = Parser(tokens, env).parse(root); !s.ok()) return s;
+  return Evaluation(env, nesting).eval(*root, result);
+}
+
+}  // namespace
+
+Status evaluateCalculation(std::string_view calculation, const EvalEnvironment& env, Value& result) {
+  return evaluateNested(calculation, env, 0, result);
 }
 
 }  // namespace hostdb::detail

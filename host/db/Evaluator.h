@@ -1,14 +1,22 @@
-// The host's calculation evaluator, for the calculations that plug-ins send.
+// The host's calculation evaluator, for the calculations that plug-ins send and that a user
+// writes around a plug-in's functions.
 //
 // It knows the calculation language as far as those calculations use it: text constants with
-// their escapes, numbers, the paragraph mark, "&", Let, the Get parameters FileName, FilePath,
-// LayoutName, LayoutTableName and RecordID, the design functions TableNames, TableIDs,
-// FieldNames, FieldIDs, FieldType, LayoutNames and LayoutIDs, ValueCount, and every function a
-// plug-in registered. A calculation is parsed whole before anything runs, so an unknown
-// function (1224) or a wrong number of parameters (1201, 1202) stops it before any call.
+// their escapes, numbers and exact decimal arithmetic, the paragraph mark, the operators
+// (NOT, ^, * /, + -, &, comparisons, AND, OR XOR, in that order of precedence), Let, If, Case,
+// the Get parameters FileName, FilePath, LayoutName, LayoutTableName, RecordID, CurrentDate,
+// CurrentTime and CurrentTimestamp, the design functions TableNames, TableIDs, FieldNames,
+// FieldIDs, FieldType, LayoutNames and LayoutIDs, Date, Time, Timestamp, the GetAs functions,
+// Quote, Evaluate, ValueCount, GetValue, Length, ExecuteSQL, field references of the window's
+// current record, and every function a plug-in registered (one without parameters may be
+// written without parentheses). A calculation is parsed whole before anything runs, so an
+// unknown function (1224) or a wrong number of parameters (1201, 1202) stops it before any call.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/ExternalFunctions.h"
 #include "db/Model.h"
@@ -21,7 +29,18 @@ struct EvalEnvironment {
   const Model& model;
   const Window& window;
   ExternalFunctions* functions = nullptr;
+  // The host's own ExecuteSQL on this file (text result); null: ExecuteSQL answers "?".
+  std::function<Status(std::string_view sql, const std::vector<Value>& arguments, std::string_view columnSeparator,
+                       std::string_view rowSeparator, std::string* text)>
+      executeSQL;
+  // The value of a field in the window's current record; null: every field is empty.
+  std::function<Status(const OccurrenceInfo& occurrence, const FieldInfo& field, Value& value)> readField;
+  // The current local date and time; null: the machine's clock in its local time zone.
+  std::function<Timestamp()> now;
 };
+
+// The machine's clock in its local time zone.
+Timestamp localNow();
 
 Status evaluateCalculation(std::string_view calculation, const EvalEnvironment& env, Value& result);
 

@@ -298,6 +298,9 @@ struct File::Impl {
   mutable std::recursive_mutex mutex;
   std::shared_ptr<const Model> model = std::make_shared<Model>();
   std::unordered_map<std::string, Cached> cache;
+  LocalClock clock;  // null: the machine's clock
+
+  Timestamp now() const { return clock ? clock() : localNow(); }
 
   ~Impl() {
     clearCache();
@@ -923,13 +926,44 @@ Status File::evaluate(std::string_view calculation, Value* result, const EvalOpt
   if (!result) return Status::failure(errors::kSqlError, "No place for the result was given.");
   std::shared_ptr<const Model> model;
   Window window;
+  LocalClock clock;
   {
     std::lock_guard lock(impl_->mutex);
     model = impl_->model;
     window = options.window ? *options.window : model->window;
+    clock = impl_->clock;
   }
+  EvalEnvironment env{*model, window, options.functions, {}, {}, {}};
+  env.executeSQL = [this](std::string_view sql, const std::vector<Value>& arguments, std::string_view columnSeparator,
+                          std::string_view rowSeparator, std::string* text) {
+    return executeSQLText(sql, arguments, columnSeparator, rowSeparator, text);
+  };
+  // The window's record of its own base table; a global field has one value in every record.
+  const Model& snapshot = *model;
+  env.readField = [this, &snapshot, &window](const OccurrenceInfo& occurrence, const FieldInfo& field, Value& value) {
+    value = Value();
+    const LayoutInfo* layout = snapshot.layout(window.layout);
+    const OccurrenceInfo* own = layout ? snapshot.occurrenceById(layout->occurrenceId) : nullptr;
+    bool sameTable = own && own->baseTableId == occurrence.baseTableId;
+    if (!sameTable && !field.global) return Status::success();
+    std::string from = " FROM " + quoteName(occurrence.name);
+    std::string sql = "SELECT " + quoteName(field.name) + from + " WHERE ROWID = " +
+                      (sameTable ? "?" : "(SELECT MIN(ROWID)" + from + ")");
+    std::vector<Row> rows;
+    std::vector<Value> parameters;
+    if (sameTable) parameters.push_back(Value::number(window.recordId));
+    if (Status s = executeSQL(sql, parameters, &rows); !s.ok()) return s;
+    if (!rows.empty() && !rows.front().empty()) value = rows.front().front();
+    return Status::success();
+  };
+  if (clock) env.now = clock;
   // The model is a snapshot and the lock is free: a plug-in function may use this file again.
-  return evaluateCalculation(calculation, {*model, window, options.functions}, *result);
+  return evaluateCalculation(calculation, env, *result);
+}
+
+void File::setClock(LocalClock clock) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->clock = std::move(clock);
 }
 
 }  // namespace hostdb

@@ -11,6 +11,7 @@
 // run SQL on the same file from inside its callback.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ struct FieldSpec {
   FieldClass fieldClass = FieldClass::normal;
   std::string formula;  // calculation fields: an expression in the host's SQL over the table
 };
+
+// The current local date and time, for Get(CurrentDate) and its kin and SQL's CURRENT_DATE
+// and its kin; tests set one that stands still.
+using LocalClock = std::function<Timestamp()>;
 
 struct EvalOptions {
   const Window* window = nullptr;            // null: the file's own window
@@ -73,7 +78,12 @@ class File {
   Status executeSQLText(std::string_view sql, const std::vector<Value>& parameters, std::string_view columnSeparator,
                         std::string_view rowSeparator, std::string* text);
 
+  // A calculation; field references read the window's current record, and its ExecuteSQL runs
+  // on this file.
   Status evaluate(std::string_view calculation, Value* result, const EvalOptions& options = {});
+
+  // Replaces the machine's clock (in its local time zone) for this file; null restores it.
+  void setClock(LocalClock clock);
 
  private:
   struct Impl;

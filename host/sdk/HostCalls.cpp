@@ -62,6 +62,8 @@ bool knownType(fmx::int32 type) {
 // A value of `type` made from `base` as the Set calls make it.
 HostValue asType(HostValue base, fmx::int32 type) {
   if (!knownType(type) || type == fmx::Data::kInvalid) throw BadArgument{};
+  // Already of the type: kept as it is, without copying a long text.
+  if (base.type == type) return base;
   return base.convertedTo(type);
 }
 
@@ -590,9 +592,12 @@ fmx::errcode FM_ExprEnv_ExecuteFileSQL(const fmx::ExprEnv* self, const fmx::Text
                                        const fmx::Text& fileName, const fmx::DataVect& parameters,
                                        fmx::RowVect& result, FMX_ErrorRecord& err) {
   return hostCall("FM_ExprEnv_ExecuteFileSQL", err, [&] {
+    // The vector may be one the plug-in handed in before and keeps: what it held goes first,
+    // so that it holds only this statement's rows (a failure: only the host's message).
+    RowVectImpl& rows = impl(result);
+    rows.rows.clear();
     SQLRequest request = sqlRequest(self, expression, fileName, parameters);
     SQLAnswer answer = engine()->executeSQL(request);
-    RowVectImpl& rows = impl(result);
     if (answer.error != 0) {
       std::vector<std::vector<HostValue>> message;
       if (!answer.message.empty()) message.push_back({HostValue::fromText(answer.message)});

@@ -191,8 +191,14 @@ std::u16string utf16FromUTF8(const std::string& text) {
 }
 
 std::string utf8FromUTF16(const std::u16string& text) {
+  // Plain ASCII, the bulk of large texts such as query results, is narrowed directly.
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  out.resize(text.size());
+  std::size_t ascii = 0;
+  for (; ascii < text.size() && text[ascii] < 0x80; ++ascii)
+    out[ascii] = static_cast<char>(text[ascii]);
+  out.resize(ascii);
+  for (std::size_t i = ascii; i < text.size(); ++i) {
     std::uint32_t cp = text[i];
     if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] < 0xE000) {

@@ -57,6 +57,8 @@ void ucstringToFMXText(const ucstring& text, fmx::TextAutoPtr& out) {
 }
 
 void ucstringlistToFMXText(const ucstringlist& list, fmx::TextAutoPtr& out) {
+  // One line needs no joining, and may be long: a query's whole result is handed over so.
+  if (list.size() == 1) return ucstringToFMXText(list.front(), out);
   ucstringToFMXText(stringlistJoinWithLineEnding(list, StringLineEndingTypeCR), out);
 }
 

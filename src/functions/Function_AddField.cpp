@@ -1,7 +1,11 @@
-// RyxTavrel_AddField: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_AddField: its registration and its callback.
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "functions/FieldTypeWords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLSchemaChanges.h"
 
 extern const FunctionRegistration kAddFieldRegistration;
 const FunctionRegistration kAddFieldRegistration = {
@@ -41,3 +45,36 @@ const FunctionRegistration kAddFieldRegistration = {
         u"    Note: If this is FMP 8.5 or above, you must insert a \"Pause\" script step after "
         u"this script step for this field to be added.",
 };
+
+fmx::errcode AddFieldFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                      const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"AddField", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        TableOccurrence table;
+        const ucstring missing =
+            call.resolveTableOccurrence(0, u"that will receive the new field", 4, &table);
+        if (!missing.empty()) return answerText(missing);
+        const ucstring fieldName = call.textParameter(1);
+        if (fieldName.empty())
+          return call.missingParameter(u"the name of the field to add", u"FieldName");
+        ucstring fieldType = stringTrim(call.textParameter(2));
+        if (fieldType.empty()) fieldType = u"Text"_uc;
+        const bool asGlobal = call.flagParameter(3, false);
+
+        std::optional<ucstring> sqlType = sqlTypeOfFieldTypeWord(stringUpperCase(fieldType));
+        if (!sqlType)
+          return call.failure(
+              u"Unknown field type; specify \"Text\", \"Number\", \"Date\", \"Time\", "
+              u"\"Timestamp\", or \"Container\"."_uc);
+        const ucstring_view kGlobal = u" global"_ucv;
+        if (asGlobal && !ucstring_view(*sqlType).ends_with(kGlobal)) *sqlType += kGlobal;
+
+        const ucstring error =
+            sqlAddField(call.environment(), table.fileName, table.toName, fieldName, *sqlType,
+                        table.skipTONameCheck, false);
+        if (!error.empty()) return call.failure(error);
+        return answerText(StrCat(u"A field named \"") + fieldName + u"\" was added to \"" +
+                          table.toName + u"\".");
+      });
+}

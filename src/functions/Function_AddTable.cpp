@@ -1,7 +1,11 @@
-// RyxTavrel_AddTable: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_AddTable: its registration and its callback.
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "functions/FieldTypeWords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLSchemaChanges.h"
 
 extern const FunctionRegistration kAddTableRegistration;
 const FunctionRegistration kAddTableRegistration = {
@@ -34,3 +38,50 @@ const FunctionRegistration kAddTableRegistration = {
         u"    Note: If this is FMP 8.5 or above, you must insert a \"Pause\" script step after "
         u"this script step for this table to be added.",
 };
+
+fmx::errcode AddTableFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                      const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"AddTable", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        ucstring tableName = call.textParameter(0);
+        ucstring fileName;
+        parseTOName(&tableName, &fileName);
+        if (tableName.empty())
+          return call.missingParameter(u"the name of the table to add", u"TableName");
+
+        // Lines as given, not parsed as name=value items: the type word keeps its blanks.
+        ucstringlist lines;
+        if (const RyxVariable* definitions = call.parameter(1))
+          definitions->copyVariableToList(&lines);
+        if (lines.empty())
+          return call.missingParameter(u"the field names and field types for the new table",
+                                       u"FieldDefinitions");
+
+        // Every line is checked before anything is sent: the host makes the table with all
+        // the fields asked for or not at all, and a refusal at idle time would come after
+        // this call had answered success.
+        RyxVariableArray columns;
+        for (const ucstring& line : lines) {
+          const ucstring fieldName = stringName(line, u'=');
+          const std::optional<ucstring> sqlType =
+              sqlTypeOfFieldTypeWord(stringUpperCase(stringValue(line, u'=')));
+          if (!sqlType)
+            return call.failure(StrCat(u"Unknown field type for field name '") + fieldName +
+                                u"'; Specify \"Text\", \"Number\", \"Date\", \"Time\", "
+                                u"\"Timestamp\", or \"Container\".");
+          // A field without a name, or one named twice (a-z folded), the host refuses.
+          if (fieldName.empty())
+            return call.missingParameter(u"the field names and field types for the new table",
+                                         u"FieldDefinitions");
+          const ucstring nameError = columns.variableNameIsValid(fieldName, true);
+          if (!nameError.empty()) return call.failure(nameError);
+          columns.addStringVariable(fieldName, *sqlType, true);
+        }
+
+        const ucstring error =
+            sqlAddTable(call.environment(), fileName, tableName, columns, false);
+        if (!error.empty()) return call.failure(error);
+        return answerText(StrCat(u"A table named \"") + tableName + u"\" was added.");
+      });
+}

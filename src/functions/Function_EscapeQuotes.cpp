@@ -1,5 +1,7 @@
-// RyxTavrel_EscapeQuotes: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_EscapeQuotes: its registration and its callback.
+#include "core/text/StringConcatenator.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLLiterals.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -16,3 +18,12 @@ const FunctionRegistration kEscapeQuotesRegistration = {
     .flags = kFunctionFlagsDefault,
     .callback = &EscapeQuotesFunctionCallback,
 };
+
+fmx::errcode EscapeQuotesFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                          const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"EscapeQuotes", FunctionGate::None, environment,
+                         parameters, result, [](FunctionCall& call) -> FunctionAnswer {
+                           return answerText(StrCat(u"'") +
+                                             sqlEscapeString(call.textParameter(0)) + u"'");
+                         });
+}

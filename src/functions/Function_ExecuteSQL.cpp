@@ -1,5 +1,7 @@
-// RyxTavrel_ExecuteSQL: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_ExecuteSQL: its registration and its callback.
+#include "core/text/StringUtilities.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLExecute.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -28,3 +30,25 @@ const FunctionRegistration kExecuteSQLRegistration = {
     .flags = kFunctionFlagsDefault,
     .callback = &ExecuteSQLFunctionCallback,
 };
+
+fmx::errcode ExecuteSQLFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                        const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"ExecuteSQL", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        const ucstring sql = stringTrim(call.textParameter(0));
+        if (sql.empty()) return call.missingParameter(u"the SQL to execute", u"SQL");
+        const SQLSeparators separators = call.separators(1, 2);
+        fmx::DataVectAutoPtr noValues;
+        // The text form: the rows' lines are joined again by carriage returns, so they are
+        // made in place rather than one string each.
+        ucstring rows;
+        const ucstring error = sqlExecuteSQL(call.environment(), ucstring(), sql, *noValues, &rows,
+                                             separators.fieldUnit(), separators.recordUnit(),
+                                             false, false, nullptr, nullptr);
+        if (!error.empty()) return call.failure(error);
+        return answerSQLText(std::move(rows), separators);
+      });
+}
+
+

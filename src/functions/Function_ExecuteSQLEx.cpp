@@ -1,5 +1,9 @@
-// RyxTavrel_ExecuteSQLEx: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_ExecuteSQLEx: its registration and its callback.
+#include <new>
+
+#include "core/text/StringUtilities.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLExecute.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -40,3 +44,52 @@ const FunctionRegistration kExecuteSQLExRegistration = {
     .callback = &ExecuteSQLExFunctionCallback,
     .flagsOld = 0x0001,
 };
+
+namespace {
+
+// The first host parameter that is a value for the statement's "?" markers.
+constexpr fmx::uint32 kFirstStatementValue = 5;
+
+FunctionAnswer executeSQLEx(FunctionCall& call) {
+  const ucstring fileName = stringTrim(call.textParameter(0));
+  const ucstring sql = stringTrim(call.textParameter(1));
+  if (sql.empty()) return call.missingParameter(u"the SQL to execute", u"SQL");
+  const bool useRecordData = call.flagParameter(2, false);
+  const SQLSeparators separators = call.separators(3, 4);
+
+  // The host's own values, so that numbers, dates and containers keep their types.
+  fmx::DataVectAutoPtr values;
+  const fmx::DataVect& hostParameters = call.hostParameters();
+  for (fmx::uint32 i = kFirstStatementValue; i < hostParameters.Size(); ++i)
+    values->PushBack(hostParameters.At(i));
+
+  if (useRecordData) {
+    PluginVariables* session = call.session();
+    if (!session->recordData()) {
+      try {
+        session->setRecordData(new RowVectWrapper());
+      } catch (const std::bad_alloc&) {
+        return call.failure(u"Could not allocate memory for row vector data."_uc);
+      }
+    }
+    const ucstring error =
+        sqlExecuteSQL(call.environment(), fileName, sql, *values, session->recordData());
+    if (!error.empty()) return call.failure(error);
+    return answerText(ucstring());
+  }
+
+  ucstring rows;
+  const ucstring error =
+      sqlExecuteSQL(call.environment(), fileName, sql, *values, &rows, separators.fieldUnit(),
+                    separators.recordUnit(), false, false, nullptr, nullptr);
+  if (!error.empty()) return call.failure(error);
+  return answerSQLText(std::move(rows), separators);
+}
+
+}  // namespace
+
+fmx::errcode ExecuteSQLExFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                          const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"ExecuteSQLEx", FunctionGate::FileMaker11,
+                         environment, parameters, result, &executeSQLEx);
+}

@@ -1,7 +1,8 @@
-// RyxTavrel_FieldExists: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_FieldExists: its registration and its callback.
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLCatalog.h"
 
 extern const FunctionRegistration kFieldExistsRegistration;
 const FunctionRegistration kFieldExistsRegistration = {
@@ -28,3 +29,22 @@ const FunctionRegistration kFieldExistsRegistration = {
         u"    SkipTONameCheck = If True, the plug-in will not check for the existence of the "
         u"table occurrence. [Useful if you already know it exists; Default is False.]",
 };
+
+fmx::errcode FieldExistsFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                         const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"FieldExists", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        TableOccurrence table;
+        const ucstring missing = call.resolveTableOccurrence(0, u"to search", 2, &table);
+        if (!missing.empty()) return answerText(missing);
+        const ucstring fieldName = call.textParameter(1);
+        if (fieldName.empty())
+          return call.missingParameter(u"the name of the field to search for", u"FieldName");
+        // The catalog's yes or no: a failed look-up is a no.
+        return answerInteger(sqlFieldExists(call.environment(), table.fileName, table.toName,
+                                            fieldName, table.skipTONameCheck)
+                                 ? 1
+                                 : 0);
+      });
+}

@@ -1,5 +1,6 @@
-// RyxTavrel_GetAsSQLDate: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetAsSQLDate: its registration and its callback.
+#include "functions/Function__Common.h"
+#include "functions/SQLDateTimeAnswer.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -16,3 +17,11 @@ const FunctionRegistration kGetAsSQLDateRegistration = {
     .flags = kFunctionFlagsDefault,
     .callback = &GetAsSQLDateFunctionCallback,
 };
+
+fmx::errcode GetAsSQLDateFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                         const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"GetAsSQLDate", FunctionGate::None, environment,
+                         parameters, result, [](FunctionCall& call) -> FunctionAnswer {
+                           return answerSQLDateTime(call, SQLDateTimeFormatDate, u"a date", u"FMPDate");
+                         });
+}

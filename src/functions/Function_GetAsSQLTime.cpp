@@ -1,5 +1,6 @@
-// RyxTavrel_GetAsSQLTime: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetAsSQLTime: its registration and its callback.
+#include "functions/Function__Common.h"
+#include "functions/SQLDateTimeAnswer.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -16,3 +17,11 @@ const FunctionRegistration kGetAsSQLTimeRegistration = {
     .flags = kFunctionFlagsDefault,
     .callback = &GetAsSQLTimeFunctionCallback,
 };
+
+fmx::errcode GetAsSQLTimeFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                         const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"GetAsSQLTime", FunctionGate::None, environment,
+                         parameters, result, [](FunctionCall& call) -> FunctionAnswer {
+                           return answerSQLDateTime(call, SQLDateTimeFormatTime, u"a time", u"FMPTime");
+                         });
+}

@@ -1,5 +1,6 @@
-// RyxTavrel_GetAsSQLTimestamp: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetAsSQLTimestamp: its registration and its callback.
+#include "functions/Function__Common.h"
+#include "functions/SQLDateTimeAnswer.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -17,3 +18,11 @@ const FunctionRegistration kGetAsSQLTimestampRegistration = {
     .flags = kFunctionFlagsDefault,
     .callback = &GetAsSQLTimestampFunctionCallback,
 };
+
+fmx::errcode GetAsSQLTimestampFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                              const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"GetAsSQLTimestamp", FunctionGate::None, environment,
+                         parameters, result, [](FunctionCall& call) -> FunctionAnswer {
+                           return answerSQLDateTime(call, SQLDateTimeFormatTimestamp, u"a timestamp", u"FMPTimestamp");
+                         });
+}

@@ -1,7 +1,8 @@
-// RyxTavrel_GetBaseTableNames: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetBaseTableNames: its registration and its callback.
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLCatalog.h"
 
 extern const FunctionRegistration kGetBaseTableNamesRegistration;
 const FunctionRegistration kGetBaseTableNamesRegistration = {
@@ -27,3 +28,27 @@ const FunctionRegistration kGetBaseTableNamesRegistration = {
     .callback = &GetBaseTableNamesFunctionCallback,
     .flagsOld = 0x0001,
 };
+
+fmx::errcode GetBaseTableNamesFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                               const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"GetBaseTableNames", FunctionGate::FileMaker11, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        // No layout default: without a table occurrence the file's whole list is the answer.
+        ucstring toName = call.textParameter(0);
+        ucstring fileName;
+        parseTOName(&toName, &fileName);
+        const bool skipTONameCheck = call.flagParameter(1, false);
+        if (toName.empty()) {
+          ucstringlist baseTables;
+          const ucstring error = sqlBaseTableNames(call.environment(), fileName, &baseTables);
+          if (!error.empty()) return call.failure(error);
+          return answerList(std::move(baseTables));
+        }
+        ucstring baseTable;
+        const ucstring error = sqlBaseTableName(call.environment(), fileName, toName, &baseTable,
+                                                skipTONameCheck);
+        if (!error.empty()) return call.failure(error);
+        return answerText(baseTable);
+      });
+}

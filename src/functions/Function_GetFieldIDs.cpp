@@ -1,7 +1,10 @@
-// RyxTavrel_GetFieldIDs: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetFieldIDs: its registration and its callback.
+#include <cstdint>
+
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLCatalog.h"
 
 extern const FunctionRegistration kGetFieldIDsRegistration;
 const FunctionRegistration kGetFieldIDsRegistration = {
@@ -39,3 +42,29 @@ const FunctionRegistration kGetFieldIDsRegistration = {
         u"not check for the existence of that field. [Useful if you already know it exists; "
         u"Default is False.]",
 };
+
+fmx::errcode GetFieldIDsFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                         const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"GetFieldIDs", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        TableOccurrence table;
+        const ucstring missing = call.resolveTableOccurrence(0, u"to search", 2, &table);
+        if (!missing.empty()) return answerText(missing);
+        const ucstring fieldName = call.textParameter(1);
+        const bool skipFieldNameCheck = call.flagParameter(3, false);
+        if (fieldName.empty()) {
+          ucstringlist ids;
+          const ucstring error = sqlFieldIDs(call.environment(), table.fileName, table.toName,
+                                             &ids, table.skipTONameCheck);
+          if (!error.empty()) return call.failure(error);
+          return answerList(std::move(ids));
+        }
+        std::uint32_t id = 0;
+        const ucstring error =
+            sqlFieldID(call.environment(), table.fileName, table.toName, fieldName, &id,
+                       table.skipTONameCheck, skipFieldNameCheck);
+        if (!error.empty()) return call.failure(error);
+        return answerInteger(static_cast<long>(id));
+      });
+}

@@ -1,7 +1,8 @@
-// RyxTavrel_GetFieldNames: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetFieldNames: its registration and its callback.
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLCatalog.h"
 
 extern const FunctionRegistration kGetFieldNamesRegistration;
 const FunctionRegistration kGetFieldNamesRegistration = {
@@ -26,3 +27,19 @@ const FunctionRegistration kGetFieldNamesRegistration = {
         u"    SkipTONameCheck = If True, the plug-in will not check for the existence of the "
         u"table occurrence. [Useful if you already know it exists; Default is False.]",
 };
+
+fmx::errcode GetFieldNamesFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                           const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"GetFieldNames", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        TableOccurrence table;
+        const ucstring missing = call.resolveTableOccurrence(0, u"to search", 1, &table);
+        if (!missing.empty()) return answerText(missing);
+        ucstringlist names;
+        const ucstring error = sqlFieldNames(call.environment(), table.fileName, table.toName,
+                                             &names, table.skipTONameCheck);
+        if (!error.empty()) return call.failure(error);
+        return answerList(std::move(names));
+      });
+}

@@ -1,7 +1,8 @@
-// RyxTavrel_GetFieldTypes: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetFieldTypes: its registration and its callback.
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLCatalog.h"
 
 extern const FunctionRegistration kGetFieldTypesRegistration;
 const FunctionRegistration kGetFieldTypesRegistration = {
@@ -39,3 +40,29 @@ const FunctionRegistration kGetFieldTypesRegistration = {
         u"not check for the existence of that field. [Useful if you already know it exists; "
         u"Default is False.]",
 };
+
+fmx::errcode GetFieldTypesFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                           const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"GetFieldTypes", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        TableOccurrence table;
+        const ucstring missing = call.resolveTableOccurrence(0, u"to search", 2, &table);
+        if (!missing.empty()) return answerText(missing);
+        const ucstring fieldName = call.textParameter(1);
+        const bool skipFieldNameCheck = call.flagParameter(3, false);
+        if (fieldName.empty()) {
+          ucstringlist types;
+          const ucstring error = sqlFieldTypes(call.environment(), table.fileName, table.toName,
+                                               &types, nullptr, table.skipTONameCheck);
+          if (!error.empty()) return call.failure(error);
+          return answerList(std::move(types));
+        }
+        ucstring type;
+        const ucstring error =
+            sqlFieldType(call.environment(), table.fileName, table.toName, fieldName, &type,
+                         table.skipTONameCheck, skipFieldNameCheck);
+        if (!error.empty()) return call.failure(error);
+        return answerText(type);
+      });
+}

@@ -1,7 +1,9 @@
-// RyxTavrel_GetLayoutFieldNames: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetLayoutFieldNames: its registration and its callback.
+#include "frame/EnvEvaluate.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLCatalog.h"
 
 extern const FunctionRegistration kGetLayoutFieldNamesRegistration;
 const FunctionRegistration kGetLayoutFieldNamesRegistration = {
@@ -20,3 +22,28 @@ const FunctionRegistration kGetLayoutFieldNamesRegistration = {
     .flags = kFunctionFlagsDefault,
     .callback = &GetLayoutFieldNamesFunctionCallback,
 };
+
+fmx::errcode GetLayoutFieldNamesFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                                 const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"GetLayoutFieldNames", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        ucstring layoutName = call.textParameter(0);
+        bool skipLayoutNameCheck = false;
+        if (layoutName.empty()) {
+          // The current layout's name came from the host, so it need not be looked up again;
+          // the evaluation's own failure shows only as a missing name.
+          const ucstring error =
+              envEvaluate(call.environment(), u"Get(LayoutName)"_uc, &layoutName, false, nullptr);
+          skipLayoutNameCheck = error.empty();
+          if (layoutName.empty())
+            return call.missingParameter(u"the name of the layout to search", u"LayoutName");
+        }
+        skipLayoutNameCheck = call.flagParameter(1, skipLayoutNameCheck);
+        ucstringlist names;
+        const ucstring error =
+            envLayoutFieldNames(call.environment(), layoutName, &names, skipLayoutNameCheck);
+        if (!error.empty()) return call.failure(error);
+        return answerList(std::move(names));
+      });
+}

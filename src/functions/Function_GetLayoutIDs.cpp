@@ -1,7 +1,10 @@
-// RyxTavrel_GetLayoutIDs: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetLayoutIDs: its registration and its callback.
+#include <cstdint>
+
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLCatalog.h"
 
 extern const FunctionRegistration kGetLayoutIDsRegistration;
 const FunctionRegistration kGetLayoutIDsRegistration = {
@@ -23,3 +26,23 @@ const FunctionRegistration kGetLayoutIDsRegistration = {
     .flags = kFunctionFlagsDefault,
     .callback = &GetLayoutIDsFunctionCallback,
 };
+
+fmx::errcode GetLayoutIDsFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                          const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"GetLayoutIDs", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        const ucstring layoutName = call.textParameter(0);
+        if (layoutName.empty()) {
+          ucstringlist ids;
+          const ucstring error = envLayoutIDs(call.environment(), &ids);
+          if (!error.empty()) return call.failure(error);
+          return answerList(std::move(ids));
+        }
+        std::uint32_t id = 0;
+        const ucstring error = envLayoutID(call.environment(), layoutName, &id,
+                                           call.flagParameter(1, false));
+        if (!error.empty()) return call.failure(error);
+        return answerInteger(static_cast<long>(id));
+      });
+}

@@ -1,7 +1,8 @@
-// RyxTavrel_GetLayoutNames: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetLayoutNames: its registration and its callback.
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLCatalog.h"
 
 extern const FunctionRegistration kGetLayoutNamesRegistration;
 const FunctionRegistration kGetLayoutNamesRegistration = {
@@ -16,3 +17,15 @@ const FunctionRegistration kGetLayoutNamesRegistration = {
     .flags = kFunctionFlagsDefault,
     .callback = &GetLayoutNamesFunctionCallback,
 };
+
+fmx::errcode GetLayoutNamesFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                            const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"GetLayoutNames", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        ucstringlist names;
+        const ucstring error = envLayoutNames(call.environment(), &names);
+        if (!error.empty()) return call.failure(error);
+        return answerList(std::move(names));
+      });
+}

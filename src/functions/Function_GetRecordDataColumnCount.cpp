@@ -1,5 +1,5 @@
-// RyxTavrel_GetRecordDataColumnCount: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetRecordDataColumnCount: its registration and its callback.
+#include "functions/Function__Common.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -19,3 +19,16 @@ const FunctionRegistration kGetRecordDataColumnCountRegistration = {
     .callback = &GetRecordDataColumnCountFunctionCallback,
     .flagsOld = 0x0001,
 };
+
+fmx::errcode GetRecordDataColumnCountFunctionCallback(short /*functionId*/,
+                                                      const fmx::ExprEnv& environment,
+                                                      const fmx::DataVect& parameters,
+                                                      fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"GetRecordDataColumnCount", FunctionGate::FileMaker11, environment,
+      parameters, result, [](FunctionCall& call) -> FunctionAnswer {
+        const RowVectWrapper* rows = call.session()->recordData();
+        if (!rows || rows->rowVect()->Size() == 0) return answerInteger(0);
+        return answerInteger(static_cast<long>(rows->rowVect()->At(0).Size()));
+      });
+}

@@ -1,5 +1,5 @@
-// RyxTavrel_GetRecordDataRowCount: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetRecordDataRowCount: its registration and its callback.
+#include "functions/Function__Common.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -19,3 +19,15 @@ const FunctionRegistration kGetRecordDataRowCountRegistration = {
     .callback = &GetRecordDataRowCountFunctionCallback,
     .flagsOld = 0x0001,
 };
+
+fmx::errcode GetRecordDataRowCountFunctionCallback(short /*functionId*/,
+                                                   const fmx::ExprEnv& environment,
+                                                   const fmx::DataVect& parameters,
+                                                   fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"GetRecordDataRowCount", FunctionGate::FileMaker11,
+                         environment, parameters, result, [](FunctionCall& call) -> FunctionAnswer {
+                           const RowVectWrapper* rows = call.session()->recordData();
+                           if (!rows) return answerInteger(0);
+                           return answerInteger(static_cast<long>(rows->rowVect()->Size()));
+                         });
+}

@@ -1,7 +1,10 @@
-// RyxTavrel_GetTOIDs: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetTOIDs: its registration and its callback.
+#include <cstdint>
+
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLCatalog.h"
 
 extern const FunctionRegistration kGetTOIDsRegistration;
 const FunctionRegistration kGetTOIDsRegistration = {
@@ -32,3 +35,27 @@ const FunctionRegistration kGetTOIDsRegistration = {
         u"check for the existence of the table occurrence. [Useful if you already know it exists; "
         u"Default is False.]",
 };
+
+fmx::errcode GetTOIDsFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                      const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"GetTOIDs", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        // No layout default: without a table occurrence the file's whole list is the answer.
+        ucstring toName = call.textParameter(0);
+        ucstring fileName;
+        parseTOName(&toName, &fileName);
+        const bool skipTONameCheck = call.flagParameter(1, false);
+        if (toName.empty()) {
+          ucstringlist ids;
+          const ucstring error = sqlTableIDs(call.environment(), fileName, &ids);
+          if (!error.empty()) return call.failure(error);
+          return answerList(std::move(ids));
+        }
+        std::uint32_t id = 0;
+        const ucstring error =
+            sqlTableID(call.environment(), fileName, toName, &id, skipTONameCheck);
+        if (!error.empty()) return call.failure(error);
+        return answerInteger(static_cast<long>(id));
+      });
+}

@@ -1,7 +1,8 @@
-// RyxTavrel_GetTONames: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetTONames: its registration and its callback.
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLCatalog.h"
 
 extern const FunctionRegistration kGetTONamesRegistration;
 const FunctionRegistration kGetTONamesRegistration = {
@@ -20,3 +21,17 @@ const FunctionRegistration kGetTONamesRegistration = {
     .prototypeOld = u"    GetTONames",
     .helpOld = u"",
 };
+
+fmx::errcode GetTONamesFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                        const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"GetTONames", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        // The file name goes to the catalog as given: it is not split, and nothing stands in for
+        // an empty one but the current file.
+        ucstringlist names;
+        const ucstring error = sqlTableNames(call.environment(), call.textParameter(0), &names);
+        if (!error.empty()) return call.failure(error);
+        return answerList(std::move(names));
+      });
+}

@@ -1,7 +1,9 @@
-// RyxTavrel_RemoveField: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_RemoveField: its registration and its callback.
+#include "core/text/StringConcatenator.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLSchemaChanges.h"
 
 extern const FunctionRegistration kRemoveFieldRegistration;
 const FunctionRegistration kRemoveFieldRegistration = {
@@ -36,3 +38,26 @@ const FunctionRegistration kRemoveFieldRegistration = {
         u"    Note: If this is FMP 8.5 or above, you must insert a \"Pause\" script step after "
         u"this script step for this field to be removed.",
 };
+
+fmx::errcode RemoveFieldFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                         const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"RemoveField", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        TableOccurrence table;
+        const ucstring missing =
+            call.resolveTableOccurrence(0, u"to remove the field from", 2, &table);
+        if (!missing.empty()) return answerText(missing);
+        const ucstring fieldName = call.textParameter(1);
+        if (fieldName.empty())
+          return call.missingParameter(u"the name of the field to remove", u"FieldName");
+        const bool skipFieldNameCheck = call.flagParameter(3, false);
+        const ucstring error =
+            sqlRemoveField(call.environment(), table.fileName, table.toName, fieldName,
+                           table.skipTONameCheck, skipFieldNameCheck, false);
+        if (!error.empty()) return call.failure(error);
+        // The name as the caller wrote it, blanks and all.
+        return answerText(StrCat(u"The field named \"") + fieldName + u"\" was removed from \"" +
+                          table.toName + u"\".");
+      });
+}

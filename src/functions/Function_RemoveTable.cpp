@@ -1,7 +1,9 @@
-// RyxTavrel_RemoveTable: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_RemoveTable: its registration and its callback.
+#include "core/text/StringConcatenator.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLSchemaChanges.h"
 
 extern const FunctionRegistration kRemoveTableRegistration;
 const FunctionRegistration kRemoveTableRegistration = {
@@ -27,3 +29,22 @@ const FunctionRegistration kRemoveTableRegistration = {
         u"Note: If this is FMP 8.5 or above, you must insert a \"Pause\" script step after this "
         u"script step for this table to be removed.",
 };
+
+fmx::errcode RemoveTableFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                         const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"RemoveTable", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        // No layout default: a table is dropped only when the caller names it.
+        ucstring toName = call.textParameter(0);
+        ucstring fileName;
+        parseTOName(&toName, &fileName);
+        if (toName.empty())
+          return call.missingParameter(u"the table occurrence name of the table to remove",
+                                       u"TOName");
+        const ucstring error = sqlRemoveTable(call.environment(), fileName, toName, false);
+        if (!error.empty()) return call.failure(error);
+        return answerText(StrCat(u"The table with the table occurrence named \"") + toName +
+                          u"\" was removed.");
+      });
+}

@@ -1,7 +1,8 @@
-// RyxTavrel_TOExists: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_TOExists: its registration and its callback.
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLCatalog.h"
 
 extern const FunctionRegistration kTOExistsRegistration;
 const FunctionRegistration kTOExistsRegistration = {
@@ -19,3 +20,20 @@ const FunctionRegistration kTOExistsRegistration = {
     .callback = &TOExistsFunctionCallback,
     .helpOld = u"TOName = The name of the table occurrence to search for.",
 };
+
+fmx::errcode TOExistsFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                      const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(
+      __FILE__, __LINE__, u"TOExists", FunctionGate::None, environment, parameters, result,
+      [](FunctionCall& call) -> FunctionAnswer {
+        // No layout default, and a missing table occurrence is an answer, not an error.
+        ucstring toName = call.textParameter(0);
+        ucstring fileName;
+        parseTOName(&toName, &fileName);
+        if (toName.empty())
+          return call.failure(
+              u"You must specify the name of the table occurrence to search for('TOName' "
+              u"parameter)."_uc);
+        return answerInteger(sqlTableExists(call.environment(), fileName, toName) ? 1 : 0);
+      });
+}

@@ -28,79 +28,14 @@ fmx::errcode answerNotAvailable(std::u16string_view name, const fmx::DataVect& p
 
 }  // namespace
 
-fmx::errcode AddFieldFunctionCallback(short, const fmx::ExprEnv&,
-                                      const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"AddField", parameters, result);
-}
-
 fmx::errcode AddRecordFunctionCallback(short, const fmx::ExprEnv&,
                                        const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"AddRecord", parameters, result);
 }
 
-fmx::errcode AddTableFunctionCallback(short, const fmx::ExprEnv&,
-                                      const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"AddTable", parameters, result);
-}
-
-fmx::errcode EscapeQuotesFunctionCallback(short, const fmx::ExprEnv&,
-                                          const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"EscapeQuotes", parameters, result);
-}
-
-fmx::errcode ExecuteSQLFunctionCallback(short, const fmx::ExprEnv&,
-                                        const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"ExecuteSQL", parameters, result);
-}
-
-fmx::errcode ExecuteSQLExFunctionCallback(short, const fmx::ExprEnv&,
-                                          const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"ExecuteSQLEx", parameters, result);
-}
-
-fmx::errcode FieldExistsFunctionCallback(short, const fmx::ExprEnv&,
-                                         const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"FieldExists", parameters, result);
-}
-
 fmx::errcode FindRecordsFunctionCallback(short, const fmx::ExprEnv&,
                                          const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"FindRecords", parameters, result);
-}
-
-fmx::errcode GetAsSQLDateFunctionCallback(short, const fmx::ExprEnv&,
-                                          const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetAsSQLDate", parameters, result);
-}
-
-fmx::errcode GetAsSQLTimeFunctionCallback(short, const fmx::ExprEnv&,
-                                          const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetAsSQLTime", parameters, result);
-}
-
-fmx::errcode GetAsSQLTimestampFunctionCallback(short, const fmx::ExprEnv&,
-                                               const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetAsSQLTimestamp", parameters, result);
-}
-
-fmx::errcode GetBaseTableNamesFunctionCallback(short, const fmx::ExprEnv&,
-                                               const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetBaseTableNames", parameters, result);
-}
-
-fmx::errcode GetFieldIDsFunctionCallback(short, const fmx::ExprEnv&,
-                                         const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetFieldIDs", parameters, result);
-}
-
-fmx::errcode GetFieldNamesFunctionCallback(short, const fmx::ExprEnv&,
-                                           const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetFieldNames", parameters, result);
-}
-
-fmx::errcode GetFieldTypesFunctionCallback(short, const fmx::ExprEnv&,
-                                           const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetFieldTypes", parameters, result);
 }
 
 fmx::errcode GetFieldValueByFindFunctionCallback(short, const fmx::ExprEnv&,
@@ -113,61 +48,6 @@ fmx::errcode GetFieldValueByIDFunctionCallback(short, const fmx::ExprEnv&,
   return answerNotAvailable(u"GetFieldValueByID", parameters, result);
 }
 
-fmx::errcode GetFMErrorTextFunctionCallback(short, const fmx::ExprEnv&,
-                                            const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetFMErrorText", parameters, result);
-}
-
-fmx::errcode GetLayoutFieldNamesFunctionCallback(short, const fmx::ExprEnv&,
-    const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetLayoutFieldNames", parameters, result);
-}
-
-fmx::errcode GetLayoutIDsFunctionCallback(short, const fmx::ExprEnv&,
-                                          const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetLayoutIDs", parameters, result);
-}
-
-fmx::errcode GetLayoutNamesFunctionCallback(short, const fmx::ExprEnv&,
-                                            const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetLayoutNames", parameters, result);
-}
-
-fmx::errcode GetRecordDataFunctionCallback(short, const fmx::ExprEnv&,
-                                           const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetRecordData", parameters, result);
-}
-
-fmx::errcode GetRecordDataColumnCountFunctionCallback(short, const fmx::ExprEnv&,
-    const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetRecordDataColumnCount", parameters, result);
-}
-
-fmx::errcode GetRecordDataRowCountFunctionCallback(short, const fmx::ExprEnv&,
-    const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetRecordDataRowCount", parameters, result);
-}
-
-fmx::errcode GetTOIDsFunctionCallback(short, const fmx::ExprEnv&,
-                                      const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetTOIDs", parameters, result);
-}
-
-fmx::errcode GetTONamesFunctionCallback(short, const fmx::ExprEnv&,
-                                        const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"GetTONames", parameters, result);
-}
-
-fmx::errcode LayoutExistsFunctionCallback(short, const fmx::ExprEnv&,
-                                          const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"LayoutExists", parameters, result);
-}
-
-fmx::errcode RemoveFieldFunctionCallback(short, const fmx::ExprEnv&,
-                                         const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"RemoveField", parameters, result);
-}
-
 fmx::errcode RemoveRecordByFindFunctionCallback(short, const fmx::ExprEnv&,
     const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"RemoveRecordByFind", parameters, result);
@@ -178,11 +58,6 @@ fmx::errcode RemoveRecordByIDFunctionCallback(short, const fmx::ExprEnv&,
   return answerNotAvailable(u"RemoveRecordByID", parameters, result);
 }
 
-fmx::errcode RemoveTableFunctionCallback(short, const fmx::ExprEnv&,
-                                         const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"RemoveTable", parameters, result);
-}
-
 fmx::errcode SetFieldValueByFindFunctionCallback(short, const fmx::ExprEnv&,
     const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"SetFieldValueByFind", parameters, result);
@@ -191,11 +66,6 @@ fmx::errcode SetFieldValueByFindFunctionCallback(short, const fmx::ExprEnv&,
 fmx::errcode SetFieldValueByIDFunctionCallback(short, const fmx::ExprEnv&,
                                                const fmx::DataVect& parameters, fmx::Data& result) {
   return answerNotAvailable(u"SetFieldValueByID", parameters, result);
-}
-
-fmx::errcode TOExistsFunctionCallback(short, const fmx::ExprEnv&,
-                                      const fmx::DataVect& parameters, fmx::Data& result) {
-  return answerNotAvailable(u"TOExists", parameters, result);
 }
 
 fmx::errcode UpdateRecordByFindFunctionCallback(short, const fmx::ExprEnv&,

@@ -199,6 +199,7 @@ ucstring executeForText(const Scope& scope, const fmx::ExprEnv& environment,
   if (fmError) *fmError = code;
   ucstring text = ucstringFromFMXText(value->GetAsText());
   if (code != 0) return hostFailure(scope, statement, code, text);
+  // A large result is handed on, not copied.
   *result = std::move(text);
   return ucstring();
 }

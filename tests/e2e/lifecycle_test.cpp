@@ -239,35 +239,90 @@ TEST_F(IdleTest, BeforeInitIdleDoesNoHarm) {
 
 // ---- Sessions ----
 
-TEST_F(PluginTest, SessionsAreServedApartAndEndingOneKeepsTheOther) {
-  ASSERT_EQ(start(), kInitLoaded);
-  EXPECT_EQ(answer(u"RyxTavrel_Version", {u"long"}, 1), kVersionText);
-  EXPECT_EQ(answer(u"RyxTavrel_Version", {u"long"}, 2), kVersionText);
+// The rows a session keeps show whose record a call was given: a session (or thread) served
+// from another's record, or a record not freed at its end, reads rows that are not its own.
+class SessionRowsTest : public PluginTest {
+ protected:
+  // Session `session` keeps `rows` rows of one value each, "<tag><row>".
+  void keepRows(const std::u16string& tag, int rows, fmx::ptrtype session = 1) {
+    ryxhost::SQLAnswer scripted;
+    for (int row = 0; row < rows; ++row)
+      scripted.rows.push_back({HostValue::fromText(tag + char16_t(u'0' + row))});
+    const std::u16string statement = u"SELECT kept FROM " + tag;
+    ryxhost::recordingEngine().answerStatement(statement, scripted);
+    const ryxhost::FunctionCall stored =
+        call(u"RyxTavrel_ExecuteSQLEx",
+             {HostValue::fromText(u""), HostValue::fromText(statement), HostValue::fromNumber(1)},
+             session);
+    EXPECT_EQ(stored.resultWrites.writes, 0) << utf8(stored.result.asText());
+  }
+  // The row count and the first value, as "2:A0"; "0:" + the message without rows.
+  std::u16string kept(fmx::ptrtype session = 1) {
+    const std::u16string count =
+        call(u"RyxTavrel_GetRecordDataRowCount", {}, session).result.asText();
+    return count + u":" +
+           call(u"RyxTavrel_GetRecordData", {HostValue::fromNumber(0), HostValue::fromNumber(0)},
+                session)
+               .result.asText();
+  }
+};
 
+const std::u16string kNoKeptRows = u"0:ERROR: GetRecordData: Row vector data is NULL.";
+
+TEST_F(SessionRowsTest, SessionsAreServedApartAndEndingOneKeepsTheOther) {
+  ASSERT_EQ(start(), kInitLoaded);
+  EXPECT_EQ(kept(1), kNoKeptRows);
+  keepRows(u"A", 2, 1);
+  EXPECT_EQ(kept(2), kNoKeptRows) << "a second session sees none";
+  keepRows(u"B", 3, 2);
+  EXPECT_EQ(kept(1), u"2:A0");
+  EXPECT_EQ(kept(2), u"3:B0");
+
+  const long liveBefore = ryxhost::liveObjects();
   plugin().sessionShutdown(1);
-  EXPECT_EQ(answer(u"RyxTavrel_VersionAutoUpdate", {}, 2), u"02010000");
-  // A session that comes back takes a record again.
-  EXPECT_EQ(answer(u"RyxTavrel_Version", {}, 1), kVersionText);
+  EXPECT_LT(ryxhost::liveObjects(), liveBefore) << "the ended session's rows are given back";
+  EXPECT_EQ(kept(2), u"3:B0");
+  // A session that comes back takes a record again, without the rows it had.
+  EXPECT_EQ(kept(1), kNoKeptRows);
+  keepRows(u"C", 1, 1);
+  EXPECT_EQ(kept(1), u"1:C0");
   // Ending a session twice, or one that never called, changes nothing.
   plugin().sessionShutdown(1);
   plugin().sessionShutdown(1);
   plugin().sessionShutdown(99);
   plugin().fileShutdown(2, 7);
+  EXPECT_EQ(kept(2), u"3:B0");
+  EXPECT_EQ(kept(1), kNoKeptRows);
   EXPECT_EQ(answer(u"RyxTavrel_Version", {}, 2), kVersionText);
 }
 
-TEST_F(PluginTest, OlderHostsServeEveryThreadOnItsOwn) {
+TEST_F(SessionRowsTest, OlderHostsServeEveryThreadOnItsOwn) {
   ASSERT_EQ(start(55), kInitLoaded);
-  std::array<std::u16string, 4> answers;
+  constexpr std::size_t kThreads = 4;
+  std::array<std::u16string, kThreads> before;
+  std::array<std::u16string, kThreads> after;
+  std::atomic<std::size_t> stored{0};
   std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < answers.size(); ++i)
+  for (std::size_t i = 0; i < kThreads; ++i)
     threads.emplace_back([&, i] {
-      const ryxhost::FunctionCall result = call(u"RyxTavrel_Version", {});
-      answers[i] = result.result.text;
+      const std::u16string tag(1, static_cast<char16_t>(u'P' + i));
+      before[i] = kept();
+      keepRows(tag, static_cast<int>(i) + 1);
+      // Every thread keeps its rows before any reads back, so all records are in use at once.
+      stored.fetch_add(1);
+      while (stored.load() < kThreads) std::this_thread::yield();
+      after[i] = kept();
     });
   for (std::thread& thread : threads) thread.join();
-  for (const std::u16string& text : answers) EXPECT_EQ(utf8(text), utf8(kVersionText));
-  // The threads have ended; their records are taken over by the next caller.
+  for (std::size_t i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(utf8(before[i]), utf8(kNoKeptRows));
+    const std::u16string expected =
+        std::u16string(1, static_cast<char16_t>(u'1' + i)) + u":" +
+        static_cast<char16_t>(u'P' + i) + u"0";
+    EXPECT_EQ(utf8(after[i]), utf8(expected));
+  }
+  // The threads have ended; their records are taken over by the next caller, without rows.
+  EXPECT_EQ(utf8(kept()), utf8(kNoKeptRows));
   EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText);
 }
 

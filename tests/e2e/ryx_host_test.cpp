@@ -136,6 +136,211 @@ TEST_F(RyxHostTest, OpensTheSolutionFileItIsGiven) {
   EXPECT_TRUE(contains(r.out, "Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)\n")) << r.out;
 }
 
+// ---- The SQL functions on the demo solution ----
+
+TEST_F(RyxHostTest, RunsTheSQLFunctionsOnTheDemoSolution) {
+  // Each calculation with the result ryx-host prints for it.
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Name\", \"City\" FROM \"Contacts\" WHERE \"City\" = 'Boston'" ; " | " ; "<br>" ))c",
+       "Ann Archer | Boston<br>dana dale | Boston"},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Name\" FROM \"Contacts\" WHERE \"Name\" = 'Nobody'" ))c",
+       ""},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"City\" || '|' FROM \"Contacts\" WHERE \"Credit\" > 100" ; ";" ))c",
+       "Boston|\nChicago|"},
+      {R"c(RyxTavrel_ExecuteSQL( "  " ))c",
+       "ERROR: ExecuteSQL: You must specify the SQL to execute ('SQL' parameter)."},
+      // A schema change waits for idle time, which ryx-host gives after each calculation.
+      {R"c(RyxTavrel_ExecuteSQL( "CREATE TABLE \"Notes\" (\"Text\" varchar)" ))c", "SQL Queued."},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT COUNT(*) FROM \"Notes\"" ))c", "0"},
+      {R"c(RyxTavrel_ExecuteSQLEx( "Sales" ; "SELECT \"Name\" FROM \"Contacts\" WHERE \"Credit\" > ? AND \"City\" = ?" ; 0 ; "" ; "" ; 100 ; "Boston" ))c",
+       "Ann Archer"},
+      {R"c(RyxTavrel_ExecuteSQLEx( "Nowhere" ; "SELECT 1 FROM \"Contacts\"" ))c",
+       "ERROR: ExecuteSQLEx: Error Executing SQL; FileMaker Error: No file named \"Nowhere\" is "
+       "open."},
+      {R"c(RyxTavrel_GetRecordDataRowCount())c", "0"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 0 ))c", "ERROR: GetRecordData: Row vector data is NULL."},
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "SELECT \"Name\", \"Born\", \"Credit\", \"CallAt\", \"Created\" FROM \"Contacts\" ORDER BY \"Name\"" ; 1 ))c",
+       ""},
+      {R"c(RyxTavrel_GetRecordDataRowCount())c", "4"},
+      {R"c(RyxTavrel_GetRecordDataColumnCount())c", "5"},
+      {R"c(RyxTavrel_GetRecordData( 1 ; 0 ))c", "Bob Baker"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 1 ))c", "4/12/1980"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 2 ))c", "1500"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 3 ))c", "9:30:00"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 4 ))c", "1/5/2023 10:15:00"},
+      {R"c(RyxTavrel_GetRecordData( 4 ; 0 ))c", ""},
+      {R"c(RyxTavrel_GetRecordData( 4294967296 ; 0 ))c", ""},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"City\" FROM \"Contacts\" WHERE \"Name\" = " & RyxTavrel_EscapeQuotes( "Cleo O'Brien" ) ))c",
+       "Dublin"},
+      {R"c(RyxTavrel_EscapeQuotes( "C:\dir" ))c", "'C:\\dir'"},
+      {R"c(RyxTavrel_GetFMErrorText( 401 ))c", "No records match the request (401)"},
+      {R"c(RyxTavrel_GetFMErrorText( "abc" ))c", "No error (0)"},
+      {R"c(RyxTavrel_GetAsSQLDate( "3/5/2012" ))c", ""},
+      {R"c(RyxTavrel_GetAsSQLTime( 13 ))c", ""},
+      {R"c(RyxTavrel_GetAsSQLTimestamp( "" ))c", ""},
+  };
+  std::vector<std::string> arguments;
+  std::string expected;
+  for (const auto& [calculation, result] : steps) {
+    arguments.push_back(calculation);
+    expected += "> " + calculation + "\n" + result + "\n\n";
+  }
+  const CommandRun r = run(arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+}
+
+TEST_F(RyxHostTest, HandsTheHostsTypedValuesThroughTheSQLFunctions) {
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {R"c(RyxTavrel_GetAsSQLDate( Date( 3 ; 5 ; 2012 ) ))c", "2012-03-05"},
+      {R"c(RyxTavrel_GetAsSQLDate( Timestamp( Date( 3 ; 5 ; 2012 ) ; Time( 23 ; 59 ; 0 ) ) ))c",
+       "2012-03-05"},
+      {R"c(RyxTavrel_GetAsSQLTime( Time( 13 ; 5 ; 9.25 ) ))c", "13:05:09.250"},
+      {R"c(RyxTavrel_GetAsSQLTime( Date( 3 ; 5 ; 2012 ) ))c", "00:00:00.000"},
+      {R"c(RyxTavrel_GetAsSQLTimestamp( Timestamp( Date( 3 ; 15 ; 2024 ) ; Time( 13 ; 5 ; 9 ) ) ))c",
+       "2024-03-15 13:05:09.000"},
+      {R"c(RyxTavrel_GetAsSQLDate( Contacts::Born ))c", "1980-04-12"},
+      {R"c(RyxTavrel_GetAsSQLTime( Contacts::Name ))c", ""},
+      // "?" values keep their types: a date compared with dates, a number with numbers.
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "SELECT \"Name\" FROM \"Contacts\" WHERE \"Born\" < ? AND \"Credit\" >= ? ORDER BY \"Name\"" ; 0 ; ", " ; "" ; Date( 1 ; 1 ; 1990 ) ; 250.5 ))c",
+       "Ann Archer\nBob Baker"},
+      // Stored cells come back typed: the calculation computes with them.
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "SELECT \"Born\", \"Credit\", \"CallAt\", \"Created\" FROM \"Contacts\" WHERE \"Name\" = ?" ; 1 ; "" ; "" ; Contacts::Name ))c",
+       ""},
+      {"RyxTavrel_GetRecordDataRowCount", "1"},
+      {"RyxTavrel_GetRecordDataColumnCount", "4"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 0 ) + 1)c", "4/13/1980"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 1 ) * 2)c", "3000"},
+      {R"c(GetAsNumber( RyxTavrel_GetRecordData( 0 ; 2 ) ))c", "34200"},
+      {R"c(RyxTavrel_GetRecordData( 0 ; 3 ) + 60)c", "1/5/2023 10:16:00"},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Name\" FROM \"Contacts\" WHERE \"Name\" = " & RyxTavrel_EscapeQuotes( GetValue( ExecuteSQL( "SELECT \"Name\" FROM \"Contacts\" WHERE \"City\" = 'Dublin'" ; "" ; "" ) ; 1 ) ) ))c",
+       "Cleo O'Brien"},
+      {R"c(RyxTavrel_GetFMErrorText( 400 + 1 ))c", "No records match the request (401)"},
+  };
+  std::vector<std::string> arguments;
+  std::string expected;
+  for (const auto& [calculation, result] : steps) {
+    arguments.push_back(calculation);
+    expected += "> " + calculation + "\n" + result + "\n\n";
+  }
+  const CommandRun r = run(arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+}
+
+// ---- The schema functions on the demo solution ----
+
+// Runs the calculations in one ryx-host run (idle time after each) and expects each result.
+class RyxHostSchemaTest : public RyxHostTest {
+ protected:
+  void expectSteps(const std::vector<std::pair<std::string, std::string>>& steps) {
+    std::vector<std::string> arguments;
+    std::string expected;
+    for (const auto& [calculation, result] : steps) {
+      arguments.push_back(calculation);
+      expected += "> " + calculation + "\n" + result + "\n\n";
+    }
+    const CommandRun r = run(arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+  }
+};
+
+TEST_F(RyxHostSchemaTest, BuildsATableAndTakesItDownAgain) {
+  // Each change answers at once; the catalog shows it once the host has given idle time, which
+  // ryx-host does after each calculation.
+  expectSteps({
+      {R"c(RyxTavrel_AddTable( "Notes" ; "Title=Text¶Due=Global Date" ) & ¶ & RyxTavrel_TOExists( "Notes" ))c",
+       "A table named \"Notes\" was added.\n0"},
+      {R"c(RyxTavrel_GetTONames())c", "Contacts\nInvoices\nClients\nNotes"},
+      {R"c(RyxTavrel_GetFieldTypes( "Notes" ))c", "Title=Text\nDue=Global Date"},
+      {R"c(RyxTavrel_GetBaseTableNames())c",
+       "Contacts=Contacts\nInvoices=Invoices\nClients=Contacts\nNotes=Notes"},
+      {R"c(RyxTavrel_GetBaseTableNames( "Sales.Notes" ))c", "Notes"},
+      {R"c(RyxTavrel_AddField( "Notes" ; "Pages" ; "number" ) & ¶ & RyxTavrel_FieldExists( "Notes" ; "Pages" ))c",
+       "A field named \"Pages\" was added to \"Notes\".\n0"},
+      {R"c(RyxTavrel_GetFieldTypes( "Notes" ; "pages" ) & ¶ & RyxTavrel_FieldExists( "Notes" ; "Pages" ))c",
+       "Number\n1"},
+      {R"c(RyxTavrel_RemoveField( "Notes" ; "Title" ) & ¶ & RyxTavrel_GetFieldNames( "Notes" ))c",
+       "The field named \"Title\" was removed from \"Notes\".\nTitle\nDue\nPages"},
+      {R"c(RyxTavrel_GetFieldTypes( "Notes" ))c", "Due=Global Date\nPages=Number"},
+      {R"c(RyxTavrel_RemoveTable( "Notes" ) & ¶ & RyxTavrel_TOExists( "Notes" ))c",
+       "The table with the table occurrence named \"Notes\" was removed.\n1"},
+      {R"c(RyxTavrel_TOExists( "Notes" ) & ¶ & RyxTavrel_GetTONames())c",
+       "0\nContacts\nInvoices\nClients"},
+      // Refused before anything is sent: nothing to see after idle.
+      {R"c(RyxTavrel_AddTable( "Prices" ; "Item=Text¶Price$=Number" ))c",
+       "ERROR: AddTable: Invalid Variable Name: Price$; Variable Names cannot contain the "
+       "following: \",',$,{,},;"},
+      {R"c(RyxTavrel_AddTable( "Prices" ; "Item=Text¶Price=Number¶item=Date" ))c",
+       "ERROR: AddTable: Duplicate Variable Name: item"},
+      {R"c(RyxTavrel_AddTable( "Prices" ; "Item=Text¶=Number" ))c",
+       "ERROR: AddTable: You must specify the field names and field types for the new table "
+       "('FieldDefinitions' parameter)."},
+      {R"c(RyxTavrel_TOExists( "Prices" ))c", "0"},
+  });
+}
+
+TEST_F(RyxHostSchemaTest, NamesWithQuotesAndPlaceholders) {
+  const std::string table = R"(O'Neil "Q" <PM>)";
+  const std::string field = R"(it's "x" <PM>)";
+  const std::string t = R"("O'Neil \"Q\" <PM>")";
+  const std::string f = R"("it's \"x\" <PM>")";
+  expectSteps({
+      {"RyxTavrel_AddTable( " + t + " ; \"Plain=Text\" )",
+       "A table named \"" + table + "\" was added."},
+      {"RyxTavrel_AddField( " + t + " ; " + f + " ; \"Timestamp\" )",
+       "A field named \"" + field + "\" was added to \"" + table + "\"."},
+      {"RyxTavrel_TOExists( " + t + " ) & ¶ & RyxTavrel_GetTONames( \"Sales\" )",
+       "1\nContacts\nInvoices\nClients\n" + table},
+      {"RyxTavrel_GetFieldNames( " + t + " )", "Plain\n" + field},
+      {"RyxTavrel_FieldExists( " + t + " ; " + f + " )", "1"},
+      {"RyxTavrel_GetFieldTypes( " + t + " )", "Plain=Text\n" + field + "=Timestamp"},
+      {"RyxTavrel_GetFieldTypes( " + t + " ; " + f + " )", "Timestamp"},
+      {"RyxTavrel_GetBaseTableNames( " + t + " )", table},
+      {"RyxTavrel_RemoveField( " + t + " ; " + f + " )",
+       "The field named \"" + field + "\" was removed from \"" + table + "\"."},
+      {"RyxTavrel_GetFieldTypes( " + t + " )", "Plain=Text"},
+      {"RyxTavrel_RemoveTable( " + t + " )",
+       "The table with the table occurrence named \"" + table + "\" was removed."},
+      {"RyxTavrel_TOExists( " + t + " )", "0"},
+  });
+}
+
+// The calculations of the README's first command ("scripts/setup && scripts/run '...' ..."),
+// each between apostrophes.
+std::vector<std::string> readmeCalculations() {
+  const std::string readme = content(RYX_README);
+  const std::string start = "scripts/setup && scripts/run '";
+  const std::size_t from = readme.find(start);
+  std::vector<std::string> calculations;
+  if (from == std::string::npos) return calculations;
+  const std::string line = readme.substr(from, readme.find('\n', from) - from);
+  for (std::size_t open = line.find('\''); open != std::string::npos;) {
+    const std::size_t close = line.find('\'', open + 1);
+    if (close == std::string::npos) break;
+    calculations.push_back(line.substr(open + 1, close - open - 1));
+    open = line.find('\'', close + 1);
+  }
+  return calculations;
+}
+
+TEST_F(RyxHostSchemaTest, TheReadmesFirstCommandShowsThePluginAtWork) {
+  const std::vector<std::string> calculations = readmeCalculations();
+  ASSERT_EQ(calculations, (std::vector<std::string>{
+                              R"c(RyxTavrel_AddTable( "Notes" ; "Title=Text¶Due=Date" ))c",
+                              "RyxTavrel_GetTONames()",
+                              R"c(RyxTavrel_GetFieldTypes( "Notes" ))c"}));
+  expectSteps({
+      {calculations[0], "A table named \"Notes\" was added."},
+      {calculations[1], "Contacts\nInvoices\nClients\nNotes"},
+      {calculations[2], "Title=Text\nDue=Date"},
+  });
+}
+
 // ---- The registered functions ----
 
 struct ListingCase {

@@ -1,0 +1,179 @@
+// RyxTavrel_GetFieldTypes on a table of 300 fields, through the stand-in host's evaluator and
+// the plug-in's registered callback, beside a bare registered callback that sends the host the
+// same catalog statement and reads every cell's text, as any reader of the rows must. The two
+// run in alternating blocks of one run; the counters give each one's time per call and what the
+// plug-in adds (its frame, the type words and the list it answers). The plug-in is loaded from
+// its bundle with dlopen and started like in the host, with a temporary HOME.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "bench_paths.h"
+#include "sdk/HostControl.h"
+#include "sdk/SqliteEngine.h"
+
+namespace {
+
+constexpr int kFields = 300;
+
+const char16_t kCatalogStatement[] =
+    u"SELECT \"FieldName\", \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE "
+    u"upper(\"TableName\")=upper('Wide')";
+
+// The host's own work for the same question: the statement, and every cell read as text.
+fmx::errcode bareCatalogCallback(short, const fmx::ExprEnv& environment, const fmx::DataVect&,
+                                 fmx::Data& result) {
+  const std::u16string sql(kCatalogStatement);
+  fmx::TextAutoPtr statement, fileName;
+  statement->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(sql.data()),
+                                     static_cast<fmx::uint32>(sql.size()));
+  fmx::DataVectAutoPtr parameters;
+  fmx::RowVectAutoPtr rows;
+  if (environment.ExecuteFileSQL(*statement, *fileName, *parameters, *rows) != 0) return 0;
+  fmx::unichar16 buffer[256];
+  const fmx::uint32 count = rows->Size();
+  for (fmx::uint32 r = 0; r < count; ++r) {
+    const fmx::DataVect& row = rows->At(r);
+    for (fmx::uint32 c = 0; c < 3; ++c) {
+      const fmx::Text& text = row.AtAsText(c);
+      const fmx::uint32 size = text.GetSize();
+      text.GetUnicode(buffer, 0, size < 256 ? size : 256);
+    }
+  }
+  fmx::FixPtAutoPtr number;
+  number->AssignInt(static_cast<fmx::int32>(count));
+  result.SetAsNumber(*number);
+  return 0;
+}
+
+// The plug-in started on the demo solution with the table "Wide" of 300 fields, shut down when
+// the program ends.
+class StartedPlugin {
+ public:
+  static StartedPlugin& get() {
+    static StartedPlugin plugin;
+    return plugin;
+  }
+  ryxhost::SqliteEngine& engine() { return *engine_; }
+  const fmx::ExprEnv& environment() { return *environment_; }
+
+  ~StartedPlugin() {
+    call_->message = fmx::kMessageShutdown;
+    entry_(call_.get());
+    ryxhost::setHostEngine(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
+
+ private:
+  StartedPlugin() : call_(ryxhost::newCallStruct(62)) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ryx-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+    home_ = pattern;
+    setenv("HOME", home_.c_str(), 1);
+
+    void* library = dlopen(RYX_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) throw std::runtime_error(dlerror());
+    entry_ = reinterpret_cast<FMX_ExternCallProc>(dlsym(library, "FMExternCallProc"));
+    if (!entry_) throw std::runtime_error("no FMExternCallProc");
+
+    hostdb::Status status;
+    engine_ = ryxhost::openDemoSolution({}, &status);
+    if (!engine_) throw std::runtime_error(status.message);
+    const char* words[] = {"varchar", "numeric", "date", "time", "timestamp", "longvarbinary"};
+    std::string create = "CREATE TABLE \"Wide\" (";
+    for (int i = 1; i <= kFields; ++i)
+      create += (i > 1 ? ", \"Field " : "\"Field ") + std::to_string(i) + "\" " + words[i % 6];
+    std::string ignored;
+    status = engine_->file()->executeSQLText(create + ")", {}, ",", "\r", &ignored);
+    if (!status.ok()) throw std::runtime_error(status.message);
+    ryxhost::setHostEngine(engine_);
+    environment_ = ryxhost::newEnvironment(1);
+
+    static const std::u16string version = u"Pro 19.6.3";
+    call_->message = fmx::kMessageInit;
+    call_->parameter1 = 1;
+    call_->parameter2 = reinterpret_cast<std::uintptr_t>(version.c_str());
+    entry_(call_.get());
+    if (call_->callResult != 56) throw std::runtime_error("init failed");
+
+    const std::u16string name = u"Bench_BareCatalog";
+    fmx::QuadCharAutoPtr id('B', 'n', 'c', 'h');
+    fmx::TextAutoPtr nameText;
+    nameText->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(name.data()),
+                                      static_cast<fmx::uint32>(name.size()));
+    fmx::ExprEnv::RegisterExternalFunction(*id, 1, *nameText, *nameText, 0, -1, 0xFF01,
+                                           &bareCatalogCallback);
+  }
+
+  std::filesystem::path home_;
+  FMX_ExternCallProc entry_ = nullptr;
+  ryxhost::HostCallStruct call_;
+  std::shared_ptr<ryxhost::SqliteEngine> engine_;
+  ryxhost::Owned<fmx::ExprEnv> environment_;
+};
+
+// Lines of a text result (carriage returns between them).
+std::size_t lineCount(const std::u16string& text) {
+  if (text.empty()) return 0;
+  std::size_t lines = 1;
+  for (const char16_t unit : text)
+    if (unit == u'\r') ++lines;
+  return lines;
+}
+
+void BM_GetFieldTypesVersusBare_300Fields(benchmark::State& state) {
+  StartedPlugin& plugin = StartedPlugin::get();
+  const std::u16string calculation = u"RyxTavrel_GetFieldTypes( \"Wide\" )";
+  const std::u16string bare = u"Bench_BareCatalog";
+  ryxhost::HostValue value;
+  ryxhost::HostValue bareValue;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration pluginTime{};
+  Clock::duration bareTime{};
+  std::int64_t calls = 0;
+  constexpr int kBlock = 8;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kBlock; ++i)
+      plugin.engine().evaluate(plugin.environment(), calculation, &value);
+    const auto middle = Clock::now();
+    for (int i = 0; i < kBlock; ++i)
+      plugin.engine().evaluate(plugin.environment(), bare + u"( \"Wide\" )", &bareValue);
+    bareTime += Clock::now() - middle;
+    pluginTime += middle - start;
+    calls += kBlock;
+  }
+  if (lineCount(value.text) != kFields || bareValue.asText() != u"300")
+    state.SkipWithError("unexpected result");
+  const double pluginUs = std::chrono::duration<double, std::micro>(pluginTime).count() / calls;
+  const double bareUs = std::chrono::duration<double, std::micro>(bareTime).count() / calls;
+  state.counters["plugin_us"] = pluginUs;
+  state.counters["bare_us"] = bareUs;
+  state.counters["added_us"] = pluginUs - bareUs;
+  state.counters["ratio"] = pluginUs / bareUs;
+}
+BENCHMARK(BM_GetFieldTypesVersusBare_300Fields)->Unit(benchmark::kMicrosecond);
+
+// The callback alone, as the host's engine calls it: no calculation to parse.
+void BM_GetFieldTypesCallback_300Fields(benchmark::State& state) {
+  StartedPlugin& plugin = StartedPlugin::get();
+  const std::vector<ryxhost::HostValue> parameters = {ryxhost::HostValue::fromText(u"Wide")};
+  ryxhost::FunctionCall call;
+  for (auto _ : state) {
+    call = ryxhost::callFunction(plugin.environment(), u"RyxTavrel_GetFieldTypes", parameters);
+    benchmark::DoNotOptimize(call);
+  }
+  if (lineCount(call.result.text) != kFields) state.SkipWithError("unexpected result");
+  state.SetItemsProcessed(state.iterations() * kFields);
+}
+BENCHMARK(BM_GetFieldTypesCallback_300Fields)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The calculation language as a user writes it around a plug-in's functions: numbers and exact
+// decimals, operators, conditions, dates and times, conversions, field references of the
+// window's current record, the host's ExecuteSQL, and registered functions that receive typed
+// values.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "hostdb/hostdb_support.h"
+
+namespace hostdb::testing {
+namespace {
+
+std::string_view kindName(ValueKind k) {
+  switch (k) {
+    case ValueKind::empty: return "empty";
+    case ValueKind::text: return "text";
+    case ValueKind::number: return "number";
+    case ValueKind::date: return "date";
+    case ValueKind::time: return "time";
+    case ValueKind::timestamp: return "timestamp";
+    case ValueKind::binary: return "container";
+  }
+  return "?";
+}
+
+// "kind: text form", the text form of dates and times being their SQL form.
+std::string describe(const Value& v) { return std::string(kindName(v.kind())) + ": " + v.asText(); }
+
+struct TypedCase {
+  const char* calculation;
+  const char* expected;
+};
+
+// Records what a registered function was handed, and answers its first argument.
+class RecordingPlugin : public ExternalFunctions {
+ public:
+  std::optional<ExternalFunctionInfo> find(std::string_view name) const override {
+    if (name == "Test_Echo") return ExternalFunctionInfo{1, 1};
+    if (name == "Test_Version") return ExternalFunctionInfo{0, 0};
+    if (name == "Test_Optional") return ExternalFunctionInfo{0, 2};
+    if (name == "Test_Needs") return ExternalFunctionInfo{1, -1};
+    return std::nullopt;
+  }
+
+  int call(std::string_view name, const std::vector<Value>& args, Value& result) override {
+    received = args;
+    if (name == "Test_Version") {
+      result = Value::text("1.0");
+    } else if (name == "Test_Optional") {
+      result = Value::number(static_cast<std::int64_t>(args.size()));
+    } else {
+      result = args.empty() ? Value() : args.front();
+    }
+    return 0;
+  }
+
+  std::vector<Value> received;
+};
+
+class CalculationTest : public DemoFile {
+ protected:
+  void SetUp() override {
+    DemoFile::SetUp();
+    file->setClock([] { return Timestamp{{2024, 3, 5}, {9, 7, 3, 250000}}; });
+    options.functions = &plugin;
+  }
+
+  std::string typed(const std::string& calculation) {
+    Value v;
+    Status s = file->evaluate(calculation, &v, options);
+    if (!s.ok()) return "ERROR " + std::to_string(s.code);
+    return describe(v);
+  }
+
+  RecordingPlugin plugin;
+  EvalOptions options;
+};
+
+TEST_F(CalculationTest, ValuesAndTheirKinds) {
+  const TypedCase cases[] = {
+      // Numbers and exact decimal arithmetic.
+      {"1 + 2", "number: 3"},
+      {"0.1 + 0.2", "number: 0.3"},
+      {"1200 + 480.75 + 99.9", "number: 1780.65"},
+      {"7 / 2", "number: 3.5"},
+      {"1 / 3", "number: 0.3333333333333333"},
+      {"2 / 3", "number: 0.6666666666666667"},
+      {"1 / 0", "text: ?"},
+      {"2 + 3 * 4 - 6 / 2", "number: 11"},
+      {"(2 + 3) * 4", "number: 20"},
+      {"2 ^ 10", "number: 1024"},
+      {"2 ^ 3 ^ 2", "number: 64"},
+      {"-2 ^ 2", "number: 4"},
+      {"2 ^ -1", "number: 0.5"},
+      {"-3.5 * 2", "number: -7"},
+      {"1.10 * 3", "number: 3.3"},
+      {"\"5\" + 1", "number: 6"},
+      {"\"abc\" + 1", "number: 1"},
+      {"1 + 2 & \"x\"", "text: 3x"},
+      {"\"a\" & 1 + 2", "text: a3"},
+      // Comparison and logic.
+      {"1 < 2", "number: 1"},
+      {"2 <= 1", "number: 0"},
+      {"3 >= 3", "number: 1"},
+      {"3 \xE2\x89\xA5 4", "number: 0"},
+      {"3 \xE2\x89\xA4 4", "number: 1"},
+      {"1 \xE2\x89\xA0 2", "number: 1"},
+      {"1 <> 1", "number: 0"},
+      {"\"abc\" = \"ABC\"", "number: 1"},
+      {"\"a\" < \"b\"", "number: 1"},
+      {"10 > 9", "number: 1"},
+      {"1 and 0", "number: 0"},
+      {"1 or 0", "number: 1"},
+      {"1 xor 1", "number: 0"},
+      {"not 0", "number: 1"},
+      {"not 1 = 0", "number: 1"},
+      {"1 = 1 and 2 = 2", "number: 1"},
+      {"0 and 1 / 0", "number: 0"},
+      // Conditions and Let.
+      {"If(1 > 2; \"yes\"; \"no\")", "text: no"},
+      {"If(0; \"yes\")", "empty: "},
+      {"If(\"\"; 1; 2)", "number: 2"},
+      {"Case(0; \"a\"; 1; \"b\"; \"c\")", "text: b"},
+      {"Case(0; \"a\"; 0; \"b\"; \"c\")", "text: c"},
+      {"Case(0; \"a\")", "empty: "},
+      {"Let([a = 2; b = a * 3; c = b + a]; a & \"/\" & b & \"/\" & c)", "text: 2/6/8"},
+      // Dates, times and timestamps.
+      {"Date(3; 5; 2014)", "date: 2014-03-05"},
+      {"Date(13; 1; 2024)", "date: 2025-01-01"},
+      {"Date(3; 0; 2024)", "date: 2024-02-29"},
+      {"Date(1; 1; 0)", "text: ?"},
+      {"Date(1; 10; 2024) + 30", "date: 2024-02-09"},
+      {"Date(1; 10; 2024) - 10", "date: 2023-12-31"},
+      {"Date(3; 1; 2024) - Date(2; 1; 2024)", "number: 29"},
+      {"GetAsNumber(Date(1; 1; 1))", "number: 1"},
+      {"Date(3; 5; 2014) & \"\"", "text: 3/5/2014"},
+      {"Time(9; 7; 3)", "time: 09:07:03"},
+      {"Time(25; 0; 0)", "time: 25:00:00"},
+      {"Time(9; 0; 0) + 90", "time: 09:01:30"},
+      {"Time(10; 0; 0) - Time(9; 30; 0)", "number: 1800"},
+      {"Time(9; 7; 3.5) & \"\"", "text: 9:07:03.5"},
+      {"Timestamp(Date(3; 5; 2014); Time(23; 0; 0)) + 7200", "timestamp: 2014-03-06 01:00:00"},
+      {"Timestamp(Date(3; 5; 2014); Time(9; 7; 3)) & \"\"", "text: 3/5/2014 9:07:03"},
+      {"GetAsDate(\"3/5/2014\")", "date: 2014-03-05"},
+      {"GetAsDate(\"2014-03-05\")", "date: 2014-03-05"},
+      {"GetAsDate(\"no date\")", "text: ?"},
+      {"GetAsTime(\"9:07\")", "time: 09:07:00"},
+      {"GetAsTime(3600)", "time: 01:00:00"},
+      {"GetAsTimestamp(\"3/5/2014 9:07:03\")", "timestamp: 2014-03-05 09:07:03"},
+      {"GetAsTimestamp(Date(3; 5; 2014))", "timestamp: 2014-03-05 00:00:00"},
+      {"Get(CurrentDate)", "date: 2024-03-05"},
+      {"Get(CurrentTime)", "time: 09:07:03"},
+      {"Get(CurrentTimestamp)", "timestamp: 2024-03-05 09:07:03"},
+      {"Get(CurrentDate) - Date(3; 1; 2024)", "number: 4"},
+      // Conversions and texts.
+      {"GetAsNumber(\"abc-12.5x3\")", "number: -12.53"},
+      {"GetAsNumber(\"none\")", "empty: "},
+      {"GetAsText(12.50)", "text: 12.5"},
+      {"Quote(\"say \\\"hi\\\"\" & \xC2\xB6 & \"back\\\\slash\")", "text: \"say \\\"hi\\\"\xC2\xB6" "back\\\\slash\""},
+      {"Evaluate(\"1 + 2\")", "number: 3"},
+      {"Evaluate(Quote(\"a\\\"b\"))", "text: a\"b"},
+      {"Evaluate(\"1 +\")", "text: ?"},
+      {"GetValue(\"a\xC2\xB6" "b\xC2\xB6" "c\"; 2)", "text: b"},
+      {"GetValue(\"a\xC2\xB6" "b\"; 3)", "text: "},
+      {"ValueCount(\"a\xC2\xB6" "b\xC2\xB6" "c\")", "number: 3"},
+      {"Length(\"h\xC3\xA9llo\")", "number: 5"},
+      {"Length(12.5)", "number: 4"},
+      {"\"tab\\there\"", "text: tab\\there"},
+      // Field references of the window's current record (Contacts, record 1).
+      {"Name", "text: Ann Archer"},
+      {"Contacts::City", "text: Boston"},
+      {"Contacts::Born", "date: 1980-04-12"},
+      {"Contacts::Born + 1", "date: 1980-04-13"},
+      {"Contacts::Credit * 2", "number: 3000"},
+      {"Contacts::CallAt", "time: 09:30:00"},
+      {"Contacts::Created", "timestamp: 2023-01-05 10:15:00"},
+      {"Contacts::Label", "text: Ann Archer (Boston)"},
+      {"Clients::Name", "text: Ann Archer"},
+      {"Invoices::TaxRate", "number: 0.2"},
+      {"Invoices::Amount", "empty: "},
+      {"Contacts::Photo", "empty: "},
+      // The host's own ExecuteSQL.
+      {"ExecuteSQL(\"SELECT \\\"Name\\\" FROM \\\"Contacts\\\" WHERE \\\"City\\\" = ?\"; \"\"; \"\"; \"Boston\")",
+       "text: Ann Archer\rdana dale"},
+      {"ExecuteSQL(\"SELECT \\\"Number\\\", \\\"Amount\\\" FROM \\\"Invoices\\\" WHERE \\\"Amount\\\" < ?\"; \" | \"; \"/\"; 500)",
+       "text: INV-1002 | 480.75/INV-1003 | 99.9"},
+      {"ExecuteSQL(\"SELECT nonsense FROM nowhere\"; \"\"; \"\")", "text: ?"},
+      // Registered functions: typed values arrive as they are; no parentheses, no parameters.
+      {"Test_Echo(Date(1; 10; 2024))", "date: 2024-01-10"},
+      {"Test_Echo(2 * 1.5)", "number: 3"},
+      {"Test_Version", "text: 1.0"},
+      {"Test_Version & \"!\"", "text: 1.0!"},
+      {"Test_Version()", "text: 1.0"},
+      {"Test_Optional", "number: 0"},
+      {"Test_Needs", "ERROR 102"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
+}
+
+TEST_F(CalculationTest, ARegisteredFunctionReceivesDatesAndContainersAsThemselves) {
+  std::vector<Row> ignored;
+  ASSERT_TRUE(file->executeSQL(R"(UPDATE "Contacts" SET "Photo" = ? WHERE ROWID = 1)", {Value::binary("face.png", std::string("PNG\0\x01", 5))},
+                               &ignored)
+                  .ok());
+  EXPECT_EQ(typed("Test_Echo(Contacts::Photo)"), "container: face.png");
+  ASSERT_EQ(plugin.received.size(), 1u);
+  EXPECT_EQ(plugin.received[0], Value::binary("face.png", std::string("PNG\0\x01", 5)));
+  EXPECT_EQ(typed("Length(Photo)"), "number: 5");
+
+  EXPECT_EQ(typed("Test_Echo(Contacts::Born)"), "date: 1980-04-12");
+  EXPECT_EQ(plugin.received[0], Value::date({1980, 4, 12}));
+  EXPECT_EQ(typed("Test_Echo(GetAsTimestamp(\"1/10/2024 17:00\"))"), "timestamp: 2024-01-10 17:00:00");
+  EXPECT_EQ(plugin.received[0].kind(), ValueKind::timestamp);
+}
+
+TEST_F(CalculationTest, FieldReferencesFollowTheWindow) {
+  Window invoice{"Invoice List", 2};
+  options.window = &invoice;
+  EXPECT_EQ(typed("Number & \": \" & Amount & \" due \" & Invoices::Due"), "text: INV-1002: 480.75 due 2/22/2024 17:00:00");
+  EXPECT_EQ(typed("Balance"), "number: 280.75");
+  EXPECT_EQ(typed("Issued + 30"), "date: 2024-02-21");
+  // Another base table has no current record here: only its global fields have a value.
+  EXPECT_EQ(typed("Contacts::Name"), "empty: ");
+  EXPECT_EQ(typed("Contacts::SearchText"), "text: Boston");
+  EXPECT_EQ(typed("Name"), "ERROR 102");
+}
+
+// Seconds since 1970 of a timestamp read as UTC.
+std::int64_t epochSeconds(const Timestamp& ts) {
+  std::tm tm{};
+  tm.tm_year = ts.date.year - 1900;
+  tm.tm_mon = ts.date.month - 1;
+  tm.tm_mday = ts.date.day;
+  tm.tm_hour = ts.time.hour;
+  tm.tm_min = ts.time.minute;
+  tm.tm_sec = ts.time.second;
+  return static_cast<std::int64_t>(timegm(&tm));
+}
+
+TEST_F(CalculationTest, TheMachinesClockAnswersInLocalTime) {
+  file->setClock(nullptr);
+  const char* saved = std::getenv("TZ");
+  std::string savedZone = saved ? saved : "";
+  setenv("TZ", "<+14>-14", 1);
+  tzset();
+  Value now;
+  Status s = file->evaluate("Get(CurrentTimestamp)", &now);
+  std::int64_t utc = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  if (saved) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  ASSERT_TRUE(s.ok());
+  ASSERT_EQ(now.kind(), ValueKind::timestamp);
+  EXPECT_NEAR(static_cast<double>(epochSeconds(now.asTimestamp()) - utc), 14 * 3600.0, 60.0);
+}
+
+}  // namespace
+}  // namespace hostdb::testing
