@@ -86,7 +86,11 @@ int threadCountSettledAt(int expected) {
 }
 
 int threadsOfTheProcess() {
-  static const int count = threadCount();
+  static const int count = [] {
+    // A sanitizer starts its helper thread with the first thread the process makes.
+    std::thread([] {}).join();
+    return threadCount();
+  }();
   return count;
 }
 

@@ -72,9 +72,15 @@ TEST_F(PluginTest, EightSessionsReadAndStoreWhileIdleWorksOffTheQueue) {
         work.push_back({u"RyxTavrel_ExecuteSQL",
                         {u"INSERT INTO Contacts (Name) VALUES ('Soak SQL')"}});
         for (const Call& c : work) {
-          const std::u16string text = answer(c.function, c.parameters, s);
+          std::vector<ryxhost::HostValue> values;
+          for (const std::u16string& parameter : c.parameters)
+            values.push_back(ryxhost::HostValue::fromText(parameter));
+          const ryxhost::FunctionCall result = call(c.function, values, s);
           ++calls;
-          if (text.find(u"caught an unhandled exception") != std::u16string::npos) ++faults;
+          // A text, or a number for the tests of existence.
+          if (!result.called || result.error != 0 ||
+              result.result.text.find(u"caught an unhandled exception") != std::u16string::npos)
+            ++faults;
         }
       }
       --running;
@@ -90,6 +96,11 @@ TEST_F(PluginTest, EightSessionsReadAndStoreWhileIdleWorksOffTheQueue) {
   for (int i = 0; i < 5; ++i, ++idles) plugin().idle(0, 1);
   for (std::thread& session : sessions) session.join();
 
+  // Every row the sessions stored through SQL is there.
+  std::string count;
+  ASSERT_TRUE(engine->file()->executeSQLText("SELECT COUNT(*) FROM Contacts WHERE Name = 'Soak SQL'",
+                                             {}, ",", "\n", &count).ok());
+  EXPECT_EQ(count, std::to_string(kSessions * kRoundsPerSession));
   EXPECT_EQ(faults.load(), 0);
   EXPECT_EQ(calls.load(),
             kSessions * kRoundsPerSession * static_cast<int>(kReads.size() + 2));
