@@ -5,6 +5,7 @@
 // was given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,77 @@ TEST_F(InjectionTest, EveryParameterOfEveryFunctionTakesTheCorpus) {
   }
   std::printf("injection: %d functions, %d calls, %zu payloads\n", functions, calls,
               payloads().size());
+}
+
+// What the functions store holds exactly what was given, or nothing changes.
+TEST_F(InjectionTest, StoredNamesAndValuesHoldExactlyWhatWasGiven) {
+  const auto fieldNames = [this] {
+    std::vector<std::string> names;
+    for (const auto& table : engine_->file()->model().baseTables)
+      for (const auto& field : table.fields) names.push_back(table.name + "::" + field.name);
+    return names;
+  };
+  const auto tableNames = [this] {
+    std::vector<std::string> names;
+    for (const auto& table : engine_->file()->model().baseTables) names.push_back(table.name);
+    return names;
+  };
+  int changes = 0;
+  for (const std::u16string& payload : payloads()) {
+    SCOPED_TRACE(utf8(payload.substr(0, 40)));
+    const std::u16string given = u"N" + payload;
+    const std::string stored = utf8(given.substr(0, given.find(u'\0')));
+
+    // A value through EscapeQuotes into an INSERT.
+    const ryxhost::FunctionCall escaped =
+        call(u"RyxTavrel_EscapeQuotes", {ryxhost::HostValue::fromText(given)});
+    const ryxhost::FunctionCall inserted = call(
+        u"RyxTavrel_ExecuteSQL",
+        {ryxhost::HostValue::fromText(u"INSERT INTO Contacts (Name) VALUES ('" +
+                                      escaped.result.text + u"')")});
+    plugin().idle(0, 1);
+    std::string count;
+    std::vector<hostdb::Value> parameters{hostdb::Value::text(stored)};
+    ASSERT_TRUE(engine_->file()
+                    ->executeSQLText("SELECT COUNT(*) FROM Contacts WHERE Name = ?", parameters,
+                                     ",", "\n", &count)
+                    .ok());
+    if (utf8(inserted.result.text.substr(0, 6)) != "ERROR:") {
+      EXPECT_EQ(count, "1") << "the value is stored as given: " << utf8(inserted.result.text);
+      ++changes;
+    }
+
+    // A field and a table named with it.
+    const auto fieldsBefore = fieldNames();
+    const ryxhost::FunctionCall field = call(
+        u"RyxTavrel_AddField",
+        {ryxhost::HostValue::fromText(u"Contacts"), ryxhost::HostValue::fromText(given)});
+    plugin().idle(0, 1);
+    auto fieldsAfter = fieldNames();
+    if (fieldsAfter != fieldsBefore) {
+      auto expected = fieldsBefore;
+      expected.push_back("Contacts::" + stored);
+      std::sort(expected.begin(), expected.end());
+      std::sort(fieldsAfter.begin(), fieldsAfter.end());
+      EXPECT_EQ(fieldsAfter, expected) << utf8(field.result.text);
+      ++changes;
+    }
+    const auto tablesBefore = tableNames();
+    const ryxhost::FunctionCall table =
+        call(u"RyxTavrel_AddTable",
+             {ryxhost::HostValue::fromText(u"T" + given), ryxhost::HostValue::fromText(u"A=Text")});
+    plugin().idle(0, 1);
+    auto tablesAfter = tableNames();
+    if (tablesAfter != tablesBefore) {
+      auto expected = tablesBefore;
+      expected.push_back("T" + stored);
+      std::sort(expected.begin(), expected.end());
+      std::sort(tablesAfter.begin(), tablesAfter.end());
+      EXPECT_EQ(tablesAfter, expected) << utf8(table.result.text);
+      ++changes;
+    }
+  }
+  std::printf("injection: %d stores held what was given\n", changes);
 }
 
 TEST_F(InjectionTest, APreferenceHoldsExactlyWhatWasGiven) {
