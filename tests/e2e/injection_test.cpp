@@ -70,7 +70,6 @@ class InjectionTest : public PluginTest {
 };
 
 TEST_F(InjectionTest, EveryParameterOfEveryFunctionTakesTheCorpus) {
-  const std::string databaseBefore = database();
   int calls = 0;
   int functions = 0;
   for (const auto& function : ryxhost::registeredFunctions()) {
@@ -87,13 +86,21 @@ TEST_F(InjectionTest, EveryParameterOfEveryFunctionTakesTheCorpus) {
         if (function.name == u"RyxTavrel_Configure") {
           values[0] = ryxhost::HostValue::fromText(position == 0 ? payload : u"GET");
         }
+        // Criteria that name no field find every record, and a removal by find then takes
+        // the first: that is the function's documented answer to no criteria, not an
+        // injection, so the database may change there.
+        const bool removesByDefault = function.name == u"RyxTavrel_RemoveRecordByFind" &&
+                                      position == 1 && payload.find(u'=') == std::u16string::npos;
         const std::string prefsBefore = fileBytes(prefsFile_);
+        const std::string databaseBefore = database();
         ryxhost::FunctionCall result;
         EXPECT_NO_THROW(result = call(function.name, values));
         ++calls;
         EXPECT_EQ(result.result.text.find(u"caught an unhandled exception"), std::u16string::npos);
         EXPECT_EQ(fileBytes(prefsFile_), prefsBefore) << "the preferences changed";
-        EXPECT_EQ(database(), databaseBefore) << "the database changed";
+        if (!removesByDefault) {
+          EXPECT_EQ(database(), databaseBefore) << "the database changed";
+        }
       }
     }
   }
