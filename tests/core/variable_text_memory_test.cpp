@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -107,6 +108,8 @@ TEST(VariableTextMemory, NestedBracesReadInMemoryLinearInTheirSize) {
     EXPECT_EQ(error.empty(), shape.parses) << error.substr(0, 200);
     // The text itself is 2 bytes a character; a handful of copies of it is linear.
     EXPECT_LT(peak, 100 * kMegabyte) << "peak " << peak / kMegabyte << " MB";
+    std::printf("%s: %zu MB of text, peak %zu MB\n", shape.what, shape.text.size() / kMegabyte,
+                peak / kMegabyte);
   }
 }
 
