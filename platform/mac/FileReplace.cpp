@@ -75,6 +75,80 @@ OSErr renameItemReplacing(const char* from, const char* to) {
   return noErr;
 }
 
+OSErr itemKind(const char* path, ItemKind* kind) {
+  if (!absolute(path) || !kind) return paramErr;
+  struct stat info {};
+  if (stat(fileSystemHostPathForTesting(path).c_str(), &info) != 0) {
+    if (errno != ENOENT) return fileSystemErrorFromErrno(errno);
+    *kind = ItemKind::Missing;
+    return noErr;
+  }
+  *kind = S_ISREG(info.st_mode)   ? ItemKind::RegularFile
+          : S_ISDIR(info.st_mode) ? ItemKind::Folder
+                                  : ItemKind::Other;
+  return noErr;
+}
+
+OSErr resolveSymbolicLinks(const char* path, std::string* resolved) {
+  if (!absolute(path) || !resolved) return paramErr;
+  std::string current = path;
+  while (current.size() > 1 && current.back() == '/') current.pop_back();
+  for (int hops = 0; hops < 32; ++hops) {
+    struct stat info {};
+    const std::string host = fileSystemHostPathForTesting(current);
+    if (lstat(host.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      *resolved = current;
+      return noErr;
+    }
+    std::string target(static_cast<std::size_t>(info.st_size) + 256, '\0');
+    const ssize_t length = readlink(host.c_str(), target.data(), target.size());
+    if (length < 0) return fileSystemErrorFromErrno(errno);
+    target.resize(static_cast<std::size_t>(length));
+    if (target.empty()) return fileSystemErrorFromErrno(ENOENT);
+    if (target.front() != '/') {
+      target = current.substr(0, current.rfind('/') + 1) + target;
+    } else {
+      // An absolute link names a path of the whole machine; below the stand-in's root it
+      // becomes a path of the file system seen here.
+      std::string root = fileSystemHostPathForTesting("/");
+      while (!root.empty() && root.back() == '/') root.pop_back();
+      if (!root.empty()) {
+        if (target.compare(0, root.size(), root) != 0 ||
+            (target.size() > root.size() && target[root.size()] != '/'))
+          return fileSystemErrorFromErrno(ENOENT);
+        target = target.size() == root.size() ? "/" : target.substr(root.size());
+      }
+    }
+    current = target;
+  }
+  return fileSystemErrorFromErrno(ELOOP);
+}
+
+OSErr copyModeAndOwner(const char* from, const char* to) {
+  if (!absolute(from) || !absolute(to)) return paramErr;
+  if (const int error = injectedError(FileReplaceCall::Mode)) return fileSystemErrorFromErrno(error);
+  struct stat source {};
+  struct stat target {};
+  const std::string toHost = fileSystemHostPathForTesting(to);
+  if (stat(fileSystemHostPathForTesting(from).c_str(), &source) != 0 ||
+      stat(toHost.c_str(), &target) != 0)
+    return fileSystemErrorFromErrno(errno);
+  if ((source.st_uid != target.st_uid || source.st_gid != target.st_gid) &&
+      chown(toHost.c_str(), source.st_uid, source.st_gid) != 0 && errno != EPERM)
+    return fileSystemErrorFromErrno(errno);
+  if (chmod(toHost.c_str(), source.st_mode & 07777) != 0) return fileSystemErrorFromErrno(errno);
+  return noErr;
+}
+
+OSErr linkItem(const char* existing, const char* link) {
+  if (!absolute(existing) || !absolute(link)) return paramErr;
+  if (const int error = injectedError(FileReplaceCall::Link)) return fileSystemErrorFromErrno(error);
+  if (::link(fileSystemHostPathForTesting(existing).c_str(),
+             fileSystemHostPathForTesting(link).c_str()) != 0)
+    return errno == EEXIST ? OSErr(dupFNErr) : fileSystemErrorFromErrno(errno);
+  return noErr;
+}
+
 void injectFileReplaceFailureForTesting(FileReplaceCall call, int error, unsigned skipCalls,
                                         unsigned failCalls) {
   Injections& all = injections();

@@ -12,6 +12,8 @@
 // Either call can be made to fail on purpose (injectFileReplaceFailureForTesting).
 #pragma once
 
+#include <string>
+
 #include "mac/FileSystem.h"
 
 // Puts the bytes of the file or folder at `path` on the disk. paramErr for a null or relative
@@ -22,9 +24,27 @@ OSErr syncItemToDisk(const char* path);
 // for a null or relative path and when `to` is a folder.
 OSErr renameItemReplacing(const char* from, const char* to);
 
+// What is at a path, symbolic links followed.
+enum class ItemKind { Missing, RegularFile, Folder, Other };
+// noErr with the kind (Missing when nothing is there); an error when the path cannot be
+// looked at. paramErr for a null or relative path.
+OSErr itemKind(const char* path, ItemKind* kind);
+
+// The path that the symbolic links at `path` lead to, link after link, each relative link
+// read against the folder that holds it; `path` itself when it is no link. Only the last item
+// is followed: the folders on the way are the file system's to resolve.
+OSErr resolveSymbolicLinks(const char* path, std::string* resolved);
+
+// Gives the file at `to` the permission bits of the file at `from`, and its owner and group
+// where the process may give them away (a process that may not keeps its own).
+OSErr copyModeAndOwner(const char* from, const char* to);
+
+// Makes `link` a second name of the file at `existing`; dupFNErr when `link` exists.
+OSErr linkItem(const char* existing, const char* link);
+
 // ---- Stand-in controls, for tests ----
 
-enum class FileReplaceCall { Sync, Rename };
+enum class FileReplaceCall { Sync, Rename, Mode, Link };
 
 // After `skipCalls` further calls of `call` that run normally, the next `failCalls` calls fail
 // as if the operating system had answered `error` (an errno value), changing nothing.

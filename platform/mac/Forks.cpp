@@ -159,14 +159,19 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* f
   if (injected(t, ForkCall::OpenFork, &error)) return error;
   std::string folder;
   const std::string path = forkHostPath(*ref, forkNameLength, forkName, &folder);
-  const int fd = open(path.c_str(), flags | O_CLOEXEC);
+  // Opened without waiting, so that a pipe or a device never blocks the caller (nor, through
+  // the table's lock, every other fork); only a plain file is kept open.
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return forkNameLength && errno == ENOENT ? errFSForkNotFound : lastError();
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    const OSErr e = S_ISDIR(info.st_mode) ? fileSystemErrorFromErrno(EISDIR) : lastError();
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const OSErr e = S_ISDIR(info.st_mode)    ? fileSystemErrorFromErrno(EISDIR)
+                    : info.st_mode != 0     ? fileSystemErrorFromErrno(ENXIO)
+                                            : lastError();
     close(fd);
     return e;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   *forkRefNum = t.nextRefNum++;
   t.forks[*forkRefNum] = OpenFork{fd, 0};
   return noErr;

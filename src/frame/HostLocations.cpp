@@ -1,6 +1,5 @@
 #include "frame/HostLocations.h"
 
-#include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -12,15 +11,14 @@
 #include "core/log/DebugLog.h"
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
+#include "frame/CertificateExport.h"
 #include "frame/PluginConfig.h"
+#include "mac/Bundle.h"
 #include "frame/EnvEvaluate.h"
 
-FMX_ExternCallPtr gFMX_ExternCallPtr = nullptr;
+std::atomic<FMX_ExternCallPtr> gFMX_ExternCallPtr{nullptr};
 
 namespace {
-
-// An address inside the plug-in's own code, to ask the loader which file holds it.
-const char kPluginAnchor = 0;
 
 // Makes `*out` name the absolute POSIX `path` and checks that it names a place; traces it as
 // `function`: internal path.
@@ -50,14 +48,6 @@ std::string programPath() {
   return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-std::string libraryPath() {
-  Dl_info info{};
-  if (!dladdr(&kPluginAnchor, &info) || !info.dli_fname) return std::string();
-  // The loader gives the name the library was loaded by, which may be relative.
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(info.dli_fname, nullptr),
-                                                       &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
-}
 
 // Set while this thread asks the host for the front database: a relative answer would make
 // the path parser ask again.
@@ -84,7 +74,21 @@ bool fmAppLocation(RyxFileRef* out) {
 bool pluginLocation(RyxFileRef* out) {
   if (!out) return false;
   empty(out);
-  return locate(out, libraryPath(), "pluginLocation");
+  // The bundle, not the library inside it: the folder that holds the bundle is where the
+  // debug log may go.
+  const CFStringRef identifier = ucstringCreateCFStringRef(pluginBundleIdentifier());
+  if (!identifier) return false;
+  const CFBundleRef bundle = CFBundleGetBundleWithIdentifier(identifier);
+  CFRelease(identifier);
+  if (!bundle) return false;
+  const CFURLRef url = CFBundleCopyBundleURL(bundle);
+  if (!url) return false;
+  const CFStringRef text = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
+  CFRelease(url);
+  if (!text) return false;
+  const std::string path = ucstringToUTF8String(ucstringFromCFStringRef(text));
+  CFRelease(text);
+  return locate(out, path, "pluginLocation");
 }
 
 bool frontDatabaseLocation(RyxFileRef* out) {

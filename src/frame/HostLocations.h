@@ -17,13 +17,16 @@
 //   fmVersion(&major, nullptr, nullptr);  // "12.0.5" for "Pro 12.0v5"
 #pragma once
 
+#include <atomic>
+
 #include "core/files/RyxFileRef.h"
 #include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
 
 // The call structure of the host's latest message, kept by the host entry; null before the
 // first message. Its currentEnvironment callback gives the calling calculation's context.
-extern FMX_ExternCallPtr gFMX_ExternCallPtr;
+// The host's messages replace it while calculation threads read it, so it is atomic.
+extern std::atomic<FMX_ExternCallPtr> gFMX_ExternCallPtr;
 
 // Each empties `*out`, then points it at the place and answers true, or answers false (also
 // for a null `out`, which is left alone). A location whose path does not name an existing item

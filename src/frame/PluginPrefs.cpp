@@ -10,6 +10,7 @@
 #include "core/files/StringListFile.h"
 #include "core/text/StringUtilities.h"
 #include "frame/SafeFileSave.h"
+#include "mac/FileReplace.h"
 #include "mac/FileSystem.h"
 #include "mac/FolderWatch.h"
 
@@ -34,6 +35,11 @@ constexpr char16_t kCouldNotSave[] = u"Could not Save Prefs: ";
 constexpr char16_t kNoPrefsFolder[] =
     u"Could not Save Prefs: Neither the System nor Local Prefs Paths are valid.";
 constexpr char16_t kInvalidName[] = u"Invalid Preference Name: ";
+constexpr char16_t kNotAPlainFile[] = u"The Prefs File is not a plain File: ";
+constexpr char16_t kCouldNotRead[] = u"Could not Read Prefs: ";
+constexpr char16_t kParseError[] = u"Error Parsing Prefs: ";
+constexpr char16_t kCouldNotKeep[] = u"Could not Keep the Unreadable Prefs File: ";
+const ucstring kUnreadableSuffix = u".unreadable"_uc;
 
 // The reference of a check that finds no newer file: 2000-01-02 00:00:00, one day after the
 // starting loadTime, so that a first check without a file still counts as due.
@@ -84,6 +90,10 @@ void makeString(RyxVariable& entry, const ucstring& value) {
   entry.clear(false);
   entry.setType(RyxVariableTypeString);
   entry.mutableStringValue() = value;
+}
+
+std::string posixPathOf(const RyxFileRef& ref) {
+  return ucstringToUTF8String(ref.pathAsString(RyxFileRefPathStylePOSIX, true));
 }
 
 bool lastItemIs(const RyxFileRef& ref, const ucstring& name) {
@@ -318,15 +328,65 @@ bool PluginPrefs::needToLoad(bool force, RyxDateTime* reference, const DiskFacts
 }
 
 bool PluginPrefs::readPrefsFile(RyxFileRef& file, const char* context) {
+  unreadable_.clear();
+  keptAs_.clear();
+  unreadablePath_ = posixPathOf(file);
+  const ucstring path = ucstringFromUTF8String(unreadablePath_);
+  // Only a plain file is opened: a pipe would wait for a writer, a device never ends.
+  ItemKind kind = ItemKind::Missing;
+  if (itemKind(unreadablePath_.c_str(), &kind) != noErr || kind != ItemKind::RegularFile) {
+    if (kind == ItemKind::Missing) return false;
+    unreadable_ = StrCat(kNotAPlainFile) + path;
+    debugLine(__LINE__, StrCat(ucstringFromUTF8CStr(context)) + u": " + unreadable_);
+    return false;
+  }
+
   ucstringlist lines;
-  // An unreadable file counts as read: the set stays as it was.
-  stringlistLoadFromFile(&lines, file, RyxStreamCharacterSetUTF8);
+  const ucstring readError = stringlistLoadFromFile(&lines, file, RyxStreamCharacterSetUTF8);
+  if (!readError.empty()) {
+    // What a failed read gave is not the file: the set stays as it was.
+    unreadable_ = StrCat(kCouldNotRead) + readError;
+    debugLine(__LINE__, StrCat(ucstringFromUTF8CStr(context)) + u": " + unreadable_);
+    return false;
+  }
   if (lines.empty()) return false;
   mutableSystemPrefs().mutableVariableArray().clear();
   const ucstring error = mutableSystemPrefs().parseVariables(lines, true, false, true);
-  if (!error.empty())
+  if (!error.empty()) {
+    unreadable_ = StrCat(kParseError) + error;
     debugLine(__LINE__, StrCat(ucstringFromUTF8CStr(context)) + kErrorParsing + error);
+  }
   return true;
+}
+
+ucstring PluginPrefs::keepUnreadableFile(const RyxFileRef& file) {
+  std::string target;
+  const std::string path = posixPathOf(file);
+  OSErr result = resolveSymbolicLinks(path.c_str(), &target);
+  ItemKind kind = ItemKind::Missing;
+  if (result == noErr) result = itemKind(target.c_str(), &kind);
+  if (result != noErr)
+    return StrCat(kCouldNotKeep) + ucstringFromUTF8String(path) + u"; MacError: " +
+           RyxFileRef::ucstringFromMacError(result);
+  // Nothing there, or nothing a save would replace.
+  if (kind != ItemKind::RegularFile) return ucstring();
+
+  RyxFileRef folder = file;
+  folder.removeLastItem();
+  const std::string folderPath = posixPathOf(folder);
+  for (int number = 1; number < 100; ++number) {
+    ucstring name = StrCat(kPrefsFileName) + kUnreadableSuffix;
+    if (number > 1) name += StrCat(u" ") + ucstringFromUTF8String(std::to_string(number));
+    // A second name of the same file: nothing has to be read, so a file that cannot be read
+    // is kept whole all the same.
+    result = linkItem(target.c_str(), (folderPath + "/" + ucstringToUTF8String(name)).c_str());
+    if (result == dupFNErr) continue;
+    if (result != noErr) break;
+    keptAs_ = name;
+    return ucstring();
+  }
+  return StrCat(kCouldNotKeep) + ucstringFromUTF8String(path) + u"; MacError: " +
+         RyxFileRef::ucstringFromMacError(result);
 }
 
 bool PluginPrefs::load(bool force) {
@@ -389,8 +449,13 @@ ucstring PluginPrefs::save() {
   systemPrefs().copyVariablesToList(&lines, true, false);
   RyxFileRef file = systemPathRef();
   file.addItem(kPrefsFileName);
+  saveNotice_.clear();
   ucstring error;
-  if (stringlistIsBlank(lines)) {
+  const bool replacesUnreadable = !unreadable_.empty() && posixPathOf(file) == unreadablePath_;
+  if (replacesUnreadable && keptAs_.empty()) error = keepUnreadableFile(file);
+  if (!error.empty()) {
+    // Not kept, so not replaced.
+  } else if (stringlistIsBlank(lines)) {
     if (file.fileExists() && !file.removeFile()) error = file.errorString();
   } else {
     error =
@@ -399,6 +464,12 @@ ucstring PluginPrefs::save() {
   if (!error.empty()) {
     error = StrCat(kCouldNotSave) + error;
     if (debug) debug->output(__LINE__, error);
+  } else if (replacesUnreadable) {
+    if (!keptAs_.empty())
+      saveNotice_ = StrCat(u"The Prefs File could not be read (") + unreadable_ +
+                    u"), so it was kept as \"" + keptAs_ + u"\" before it was replaced.";
+    unreadable_.clear();
+    keptAs_.clear();
   }
 
   // The file's own date, so that a save does not cause a reload.

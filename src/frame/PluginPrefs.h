@@ -9,6 +9,8 @@
 // '\', '"' and ';' escaped and line breaks as "<CR>", lists as their lines joined by "<CR>",
 // integers in decimal. Reading takes any byte-order mark (or none) and CR, LF or CR LF.
 //
+// A file that cannot be read whole is never overwritten: see unreadableReason.
+//
 // Keys: "DebugMode", "ExtraDebugInfo", "UseSystemLog" ("On" or absent: load applies them to
 // the debug log, save writes them from it), "AddHelp" (read with the default true), and any
 // name set through Configure.
@@ -121,6 +123,15 @@ class PluginPrefs {
   // Empty text when `name` can be stored and read back, else the refusal above.
   static ucstring checkPrefName(const ucstring& name);
 
+  // Why the file last found could not be read whole (it could not be opened or read, it is
+  // no plain file, or it parsed only part-way); empty when it could. Such a file is never
+  // overwritten: the first save that replaces it keeps it first beside it under the name
+  // "Ryx Tavrel Prefs.unreadable" (or with " 2", " 3"... when that name is taken).
+  const ucstring& unreadableReason() const { return unreadable_; }
+  // What the last save has to tell besides its error: that it kept an unreadable file, and
+  // under which name. Empty otherwise.
+  const ucstring& saveNotice() const { return saveNotice_; }
+
  protected:
   // Empties systemPrefs and parses the file's lines into it; `context` names the caller in
   // the debug line of a parse error. False when the file could not be read or held no line.
@@ -156,6 +167,14 @@ class PluginPrefs {
   // folder has to be searched for again.
   bool quickLook(DiskFacts* facts);
 
+  // Keeps the unreadable file at `file` beside it before a save replaces it; empty text on
+  // success (also when nothing is there to keep).
+  ucstring keepUnreadableFile(const RyxFileRef& file);
+
+  ucstring unreadable_;
+  std::string unreadablePath_;  // the file system's path of the file that could not be read
+  ucstring keptAs_;             // the name it was kept under, once kept
+  ucstring saveNotice_;
   std::optional<DiskFacts> facts_;
   // The file system's path of the folder found for systemPath `folderPathFor_`.
   std::string folderPath_;

@@ -16,6 +16,9 @@ constexpr char16_t kPathInvalid[] = u"; The Path is Invalid.";
 constexpr char16_t kPathIsFolder[] = u"; The Path references a Folder instead of a File.";
 constexpr char16_t kNotFlushed[] = u"Could not Flush File to Disk: ";
 constexpr char16_t kNotReplaced[] = u"Could not Replace File: ";
+constexpr char16_t kNotAFile[] = u"; The Path references neither a File nor a Folder.";
+constexpr char16_t kNoLink[] = u"Could not Follow the Link: ";
+constexpr char16_t kModeNotKept[] = u"Could not Keep the File's Permissions: ";
 
 ucstring posixPath(const RyxFileRef& ref) {
   return ref.pathAsString(RyxFileRefPathStylePOSIX, true);
@@ -33,12 +36,38 @@ RyxFileRef temporaryFileFor(const RyxFileRef& file) {
   return temporary;
 }
 
+// Where the save must go: a symbolic link is followed to the file it names, so that the link
+// stays and its target gets the new content.
+ucstring resolveTarget(RyxFileRef& file) {
+  const std::string path = ucstringToUTF8String(posixPath(file));
+  std::string resolved;
+  const OSErr result = resolveSymbolicLinks(path.c_str(), &resolved);
+  if (result != noErr)
+    return StrCat(kNoLink) + posixPath(file) + kMacError + RyxFileRef::ucstringFromMacError(result);
+  if (resolved != path) {
+    RyxFileRef target;
+    if (!target.parsePath(ucstringFromUTF8String(resolved)))
+      return StrCat(kNoLink) + posixPath(file) + u"; " + target.errorString();
+    file = target;
+  }
+  return ucstring();
+}
+
 template <typename Write>
-ucstring replaceFile(RyxFileRef& file, Write write) {
+ucstring replaceFile(RyxFileRef& target, Write write) {
+  RyxFileRef file = target;
+  const ucstring linkError = resolveTarget(file);
+  if (!linkError.empty()) return linkError;
+
   bool isFolder = false;
   bool isFile = false;
   if (!file.isValid(&isFolder, &isFile)) return StrCat(kSavingTo) + posixPath(file) + kPathInvalid;
   if (isFolder) return StrCat(kSavingTo) + posixPath(file) + kPathIsFolder;
+  const std::string targetPath = ucstringToUTF8String(posixPath(file));
+  ItemKind kind = ItemKind::Missing;
+  OSErr result = itemKind(targetPath.c_str(), &kind);
+  if (result == noErr && kind == ItemKind::Other)
+    return StrCat(kSavingTo) + posixPath(file) + kNotAFile;
 
   RyxFileRef temporary = temporaryFileFor(file);
   const std::string temporaryPath = ucstringToUTF8String(posixPath(temporary));
@@ -47,15 +76,26 @@ ucstring replaceFile(RyxFileRef& file, Write write) {
     return error;
   };
 
+  // The temporary file takes the old file's permissions before it holds anything, so that
+  // content meant for its owner alone is never readable by others, not even for a moment.
+  if (kind == ItemKind::RegularFile) {
+    if (!temporary.createFile(nullptr, true))
+      return fail(StrCat(u"Error Creating File ") + posixPath(temporary) + u"; " +
+                  temporary.errorString());
+    result = copyModeAndOwner(targetPath.c_str(), temporaryPath.c_str());
+    if (result != noErr)
+      return fail(StrCat(kModeNotKept) + posixPath(file) + kMacError +
+                  RyxFileRef::ucstringFromMacError(result));
+  }
+
   ucstring error = write(temporary);
   if (!error.empty()) return fail(error);
 
-  OSErr result = syncItemToDisk(temporaryPath.c_str());
+  result = syncItemToDisk(temporaryPath.c_str());
   if (result != noErr)
     return fail(StrCat(kNotFlushed) + posixPath(file) + kMacError +
                 RyxFileRef::ucstringFromMacError(result));
 
-  const std::string targetPath = ucstringToUTF8String(posixPath(file));
   result = renameItemReplacing(temporaryPath.c_str(), targetPath.c_str());
   if (result != noErr)
     return fail(StrCat(kNotReplaced) + posixPath(file) + kMacError +

@@ -7,6 +7,11 @@
 // missing), and the error text comes back. A crash in the middle leaves at most the
 // temporary file behind.
 //
+// A symbolic link at the target is followed: its target file gets the new content and the
+// link stays. The new file keeps the old one's permissions and, where the process may give
+// them, its owner and group. Only a plain file is replaced: a pipe, socket or device at the
+// target is refused.
+//
 // Usage:
 //   ucstring error = saveListReplacingFile(lines, prefsFile, StringLineEndingTypeCR,
 //                                          RyxStreamCharacterSetUTF8, true);
@@ -21,7 +26,9 @@
 
 // As stringlistSaveToFile, with the same error texts for the target itself, and further
 // "Could not Flush File to Disk: " or "Could not Replace File: " + the target's POSIX path +
-// "; MacError: " + the code.
+// "; MacError: " + the code, "Could not Follow the Link: " or "Could not Keep the File's
+// Permissions: " + the path + "; MacError: " + the code, and "Error Saving to " + the path +
+// "; The Path references neither a File nor a Folder.".
 ucstring saveListReplacingFile(const ucstringlist& list, RyxFileRef& file,
                                StringLineEndingType lineEnding, short characterSet, bool writeMark);
 ucstring saveListReplacingFile(const std::vector<std::string>& list, RyxFileRef& file,

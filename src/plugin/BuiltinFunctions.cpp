@@ -100,7 +100,11 @@ void reregisterWhenAddHelpChanged(const PluginPrefs& prefs, bool addHelpBefore) 
                 u"User changed the 'Add Help' setting; unregistering and reregistering "
                 u"functions"_uc,
                 0);
-  pluginUnregisterFunctions();
+  try {
+    pluginUnregisterFunctions();
+  } catch (...) {
+    // What could not be withdrawn is replaced by the registration below.
+  }
   pluginRegisterFunctions();
 }
 
@@ -108,6 +112,12 @@ void reregisterWhenAddHelpChanged(const PluginPrefs& prefs, bool addHelpBefore) 
 RyxVariable configureSet(PluginPrefsEx& prefs, const ucstring& name, const ucstring& NAME,
                          const ucstring& value) {
   const bool addHelpBefore = prefs.booleanPref(u"AddHelp"_uc, true);
+  // What a failed save puts back, so that the answer and the state agree.
+  const RyxVariableArray systemBefore = prefs.systemPrefs();
+  const RyxVariableArray localBefore = prefs.localPrefs();
+  const DebugModeType debugBefore = debugMode();
+  const bool extraBefore = extraDebugInfo();
+  const bool systemLogBefore = useSystemLog();
   const bool on = stringParseBoolean(value);
   ucstring answer = u"Preference set."_uc;
   ucstring error;
@@ -135,8 +145,22 @@ RyxVariable configureSet(PluginPrefsEx& prefs, const ucstring& name, const ucstr
   }
   // The file also keeps the debug switches, so it is written after every SET.
   const ucstring saveError = prefs.save();
-  reregisterWhenAddHelpChanged(prefs, addHelpBefore);
+  if (!saveError.empty()) {
+    prefs.mutableSystemPrefs() = systemBefore;
+    prefs.mutableLocalPrefs() = localBefore;
+    if (debugMode() != debugBefore) {
+      if (debugBefore == DebugModeTypeOn)
+        setDebugMode(DebugModeTypeOn, uc(kPluginName), uc(kPluginVersion), uc(kCoreVersion));
+      else
+        setDebugMode(DebugModeTypeOff, ucstring(), ucstring(), ucstring());
+    }
+    if (extraDebugInfo() != extraBefore) setExtraDebugInfo(extraBefore);
+    if (useSystemLog() != systemLogBefore) setUseSystemLog(systemLogBefore);
+  } else {
+    reregisterWhenAddHelpChanged(prefs, addHelpBefore);
+  }
   if (error.empty()) error = saveError;
+  if (error.empty() && !prefs.saveNotice().empty()) answer += StrCat(u" ") + prefs.saveNotice();
   return textAnswer(error.empty() ? answer : StrCat(u"ERROR: Configure: ") + error);
 }
 

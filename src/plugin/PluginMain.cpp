@@ -151,7 +151,11 @@ std::int64_t glueInit(std::int16_t apiVersion, std::uint8_t appType, const unich
     result =
         pluginInit(apiVersion, appType, hostText(versionText)) == 0 ? kInitLoaded : kInitRefused;
   }
-  trace(debug, __LINE__, decimal(static_cast<long>(result)));
+  // The preferences read at start may have turned debug mode on after the scope was not made.
+  if (debug)
+    trace(debug, __LINE__, decimal(static_cast<long>(result)));
+  else if (debugMode())
+    debugOutput(__FILE__, __LINE__, StrCat(u"glueInit: ") + decimal(static_cast<long>(result)), 0);
   return result;
 }
 
@@ -262,7 +266,11 @@ ucstring pluginAppPrefs(const ucstring& initialTab) {
   if (readAddHelp(debug, false, u"(2)", &addHelpAfter) && addHelpBefore != addHelpAfter) {
     trace(debug, __LINE__,
           u"User changed the 'Add Help' setting; unregistering and reregistering functions"_uc);
-    pluginUnregisterFunctions();
+    try {
+      pluginUnregisterFunctions();
+    } catch (...) {
+      trace(debug, __LINE__, u"Unregistering the functions failed."_uc);
+    }
     pluginRegisterFunctions();
   }
   return error;

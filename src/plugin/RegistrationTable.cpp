@@ -1,6 +1,8 @@
 #include "plugin/RegistrationTable.h"
 
+#include <exception>
 #include <list>
+#include <vector>
 #include <memory>
 
 #include "core/log/DebugLog.h"
@@ -188,43 +190,100 @@ std::int16_t registerFunctionTable(std::span<const FunctionRegistration* const> 
   const bool fm11 = envIsFM_11_0_Plus();
   trace(debug, __LINE__, u"Adding Plugin Functions"_uc);
 
-  fmx::errcode status = 0;
+  const auto registerRow = [&](const FunctionRegistration& row) -> fmx::errcode {
+    assign(name, StrCat(kNamePrefix) + view(row.name));
+    assign(prototype, prototypeText(row, fm11, addHelp));
+    assign(description, StrCat(view(row.tagWords)) + kTagSuffix + view(row.description));
+    const std::uint32_t flags = (!fm11 && row.flagsOld) ? *row.flagsOld : row.flags;
+    if (envIsFM_15_0_Plus())
+      return fmx::ExprEnv::RegisterExternalFunctionEx(*pluginId, row.functionId, *name, *prototype,
+                                                      *description, row.minArgs, row.maxArgs,
+                                                      flags, row.callback);
+    return fmx::ExprEnv::RegisterExternalFunction(*pluginId, row.functionId, *name, *prototype,
+                                                  row.minArgs, row.maxArgs, flags, row.callback);
+  };
+
+  // Every row is registered, also after one failed, so that one fault never costs the
+  // plug-in the functions after it. A row that failed is tried once more at the end, after
+  // its id was withdrawn: the host may still hold it from a shutdown that could not withdraw
+  // it, and a passing fault has passed by then.
+  std::vector<const FunctionRegistration*> failed;
   for (const FunctionRegistration* row : table) {
-    if (status != 0) break;
     trace(debug, __LINE__, StrCat(u"Adding ") + view(row->name) + u" Function");
-    assign(name, StrCat(kNamePrefix) + view(row->name));
-    assign(prototype, prototypeText(*row, fm11, addHelp));
-    assign(description, StrCat(view(row->tagWords)) + kTagSuffix + view(row->description));
-    const std::uint32_t flags = (!fm11 && row->flagsOld) ? *row->flagsOld : row->flags;
-    if (envIsFM_15_0_Plus()) {
-      status = fmx::ExprEnv::RegisterExternalFunctionEx(*pluginId, row->functionId, *name,
-                                                        *prototype, *description, row->minArgs,
-                                                        row->maxArgs, flags, row->callback);
-    } else {
-      status =
-          fmx::ExprEnv::RegisterExternalFunction(*pluginId, row->functionId, *name, *prototype,
-                                                 row->minArgs, row->maxArgs, flags, row->callback);
+    fmx::errcode status = 0;
+    try {
+      status = registerRow(*row);
+    } catch (...) {
+      status = -1;
+    }
+    if (status != 0) failed.push_back(row);
+  }
+
+  fmx::errcode result = 0;
+  std::exception_ptr fault;
+  for (const FunctionRegistration* row : failed) {
+    trace(debug, __LINE__, StrCat(u"Adding ") + view(row->name) + u" Function again");
+    try {
+      fmx::ExprEnv::UnRegisterExternalFunction(*pluginId, row->functionId);
+    } catch (...) {
+    }
+    try {
+      const fmx::errcode status = registerRow(*row);
+      if (status != 0 && result == 0) result = status;
+    } catch (...) {
+      if (!fault) fault = std::current_exception();
     }
   }
-  return status;
+  if (result == 0 && fault) std::rethrow_exception(fault);
+  return result;
 }
+
+namespace {
+
+// Withdraws every id, whatever the host answers to one of them; the first fault is raised
+// again once all were tried.
+template <typename Ids>
+void withdrawAll(const fmx::QuadChar& pluginId, const Ids& ids) {
+  std::exception_ptr fault;
+  for (const std::int16_t functionId : ids) {
+    try {
+      fmx::ExprEnv::UnRegisterExternalFunction(pluginId, functionId);
+    } catch (...) {
+      if (!fault) fault = std::current_exception();
+    }
+  }
+  if (fault) std::rethrow_exception(fault);
+}
+
+}  // namespace
 
 void fileUnregisterFunctions() {
   const std::unique_ptr<FunctionDebug> debug = traceScope("fileUnregisterFunctions");
   const fmx::QuadCharAutoPtr pluginId = newPluginId();
-  for (const std::int16_t functionId : kFileFunctionIds)
-    fmx::ExprEnv::UnRegisterExternalFunction(*pluginId, functionId);
+  withdrawAll(*pluginId, kFileFunctionIds);
 }
 
 void unregisterFunctionTable(std::span<const FunctionRegistration* const> table) {
   const std::unique_ptr<FunctionDebug> debug = traceScope("pluginUnregisterFunctions");
   const fmx::QuadCharAutoPtr pluginId = newPluginId();
   trace(debug, __LINE__, u"Removing File Functions"_uc);
-  fileUnregisterFunctions();
+  std::exception_ptr fault;
+  try {
+    fileUnregisterFunctions();
+  } catch (...) {
+    fault = std::current_exception();
+  }
   trace(debug, __LINE__, u"Removing Plugin Functions"_uc);
   // A function the host does not know is passed over: the whole list is always worked.
-  for (const FunctionRegistration* row : table)
-    fmx::ExprEnv::UnRegisterExternalFunction(*pluginId, row->functionId);
+  std::vector<std::int16_t> ids;
+  ids.reserve(table.size());
+  for (const FunctionRegistration* row : table) ids.push_back(row->functionId);
+  try {
+    withdrawAll(*pluginId, ids);
+  } catch (...) {
+    if (!fault) fault = std::current_exception();
+  }
+  if (fault) std::rethrow_exception(fault);
 }
 
 std::int16_t pluginRegisterFunctions() { return registerFunctionTable(pluginFunctionTable()); }

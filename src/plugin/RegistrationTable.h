@@ -30,12 +30,13 @@
 #include "fmx/FMWrapper.h"
 #include "functions/FunctionRegistration.h"
 
-// Registers every row of the plug-in's table, in order. 0 when all were registered; else the
-// host's error for the first refused row, and the rows after it are not tried (those before
-// it stay registered).
+// Registers every row of the plug-in's table, in order, also the rows after one the host
+// refused or failed; each refused row is withdrawn and tried once more at the end. 0 when all
+// are registered; else the host's error for the first row refused twice, or, when only
+// faults remain, the first fault is raised again (the other rows stay registered either way).
 std::int16_t pluginRegisterFunctions();
-// Withdraws the file-function ids, then every id of the table; the host's answers are not
-// looked at.
+// Withdraws the file-function ids, then every id of the table, whatever the host answers to
+// any of them; a fault of the host is raised again once every id was tried.
 void pluginUnregisterFunctions();
 // Withdraws the 21 file-function ids 2010 to 2130, which nothing in the plug-in registers.
 void fileUnregisterFunctions();

@@ -1,6 +1,7 @@
 // The plug-in's own functions through the host: their registration texts with and without
 // help, Configure, Version and VersionAutoUpdate, and the catch-all of their callbacks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <optional>
@@ -268,6 +269,97 @@ TEST_F(PluginTest, ConfigureReportsAPreferenceThatCannotBeSaved) {
 
   const std::u16string result = answer(u"RyxTavrel_Configure", {u"SET", u"Colour", u"blue"});
   EXPECT_EQ(utf8(result.substr(0, 18)), "ERROR: Configure: ") << utf8(result);
+}
+
+// ---- Configure under faults of the preferences file ----
+
+// The preferences folder of the temporary home, once a start has made it.
+std::filesystem::path prefsFolder(const std::vector<std::filesystem::path>& found) {
+  EXPECT_EQ(found.size(), 1u);
+  return found.empty() ? std::filesystem::path() : found.front();
+}
+
+TEST_F(PluginTest, ASetWhoseSaveFailsIsUndone) {
+  ASSERT_EQ(start(), kInitLoaded);
+  ASSERT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Colour", u"red"}), u"Preference set.");
+  const std::string prototypeBefore = utf8(ryxhost::registeredFunctions().front().prototype);
+  const std::filesystem::path folder = prefsFolder(filesNamed("2.1"));
+  // The preferences folder becomes a file: nothing can be written into it.
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "in the way";
+
+  struct Case {
+    std::u16string name, value;
+    std::vector<std::u16string> get;  // the GET that shows the state
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {u"Colour", u"blue", {u"GET", u"Colour"}, u"red"},
+      {u"Shape", u"round", {u"GET", u"Shape", u"none"}, u"none"},
+      {u"Lines", u"one\rtwo", {u"GET", u"Lines", u"none"}, u"none"},
+      {u"Mail Password", u"s3cret", {u"GET", u"Mail Password"}, u""},
+      {u"DebugMode", u"yes", {u"GET", u"DebugMode"}, u"Debugging is off."},
+      {u"ExtraDebugInfo", u"yes", {u"GET", u"ExtraDebugInfo"}, u"Extra debugging is off."},
+      {u"UseSystemLog", u"yes", {u"GET", u"UseSystemLog"}, u"Not logging to the system log."},
+      {u"AddHelp", u"0", {u"GET", u"AddHelp", u"none"}, u"none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8(c.name));
+    const std::u16string result = answer(u"RyxTavrel_Configure", {u"SET", c.name, c.value});
+    EXPECT_EQ(utf8(result.substr(0, 40)), "ERROR: Configure: Could not Save Prefs: ") << utf8(result);
+    if (c.shown.empty()) {
+      // A password not stored answers nothing.
+      EXPECT_EQ(utf8(call(u"RyxTavrel_Configure",
+                          {HostValue::fromText(c.get[0]), HostValue::fromText(c.get[1])})
+                         .result.text),
+                "");
+    } else {
+      EXPECT_EQ(answer(u"RyxTavrel_Configure", c.get), c.shown) << "the answer and the state agree";
+    }
+  }
+  EXPECT_EQ(utf8(ryxhost::registeredFunctions().front().prototype), prototypeBefore)
+      << "AddHelp did not change, so nothing was registered again";
+}
+
+TEST_F(PluginTest, ConfigureSaysWhenItKeptAPreferencesFileItCouldNotRead) {
+  ASSERT_EQ(start(), kInitLoaded);
+  const std::filesystem::path folder = prefsFolder(filesNamed("2.1"));
+  stop();
+  ryxhost::resetHost();
+  // Read as far as the second Colour: the rest is lost unless the file is kept.
+  const std::string original = "\xEF\xBB\xBF" "Colour=\"red\"\rColour=\"blue\"\rShape=\"round\"";
+  std::ofstream(folder / "Ryx Tavrel Prefs", std::ios::binary) << original;
+
+  ASSERT_EQ(start(), kInitLoaded);
+  const std::string result =
+      utf8(answer(u"RyxTavrel_Configure", {u"SET", u"Size", u"large"}));
+  const std::string head = "Preference set. The Prefs File could not be read (Error Parsing Prefs: ";
+  const std::string tail =
+      "), so it was kept as \"Ryx Tavrel Prefs.unreadable\" before it was replaced.";
+  EXPECT_EQ(result.substr(0, head.size()), head) << result;
+  ASSERT_GT(result.size(), tail.size());
+  EXPECT_EQ(result.substr(result.size() - tail.size()), tail) << result;
+  EXPECT_EQ(fileContent(folder / "Ryx Tavrel Prefs.unreadable"), original);
+
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Size", u"small"}), u"Preference set.")
+      << "said once";
+}
+
+TEST_F(PluginTest, APipeInThePlaceOfThePreferencesBlocksNothing) {
+  ASSERT_EQ(start(), kInitLoaded);
+  const std::filesystem::path folder = prefsFolder(filesNamed("2.1"));
+  stop();
+  ryxhost::resetHost();
+  const std::filesystem::path pipe = folder / "Ryx Tavrel Prefs";
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+  ASSERT_EQ(start(), kInitLoaded) << "nobody writes into the pipe: a reader would wait forever";
+  EXPECT_EQ(utf8(answer(u"RyxTavrel_Configure", {u"SET", u"Colour", u"red"})),
+            "ERROR: Configure: Could not Save Prefs: Error Saving to " + pipe.string() +
+                "; The Path references neither a File nor a Folder.");
+  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"GET", u"Colour", u"none"}), u"none");
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 // ---- The catch-all ----

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <array>
 #include <atomic>
 #include <thread>
@@ -19,6 +20,11 @@ using ryxhost::HostValue;
 using ryxhost::RegistrationCall;
 
 namespace {
+
+std::vector<fmx::int16> sorted(std::vector<fmx::int16> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
 
 const std::u16string kVersionText = u"Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)";
 
@@ -45,7 +51,7 @@ TEST_P(InitMatrixTest, AnswersByVersionAndApplicationType) {
   const auto [apiVersion, appType] = GetParam();
   const bool versionAccepted = apiVersion >= 50 && apiVersion <= 255;
   const bool loads = versionAccepted && appType < 3;
-  const int threadsBefore = threadCountSettledAt(1);
+  const int threadsBefore = threadCountSettledAt(threadsOfTheProcess());
 
   const std::int64_t initAnswer = start(apiVersion, appType);
 
@@ -67,10 +73,51 @@ INSTANTIATE_TEST_SUITE_P(Hosts, InitMatrixTest,
 TEST_F(PluginTest, InitFailsWhenTheHostRefusesARegistration) {
   ryxhost::refuseRegistration(1000, 1210);
   EXPECT_EQ(start(), -2);
-  // Every row up to Configure went in before Version was refused; VersionAutoUpdate was not
-  // tried.
-  EXPECT_EQ(registeredIds(), std::vector<fmx::int16>(kFunctionIds.begin(), kFunctionIds.end() - 2));
-  EXPECT_EQ(ryxhost::registrationLog().size(), kFunctionIds.size() - 1);
+  // Every other row went in; Version was refused, withdrawn and refused once more.
+  std::vector<fmx::int16> others = kFunctionIds;
+  others.erase(std::find(others.begin(), others.end(), 1000));
+  EXPECT_EQ(registeredIds(), others);
+  EXPECT_EQ(ryxhost::registrationLog().size(), kFunctionIds.size() + 2);
+}
+
+TEST_F(PluginTest, InitWorksAfterAShutdownThatCouldNotWithdrawAFunction) {
+  for (const fmx::int32 code : {fmx::kOutOfMemory, fmx::kHostFailure}) {
+    SCOPED_TRACE(code);
+    ASSERT_EQ(start(), kInitLoaded);
+    ryxhost::failCall(30, code, "FM_ExprEnv_UnRegisterExternalFunction");
+    stop();
+    EXPECT_EQ(registeredIds().size(), 1u) << "only the id the host failed on stays";
+    ASSERT_EQ(start(), kInitLoaded);
+    EXPECT_EQ(sorted(registeredIds()), sorted(kFunctionIds));
+    EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText);
+    stop();
+    EXPECT_TRUE(registeredIds().empty());
+  }
+}
+
+TEST_F(PluginTest, TheInitResultIsLoggedWhenThePreferencesTurnDebugModeOn) {
+  ASSERT_EQ(start(), kInitLoaded);
+  const auto folders = filesNamed("2.1");
+  ASSERT_EQ(folders.size(), 1u);
+  stop();
+  ryxhost::resetHost();
+  std::ofstream(folders.front() / "Ryx Tavrel Prefs", std::ios::binary)
+      << "\xEF\xBB\xBF" "DebugMode=\"On\"";
+
+  ASSERT_EQ(start(), kInitLoaded);
+  const std::string wanted = "\tglueInit: 56";
+  bool logged = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home())) {
+    if (entry.path().parent_path().filename() != "Ryx Tavrel Debug Logs") continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line, '\r');)
+      if (line.size() >= wanted.size() &&
+          line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0)
+        logged = true;
+  }
+  EXPECT_TRUE(logged) << "the result of init is in the log";
+  EXPECT_EQ(utf8(answer(u"RyxTavrel_Configure", {u"SET", u"DebugMode", u""}).substr(0, 21)),
+            "Debugging turned off;");
 }
 
 TEST_F(PluginTest, InitAnswersMinusTwoWhenAHostCallFails) {
@@ -300,7 +347,7 @@ TEST_F(PluginTest, UnknownMessagesAreIgnored) {
 // ---- Shutdown ----
 
 TEST_F(PluginTest, ShutdownUnregistersEverythingAndLeavesNoThreadBehind) {
-  const int threadsBefore = threadCountSettledAt(1);
+  const int threadsBefore = threadCountSettledAt(threadsOfTheProcess());
   ASSERT_EQ(start(), kInitLoaded);
   EXPECT_EQ(answer(u"RyxTavrel_Version", {u"x"}, 1), kVersionText);
   EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Colour", u"blue"}, 2), u"Preference set.");
@@ -330,7 +377,7 @@ TEST_F(PluginTest, ShutdownUnregistersEverythingAndLeavesNoThreadBehind) {
 }
 
 TEST_F(PluginTest, ShutdownWithoutInitDoesNoHarm) {
-  const int threadsBefore = threadCountSettledAt(1);
+  const int threadsBefore = threadCountSettledAt(threadsOfTheProcess());
   plugin().shutdown();
   EXPECT_EQ(threadCount(), threadsBefore);
   EXPECT_TRUE(ryxhost::registeredFunctions().empty());

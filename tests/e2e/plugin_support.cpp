@@ -85,9 +85,19 @@ int threadCountSettledAt(int expected) {
   return count;
 }
 
+int threadsOfTheProcess() {
+  static const int count = [] {
+    // A sanitizer starts its helper thread with the first thread the process makes.
+    std::thread([] {}).join();
+    return threadCount();
+  }();
+  return count;
+}
+
 std::string utf8(const std::u16string& text) { return ryxhost::utf8FromUTF16(text); }
 
 void PluginTest::SetUp() {
+  threadsOfTheProcess();
   if (const char* home = std::getenv("HOME")) {
     hadHome_ = true;
     savedHome_ = home;

@@ -53,6 +53,9 @@ int threadCount();
 // worker signals its end before its system thread has quite gone, and it is detached, so
 // there is nothing to join.
 int threadCountSettledAt(int expected);
+// The threads the process has of its own before the plug-in starts any: the test's, and a
+// sanitizer's helper thread where one runs. Counted once, at the first call.
+int threadsOfTheProcess();
 
 std::string utf8(const std::u16string& text);
 

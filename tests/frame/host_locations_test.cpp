@@ -16,6 +16,7 @@
 #include "core/log/DebugLog.h"
 #include "core/fileref_fixture.h"
 #include "frame/PluginConfig.h"
+#include "mac/Bundle.h"
 #include "mac/DateTimeServices.h"
 #include "sdk/HostControl.h"
 
@@ -81,10 +82,39 @@ TEST(HostLocationsTest, TheApplicationAndThePluginAreTheRunningProgram) {
   ASSERT_TRUE(fmAppLocation(&application));
   EXPECT_EQ(ucstringToUTF8String(application.pathAsString(RyxFileRefPathStylePOSIX, true)),
             program);
+  // A test program lies in no bundle, so the plug-in has no location.
+  RyxFileRef plugin(u"/left/over"_uc);
+  EXPECT_FALSE(pluginLocation(&plugin));
+  EXPECT_FALSE(plugin.defined());
+}
+
+class PluginLocationTest : public FileRefMachine {
+ protected:
+  void TearDown() override {
+    clearBundlesForTesting();
+    clearBundleFailuresForTesting();
+    FileRefMachine::TearDown();
+  }
+};
+
+// The bundle, not the library inside it: the debug log may go into the folder holding it.
+TEST_F(PluginLocationTest, ThePluginsLocationIsItsBundle) {
+  const std::string bundle = "/Users/user/Plug-Ins/Ryx Tavrel.fmplugin";
+  makeFolder(bundle + "/Contents/MacOS");
+  makeFile(bundle + "/Contents/MacOS/Ryx Tavrel", "library");
+  setBundleForTesting("com.ryx.Ryx-Tavrel", bundle);
   RyxFileRef plugin(u"/left/over"_uc);
   ASSERT_TRUE(pluginLocation(&plugin));
-  EXPECT_EQ(ucstringToUTF8String(plugin.pathAsString(RyxFileRefPathStylePOSIX, true)), program);
+  EXPECT_EQ(ucstringToUTF8String(plugin.pathAsString(RyxFileRefPathStylePOSIX, true)), bundle);
+  EXPECT_EQ(ucstringToUTF8String(plugin.getLastItem(RyxFileRefPathStylePOSIX)),
+            "Ryx Tavrel.fmplugin");
   EXPECT_TRUE(plugin.protocol().empty());
+
+  for (const BundleCall call : {BundleCall::GetBundleWithIdentifier, BundleCall::CopyBundleURL}) {
+    injectBundleFailureForTesting(call);
+    EXPECT_FALSE(pluginLocation(&plugin));
+    clearBundleFailuresForTesting();
+  }
 }
 
 class FrontDatabaseTest : public FileRefMachine {

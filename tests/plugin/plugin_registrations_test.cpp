@@ -2,6 +2,7 @@
 // host generation with help on and off, compared with registrations.golden (written from the
 // functions' documented texts, not from this code, so that a slip in either shows); a refusal
 // at any row; and the withdrawal of every id.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,11 @@
 #include "sdk/HostControl.h"
 
 namespace {
+
+std::vector<fmx::int16> sorted(std::vector<fmx::int16> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
 
 using ryxhost::RegistrationCall;
 
@@ -226,7 +232,7 @@ void PrintTo(const RefusalCase& c, std::ostream* out) {
 class RefusedRowTest : public PluginRegistrationsTest,
                        public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(RefusedRowTest, RowsBeforeStayRegisteredAndRowsAfterAreNotTried) {
+TEST_P(RefusedRowTest, EveryOtherRowIsRegisteredAndTheRefusedOneTriedOnceMore) {
   const RefusalCase& c = GetParam();
   startHost(c.apiVersion, true);
   const fmx::int16 refusedId = kFunctionIds[c.row - 1];
@@ -234,15 +240,21 @@ TEST_P(RefusedRowTest, RowsBeforeStayRegisteredAndRowsAfterAreNotTried) {
 
   EXPECT_EQ(pluginRegisterFunctions(), c.error);
 
-  const auto rowsBefore = static_cast<std::ptrdiff_t>(c.row - 1);
-  EXPECT_EQ(registeredIds(),
-            std::vector<fmx::int16>(kFunctionIds.begin(), kFunctionIds.begin() + rowsBefore));
+  std::vector<fmx::int16> others = kFunctionIds;
+  others.erase(others.begin() + static_cast<std::ptrdiff_t>(c.row - 1));
+  EXPECT_EQ(registeredIds(), others) << "one refusal costs no other function";
   const auto log = ryxhost::registrationLog();
-  ASSERT_EQ(log.size(), c.row) << "nothing after the refused row reaches the host";
+  ASSERT_EQ(log.size(), kFunctionIds.size() + 2);
+  const auto registering =
+      c.apiVersion > 55 ? RegistrationCall::RegisterEx : RegistrationCall::Register;
+  EXPECT_EQ(log[c.row - 1].functionId, refusedId);
+  EXPECT_EQ(log[c.row - 1].answer, c.error);
+  // Withdrawn and tried again after the others.
+  EXPECT_EQ(log[log.size() - 2].kind, RegistrationCall::Unregister);
+  EXPECT_EQ(log[log.size() - 2].functionId, refusedId);
   EXPECT_EQ(log.back().functionId, refusedId);
   EXPECT_EQ(log.back().answer, c.error);
-  EXPECT_EQ(log.back().kind,
-            c.apiVersion > 55 ? RegistrationCall::RegisterEx : RegistrationCall::Register);
+  EXPECT_EQ(log.back().kind, registering);
 }
 
 // The first row, one inside, the last data function, Configure (registered before Version
@@ -278,13 +290,46 @@ TEST_F(PluginRegistrationsTest, UnregistrationWithdrawsTheFileIdsThenEveryFuncti
   }
 }
 
-TEST_F(PluginRegistrationsTest, AHostFailureDuringUnregistrationLeavesAsAnException) {
+TEST_F(PluginRegistrationsTest, AHostFaultDuringUnregistrationStillWithdrawsEveryOtherId) {
+  for (const fmx::int32 code : {fmx::kOutOfMemory, fmx::kHostFailure}) {
+    for (const std::uint64_t nth : {1u, 27u, 60u}) {
+      SCOPED_TRACE("host call " + std::to_string(nth) + " fails with " + std::to_string(code));
+      startHost(62, true);
+      ASSERT_EQ(pluginRegisterFunctions(), 0);
+      const auto before = ryxhost::registrationLog().size();
+      // The 21 file ids come first, then the table's.
+      ryxhost::failCall(nth, code, "FM_ExprEnv_UnRegisterExternalFunction");
+      EXPECT_THROW(pluginUnregisterFunctions(), std::exception) << "the fault is still told";
+      EXPECT_EQ(ryxhost::registrationLog().size() - before,
+                kFileFunctionIds.size() + kFunctionIds.size() - 1)
+          << "every other id was withdrawn";
+      std::vector<fmx::int16> left;
+      if (nth > kFileFunctionIds.size()) left.push_back(kFunctionIds[nth - 1 - kFileFunctionIds.size()]);
+      EXPECT_EQ(registeredIds(), left);
+    }
+  }
+}
+
+TEST_F(PluginRegistrationsTest, AHostFaultDuringRegistrationCostsNoFunction) {
+  for (const fmx::int32 code : {fmx::kOutOfMemory, fmx::kHostFailure}) {
+    for (const std::uint64_t nth : {1u, 20u, 37u, 39u}) {
+      SCOPED_TRACE("registration " + std::to_string(nth) + " fails with " + std::to_string(code));
+      startHost(62, true);
+      ryxhost::failCall(nth, code, "FM_ExprEnv_RegisterExternalFunctionEx");
+      EXPECT_EQ(pluginRegisterFunctions(), 0);
+      EXPECT_EQ(sorted(registeredIds()), sorted(kFunctionIds));
+    }
+  }
+}
+
+TEST_F(PluginRegistrationsTest, AnIdLeftRegisteredByAnEarlierRunIsReplaced) {
   startHost(62, true);
   ASSERT_EQ(pluginRegisterFunctions(), 0);
-  // The 21 file ids, then the first five functions are withdrawn before the host fails.
-  ryxhost::failCall(27, fmx::kHostFailure, "FM_ExprEnv_UnRegisterExternalFunction");
+  ryxhost::failCall(22, fmx::kHostFailure, "FM_ExprEnv_UnRegisterExternalFunction");
   EXPECT_THROW(pluginUnregisterFunctions(), std::exception);
-  EXPECT_EQ(registeredIds(), std::vector<fmx::int16>(kFunctionIds.begin() + 5, kFunctionIds.end()));
+  ASSERT_EQ(registeredIds(), std::vector<fmx::int16>{kFunctionIds[0]});
+  EXPECT_EQ(pluginRegisterFunctions(), 0);
+  EXPECT_EQ(sorted(registeredIds()), sorted(kFunctionIds));
 }
 
 }  // namespace

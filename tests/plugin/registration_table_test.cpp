@@ -164,22 +164,35 @@ TEST_F(RegistrationTableTest, AddHelpOffLeavesEveryPrototypeBare) {
       << "the description does not depend on the help setting";
 }
 
-TEST_F(RegistrationTableTest, ARefusedRowStopsThePassWithTheHostsCode) {
+TEST_F(RegistrationTableTest, ARefusedRowIsTriedAgainAndTheOthersAreRegistered) {
   setPluginHostFacts(62, 1, u"Pro 19.6.3"_uc);
   ryxhost::refuseRegistration(140, 1210);
   EXPECT_EQ(registerFunctionTable(kTable), 1210);
   const auto log = ryxhost::registrationLog();
-  ASSERT_EQ(log.size(), 2u) << "the row after the refused one is not tried";
+  ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[0].answer, 0);
   EXPECT_EQ(log[1].functionId, 140);
-  EXPECT_EQ(ryxhost::registeredFunctions().size(), 1u) << "rows before it stay registered";
+  EXPECT_EQ(log[1].answer, 1210);
+  EXPECT_EQ(log[2].answer, 0) << "the row after the refused one is registered";
+  EXPECT_EQ(log[3].kind, RegistrationCall::Unregister);
+  EXPECT_EQ(log[4].functionId, 140);
+  EXPECT_EQ(ryxhost::registeredFunctions().size(), 2u);
 }
 
-TEST_F(RegistrationTableTest, AHostFailureLeavesThePassAsAnExceptionAndFreesItsObjects) {
+TEST_F(RegistrationTableTest, AHostFaultThatLastsLeavesThePassAsAnExceptionAndFreesItsObjects) {
+  setPluginHostFacts(62, 1, u"Pro 19.6.3"_uc);
+  // The second row's registration fails, and so does its second try (the fifth call).
+  ryxhost::failCall(2, fmx::kHostFailure, "FM_ExprEnv_RegisterExternalFunctionEx");
+  ryxhost::failCall(4, fmx::kHostFailure, "FM_ExprEnv_RegisterExternalFunctionEx");
+  EXPECT_THROW(registerFunctionTable(kTable), std::exception);
+  EXPECT_EQ(ryxhost::registeredFunctions().size(), 2u);
+}
+
+TEST_F(RegistrationTableTest, APassingHostFaultCostsNoRow) {
   setPluginHostFacts(62, 1, u"Pro 19.6.3"_uc);
   ryxhost::failCall(2, fmx::kHostFailure, "FM_ExprEnv_RegisterExternalFunctionEx");
-  EXPECT_THROW(registerFunctionTable(kTable), std::exception);
-  EXPECT_EQ(ryxhost::registeredFunctions().size(), 1u);
+  EXPECT_EQ(registerFunctionTable(kTable), 0);
+  EXPECT_EQ(ryxhost::registeredFunctions().size(), 3u);
 }
 
 TEST_F(RegistrationTableTest, UnregistrationWithdrawsTheFileIdsThenTheTableTwiceOver) {

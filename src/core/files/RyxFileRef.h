@@ -189,6 +189,11 @@ std::size_t firstItemBelowRoot(const ucstringlist& items);
 // A name as the operating system writes it, made an item by plain replacement: '%', the
 // backslash and ':' become "%25", "%5C", "%2F" (such a name holds no escapes yet).
 void escapeNativeName(ucstring* name);
+// A volume's name as the volume list holds it, made the item that stands for the volume: '%'
+// and the backslash as above, and both '/' (the volume's own form of the character) and ':'
+// (the form its mount folder shows) as "%2F". Items and volume names are compared only in
+// this form.
+ucstring escapedVolumeName(const ucstring& name);
 // The items joined as the internal text form.
 ucstring internalForm(const RyxFileRef& ref, bool includeLast);
 }  // namespace ryx_internal

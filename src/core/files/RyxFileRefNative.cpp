@@ -3,8 +3,10 @@
 // references, the POSIX and host text forms, and the existence test.
 #include "core/files/RyxFileRef.h"
 
+#include <memory>
 #include <optional>
 
+#include "core/log/DebugLog.h"
 #include "core/threads/CoreConfig.h"
 #include "core/threads/RyxLock.h"
 #include "core/text/StringConcatenator.h"
@@ -13,6 +15,12 @@
 using namespace ryx_internal;
 
 namespace {
+
+void trace(unsigned line, const ucstring& text) {
+  if (debugTracing()) debugOutput(__FILE__, line, text, 0);
+}
+
+ucstring yesNo(bool value) { return value ? u"Yes"_uc : u"No"_uc; }
 
 // How long a volume list or boot volume name is reused, in seconds.
 constexpr long kVolumeCacheSeconds = 15;
@@ -99,9 +107,11 @@ ucstringlist resolvedHomeItems(const RyxFileRef& ref) {
   return resolved;
 }
 
-const ucstring* findVolume(const ucstringlist& volumes, const ucstring& name) {
-  const auto it = stringlistIterOfName(volumes, name, u'=', true);
-  return it == volumes.end() ? nullptr : &*it;
+// The line of the volume that the item names: the volume's name in its item form equals it.
+const ucstring* findVolume(const ucstringlist& volumes, const ucstring& item) {
+  for (const ucstring& line : volumes)
+    if (escapedVolumeName(stringName(line, u'=')) == item) return &line;
+  return nullptr;
 }
 
 ucstring posixVolumePath(const ucstringlist& items, const ucstringlist& volumes,
@@ -162,11 +172,23 @@ std::size_t RyxFileRef::volumeNames(ucstringlist* list) {
   std::optional<ConfigLockHold> hold;
   RyxVariableList::iterator names;
   if (cached) {
-    if (!lockRyxConfigLock(kConfigLockMilliseconds).empty()) return 0;
+    const ucstring lockError = lockRyxConfigLock(kConfigLockMilliseconds);
+    if (!lockError.empty()) {
+      trace(__LINE__, StrCat(u"Could not get Ryx Config Lock: ") + lockError);
+      return 0;
+    }
     hold.emplace();
     RyxVariableList::iterator timeout;
-    if (!getMutableRyxConfigVar(u"VolNames"_uc, &names).empty()) return 0;
-    if (!getMutableRyxConfigVar(u"VolNamesTimeout"_uc, &timeout).empty()) return 0;
+    ucstring error = getMutableRyxConfigVar(u"VolNames"_uc, &names);
+    if (!error.empty()) {
+      trace(__LINE__, StrCat(u"Could not get volNames Config Var: ") + error);
+      return 0;
+    }
+    error = getMutableRyxConfigVar(u"VolNamesTimeout"_uc, &timeout);
+    if (!error.empty()) {
+      trace(__LINE__, StrCat(u"Could not get volNamesTimeout Config Var: ") + error);
+      return 0;
+    }
     const long seconds = static_cast<long>(now.seconds());
     if (seconds < timeout->integerValue() && !names->listValue().empty()) {
       if (list) *list = names->listValue();
@@ -190,12 +212,22 @@ std::size_t RyxFileRef::volumeNames(ucstringlist* list) {
 ucstring RyxFileRef::rootVolumeName() {
   const RyxDateTime now;
   if (!ryxMultiThreaded()) return lookUpRootVolumeName();
-  if (!lockRyxConfigLock(kConfigLockMilliseconds).empty()) return ucstring();
+  const ucstring lockError = lockRyxConfigLock(kConfigLockMilliseconds);
+  if (!lockError.empty()) {
+    trace(__LINE__, StrCat(u"Could not get Ryx Config Lock: ") + lockError);
+    return ucstring();
+  }
   ConfigLockHold hold;
   RyxVariableList::iterator name;
   RyxVariableList::iterator timeout;
-  if (!getMutableRyxConfigVar(u"RootVolName"_uc, &name).empty()) return ucstring();
-  if (!getMutableRyxConfigVar(u"RootVolNameTimeout"_uc, &timeout).empty()) {
+  ucstring error = getMutableRyxConfigVar(u"RootVolName"_uc, &name);
+  if (!error.empty()) {
+    trace(__LINE__, StrCat(u"Could not get RootVolName Config Var: ") + error);
+    return ucstring();
+  }
+  error = getMutableRyxConfigVar(u"RootVolNameTimeout"_uc, &timeout);
+  if (!error.empty()) {
+    trace(__LINE__, StrCat(u"Could not get RootVolNameTimeout Config Var: ") + error);
     name->clear(false);
     name->setType(RyxVariableTypeString);
     return ucstring();
@@ -226,18 +258,27 @@ void RyxFileRef::getUserPath(ucstringlist* list) const {
 
 void RyxFileRef::parseFSRef(const FSRef& ref, ucstringlist* list) const {
   if (!list) return;
+  const std::unique_ptr<FunctionDebug> debug =
+      debugScope(__FILE__, __LINE__, "RyxFileRef::parseFSRef");
   list->clear();
   std::string nativePath;
-  if (FSRefMakePath(&ref, &nativePath) != noErr || nativePath.empty()) return;
+  if (FSRefMakePath(&ref, &nativePath) != noErr || nativePath.empty()) {
+    if (debug) debug->output(__LINE__, std::string("Could not create URL from FSRef."));
+    return;
+  }
+  if (debug) debug->output(__LINE__, "Passed in path is \"" + nativePath + "\"");
   ucstring path = escapedNativePath(fromUTF8(nativePath));
   ucstringlist volumes;
-  if (volumeNames(&volumes) == 0) return;
+  if (volumeNames(&volumes) == 0) {
+    if (debug) debug->output(__LINE__, std::string("Could not get Volume Names."));
+    return;
+  }
 
   if (!path.empty() && path.front() == u'/') path.erase(0, 1);
   if (!path.empty() && path.back() == u'/') path.pop_back();
   if (path.empty()) {
     list->push_back(u"Volumes"_uc);
-    list->push_back(stringlistNameAtIndex(volumes, 0, u'='));
+    list->push_back(escapedVolumeName(stringlistNameAtIndex(volumes, 0, u'=')));
     return;
   }
   ucstringlist pieces;
@@ -246,7 +287,7 @@ void RyxFileRef::parseFSRef(const FSRef& ref, ucstringlist* list) const {
     if (!piece.empty()) list->push_back(std::move(piece));
 
   if (list->empty() || !isVolumesRoot(list->front())) {
-    list->insert(list->begin(), stringlistNameAtIndex(volumes, 0, u'='));
+    list->insert(list->begin(), escapedVolumeName(stringlistNameAtIndex(volumes, 0, u'=')));
     list->insert(list->begin(), u"Volumes"_uc);
     return;
   }
@@ -255,7 +296,7 @@ void RyxFileRef::parseFSRef(const FSRef& ref, ucstringlist* list) const {
   const ucstring folder = StrCat(u"/Volumes/") + (*list)[1];
   for (const ucstring& line : volumes) {
     if (escapedNativePath(stringValue(line, u'=')) == folder) {
-      (*list)[1] = stringName(line, u'=');
+      (*list)[1] = escapedVolumeName(stringName(line, u'='));
       break;
     }
   }
@@ -320,6 +361,9 @@ ucstring RyxFileRef::pathAsString(RyxFileRefPathStyle style, bool includeLast) c
     }
 
     case RyxFileRefPathStyleWindows:
+      trace(__LINE__, u"RyxFileRef::pathAsString: Cannot return Windows style paths on Mac."_uc);
+      return ucstring();
+
     default:
       return ucstring();
   }
@@ -331,6 +375,8 @@ bool RyxFileRef::isValid(bool* isDir, bool* isFile, bool) const {
   bool valid = false;
   if (defined()) {
     const std::string path = ucstringToUTF8String(pathAsString(RyxFileRefPathStylePOSIX, true));
+    if (debugTracing())
+      debugOutput(__FILE__, __LINE__, "RyxFileRef::isValid: Checking Full Path: " + path, 0);
     Boolean isDirectory = 0;
     if (FSPathMakeRef(path.c_str(), nullptr, &isDirectory) == noErr) {
       valid = true;
@@ -350,5 +396,8 @@ bool RyxFileRef::isValid(bool* isDir, bool* isFile, bool) const {
   }
   if (isDir) *isDir = folder;
   if (isFile) *isFile = file;
+  if (debugTracing())
+    trace(__LINE__, StrCat(u"RyxFileRef::isValid: Parent: ") + yesNo(valid) + u"; IsDir: " +
+                        yesNo(folder) + u"; IsFile: " + yesNo(file));
   return valid;
 }

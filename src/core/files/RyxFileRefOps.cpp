@@ -7,7 +7,9 @@
 #include "core/files/RyxFileRef.h"
 
 #include <iterator>
+#include <memory>
 
+#include "core/log/DebugLog.h"
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 
@@ -135,6 +137,29 @@ constexpr MacErrorText kMacErrorTexts[] = {
     {-124, u" (Volume was Disconnected)"},
 };
 
+void traceLine(unsigned line, const ucstring& text) {
+  if (debugTracing()) debugOutput(__FILE__, line, text, 0);
+}
+
+// "Checking " + the full path of the child about to be resolved.
+ucstring checkingText(const RyxFileRef& ref, const ucstring& child) {
+  ucstring path = ref.pathAsString(RyxFileRefPathStylePOSIX, true);
+  RyxFileRef::addEndingPathDelimiter(&path, RyxFileRefPathStylePOSIX);
+  return StrCat(u"Checking ") + path + child;
+}
+
+void traceChecking(const char16_t* function, const RyxFileRef& ref, const ucstring& child) {
+  if (debugTracing()) traceLine(__LINE__, StrCat(function) + checkingText(ref, child));
+}
+
+// The outcome of an existence test: its message, else "Yes" or "No".
+void traceOutcome(const char16_t* function, const ucstring& error, bool result) {
+  if (!debugTracing()) return;
+  traceLine(__LINE__, StrCat(function) + (!error.empty() ? error
+                                          : result      ? u"Yes"_uc
+                                                        : u"No"_uc));
+}
+
 }  // namespace
 
 // Makes the item `name` inside the folder at `parentPath`, as a file or a folder.
@@ -184,286 +209,341 @@ bool RyxFileRef::setToSystemFolder(RyxFileRefSystemFolder folder) {
   }
   if (result != noErr) {
     mutableErrorString() = StrCat(kSystemFolderFailed) + ucstringFromMacError(result);
+    traceLine(__LINE__, StrCat(u"RyxFileRef::setToSystemFolder: ") + errorString());
     return false;
   }
-  return set(found);
+  set(found);
+  if (debugTracing())
+    traceLine(__LINE__, StrCat(u"RyxFileRef::setToSystemFolder: ") +
+                            pathAsString(RyxFileRefPathStyleInternal, true));
+  return true;
 }
 
 bool RyxFileRef::fileExists(const ucstring* child) {
-  mutableErrorString().clear();
-  ucstring& error = mutableErrorString();
-  ucstring name;
-  const bool hasChild = childName(child, &name);
-  switch (classify(*this)) {
-    case ItemState::Invalid:
-      error = StrCat(kPathIsInvalid);
-      return false;
-    case ItemState::Folder: {
-      if (!hasChild) {
-        error = StrCat(kFileIsFolder) + getLastItem(RyxFileRefPathStyleInternal);
+  const bool result = [&]() -> bool {
+    mutableErrorString().clear();
+    ucstring& error = mutableErrorString();
+    ucstring name;
+    const bool hasChild = childName(child, &name);
+    switch (classify(*this)) {
+      case ItemState::Invalid:
+        error = StrCat(kPathIsInvalid);
         return false;
+      case ItemState::Folder: {
+        if (!hasChild) {
+          error = StrCat(kFileIsFolder) + getLastItem(RyxFileRefPathStyleInternal);
+          return false;
+        }
+        traceChecking(u"RyxFileRef::fileExists: ", *this, name);
+        const Child found = probeChild(*this, name);
+        if (found.result != noErr) {
+          error = withMacError(StrCat(kFileMissing) + name, found.result);
+          return false;
+        }
+        if (found.folder) {
+          error = StrCat(kFileIsFolder) + name;
+          return false;
+        }
+        return true;
       }
-      const Child found = probeChild(*this, name);
-      if (found.result != noErr) {
-        error = withMacError(StrCat(kFileMissing) + name, found.result);
+      case ItemState::File:
+        if (!hasChild) return true;
+        error = StrCat(kParentIsFile) + getLastItem(RyxFileRefPathStyleInternal);
         return false;
-      }
-      if (found.folder) {
-        error = StrCat(kFileIsFolder) + name;
+      case ItemState::Missing:
+        error = StrCat(hasChild ? kParentMissing : kFileMissing) +
+                getLastItem(RyxFileRefPathStyleInternal);
         return false;
-      }
-      return true;
     }
-    case ItemState::File:
-      if (!hasChild) return true;
-      error = StrCat(kParentIsFile) + getLastItem(RyxFileRefPathStyleInternal);
-      return false;
-    case ItemState::Missing:
-      error = StrCat(hasChild ? kParentMissing : kFileMissing) +
-              getLastItem(RyxFileRefPathStyleInternal);
-      return false;
-  }
-  return false;
+    return false;
+  }();
+  traceOutcome(u"RyxFileRef::fileExists: ", errorString(), result);
+  return result;
 }
 
 bool RyxFileRef::dirExists(const ucstring* child) {
-  mutableErrorString().clear();
-  ucstring& error = mutableErrorString();
-  ucstring name;
-  const bool hasChild = childName(child, &name);
-  switch (classify(*this)) {
-    case ItemState::Invalid:
-      error = StrCat(kPathIsInvalid);
-      return false;
-    case ItemState::Folder: {
-      if (!hasChild) return true;
-      const Child found = probeChild(*this, name);
-      if (found.result != noErr) {
-        error = withMacError(StrCat(kFolderMissing) + name, found.result);
+  const bool result = [&]() -> bool {
+    mutableErrorString().clear();
+    ucstring& error = mutableErrorString();
+    ucstring name;
+    const bool hasChild = childName(child, &name);
+    switch (classify(*this)) {
+      case ItemState::Invalid:
+        error = StrCat(kPathIsInvalid);
         return false;
+      case ItemState::Folder: {
+        if (!hasChild) return true;
+        traceChecking(u"RyxFileRef::dirExists: ", *this, name);
+        const Child found = probeChild(*this, name);
+        if (found.result != noErr) {
+          error = withMacError(StrCat(kFolderMissing) + name, found.result);
+          return false;
+        }
+        if (!found.folder) {
+          error = StrCat(kFolderIsFile) + name;
+          return false;
+        }
+        return true;
       }
-      if (!found.folder) {
-        error = StrCat(kFolderIsFile) + name;
+      case ItemState::File:
+        error = StrCat(hasChild ? kParentIsFile : kFolderIsFile) +
+                getLastItem(RyxFileRefPathStyleInternal);
         return false;
-      }
-      return true;
+      case ItemState::Missing:
+        error = StrCat(hasChild ? kParentMissing : kFolderMissing) +
+                getLastItem(RyxFileRefPathStyleInternal);
+        return false;
     }
-    case ItemState::File:
-      error = StrCat(hasChild ? kParentIsFile : kFolderIsFile) +
-              getLastItem(RyxFileRefPathStyleInternal);
-      return false;
-    case ItemState::Missing:
-      error = StrCat(hasChild ? kParentMissing : kFolderMissing) +
-              getLastItem(RyxFileRefPathStyleInternal);
-      return false;
-  }
-  return false;
+    return false;
+  }();
+  traceOutcome(u"RyxFileRef::dirExists: ", errorString(), result);
+  return result;
 }
 
 bool RyxFileRef::createFile(const ucstring* child, bool existingIsSuccess) {
-  mutableErrorString().clear();
-  ucstring& error = mutableErrorString();
-  ucstring name;
-  const bool hasChild = childName(child, &name);
-  switch (classify(*this)) {
-    case ItemState::Invalid:
-      error = StrCat(kPathIsInvalid);
-      return false;
-    case ItemState::Folder: {
-      if (!hasChild) {
-        error = StrCat(kFolderNameTaken) + getLastItem(RyxFileRefPathStyleInternal);
+  const std::unique_ptr<FunctionDebug> debug = debugScope(__FILE__, __LINE__, "RyxFileRef::createFile");
+  const bool result = [&]() -> bool {
+    mutableErrorString().clear();
+    ucstring& error = mutableErrorString();
+    ucstring name;
+    const bool hasChild = childName(child, &name);
+    switch (classify(*this)) {
+      case ItemState::Invalid:
+        error = StrCat(kPathIsInvalid);
+        return false;
+      case ItemState::Folder: {
+        if (!hasChild) {
+          error = StrCat(kFolderNameTaken) + getLastItem(RyxFileRefPathStyleInternal);
+          return false;
+        }
+        if (debug) debug->output(__LINE__, checkingText(*this, name));
+        const Child found = probeChild(*this, name);
+        if (found.result != noErr)
+          return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, true), name, false);
+        if (found.folder) {
+          error = StrCat(kFolderNameTaken) + name;
+          return false;
+        }
+        if (existingIsSuccess) return true;
+        error = StrCat(kFileExists) + name;
         return false;
       }
-      const Child found = probeChild(*this, name);
-      if (found.result != noErr)
-        return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, true), name, false);
-      if (found.folder) {
-        error = StrCat(kFolderNameTaken) + name;
+      case ItemState::File:
+        if (hasChild) {
+          error = StrCat(kParentIsFile) + getLastItem(RyxFileRefPathStyleInternal);
+          return false;
+        }
+        if (existingIsSuccess) return true;
+        error = StrCat(kFileExists) + getLastItem(RyxFileRefPathStyleInternal);
         return false;
-      }
-      if (existingIsSuccess) return true;
-      error = StrCat(kFileExists) + name;
-      return false;
+      case ItemState::Missing:
+        if (hasChild) {
+          error = StrCat(kParentMissing) + getLastItem(RyxFileRefPathStyleInternal);
+          return false;
+        }
+        return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, false),
+                          getLastItem(RyxFileRefPathStylePOSIX), false);
     }
-    case ItemState::File:
-      if (hasChild) {
-        error = StrCat(kParentIsFile) + getLastItem(RyxFileRefPathStyleInternal);
-        return false;
-      }
-      if (existingIsSuccess) return true;
-      error = StrCat(kFileExists) + getLastItem(RyxFileRefPathStyleInternal);
-      return false;
-    case ItemState::Missing:
-      if (hasChild) {
-        error = StrCat(kParentMissing) + getLastItem(RyxFileRefPathStyleInternal);
-        return false;
-      }
-      return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, false),
-                        getLastItem(RyxFileRefPathStylePOSIX), false);
-  }
-  return false;
+    return false;
+  }();
+  if (debug)
+    debug->output(__LINE__, !errorString().empty() ? errorString()
+                            : result                 ? u"Success"_uc
+                                                     : u"Failure"_uc);
+  return result;
 }
 
 bool RyxFileRef::createDir(const ucstring* child) {
-  mutableErrorString().clear();
-  ucstring name;
-  const bool hasChild = childName(child, &name);
-  if (!defined()) {
-    // Items left behind in an undefined reference name no place to create.
-    mutableErrorString() = StrCat(kPathIsInvalid);
+  const std::unique_ptr<FunctionDebug> debug = debugScope(__FILE__, __LINE__, "RyxFileRef::createDir");
+  const bool result = [&]() -> bool {
+    mutableErrorString().clear();
+    ucstring name;
+    const bool hasChild = childName(child, &name);
+    if (!defined()) {
+      // Items left behind in an undefined reference name no place to create.
+      mutableErrorString() = StrCat(kPathIsInvalid);
+      return false;
+    }
+    switch (classify(*this)) {
+      case ItemState::Invalid: {
+        // The missing parents first, one level at a time; a failed level keeps its message in
+        // its own reference and leaves this one's empty.
+        const ucstringlist& items = pathList();
+        const bool home = items.size() >= 2 && isHomeRoot(items[0]);
+        const bool volume = items.size() >= 3 && isVolumesRoot(items[0]);
+        if (!home && !volume) return false;
+        RyxFileRef parent;
+        parent.mutablePathList() = items;
+        parent.setDefined(true);
+        parent.removeLastItem();
+        if (!parent.createDir(nullptr) || !createDir(nullptr)) return false;
+        // With a child the request is for the child, so it is made once its folder stands.
+        return hasChild ? createDir(child) : true;
+      }
+      case ItemState::Folder: {
+        if (!hasChild) {
+          mutableErrorString() = StrCat(kFolderExists) + getLastItem(RyxFileRefPathStyleInternal);
+          return false;
+        }
+        if (debug) debug->output(__LINE__, checkingText(*this, name));
+        const Child found = probeChild(*this, name);
+        if (found.result != noErr)
+          return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, true), name, true);
+        mutableErrorString() = StrCat(found.folder ? kFolderExists : kFileNameTaken) + name;
+        return false;
+      }
+      case ItemState::File:
+        mutableErrorString() = StrCat(hasChild ? kParentIsFile : kFileNameTaken) +
+                               getLastItem(RyxFileRefPathStyleInternal);
+        return false;
+      case ItemState::Missing:
+        if (hasChild) {
+          mutableErrorString() = StrCat(kParentMissing) + getLastItem(RyxFileRefPathStyleInternal);
+          return false;
+        }
+        return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, false),
+                          getLastItem(RyxFileRefPathStylePOSIX), true);
+    }
     return false;
-  }
-  switch (classify(*this)) {
-    case ItemState::Invalid: {
-      // The missing parents first, one level at a time; a failed level keeps its message in
-      // its own reference and leaves this one's empty.
-      const ucstringlist& items = pathList();
-      const bool home = items.size() >= 2 && isHomeRoot(items[0]);
-      const bool volume = items.size() >= 3 && isVolumesRoot(items[0]);
-      if (!home && !volume) return false;
-      RyxFileRef parent;
-      parent.mutablePathList() = items;
-      parent.setDefined(true);
-      parent.removeLastItem();
-      if (!parent.createDir(nullptr) || !createDir(nullptr)) return false;
-      // With a child the request is for the child, so it is made once its folder stands.
-      return hasChild ? createDir(child) : true;
-    }
-    case ItemState::Folder: {
-      if (!hasChild) {
-        mutableErrorString() = StrCat(kFolderExists) + getLastItem(RyxFileRefPathStyleInternal);
-        return false;
-      }
-      const Child found = probeChild(*this, name);
-      if (found.result != noErr)
-        return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, true), name, true);
-      mutableErrorString() = StrCat(found.folder ? kFolderExists : kFileNameTaken) + name;
-      return false;
-    }
-    case ItemState::File:
-      mutableErrorString() = StrCat(hasChild ? kParentIsFile : kFileNameTaken) +
-                             getLastItem(RyxFileRefPathStyleInternal);
-      return false;
-    case ItemState::Missing:
-      if (hasChild) {
-        mutableErrorString() = StrCat(kParentMissing) + getLastItem(RyxFileRefPathStyleInternal);
-        return false;
-      }
-      return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, false),
-                        getLastItem(RyxFileRefPathStylePOSIX), true);
-  }
-  return false;
+  }();
+  if (debug)
+    debug->output(__LINE__, !errorString().empty() ? errorString()
+                            : result                 ? u"Success"_uc
+                                                     : u"Failure"_uc);
+  return result;
 }
 
 bool RyxFileRef::removeFile(const ucstring* child) {
-  mutableErrorString().clear();
-  ucstring& error = mutableErrorString();
-  ucstring name;
-  const bool hasChild = childName(child, &name);
-  switch (classify(*this)) {
-    case ItemState::Invalid:
-      error = StrCat(kPathIsInvalid);
-      return false;
-    case ItemState::Folder: {
-      if (!hasChild) {
-        error = StrCat(kFileIsFolder) + getLastItem(RyxFileRefPathStyleInternal);
+  const std::unique_ptr<FunctionDebug> debug = debugScope(__FILE__, __LINE__, "RyxFileRef::removeFile");
+  const bool result = [&]() -> bool {
+    mutableErrorString().clear();
+    ucstring& error = mutableErrorString();
+    ucstring name;
+    const bool hasChild = childName(child, &name);
+    switch (classify(*this)) {
+      case ItemState::Invalid:
+        error = StrCat(kPathIsInvalid);
         return false;
+      case ItemState::Folder: {
+        if (!hasChild) {
+          error = StrCat(kFileIsFolder) + getLastItem(RyxFileRefPathStyleInternal);
+          return false;
+        }
+        if (debug) debug->output(__LINE__, checkingText(*this, name));
+        const Child found = probeChild(*this, name);
+        if (found.result != noErr) {
+          error = StrCat(kFileMissing) + name;
+          return false;
+        }
+        if (found.folder) {
+          error = StrCat(kFileIsFolder) + name;
+          return false;
+        }
+        if (const OSErr result = FSDeleteObject(&found.ref)) {
+          error = withMacError(StrCat(kDeleteFailed) + name, result);
+          return false;
+        }
+        return true;
       }
-      const Child found = probeChild(*this, name);
-      if (found.result != noErr) {
-        error = StrCat(kFileMissing) + name;
+      case ItemState::File: {
+        const ucstring last = getLastItem(RyxFileRefPathStyleInternal);
+        if (hasChild) {
+          error = StrCat(kParentIsFile) + last;
+          return false;
+        }
+        FSRef item;
+        bool folder = false;
+        if (!makeRef(pathAsString(RyxFileRefPathStylePOSIX, true), &item, &folder) || folder) {
+          error = StrCat(kNoFileRef);
+          return false;
+        }
+        if (const OSErr result = FSDeleteObject(&item)) {
+          error = withMacError(StrCat(kDeleteFailed) + last, result);
+          return false;
+        }
+        return true;
+      }
+      case ItemState::Missing:
+        error = StrCat(hasChild ? kParentMissing : kFileMissing) +
+                getLastItem(RyxFileRefPathStyleInternal);
         return false;
-      }
-      if (found.folder) {
-        error = StrCat(kFileIsFolder) + name;
-        return false;
-      }
-      if (const OSErr result = FSDeleteObject(&found.ref)) {
-        error = withMacError(StrCat(kDeleteFailed) + name, result);
-        return false;
-      }
-      return true;
     }
-    case ItemState::File: {
-      const ucstring last = getLastItem(RyxFileRefPathStyleInternal);
-      if (hasChild) {
-        error = StrCat(kParentIsFile) + last;
-        return false;
-      }
-      FSRef item;
-      bool folder = false;
-      if (!makeRef(pathAsString(RyxFileRefPathStylePOSIX, true), &item, &folder) || folder) {
-        error = StrCat(kNoFileRef);
-        return false;
-      }
-      if (const OSErr result = FSDeleteObject(&item)) {
-        error = withMacError(StrCat(kDeleteFailed) + last, result);
-        return false;
-      }
-      return true;
-    }
-    case ItemState::Missing:
-      error = StrCat(hasChild ? kParentMissing : kFileMissing) +
-              getLastItem(RyxFileRefPathStyleInternal);
-      return false;
-  }
-  return false;
+    return false;
+  }();
+  if (debug)
+    debug->output(__LINE__, !errorString().empty() ? errorString()
+                            : result                 ? u"Success"_uc
+                                                     : u"Failure"_uc);
+  return result;
 }
 
 RyxDateTime RyxFileRef::modificationDate(const ucstring* child) {
-  mutableErrorString().clear();
-  ucstring& error = mutableErrorString();
-  RyxDateTime date;
-  date.encodeDateTime({1970, 1, 1, 0, 0, 0, 0});
-  ucstring name;
-  const bool hasChild = childName(child, &name);
+  const std::unique_ptr<FunctionDebug> debug =
+      debugScope(__FILE__, __LINE__, "RyxFileRef::modificationDate");
+  const RyxDateTime result = [&]() -> RyxDateTime {
+    mutableErrorString().clear();
+    ucstring& error = mutableErrorString();
+    RyxDateTime date;
+    date.encodeDateTime({1970, 1, 1, 0, 0, 0, 0});
+    ucstring name;
+    const bool hasChild = childName(child, &name);
 
-  // Reads the date of an existing item; `shown` names it in the message.
-  auto readDate = [&](const FSRef& item, const ucstring& shown) {
-    FSCatalogInfo info;
-    if (const OSErr result = FSGetCatalogInfo(&item, &info, nullptr, nullptr)) {
-      error = withMacError(StrCat(kDateFailed) + shown, result);
-      return;
-    }
-    date.setDateTime(info.contentModDate);
-  };
-
-  const ItemState state = classify(*this);
-  switch (state) {
-    case ItemState::Invalid:
-      error = StrCat(kPathIsInvalid);
-      break;
-    case ItemState::Folder:
-    case ItemState::File:
-      if (hasChild && state == ItemState::File) {
-        error = StrCat(kParentIsFile) + getLastItem(RyxFileRefPathStyleInternal);
-      } else if (hasChild) {
-        const Child found = probeChild(*this, name);
-        if (found.result != noErr)
-          error = StrCat(kItemMissing) + name;
-        else
-          readDate(found.ref, name);
-      } else {
-        FSRef item;
-        bool folder = false;
-        if (!makeRef(pathAsString(RyxFileRefPathStylePOSIX, true), &item, &folder))
-          error = StrCat(kNoFileRef);
-        else
-          readDate(item, getLastItem(RyxFileRefPathStyleInternal));
+    // Reads the date of an existing item; `shown` names it in the message.
+    auto readDate = [&](const FSRef& item, const ucstring& shown) {
+      FSCatalogInfo info;
+      if (const OSErr result = FSGetCatalogInfo(&item, &info, nullptr, nullptr)) {
+        error = withMacError(StrCat(kDateFailed) + shown, result);
+        return;
       }
-      break;
-    case ItemState::Missing:
-      error = StrCat(hasChild ? kParentMissing : kFileOrFolderMissing) +
-              getLastItem(RyxFileRefPathStyleInternal);
-      break;
-  }
-  return date;
+      date.setDateTime(info.contentModDate);
+    };
+
+    const ItemState state = classify(*this);
+    switch (state) {
+      case ItemState::Invalid:
+        error = StrCat(kPathIsInvalid);
+        break;
+      case ItemState::Folder:
+      case ItemState::File:
+        if (hasChild && state == ItemState::File) {
+          error = StrCat(kParentIsFile) + getLastItem(RyxFileRefPathStyleInternal);
+        } else if (hasChild) {
+          if (debug) debug->output(__LINE__, checkingText(*this, name));
+        const Child found = probeChild(*this, name);
+          if (found.result != noErr)
+            error = StrCat(kItemMissing) + name;
+          else
+            readDate(found.ref, name);
+        } else {
+          FSRef item;
+          bool folder = false;
+          if (!makeRef(pathAsString(RyxFileRefPathStylePOSIX, true), &item, &folder))
+            error = StrCat(kNoFileRef);
+          else
+            readDate(item, getLastItem(RyxFileRefPathStyleInternal));
+        }
+        break;
+      case ItemState::Missing:
+        error = StrCat(hasChild ? kParentMissing : kFileOrFolderMissing) +
+                getLastItem(RyxFileRefPathStyleInternal);
+        break;
+    }
+    return date;
+  }();
+  if (debug)
+    debug->output(__LINE__, !errorString().empty() ? errorString()
+                                                  : ucstringFromUTF8String(result.dateTimeString(false)));
+  return result;
 }
 
 bool RyxFileRef::selectDirName(const ucstring& name) {
   ucstring item = name;
   encodeSlashes(&item);
+  if (debugTracing()) traceLine(__LINE__, StrCat(u"RyxFileRef::selectDirName: Selecting: ") + item);
   const bool exists = dirExists(nullptr) && dirExists(&name);
+  if (debugTracing())
+    traceLine(__LINE__, StrCat(u"RyxFileRef::selectDirName: ") +
+                            (exists ? u"DirName Existed" : u"DirName did not Exist"));
   if (exists) mutablePathList().push_back(std::move(item));
   setDefined(exists);
   return exists;

@@ -1,7 +1,9 @@
 // RyxFileRef::parsePath: any path text the system meets, made into items.
 #include <atomic>
+#include <memory>
 
 #include "core/files/RyxFileRef.h"
+#include "core/log/DebugLog.h"
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 
@@ -29,16 +31,22 @@ thread_local bool resolvingRelativePath = false;
 
 // The folder that holds the front database file, else the host application, as an internal
 // text form; false when neither can be had.
-bool relativeBase(ucstring* base) {
+template <typename Trace>
+bool relativeBase(ucstring* base, const Trace& trace) {
   if (resolvingRelativePath) return false;
   resolvingRelativePath = true;
   bool found = false;
-  for (const RyxFileRefLocation locate : {frontDatabaseLocation.load(), hostApplicationLocation.load()}) {
+  const RyxFileRefLocation locations[] = {frontDatabaseLocation.load(),
+                                          hostApplicationLocation.load()};
+  const char16_t* const failures[] = {u"Could not get Front Database Location",
+                                      u"Could not get FM App Location; using Root."};
+  for (int i = 0; i < 2 && !found; ++i) {
     RyxFileRef location;
-    if (locate && locate(&location)) {
+    if (locations[i] && locations[i](&location)) {
       *base = internalForm(location, false);
       found = true;
-      break;
+    } else {
+      trace(__LINE__, StrCat(failures[i]));
     }
   }
   resolvingRelativePath = false;
@@ -71,10 +79,11 @@ void dropOneTrailingSlash(ucstring* text) {
 
 // Replaces the first item by the volume it names (by name or by its mount folder's name), or
 // puts the boot volume in front when it names none.
+// Items are escaped and the volume list is not: each name is compared in its item form.
 void matchVolume(ucstringlist* items, const ucstringlist& volumes) {
   ucstring& first = items->front();
   for (const ucstring& line : volumes) {
-    const ucstring name = stringName(line, u'=');
+    const ucstring name = escapedVolumeName(stringName(line, u'='));
     if (stringNormalizeUnicodeUpperCaseCompare(name, first)) {
       first = name;
       return;
@@ -82,13 +91,14 @@ void matchVolume(ucstringlist* items, const ucstringlist& volumes) {
     const ucstring mount = stringValue(line, u'=');
     if (mount.empty()) continue;
     const std::size_t slash = mount.rfind(u'/');
-    const ucstring folder = slash == ucstring::npos ? mount : mount.substr(slash + 1);
+    ucstring folder = slash == ucstring::npos ? mount : mount.substr(slash + 1);
+    escapeNativeName(&folder);
     if (stringNormalizeUnicodeUpperCaseCompare(folder, first)) {
       first = name;
       return;
     }
   }
-  items->insert(items->begin(), stringlistNameAtIndex(volumes, 0, u'='));
+  items->insert(items->begin(), escapedVolumeName(stringlistNameAtIndex(volumes, 0, u'=')));
 }
 
 }  // namespace
@@ -100,6 +110,12 @@ void setRyxFileRefHostLocations(RyxFileRefLocation frontDatabase,
 }
 
 bool RyxFileRef::parsePath(const ucstring& path) {
+  const std::unique_ptr<FunctionDebug> debug =
+      debugScope(__FILE__, __LINE__, "RyxFileRef::parsePath");
+  const auto trace = [&debug](unsigned line, const ucstring& text) {
+    if (debug) debug->output(line, text);
+  };
+  trace(__LINE__, StrCat(u"Attempting to parse: \"") + path + u"\"");
   mutableErrorString().clear();
   const bool parsed = [&]() -> bool {
     if (path.empty()) {
@@ -114,6 +130,7 @@ bool RyxFileRef::parsePath(const ucstring& path) {
       if (!stringStartsWith(text, prefixText, true)) continue;
       mutableProtocol() = text.substr(0, prefixText.size() - 1);
       text = stringReplaceAll(text.substr(prefixText.size()), u":/"_uc, u"/"_uc, false);
+      trace(__LINE__, StrCat(u"Found FM protocol:") + protocol());
       break;
     }
     if (text.empty()) {
@@ -126,14 +143,20 @@ bool RyxFileRef::parsePath(const ucstring& path) {
     if (text.size() >= 2 && text[0] == u'~' && text[1] != u'/') text.insert(text.begin(), u'/');
     if (text[0] != u'/' && text[0] != u'~') {
       ucstring base;
-      if (!protocol().empty() && relativeBase(&base)) {
-        if (base.empty() || base.back() != u'/') base.push_back(u'/');
-        text = StrCat(base) + text;
+      if (!protocol().empty()) {
+        trace(__LINE__, u"Attempting to resolve relative filemaker path"_uc);
+        if (relativeBase(&base, trace)) {
+          if (base.empty() || base.back() != u'/') base.push_back(u'/');
+          text = StrCat(base) + text;
+        } else {
+          text.insert(text.begin(), u'/');
+        }
       } else {
         text.insert(text.begin(), u'/');
       }
     }
     if (stringStartsWith(text, u"/Network/"_uc, true)) text.replace(0, 8, u"/"_uc);
+    trace(__LINE__, StrCat(u"Transformed path: \"") + text + u"\"");
 
     ucstringlist volumes;
     if (volumeNames(&volumes) == 0) {
@@ -163,7 +186,7 @@ bool RyxFileRef::parsePath(const ucstring& path) {
       dropOneTrailingSlash(&text);
       if (text.empty()) {
         items.push_back(u"Volumes"_uc);
-        items.push_back(stringlistNameAtIndex(volumes, 0, u'='));
+        items.push_back(escapedVolumeName(stringlistNameAtIndex(volumes, 0, u'=')));
         return true;
       }
       items = splitItems(text, DotRule::Volume);
@@ -175,5 +198,11 @@ bool RyxFileRef::parsePath(const ucstring& path) {
     return true;
   }();
   setDefined(parsed);
+  if (debug) {
+    if (errorString().empty())
+      trace(__LINE__, StrCat(u"Final Path: ") + internalForm(*this, true));
+    else
+      trace(__LINE__, StrCat(u"Error: ") + errorString());
+  }
   return parsed;
 }

@@ -2,6 +2,8 @@
 // texts of every syntax, the item operations and the internal text form.
 #include "core/files/RyxFileRef.h"
 
+#include "core/log/DebugLog.h"
+#include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 
 namespace {
@@ -73,6 +75,22 @@ void escapeNativeName(ucstring* name) {
   name->swap(out);
 }
 
+ucstring escapedVolumeName(const ucstring& name) {
+  ucstring out;
+  out.reserve(name.size() + 4);
+  for (const unichar c : name) {
+    if (c == kPercent)
+      appendUnits(&out, u"%25");
+    else if (c == kBackslash)
+      appendUnits(&out, u"%5C");
+    else if (c == kColon || c == kSlash)
+      appendUnits(&out, u"%2F");
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
 ucstring internalForm(const RyxFileRef& ref, bool includeLast) {
   if (!ref.defined()) return ucstring();
   const ucstringlist& items = ref.pathList();
@@ -114,6 +132,8 @@ const ucstring& RyxFileRef::protocol() const { return _protocol; }
 void RyxFileRef::addItem(const ucstring& name) {
   ucstring item = name;
   encodeSlashes(&item);
+  if (debugTracing())
+    debugOutput(__FILE__, __LINE__, StrCat(u"RyxFileRef::addItem: Adding: ") + item, 0);
   mutablePathList().push_back(std::move(item));
   setDefined(true);
 }
@@ -129,11 +149,14 @@ void RyxFileRef::removeLastItem() {
 }
 
 ucstring RyxFileRef::getLastItem(RyxFileRefPathStyle style) const {
-  if (!defined()) return ucstring();
+  ucstring last;
   const ucstringlist& items = pathList();
-  if (items.empty() || items.size() <= firstItemBelowRoot(items)) return ucstring();
-  ucstring last = items.back();
-  decodeSlashes(&last, style);
+  if (defined() && !items.empty() && items.size() > firstItemBelowRoot(items)) {
+    last = items.back();
+    decodeSlashes(&last, style);
+  }
+  if (debugTracing())
+    debugOutput(__FILE__, __LINE__, StrCat(u"RyxFileRef::getLastItem: ") + last, 0);
   return last;
 }
 

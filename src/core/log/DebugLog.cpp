@@ -20,6 +20,7 @@
 
 namespace debug_internal {
 std::atomic<DebugModeType> _debugMode{DebugModeTypeOff};
+thread_local bool _writingLine = false;
 }  // namespace debug_internal
 
 namespace {
@@ -136,21 +137,35 @@ void sendToSystemLog(const ucstring& sender, const std::string& fileColumn, unsi
   asl_close(client);
 }
 
-// A candidate folder serves when it exists or can be made.
-bool usable(RyxFileRef* folder) { return folder->dirExists() || folder->createDir(); }
+// A candidate folder serves when it exists or can be made; a folder that another thread made
+// a moment ago serves as well.
+bool usable(RyxFileRef* folder) {
+  return folder->dirExists() || folder->createDir() || folder->dirExists();
+}
+
+// Held while a line searches for the log folder, so that threads writing their first lines
+// at once settle on one folder: the others wait and take the one remembered.
+std::mutex folderSearchMutex;
 
 // Finds the folder for the log files, trying the remembered folder first; a folder found any
 // other way is remembered for the next line.
-bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
+bool rememberedLogFolder(RyxFileRef* folder) {
   const ucstring remembered = debugLogFolderName();
-  if (!remembered.empty()) {
-    RyxFileRef candidate;
-    if (candidate.parsePath(remembered) && candidate.dirExists()) {
-      *folder = candidate;
-      return true;
-    }
-    forgetDebugLogFolderName(remembered);
+  if (remembered.empty()) return false;
+  RyxFileRef candidate;
+  if (candidate.parsePath(remembered) && candidate.dirExists()) {
+    *folder = candidate;
+    return true;
   }
+  forgetDebugLogFolderName(remembered);
+  return false;
+}
+
+bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
+  if (rememberedLogFolder(folder)) return true;
+  std::lock_guard<std::mutex> searching(folderSearchMutex);
+  // Another thread may have settled while this one waited.
+  if (rememberedLogFolder(folder)) return true;
 
   const ucstring logFolderName = StrCat(applicationName) + u" Debug Logs";
   const auto remember = [&](const RyxFileRef& found) {
@@ -243,6 +258,10 @@ void writeDebugLine(const std::string& sourceFile, unsigned lineNumber, const st
   std::shared_ptr<DebugVariables> entry;
   if (!debugVariablesForThread(&entry) || entry->busy) return;
   BusyScope busy(entry.get());
+  struct WritingLine {
+    WritingLine() { debug_internal::_writingLine = true; }
+    ~WritingLine() { debug_internal::_writingLine = false; }
+  } writing;
 
   const std::string fileColumn =
       ucstringToUTF8String(RyxFileRef::extractFileName(ucstringFromUTF8String(sourceFile)));
@@ -392,6 +411,16 @@ void FunctionDebug::output(unsigned lineNumber, const ucstring& text) {
   ucstring shown = text;
   std::replace(shown.begin(), shown.end(), unichar(0), unichar('.'));
   output(lineNumber, ucstringToUTF8String(shown));
+}
+
+std::unique_ptr<FunctionDebug> debugScope(const char* sourceFile, unsigned lineNumber,
+                                          const char* functionName) {
+  if (!debugTracing()) return nullptr;
+  try {
+    return std::make_unique<FunctionDebug>(sourceFile, lineNumber, functionName);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 void logCallStack() {

@@ -45,6 +45,8 @@ enum DebugModeType : int {
 namespace debug_internal {
 // Read on every traced function's path, so it is tested inline.
 extern std::atomic<DebugModeType> _debugMode;
+// Set on a thread while the log writes one of its own lines.
+extern thread_local bool _writingLine;
 }  // namespace debug_internal
 
 // ---- Settings ----
@@ -52,6 +54,14 @@ extern std::atomic<DebugModeType> _debugMode;
 inline DebugModeType debugMode() {
   return debug_internal::_debugMode.load(std::memory_order_relaxed);
 }
+// Whether a trace line is wanted here: debug mode is on and the calling thread is not inside
+// the log writing a line. The log's own folder and file operations are the core's traced
+// operations too; with this test they build no message and make no scope for a line that
+// would be dropped. The core's traces test this rather than debugMode().
+inline bool debugTracing() {
+  return debugMode() == DebugModeTypeOn && !debug_internal::_writingLine;
+}
+
 // Stores the mode and the application name (the log folder is `appName` + " Debug Logs", and
 // the system log gets it as the sender). With the mode on it writes the eight header lines,
 // again on every such call: name and version, core version, the current date and time, the
@@ -113,6 +123,10 @@ class FunctionDebug {
   std::string _fileName;
   std::string _functionName;
 };
+
+// A scope for `functionName` while debugTracing(), else none (also when it cannot be made).
+std::unique_ptr<FunctionDebug> debugScope(const char* sourceFile, unsigned lineNumber,
+                                          const char* functionName);
 
 // Writes the current call stack, innermost frame first, one line per frame with the file
 // "callstack" and line 0. Callers use it right after the line naming a caught exception.

@@ -244,6 +244,14 @@ template ucstring stringTrimT(const ucstring&, bool, bool);
 template std::string stringTrimT(const std::string&, bool, bool);
 
 ucstring stringTrim(const ucstring& text) { return stringTrimT(text, true, true); }
+
+ucstring_view stringTrimView(ucstring_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isWhiteSpace(text[begin])) ++begin;
+  while (end > begin && isWhiteSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
 std::string stringTrim(const std::string& text) { return stringTrimT(text, true, true); }
 ucstring stringTrimLeft(const ucstring& text) { return stringTrimT(text, true, false); }
 ucstring stringTrimRight(const ucstring& text) { return stringTrimT(text, false, true); }

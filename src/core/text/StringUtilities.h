@@ -31,6 +31,8 @@ S stringTrimT(const S& text, bool trimLeft, bool trimRight);
 
 // Text without leading and trailing white space.
 ucstring stringTrim(const ucstring& text);
+// The same part of the text, without a copy.
+ucstring_view stringTrimView(ucstring_view text);
 std::string stringTrim(const std::string& text);
 // Text without leading white space.
 ucstring stringTrimLeft(const ucstring& text);

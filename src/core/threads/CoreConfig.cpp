@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/log/DebugLog.h"
 #include "core/threads/RyxLock.h"
 
 namespace {
@@ -25,6 +26,10 @@ ucstring getMutableRyxConfigVar(const ucstring& name, RyxVariableList::iterator*
 }
 
 void ryxConfigInit() {
+  if (!ryxMultiThreaded() && debugTracing())
+    debugOutput(__FILE__, __LINE__,
+                std::string("ryxConfigInit called, but ryxMultiThreaded is false; this is an error!"),
+                0);
   createRyxConfigLock();
 
   // A second start without a shutdown in between must not leak the first store.
@@ -33,6 +38,8 @@ void ryxConfigInit() {
   try {
     _ryxConfig = new RyxVariableArray();
   } catch (const std::bad_alloc&) {
+    if (debugTracing())
+      debugOutput(__FILE__, __LINE__, std::string("Couldn't create Ryx Config Array!"), 0);
     return;
   }
   _ryxConfig->addStringVariable(u"RootVolName"_uc, ucstring(), false);

@@ -588,6 +588,38 @@ class VariableTextParser {
     }
     readNext();
   }
+  void beginBraces() {
+    state_ = State::Braces;
+    braceView_ = inLine();
+    braceFrom_ = units_ + position_ - 1;
+    braceLength_ = 0;
+  }
+  // The braced value becomes a copy in value_, as the other values are.
+  void copyBraces() {
+    if (!braceView_) return;
+    value_.assign(braceFrom_, braceLength_);
+    braceView_ = false;
+  }
+  // Takes the current unit, and with `run` every following one of the line but braces, into
+  // the braced value; then reads the unit after them.
+  void takeBraces(bool run) {
+    if (braceView_ && !inLine()) copyBraces();  // the value goes on past its line
+    if (!braceView_) {
+      if (run) {
+        takeRun(&value_, [](unichar c) { return c != u'{' && c != u'}'; });
+        return;
+      }
+      value_.push_back(ch_);
+      readNext();
+      return;
+    }
+    std::size_t end = position_;
+    if (run)
+      while (end < length_ && units_[end] != u'{' && units_[end] != u'}') ++end;
+    braceLength_ = static_cast<std::size_t>(units_ + end - braceFrom_);
+    position_ = end;
+    readNext();
+  }
   void takeValueRun();
   ucstring finishItem();
   bool isKnownKey(ucstring_view key);
@@ -620,6 +652,11 @@ class VariableTextParser {
   int quote_ = -1;  // the open quote character, -1 when none
   long depth_ = 0;
   bool escape_ = false;
+  // A braced value that lies within one line is kept as its place in the line rather than
+  // copied: nested arrays are then read where they lie, so deep nesting costs no copy a level.
+  bool braceView_ = false;
+  const unichar* braceFrom_ = nullptr;
+  std::size_t braceLength_ = 0;
 
   std::optional<KeySet> knownKeys_;  // made by the first look-up
   bool knownKeysBuilt_ = false;
@@ -670,6 +707,26 @@ bool VariableTextParser::isKnownKey(ucstring_view key) {
 }
 
 ucstring VariableTextParser::finishItem() {
+  // A braced value read where it lies needs no copy unless line-break markers are to be
+  // replaced in it; the arrays inside a copy then hold none, so they are read in place.
+  if (braceView_) {
+    const ucstring_view braced(braceFrom_, braceLength_);
+    if (braced.find(kLineBreakMarker) == ucstring_view::npos) {
+      braceView_ = false;
+      if (!addMode_) {
+        if (name_.empty()) return appendInferred(array_, blank_, ucstring_view(), braced);
+        return setInferred(array_, blank_, name_, braced);
+      }
+      const bool keyKnown = nameKeyed_ && knownKeysBuilt_;
+      ucstring error = appendInferred(array_, blank_, name_, braced, keyKnown ? &key_ : nullptr);
+      if (error.empty() && knownKeysBuilt_) {
+        const ucstring& key = array_.variableArray().back().nameUppercase();
+        knownKeys_->insert(key, keyKnown ? keyHash_ : KeySet::hashOf(key));
+      }
+      return error;
+    }
+    copyBraces();
+  }
   replaceLineBreakMarkers(&value_);
   if (!addMode_) {
     if (name_.empty()) return appendInferred(array_, blank_, ucstring_view(), value_);
@@ -706,8 +763,9 @@ ucstring VariableTextParser::run() {
         quote_ = -1;
         depth_ = 0;
         escape_ = false;
+        braceView_ = false;
         if (ch_ == u'{')
-          state_ = State::Braces;
+          beginBraces();
         else if (isQuote(ch_))
           state_ = State::OpenQuote;
         else
@@ -751,7 +809,7 @@ ucstring VariableTextParser::run() {
         } else {
           escape_ = false;
           if (ch_ == u'{')
-            state_ = State::Braces;
+            beginBraces();
           else if (isQuote(ch_))
             state_ = State::OpenQuote;
           else
@@ -797,6 +855,7 @@ ucstring VariableTextParser::run() {
 
       case State::Braces:
         if (exhausted_) {
+          copyBraces();
           return name_.empty() ? message(kBracesUnnamed, value_) : message(kBracesNamed, name_);
         }
         if (ch_ == u'}') {
@@ -804,14 +863,16 @@ ucstring VariableTextParser::run() {
         } else if (ch_ == u'{') {
           ++depth_;
         } else if (depth_ > 0) {
-          takeRun(&value_, [](unichar c) { return c != u'{' && c != u'}'; });
+          takeBraces(true);
           break;
         }
-        value_.push_back(ch_);
-        if (depth_ <= 0)
-          readIntoBlanksThen(State::AfterValue);
-        else
-          readNext();
+        if (depth_ <= 0) {
+          takeBraces(false);
+          waiting_ = State::AfterValue;
+          state_ = State::Blanks;
+        } else {
+          takeBraces(false);
+        }
         break;
 
       case State::AfterValue:
@@ -821,6 +882,7 @@ ucstring VariableTextParser::run() {
           if (exhausted_) return ucstring();
           readIntoBlanksThen(State::Start);
         } else if (ch_ == u'=' && name_.empty()) {
+          copyBraces();
           nameKeyed_ = false;
           name_.swap(value_);
           value_.clear();
@@ -830,6 +892,7 @@ ucstring VariableTextParser::run() {
         } else if (!name_.empty()) {
           return message(kExpectedSemicolon, name_);
         } else {
+          copyBraces();
           return message(kExpectedDelimiter, value_);
         }
         break;

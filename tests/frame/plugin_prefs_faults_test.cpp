@@ -1,0 +1,228 @@
+// The preferences file under faults: a file that could not be read whole is kept beside it
+// before the first save that replaces it; a save keeps the file's permissions and owner and
+// writes through a symbolic link; only a plain file is opened or replaced.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "frame/PluginPrefs.h"
+#include "frame/frame_machine.h"
+#include "frame/prefs_describe.h"
+
+namespace {
+
+const std::string kMark = "\xEF\xBB\xBF";
+const std::string kKept = kVersionFolder + "/Ryx Tavrel Prefs.unreadable";
+
+class PrefsFaultTest : public FrameMachine {
+ protected:
+  struct stat status(const std::string& path) const {
+    struct stat info {};
+    EXPECT_EQ(stat(host(path).c_str(), &info), 0) << path;
+    return info;
+  }
+};
+
+// ---- A file that could not be read whole ------------------------------------------------------
+
+TEST_F(PrefsFaultTest, AFileNotReadWholeIsKeptBeforeTheFirstSaveThatReplacesIt) {
+  const std::string good = kMark + "first=\"1\"\rsecond=\"2\"\rthird=\"3\"";
+  struct Case {
+    const char* what;
+    std::string content;
+    std::function<void()> plant;
+    std::string reasonStart;
+    std::string inMemory;  // what the load left in memory
+  };
+  const Case cases[] = {
+      {"the file cannot be opened (mode 000 for another user)", good,
+       [] { injectForkFailureForTesting(ForkCall::OpenFork, EACCES); },
+       "Could not Read Prefs: ", "kept=str\"yes\""},
+      {"a read fails part-way", good + std::string(20000, ' '),
+       [] { injectForkFailureForTesting(ForkCall::ReadFork, EIO, 1); }, "Could not Read Prefs: ",
+       "kept=str\"yes\""},
+      {"a parse error part-way", kMark + "first=\"1\"\rfirst=\"2\"\rthird=\"3\"", [] {},
+       "Error Parsing Prefs: ", "first=str\"1\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(host(kVersionFolder));
+    makeFile(kPrefsFile, c.content);
+    PluginPrefs prefs;
+    prefs.setStringPref(uc("kept"), uc("yes"));
+    c.plant();
+    prefs.load(true);
+    clearForkFailuresForTesting();
+    const std::string reason = u8(prefs.unreadableReason());
+    EXPECT_EQ(reason.substr(0, c.reasonStart.size()), c.reasonStart) << reason;
+    EXPECT_EQ(describe(prefs.systemPrefs()), c.inMemory);
+
+    prefs.setStringPref(uc("new"), uc("value"));
+    ASSERT_EQ(u8(prefs.save()), "");
+    EXPECT_EQ(read(kKept), c.content) << "every earlier preference is still on the disk";
+    EXPECT_EQ(u8(prefs.saveNotice()),
+              "The Prefs File could not be read (" + reason +
+                  "), so it was kept as \"Ryx Tavrel Prefs.unreadable\" before it was replaced.");
+    EXPECT_EQ(u8(prefs.unreadableReason()), "");
+
+    // Only the first save keeps it.
+    prefs.setStringPref(uc("new"), uc("again"));
+    ASSERT_EQ(u8(prefs.save()), "");
+    EXPECT_EQ(u8(prefs.saveNotice()), "");
+    EXPECT_EQ(names(kVersionFolder),
+              (std::set<std::string>{"Ryx Tavrel Prefs", "Ryx Tavrel Prefs.unreadable"}));
+    EXPECT_EQ(read(kKept), c.content);
+  }
+}
+
+TEST_F(PrefsFaultTest, AKeptCopyIsNeverOverwrittenByTheNextOne) {
+  makeFile(kKept, "an older unreadable file");
+  makeFile(kPrefsFile, kMark + "a=1\ra=2");
+  PluginPrefs prefs;
+  prefs.load(true);
+  ASSERT_NE(u8(prefs.unreadableReason()), "");
+  ASSERT_EQ(u8(prefs.save()), "");
+  EXPECT_EQ(read(kKept), "an older unreadable file");
+  EXPECT_EQ(read(kKept + " 2"), kMark + "a=1\ra=2");
+  EXPECT_NE(u8(prefs.saveNotice()).find("\"Ryx Tavrel Prefs.unreadable 2\""), std::string::npos);
+}
+
+TEST_F(PrefsFaultTest, ABlankSetDoesNotDeleteAnUnreadableFileUnkept) {
+  makeFile(kPrefsFile, kMark + "a=1\ra=2");
+  PluginPrefs prefs;
+  prefs.load(true);
+  prefs.mutableSystemPrefs().mutableVariableArray().clear();
+  ASSERT_EQ(u8(prefs.save()), "");
+  EXPECT_FALSE(exists(kPrefsFile));
+  EXPECT_EQ(read(kKept), kMark + "a=1\ra=2");
+}
+
+TEST_F(PrefsFaultTest, WhenTheCopyCannotBeMadeNothingIsReplaced) {
+  makeFile(kPrefsFile, kMark + "a=1\ra=2");
+  PluginPrefs prefs;
+  prefs.load(true);
+  prefs.setStringPref(uc("b"), uc("2"));
+  injectFileReplaceFailureForTesting(FileReplaceCall::Link, EPERM);
+  const std::string error = u8(prefs.save());
+  EXPECT_EQ(error, "Could not Save Prefs: Could not Keep the Unreadable Prefs File: " +
+                       kPrefsFile + "; MacError: -54 (Permission Error)");
+  EXPECT_EQ(read(kPrefsFile), kMark + "a=1\ra=2");
+  EXPECT_FALSE(exists(kKept));
+
+  ASSERT_EQ(u8(prefs.save()), "");
+  EXPECT_EQ(read(kKept), kMark + "a=1\ra=2");
+}
+
+TEST_F(PrefsFaultTest, AFileReadWholeLeavesNothingBehind) {
+  makeFile(kPrefsFile, kMark + "a=1");
+  PluginPrefs prefs;
+  ASSERT_TRUE(prefs.load(true));
+  EXPECT_EQ(u8(prefs.unreadableReason()), "");
+  ASSERT_EQ(u8(prefs.save()), "");
+  EXPECT_EQ(u8(prefs.saveNotice()), "");
+  EXPECT_EQ(names(kVersionFolder), std::set<std::string>{"Ryx Tavrel Prefs"});
+}
+
+// ---- Only a plain file ------------------------------------------------------------------------
+
+TEST_F(PrefsFaultTest, APipeAtThePrefsPathIsNeitherOpenedNorReplaced) {
+  makeFolder(kVersionFolder);
+  ASSERT_EQ(mkfifo(host(kPrefsFile).c_str(), 0600), 0);
+  PluginPrefs prefs;
+  prefs.setStringPref(uc("kept"), uc("yes"));
+  prefs.load(true);  // must come back: nobody ever writes into the pipe
+  EXPECT_EQ(u8(prefs.unreadableReason()), "The Prefs File is not a plain File: " + kPrefsFile);
+  EXPECT_EQ(describe(prefs.systemPrefs()), "kept=str\"yes\"");
+
+  EXPECT_EQ(u8(prefs.save()), "Could not Save Prefs: Error Saving to " + kPrefsFile +
+                                  "; The Path references neither a File nor a Folder.");
+  struct stat info {};
+  ASSERT_EQ(lstat(host(kPrefsFile).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(names(kVersionFolder), std::set<std::string>{"Ryx Tavrel Prefs"});
+}
+
+// ---- What a save keeps ------------------------------------------------------------------------
+
+TEST_F(PrefsFaultTest, ASaveKeepsTheFilesPermissionsAndOwner) {
+  makeFile(kPrefsFile, kMark + "a=\"1\"");
+  ASSERT_EQ(chmod(host(kPrefsFile).c_str(), 0600), 0);
+  const bool mayGiveAway = geteuid() == 0;
+  if (mayGiveAway) {
+    ASSERT_EQ(chown(host(kPrefsFile).c_str(), 4321, 4322), 0);
+  }
+
+  PluginPrefs prefs;
+  ASSERT_TRUE(prefs.load(true));
+  prefs.setStringPref(uc("a"), uc("2"));
+  ASSERT_EQ(u8(prefs.save()), "");
+  EXPECT_EQ(read(kPrefsFile), kMark + "a=\"2\"");
+  const struct stat info = status(kPrefsFile);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  if (mayGiveAway) {
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+  }
+}
+
+TEST_F(PrefsFaultTest, WhenThePermissionsCannotBeKeptTheOldFileStays) {
+  makeFile(kPrefsFile, kMark + "a=\"1\"");
+  ASSERT_EQ(chmod(host(kPrefsFile).c_str(), 0600), 0);
+  PluginPrefs prefs;
+  ASSERT_TRUE(prefs.load(true));
+  prefs.setStringPref(uc("a"), uc("2"));
+  injectFileReplaceFailureForTesting(FileReplaceCall::Mode, EIO);
+  EXPECT_EQ(u8(prefs.save()), "Could not Save Prefs: Could not Keep the File's Permissions: " +
+                                  kPrefsFile + "; MacError: -36");
+  EXPECT_EQ(read(kPrefsFile), kMark + "a=\"1\"");
+  EXPECT_EQ(names(kVersionFolder), std::set<std::string>{"Ryx Tavrel Prefs"});
+}
+
+TEST_F(PrefsFaultTest, ASaveWritesThroughASymbolicLink) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+    std::string target;
+  };
+  const Case cases[] = {
+      {"an absolute link", {{kPrefsFile, "/Users/user/Shared/prefs.txt"}},
+       "/Users/user/Shared/prefs.txt"},
+      {"a relative link", {{kPrefsFile, "../../../../../Shared/prefs.txt"}},
+       "/Users/user/Shared/prefs.txt"},
+      {"a link to a link",
+       {{kPrefsFile, "/Users/user/Shared/link"}, {"/Users/user/Shared/link", "prefs.txt"}},
+       "/Users/user/Shared/prefs.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(host(kVersionFolder));
+    std::filesystem::remove_all(host("/Users/user/Shared"));
+    makeFolder(kVersionFolder);
+    makeFile(c.target, kMark + "a=\"1\"");
+    ASSERT_EQ(chmod(host(c.target).c_str(), 0640), 0);
+    for (const auto& [link, named] : c.links) {
+      const std::string text = named[0] == '/' ? host(named) : named;
+      ASSERT_EQ(symlink(text.c_str(), host(link).c_str()), 0) << link;
+    }
+
+    PluginPrefs prefs;
+    ASSERT_TRUE(prefs.load(true));
+    EXPECT_EQ(describe(prefs.systemPrefs()), "a=str\"1\"");
+    prefs.setStringPref(uc("a"), uc("2"));
+    ASSERT_EQ(u8(prefs.save()), "");
+
+    for (const auto& link : c.links)
+      EXPECT_TRUE(std::filesystem::is_symlink(host(link.first))) << link.first;
+    EXPECT_EQ(read(c.target), kMark + "a=\"2\"");
+    EXPECT_EQ(status(c.target).st_mode & 07777, 0640u);
+    EXPECT_EQ(names(kVersionFolder), std::set<std::string>{"Ryx Tavrel Prefs"});
+  }
+}
+
+}  // namespace
