@@ -1,6 +1,6 @@
 # The plug-in's bundle folder, laid out the way the host installs a plug-in:
 #   <bundle>/Contents/             the shared library and Info.plist
-#   <bundle>/Contents/Resources/   the resources, among them "curl-ca-bundle.crt"
+#   <bundle>/Contents/Resources/   the resources: "curl-ca-bundle.crt" and the logo "Plugin_Logo.png"
 #
 # ryx_bundle_resources(<bundle>) adds a build step (target ryx_bundle_resources) that fills
 # the bundle's Info.plist and resources; the plug-in's target depends on it and puts its
@@ -41,5 +41,15 @@ function(ryx_bundle_resources bundle)
     DEPENDS "${RYX_CA_CERTIFICATES}"
     COMMENT "Copying the certificate bundle into the plug-in's resources"
     VERBATIM)
-  add_custom_target(ryx_bundle_resources ALL DEPENDS "${certificates}")
+  # The logo is drawn by plugin/resources/make_logo.cpp and committed as a picture.
+  set(logo "${contents}/Resources/Plugin_Logo.png")
+  set(logo_source "${CMAKE_SOURCE_DIR}/plugin/resources/Plugin_Logo.png")
+  add_custom_command(
+    OUTPUT "${logo}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${contents}/Resources"
+    COMMAND ${CMAKE_COMMAND} -E copy "${logo_source}" "${logo}"
+    DEPENDS "${logo_source}"
+    COMMENT "Copying the logo into the plug-in's resources"
+    VERBATIM)
+  add_custom_target(ryx_bundle_resources ALL DEPENDS "${certificates}" "${logo}")
 endfunction()

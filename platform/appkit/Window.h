@@ -1,0 +1,309 @@
+// Window: windows and panels, menus, screens, the application and notifications of the
+// window-toolkit stand-in.
+//
+// Screen coordinates have their origin at the bottom-left corner of the main screen (one of
+// 1440 x 900 points unless a test sets others). A window's frame includes its title bar; its
+// content rectangle is the frame without it.
+//
+// Key status: at most one window is key. Becoming key tells the window's delegate
+// (windowDidBecomeKey), and the window that was key before resigns (windowDidResignKey).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appkit/Controls.h"
+
+namespace appkit {
+
+enum WindowStyleMask : unsigned {
+  kBorderlessWindowMask = 0,
+  kTitledWindowMask = 1,
+  kClosableWindowMask = 2,
+  kMiniaturizableWindowMask = 4,
+  kResizableWindowMask = 8,
+  kUtilityWindowMask = 16,
+};
+enum BackingStore : int { kBackingStoreBuffered = 2 };
+enum WindowButton : int { kWindowCloseButton = 0, kWindowMiniaturizeButton = 1, kWindowZoomButton = 2 };
+// Window levels.
+enum WindowLevel : int { kNormalWindowLevel = 0, kFloatingWindowLevel = 5 };
+
+// What a window asks of its delegate. All answers have defaults: a delegate overrides what it needs.
+class WindowDelegate {
+ public:
+  virtual void windowDidBecomeKey(Window*) {}
+  virtual void windowDidResignKey(Window*) {}
+  virtual bool windowShouldClose(Window*) { return true; }
+
+ protected:
+  ~WindowDelegate() = default;
+};
+
+class Window : public Responder {
+  APPKIT_CLASS(Window)
+ public:
+  Window(const Rect& contentRect, unsigned styleMask, int backing, bool defer);
+  ~Window() override;
+
+  unsigned styleMask() const { return _styleMask; }
+  // Height of the title bar of a titled window of this style.
+  double titleBarHeight() const;
+  const Rect& frame() const { return _frame; }
+  Rect contentRect() const;
+  void setFrame(const Rect& frame);
+  void setContentSize(const Size& size);
+  void setFrameTopLeftPoint(const Point& point);
+  // Centres the window on the main screen's visible frame.
+  void center();
+
+  // Retained; fitted to the content rectangle.
+  View* contentView() const { return _contentView; }
+  void setContentView(View* view);
+
+  const Size& contentMinSize() const { return _contentMinSize; }
+  void setContentMinSize(const Size& size) { _contentMinSize = size; }
+  const Size& contentMaxSize() const { return _contentMaxSize; }
+  void setContentMaxSize(const Size& size) { _contentMaxSize = size; }
+
+  const String& title() const { return _title; }
+  void setTitle(const String& title) { _title = title; }
+  // Not retained.
+  Object* delegate() const { return _delegate; }
+  void setDelegate(Object* delegate) { _delegate = delegate; }
+
+  int level() const { return _level; }
+  void setLevel(int level) { _level = level; }
+  bool hidesOnDeactivate() const { return _hidesOnDeactivate; }
+  void setHidesOnDeactivate(bool on) { _hidesOnDeactivate = on; }
+  bool isExcludedFromWindowsMenu() const { return _excluded; }
+  void setExcludedFromWindowsMenu(bool on) { _excluded = on; }
+  bool isReleasedWhenClosed() const { return _releasedWhenClosed; }
+  void setReleasedWhenClosed(bool on) { _releasedWhenClosed = on; }
+  bool showsResizeIndicator() const { return _showsResizeIndicator; }
+  void setShowsResizeIndicator(bool on) { _showsResizeIndicator = on; }
+
+  // The title-bar buttons of a titled window (null for a borderless one); the window owns them.
+  // A button whose style flag is missing exists but is disabled.
+  Button* standardWindowButton(int which) const;
+
+  Responder* firstResponder() const { return _firstResponder; }
+  // The old responder must resign and the new one accept and become it; null makes the
+  // window itself the first responder.
+  bool makeFirstResponder(Responder* responder);
+
+  bool isVisible() const { return _visible; }
+  bool isKeyWindow() const;
+  void makeKeyWindow();
+  void makeKeyAndOrderFront(Object* sender);
+  void orderFront(Object* sender);
+  void orderOut(Object* sender);
+  // The user's click on the close box: a window without one ignores it; otherwise the delegate
+  // decides, and the window closes when it agrees.
+  void performClose(Object* sender);
+  // Hides the window (and releases it when it is released when closed).
+  void close();
+
+ private:
+  friend class Application;
+  Rect _frame;
+  unsigned _styleMask;
+  View* _contentView = nullptr;
+  Size _contentMinSize;
+  Size _contentMaxSize{10000, 10000};
+  String _title = u"Window";
+  Object* _delegate = nullptr;
+  int _level = kNormalWindowLevel;
+  bool _hidesOnDeactivate = false;
+  bool _excluded = false;
+  bool _releasedWhenClosed = true;
+  bool _showsResizeIndicator = false;
+  Button* _buttons[3] = {nullptr, nullptr, nullptr};
+  Responder* _firstResponder = nullptr;
+  bool _visible = false;
+};
+
+class Panel : public Window {
+  APPKIT_CLASS(Panel)
+ public:
+  Panel(const Rect& contentRect, unsigned styleMask, int backing, bool defer);
+  bool worksWhenModal() const { return _worksWhenModal; }
+  void setWorksWhenModal(bool on) { _worksWhenModal = on; }
+  bool becomesKeyOnlyIfNeeded() const { return _keyOnlyIfNeeded; }
+  void setBecomesKeyOnlyIfNeeded(bool on) { _keyOnlyIfNeeded = on; }
+
+ private:
+  bool _worksWhenModal = false;
+  bool _keyOnlyIfNeeded = false;
+};
+
+class Menu;
+
+enum EventModifierFlags : unsigned long {
+  kShiftKeyMask = 1ul << 17,
+  kCommandKeyMask = 1ul << 20,
+};
+
+class MenuItem : public Object {
+  APPKIT_CLASS(MenuItem)
+ public:
+  // The key equivalent is taken with Command; an upper-case letter adds Shift.
+  MenuItem(const String& title, const Selector& action, const String& keyEquivalent);
+  ~MenuItem() override;
+  // A new separator item.
+  static MenuItem* separatorItem();
+  bool isSeparatorItem() const { return _separator; }
+
+  const String& title() const { return _title; }
+  void setTitle(const String& title) { _title = title; }
+  const Selector& action() const { return _action; }
+  void setAction(const Selector& action) { _action = action; }
+  const String& keyEquivalent() const { return _keyEquivalent; }
+  unsigned long keyEquivalentModifierMask() const { return _modifiers; }
+  // Not retained.
+  Object* target() const { return _target; }
+  void setTarget(Object* target) { _target = target; }
+  long tag() const { return _tag; }
+  void setTag(long tag) { _tag = tag; }
+  // Retained.
+  Menu* submenu() const { return _submenu; }
+  void setSubmenu(Menu* menu);
+  // Menus enable their items automatically: an item with neither an action nor a submenu is
+  // shown disabled, as is one disabled by hand.
+  bool isEnabled() const;
+  void setEnabled(bool on) { _enabled = on; }
+  Menu* menu() const { return _menu; }
+
+ private:
+  friend class Menu;
+  String _title;
+  Selector _action;
+  String _keyEquivalent;
+  unsigned long _modifiers = 0;
+  Object* _target = nullptr;
+  long _tag = 0;
+  Menu* _submenu = nullptr;
+  bool _enabled = true;
+  bool _separator = false;
+  Menu* _menu = nullptr;
+};
+
+class Menu : public Object {
+  APPKIT_CLASS(Menu)
+ public:
+  explicit Menu(const String& title) : _title(title) {}
+  ~Menu() override;
+  const String& title() const { return _title; }
+  // Retains the item.
+  void addItem(MenuItem* item);
+  void removeItem(MenuItem* item);
+  const std::vector<MenuItem*>& items() const { return _items; }
+  long numberOfItems() const { return long(_items.size()); }
+  MenuItem* itemWithTitle(const String& title) const;
+
+ private:
+  String _title;
+  std::vector<MenuItem*> _items;
+};
+
+struct Screen {
+  Rect frame;
+  Rect visibleFrame;
+};
+
+// A modal session begun by beginModalSession; ended (and freed) by endModalSession.
+struct ModalSession {
+  Window* window;
+};
+
+enum ModalResponse : long {
+  kModalResponseStop = -1000,
+  kModalResponseAbort = -1001,
+  kModalResponseContinue = -1002,
+};
+
+class Application {
+ public:
+  // The one application of the process.
+  static Application& shared();
+
+  // Retained.
+  Menu* mainMenu() const { return _mainMenu; }
+  void setMainMenu(Menu* menu) {
+    assignRetained(_mainMenu, menu);
+    ++_mainMenuChanges;
+  }
+  // How often the main menu was set (a test sees whether a window touched it).
+  long mainMenuChanges() const { return _mainMenuChanges; }
+
+  Window* keyWindow() const { return _keyWindow; }
+  // Windows that exist, in the order they were made.
+  const std::vector<Window*>& windows() const { return _windows; }
+
+  // The first is the main screen.
+  const std::vector<Screen>& screens() const { return _screens; }
+
+  // Runs `window` modally: it is made key and shown, then the modal script (a test's stand-in
+  // for the user) runs; the run ends with stopModal or abortModal, or by itself (abort) when
+  // the script returns without ending it.
+  long runModalForWindow(Window* window);
+  void stopModal();
+  void abortModal();
+  Window* modalWindow() const { return _modalWindows.empty() ? nullptr : _modalWindows.back(); }
+  ModalSession* beginModalSession(Window* window);
+  // One turn of the session's loop: the script's turn, then stop or continue.
+  long runModalSession(ModalSession* session);
+  void endModalSession(ModalSession* session);
+
+  // ---- Stand-in controls, for tests ----
+  void setScreensForTesting(const std::vector<Screen>& screens);
+  void setModalScriptForTesting(std::function<void(Window*)> script);
+  // Back to a fresh application: no main menu, no key window, one 1440 x 900 screen, no script.
+  void resetForTesting();
+
+ private:
+  friend class Window;
+  Application();
+  void makeKey(Window* window);
+  void resignKey(Window* window);
+  void windowGone(Window* window);
+
+  Menu* _mainMenu = nullptr;
+  long _mainMenuChanges = 0;
+  Window* _keyWindow = nullptr;
+  std::vector<Window*> _windows;
+  std::vector<Screen> _screens;
+  std::vector<Window*> _modalWindows;
+  long _stopCode = 0;
+  std::function<void(Window*)> _script;
+};
+
+struct Notification {
+  String name;
+  Object* object = nullptr;
+};
+
+// Delivers posted notifications to the observers of their name (and object, when one was given).
+class NotificationCenter {
+ public:
+  static NotificationCenter& defaultCenter();
+  // `object` null: notifications of that name from any sender.
+  void addObserver(Object* observer, std::function<void(const Notification&)> callback,
+                   const String& name, Object* object);
+  void removeObserver(Object* observer);
+  void postNotification(const String& name, Object* object);
+  // Registrations of `observer` (all observers for null).
+  long observationCount(const Object* observer) const;
+
+ private:
+  struct Observation {
+    Object* observer;
+    std::function<void(const Notification&)> callback;
+    String name;
+    Object* object;
+  };
+  std::vector<Observation> _observations;
+};
+
+}  // namespace appkit

@@ -1,0 +1,26 @@
+// WindowRenderer: draws a window of the window-toolkit stand-in into a PNG file, for a person
+// to look at: the title bar with its title and buttons, then every visible view by its class
+// (of a tab view only the selected page). Text is set in DejaVu Sans at the controls' font
+// size and wraps at the width of its view, breaking between words.
+//
+// The picture is the window's frame size in pixels (title bar included).
+#pragma once
+
+#include <string>
+
+#include "appkit/Window.h"
+
+namespace appkit {
+
+// The size of the text the controls show, in points.
+inline constexpr double kControlFontSize = 13;
+
+// Writes the picture of `window` to `path`. Answers the empty text, or what went wrong (the
+// font or the file could not be used); no half-written file is left behind on failure.
+std::string renderWindowToPNG(const Window& window, const std::string& path);
+
+// Splits `text` into the lines it is drawn in at `width` points (0: only at its own line breaks
+// CR, LF and CRLF), breaking between words; a word wider than the width stands on its own line.
+std::vector<std::string> wrapTextForRendering(const String& text, double width);
+
+}  // namespace appkit
