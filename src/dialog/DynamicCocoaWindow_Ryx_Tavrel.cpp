@@ -522,32 +522,6 @@ String DynamicCocoaWindow_Ryx_Tavrel::tableViewObjectValue(TableView* table, Tab
   return toAppKitString(it->items()[row]);
 }
 
-// ---- Running a window and the controls' events come later ----
-
-void DynamicCocoaWindow_Ryx_Tavrel::showWindow(bool) {}
-void DynamicCocoaWindow_Ryx_Tavrel::hideWindow() {}
-void DynamicCocoaWindow_Ryx_Tavrel::saveValues(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setWindowSize(int, int) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setRelativeWindowSize(int, int) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setAutoresizesControls(bool) {}
-void DynamicCocoaWindow_Ryx_Tavrel::positionLayoutObject(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setControlEnabled(DWLayoutIterator, bool) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setControlVisible(DWLayoutIterator, bool) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setKeyboardFocusToControl(DWLayoutIterator) {}
-bool DynamicCocoaWindow_Ryx_Tavrel::isCheckBoxChecked(DWLayoutIterator, bool*) { return false; }
-bool DynamicCocoaWindow_Ryx_Tavrel::getRadioGroupValue(DWLayoutIterator, int*) { return false; }
-bool DynamicCocoaWindow_Ryx_Tavrel::isRadioButtonChecked(DWLayoutIterator, bool*) { return false; }
-bool DynamicCocoaWindow_Ryx_Tavrel::getComboBoxValue(DWLayoutIterator) { return false; }
-bool DynamicCocoaWindow_Ryx_Tavrel::getProgressBarValue(DWLayoutIterator) { return false; }
-bool DynamicCocoaWindow_Ryx_Tavrel::getListBoxSelection(DWLayoutIterator, int, int*) { return false; }
-void DynamicCocoaWindow_Ryx_Tavrel::updateButtonLabel(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::updateLabelText(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::updateEditText(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::copyEditText(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::performAction(const Selector&, Object*) {}
-void DynamicCocoaWindow_Ryx_Tavrel::customTextField_Ryx_Tavrel_updateContextualMenu(CustomTextField_Ryx_Tavrel*,
-                                                                                    Object*) {}
-void DynamicCocoaWindow_Ryx_Tavrel::hyperlinkLabelClick_Ryx_Tavrel(HyperlinkLabel_Ryx_Tavrel*) {}
 
 void useCocoaWindowPeers() {
   setDWWindowPeerFactory([](DynamicWindow* controller) -> std::unique_ptr<DWWindowPeer> {
