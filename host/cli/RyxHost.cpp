@@ -42,7 +42,8 @@ callbacks it registered; after each calculation the plug-in gets idle time. At t
 session is closed and the plug-in is shut down.
 
 Without calculations on the command line they are read from standard input, one per line,
-until the input ends or a line reads "quit" (with --functions, none are read).
+until the input ends or a line reads "quit" (with --functions or --preferences, none are
+read).
 
 Options:
   --plugin PATH        the plug-in's bundle (a .fmplugin folder) or its library
@@ -61,6 +62,9 @@ Options:
                        of this extension version shows it (FileMaker 15 and later
                        from 56, 11 to 14 from 52, older below) with the plug-in's
                        preferences ("AddHelp" off: prototypes without help)
+  --preferences        sends the application-preferences message before the
+                       calculations, as the host's plug-in preferences button does:
+                       the plug-in opens its configuration dialog
   -h, --help           shows this text
 
 Examples:
@@ -84,6 +88,7 @@ struct Options {
   long long session = 1;
   int idle = 1;
   bool listFunctions = false;
+  bool preferences = false;
   std::vector<std::string> calculations;
 };
 
@@ -102,6 +107,10 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     if (arg == "-h" || arg == "--help") {
       *help = true;
       return true;
+    }
+    if (arg == "--preferences") {
+      options->preferences = true;
+      continue;
     }
     if (arg == "--functions") {
       options->listFunctions = true;
@@ -201,6 +210,8 @@ class LoadedPlugin {
   void idle(fmx::uint8 level, fmx::ptrtype session) { send(fmx::kMessageIdle, level, session, 0); }
   void endSession(fmx::ptrtype session) { send(fmx::kMessageSessionShutdown, 0, session, 0); }
   void shutdown() { send(fmx::kMessageShutdown, 0, 0, 0); }
+  // What the host's plug-in preferences button sends: the plug-in opens its settings.
+  void appPrefs() { send(fmx::kMessageAppPrefs, 0, 0, 0); }
 
  private:
   void send(fmx::uint8 message, fmx::uint8 parameter1, fmx::ptrtype parameter2,
@@ -328,7 +339,12 @@ int main(int argc, char** argv) {
                 << "Functions: " << ryxhost::registeredFunctions().size()
                 << " registered (ryx-host --functions lists them)\n";
 
-      const bool readInput = options.calculations.empty() && !options.listFunctions;
+      if (options.preferences) {
+        std::cout << "\nApplication preferences: the plug-in's preferences message sent\n";
+        plugin.appPrefs();
+      }
+      const bool readInput =
+          options.calculations.empty() && !options.listFunctions && !options.preferences;
       const bool prompt = readInput && isatty(STDIN_FILENO);
       const ryxhost::Owned<fmx::ExprEnv> environment = ryxhost::newEnvironment(session);
       const auto evaluate = [&](const std::string& calculation) {

@@ -27,11 +27,18 @@ class CaptureDevice : public Object {
   APPKIT_CLASS(CaptureDevice)
  public:
   struct Fake {
+    Fake(String uniqueID = {}, String mediaType = kMediaTypeVideo, bool failsToOpen = false,
+         bool refusedBySession = false, String name = {})
+        : uniqueID(std::move(uniqueID)),
+          mediaType(std::move(mediaType)),
+          failsToOpen(failsToOpen),
+          refusedBySession(refusedBySession),
+          name(std::move(name)) {}
     String uniqueID;
-    String name;  // the display name; empty: none
     String mediaType = kMediaTypeVideo;
     bool failsToOpen = false;
     bool refusedBySession = false;
+    String name;  // the display name; empty: none
   };
   explicit CaptureDevice(const Fake& fake) : _fake(fake) {}
   // The devices of the media type now connected, in the order they were listed (not retained:

@@ -1,11 +1,10 @@
 // The camera view of the window peer against the toolkit stand-in's fake capture devices:
 // names listed and cameras chosen, the session started and stopped, device changes reaching
 // the handler, frames handed on at the rate limit (with an injected clock), frames that are
-// dropped, and a teardown while a capture thread keeps delivering frames.
+// dropped. The teardown with frames in flight is in camera_view_thread_test.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 #include "cocoa_support.h"
 #include "mac/MachTime.h"
@@ -79,9 +78,9 @@ class CameraViewTest : public CocoaPeerTest {
 };
 
 const std::vector<CaptureDevice::Fake> kThreeCameras = {
-    {u"a", u"FaceTime", kMediaTypeVideo},
-    {u"b", u"Deck", kMediaTypeMuxed},
-    {u"c", u"", kMediaTypeVideo},
+    {u"a", kMediaTypeVideo, false, false, u"FaceTime"},
+    {u"b", kMediaTypeMuxed, false, false, u"Deck"},
+    {u"c", kMediaTypeVideo, false, false, u""},
 };
 
 TEST_F(CameraViewTest, NamesListVideoThenMuxedAndLeaveOutNamelessDevices) {
@@ -119,9 +118,9 @@ TEST_F(CameraViewTest, SelectingACameraByNameOrTheFirst) {
 }
 
 TEST_F(CameraViewTest, ACameraThatCannotBeUsedLeavesTheSessionWithoutInput) {
-  for (auto fake : {CaptureDevice::Fake{u"x", u"X", kMediaTypeVideo, true, false},
-                    CaptureDevice::Fake{u"x", u"X", kMediaTypeVideo, false, true}}) {
-    setCaptureDevicesForTesting({{u"a", u"A"}});
+  for (auto fake : {CaptureDevice::Fake{u"x", kMediaTypeVideo, true, false, u"X"},
+                    CaptureDevice::Fake{u"x", kMediaTypeVideo, false, true, u"X"}}) {
+    setCaptureDevicesForTesting({{u"a", kMediaTypeVideo, false, false, u"A"}});
     auto* peer = buildCamera();
     ASSERT_NE(peer, nullptr);
     setCaptureDevicesForTesting({fake});
@@ -132,7 +131,7 @@ TEST_F(CameraViewTest, ACameraThatCannotBeUsedLeavesTheSessionWithoutInput) {
     EXPECT_EQ(peer->cameraViewInput(), nullptr);
     windows_.clear();
   }
-  setCaptureDevicesForTesting({{u"a", u"A"}});
+  setCaptureDevicesForTesting({{u"a", kMediaTypeVideo, false, false, u"A"}});
   auto* peer = buildCamera();
   setCaptureDevicesForTesting({});
   peer->selectCamera(u"", {});
@@ -140,7 +139,7 @@ TEST_F(CameraViewTest, ACameraThatCannotBeUsedLeavesTheSessionWithoutInput) {
 }
 
 TEST_F(CameraViewTest, StartAndStop) {
-  setCaptureDevicesForTesting({{u"a", u"A"}});
+  setCaptureDevicesForTesting({{u"a", kMediaTypeVideo, false, false, u"A"}});
   auto* peer = buildCamera();
   ASSERT_NE(peer, nullptr);
   EXPECT_FALSE(peer->cameraViewSession()->isRunning());
@@ -154,10 +153,10 @@ TEST_F(CameraViewTest, StartAndStop) {
 }
 
 TEST_F(CameraViewTest, DeviceChangesReachTheHandlerAndReplaceAVanishedCamera) {
-  setCaptureDevicesForTesting({{u"a", u"A"}, {u"b", u"B"}});
+  setCaptureDevicesForTesting({{u"a", kMediaTypeVideo, false, false, u"A"}, {u"b", kMediaTypeVideo, false, false, u"B"}});
   auto* peer = buildCamera();
   ASSERT_NE(peer, nullptr);
-  connectCaptureDeviceForTesting({u"c", u"C"});
+  connectCaptureDeviceForTesting({u"c", kMediaTypeVideo, false, false, u"C"});
   EXPECT_EQ(handler_.changes, std::vector<int>{7});
   EXPECT_EQ(attached(peer), "a") << "a camera still there stays";
   EXPECT_EQ(peer->cameraViewDevices().size(), 3u);
@@ -165,7 +164,7 @@ TEST_F(CameraViewTest, DeviceChangesReachTheHandlerAndReplaceAVanishedCamera) {
   EXPECT_EQ(handler_.changes, (std::vector<int>{7, 7}));
   EXPECT_EQ(attached(peer), "b");
   windows_.clear();
-  connectCaptureDeviceForTesting({u"d", u"D"});  // the peer no longer observes
+  connectCaptureDeviceForTesting({u"d", kMediaTypeVideo, false, false, u"D"});  // the peer no longer observes
   EXPECT_EQ(handler_.changes.size(), 2u);
 }
 
@@ -177,7 +176,7 @@ std::string pattern(const std::vector<bool>& handed) {
 }
 
 TEST_F(CameraViewTest, FramesAtTwentyPerSecondFromACameraEvery33Milliseconds) {
-  setCaptureDevicesForTesting({{u"a", u"A"}});
+  setCaptureDevicesForTesting({{u"a", kMediaTypeVideo, false, false, u"A"}});
   auto* peer = buildCamera();
   ASSERT_NE(peer, nullptr);
   EXPECT_EQ(peer->cameraViewFPSLimit(), 20);
@@ -194,7 +193,7 @@ TEST_F(CameraViewTest, FramesAtTwentyPerSecondFromACameraEvery33Milliseconds) {
 }
 
 TEST_F(CameraViewTest, WithoutALimitEveryFrameIsHandedOn) {
-  setCaptureDevicesForTesting({{u"a", u"A"}});
+  setCaptureDevicesForTesting({{u"a", kMediaTypeVideo, false, false, u"A"}});
   auto* peer = buildCamera();
   ASSERT_NE(peer, nullptr);
   peer->setCameraViewFPSLimit(-1);
@@ -205,7 +204,7 @@ TEST_F(CameraViewTest, WithoutALimitEveryFrameIsHandedOn) {
 }
 
 TEST_F(CameraViewTest, UnusableFramesAreDroppedButCountForTheTiming) {
-  setCaptureDevicesForTesting({{u"a", u"A"}});
+  setCaptureDevicesForTesting({{u"a", kMediaTypeVideo, false, false, u"A"}});
   auto* peer = buildCamera();
   ASSERT_NE(peer, nullptr);
   peer->startCamera({});
@@ -217,38 +216,6 @@ TEST_F(CameraViewTest, UnusableFramesAreDroppedButCountForTheTiming) {
   EXPECT_EQ(handler_.frames, 0);
   EXPECT_TRUE(frameAt(peer, 1400));
   EXPECT_EQ(handler_.frames, 1);
-}
-
-// A capture thread delivers frames without pause while the window goes away: the teardown
-// stops, detaches and removes first, so no frame reaches the peer or its controller after it.
-TEST_F(CameraViewTest, TeardownWithFramesInFlight) {
-  setCaptureDevicesForTesting({{u"a", u"A"}});
-  for (int round = 0; round < 20; ++round) {
-    CameraHandler handler;
-    newLayout();
-    add(DWLOTypeCameraView, 7);
-    auto* peer = build(1);
-    ASSERT_NE(peer, nullptr);
-    lastController()->setEventsHandler(&handler);
-    peer->setCameraViewFPSLimit(-1);
-    peer->startCamera({});
-    CaptureDecompressedVideoOutput* output = peer->cameraViewOutput();
-    output->retain();  // the capture framework's own reference
-    std::atomic<bool> stop{false};
-    std::thread pump([&] {
-      auto* frame = new PixelBuffer(kPixelFormat32ARGB, 8, 8);
-      while (!stop) output->deliverFrame(frame);
-      frame->release();
-    });
-    while (handler.frames < 3) std::this_thread::yield();
-    windows_.clear();  // the controller deletes the window and its peer
-    const int atTeardown = handler.frames;
-    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
-    stop = true;
-    pump.join();
-    output->release();
-    EXPECT_EQ(handler.frames, atTeardown);
-  }
 }
 
 }  // namespace
