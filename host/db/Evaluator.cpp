@@ -15,9 +15,10 @@
 // - The text form of a date, time or timestamp joined with "&" or asked for with GetAsText is
 //   the host's default US form: "3/5/2014", "9:07:03", "3/5/2014 9:07:03".
 // - A name without parentheses is a Let variable, else a field, else a registered function
-//   without required parameters, else error 102. A field of another table occurrence of the
-//   window's base table reads the current record (the stand-in has no relationships); a field
-//   of an occurrence of another base table reads empty, except a global field.
+//   called without parameters (one that needs some is error 1201), else error 102. A field of
+//   another table occurrence of the window's base table reads the current record (the
+//   stand-in has no relationships); a field of an occurrence of another base table reads
+//   empty, except a global field.
 // - Evaluate answers "?" when its calculation fails, and nests at most 32 deep.
 #include "db/Evaluator.h"
 
@@ -411,7 +412,8 @@ class Parser {
       }
       if (fieldReference(name, *out)) return Status::success();
       std::optional<ExternalFunctionInfo> info = env_.functions ? env_.functions->find(name) : std::nullopt;
-      if (info && info->minArgs == 0) {
+      if (info) {
+        if (info->minArgs > 0) return calcError(errors::kTooFewParameters, "Too few parameters in the function.");
         out->kind = Node::Kind::external;
         out->name = name;
         return Status::success();
@@ -743,6 +745,17 @@ Value arithmetic(Op op, const Value& a, const Value& b) {
     }
     default: return Value();
   }
+}
+
+// Whether a statement is a SELECT, after blanks, comments and opening parentheses.
+bool isQuery(std::string_view sql) {
+  std::vector<Token> tokens;
+  if (!tokenizeSql(sql, tokens).ok()) return true;  // the statement's own error tells more
+  for (const Token& t : tokens) {
+    if (isSymbol(t, "(")) continue;
+    return isWord(t, "SELECT");
+  }
+  return false;
 }
 
 std::string quoteText(std::string_view text) {
@@ -1095,8 +1108,9 @@ class Evaluation {
 
   // ExecuteSQL ( sql ; fieldSeparator ; rowSeparator { ; arguments... } ): an empty separator
   // is the host's default ("," between fields, a return between rows); a failure answers "?".
+  // As on the host it runs queries only: any other statement answers "?" and changes nothing.
   Value executeSQL(const std::vector<Value>& args) const {
-    if (!env_.executeSQL) return questionMark();
+    if (!env_.executeSQL || !isQuery(args[0].asText())) return questionMark();
     std::string columnSeparator = args[1].asText();
     std::string rowSeparator = args[2].asText();
     if (columnSeparator.empty()) columnSeparator = ",";

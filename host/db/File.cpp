@@ -35,6 +35,11 @@ constexpr size_t kStatementCacheSize = 64;
 constexpr std::string_view kReservedPrefix = "ryxhost_";
 constexpr std::string_view kFormatVersion = "1";
 
+// How often each record was changed, for ROWMODID; records older than this table count 0.
+constexpr const char* kRecordModsSchema =
+    "CREATE TABLE IF NOT EXISTS ryxhost_record_mods (base_id INTEGER NOT NULL, record_id INTEGER NOT NULL, "
+    "mod_count INTEGER NOT NULL, PRIMARY KEY (base_id, record_id)) WITHOUT ROWID";
+
 constexpr const char* kMetadataSchema[] = {
     "CREATE TABLE ryxhost_file (key TEXT PRIMARY KEY, value TEXT)",
     "CREATE TABLE ryxhost_base_tables (id INTEGER PRIMARY KEY, name TEXT NOT NULL, next_field_id INTEGER NOT NULL, "
@@ -44,6 +49,7 @@ constexpr const char* kMetadataSchema[] = {
     "name TEXT NOT NULL, type TEXT NOT NULL, global INTEGER NOT NULL, class TEXT NOT NULL, reps INTEGER NOT NULL, "
     "indexed INTEGER NOT NULL, formula TEXT NOT NULL, catalog_type TEXT NOT NULL, mod_count INTEGER NOT NULL, global_value)",
     "CREATE TABLE ryxhost_layouts (id INTEGER PRIMARY KEY, name TEXT NOT NULL, occurrence_id INTEGER NOT NULL)",
+    kRecordModsSchema,
     "CREATE TABLE ryxhost_layout_fields (layout_id INTEGER NOT NULL, position INTEGER NOT NULL, "
     "occurrence_id INTEGER NOT NULL, field_key INTEGER NOT NULL)",
     "CREATE VIEW \"FileMaker_Tables\" AS SELECT o.name AS \"TableName\", o.id AS \"TableID\", b.name AS \"BaseTableName\", "
@@ -260,6 +266,17 @@ void bindValue(sqlite3_stmt* stmt, int i, const Value& v) {
   }
 }
 
+// Whether a calculation's formula names a field, quoted or bare.
+bool formulaUses(std::string_view formula, std::string_view field) {
+  std::vector<Token> tokens;
+  if (!tokenizeSql(formula, tokens).ok()) return false;
+  for (const Token& t : tokens) {
+    if (t.kind == TokenKind::quotedIdentifier && equalNames(t.value, field)) return true;
+    if (t.kind == TokenKind::identifier && equalNames(t.text, field)) return true;
+  }
+  return false;
+}
+
 bool isReservedTableName(std::string_view name) {
   return equalNames(name.substr(0, kReservedPrefix.size()), kReservedPrefix) || equalNames(name.substr(0, 7), "sqlite_") ||
          equalNames(name, kTablesCatalog) || equalNames(name, kFieldsCatalog);
@@ -324,7 +341,7 @@ struct File::Impl {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, 5000);
-    if (!installSqlFunctions(db)) return Status::failure(errors::kSqlError, "The host's SQL functions cannot be installed.");
+    if (!installSqlFunctions(db, &clock)) return Status::failure(errors::kSqlError, "The host's SQL functions cannot be installed.");
     return Status::success();
   }
 
@@ -403,6 +420,18 @@ struct File::Impl {
       }
     }
     {
+      // Defaults live beside the file's own values, so that files without any keep their form.
+      Stmt s(db, "SELECT substr(key, 9), value FROM ryxhost_file WHERE key LIKE 'default:%'");
+      while (s.step() == SQLITE_ROW) {
+        std::int64_t key = s.integer(0);
+        for (auto& b : m->baseTables) {
+          for (auto& f : b.fields) {
+            if (f.key == key) f.defaultSql = s.text(1);
+          }
+        }
+      }
+    }
+    {
       Stmt s(db, "SELECT id, name, base_id FROM ryxhost_occurrences ORDER BY id");
       while (s.step() == SQLITE_ROW) m->occurrences.push_back({s.integer(0), s.text(1), s.integer(2)});
     }
@@ -469,6 +498,10 @@ struct File::Impl {
     return quoteName(std::string(kReservedPrefix) + "t" + std::to_string(baseId) + "_insert");
   }
 
+  static std::string updateTriggerName(std::int64_t baseId) {
+    return quoteName(std::string(kReservedPrefix) + "t" + std::to_string(baseId) + "_update");
+  }
+
   static std::string globalTriggerName(std::int64_t key) {
     return quoteName(std::string(kReservedPrefix) + "g" + std::to_string(key) + "_update");
   }
@@ -505,8 +538,28 @@ struct File::Impl {
     std::string last = "(SELECT last_record_id FROM ryxhost_base_tables WHERE id = " + b + ")";
     body += "UPDATE " + t + " SET rowid = " + last + " + 1 WHERE rowid = NEW.rowid AND NEW.rowid <= " + last + "; ";
     body += "UPDATE ryxhost_base_tables SET last_record_id = max(last_record_id + 1, NEW.rowid) WHERE id = " + b + "; ";
+    body += "INSERT OR REPLACE INTO ryxhost_record_mods (base_id, record_id, mod_count) VALUES (" + b + ", " + last + ", 0); ";
     if (Status s = exec("DROP TRIGGER IF EXISTS " + insertTriggerName(baseId)); !s.ok()) return s;
-    return exec("CREATE TRIGGER " + insertTriggerName(baseId) + " AFTER INSERT ON " + t + " BEGIN " + body + "END");
+    if (Status s = exec("CREATE TRIGGER " + insertTriggerName(baseId) + " AFTER INSERT ON " + t + " BEGIN " + body + "END"); !s.ok()) {
+      return s;
+    }
+    return rebuildUpdateTrigger(baseId, t);
+  }
+
+  // Counts the changes of a record's own fields (a global field's value is no record's).
+  Status rebuildUpdateTrigger(std::int64_t baseId, const std::string& quotedTable) {
+    if (Status s = exec("DROP TRIGGER IF EXISTS " + updateTriggerName(baseId)); !s.ok()) return s;
+    std::string columns;
+    {
+      Stmt s(db, "SELECT name FROM ryxhost_fields WHERE base_id = ? AND global = 0 AND class = ? ORDER BY key");
+      s.bind(1, baseId).bind(2, catalogFieldClass(FieldClass::normal));
+      while (s.step() == SQLITE_ROW) columns += (columns.empty() ? "" : ", ") + quoteName(s.text(0));
+    }
+    if (columns.empty()) return Status::success();
+    std::string b = std::to_string(baseId);
+    return exec("CREATE TRIGGER " + updateTriggerName(baseId) + " AFTER UPDATE OF " + columns + " ON " + quotedTable +
+                " BEGIN INSERT INTO ryxhost_record_mods (base_id, record_id, mod_count) VALUES (" + b +
+                ", NEW.rowid, 1) ON CONFLICT (base_id, record_id) DO UPDATE SET mod_count = mod_count + 1; END");
   }
 
   // Keeps a global field's value the same in every record when one record's value changes.
@@ -548,10 +601,10 @@ struct File::Impl {
     info.global = spec.global;
     Stmt insert(db,
                 "INSERT INTO ryxhost_fields (key, base_id, field_id, name, type, global, class, reps, indexed, formula, "
-                "catalog_type, mod_count) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 0, ?, ?, 0)");
+                "catalog_type, mod_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0)");
     insert.bind(1, key).bind(2, baseId).bind(3, fieldId).bind(4, spec.name).bind(5, typeWord(spec.type));
-    insert.bind(6, std::int64_t{spec.global}).bind(7, catalogFieldClass(spec.fieldClass)).bind(8, spec.formula);
-    insert.bind(9, catalogFieldType(info));
+    insert.bind(6, std::int64_t{spec.global}).bind(7, catalogFieldClass(spec.fieldClass)).bind(8, std::int64_t{spec.repetitions});
+    insert.bind(9, spec.formula).bind(10, catalogFieldType(info));
     if (Status s = insert.run(); !s.ok()) return s;
     if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET next_field_id = next_field_id + 1 WHERE id = ?").bind(1, baseId).run();
         !s.ok()) {
@@ -559,6 +612,89 @@ struct File::Impl {
     }
     if (spec.global) return createGlobalUpdateTrigger(baseId, spec.name, key);
     return Status::success();
+  }
+
+  static std::string uniqueIndexName(std::int64_t key) { return quoteName(std::string(kReservedPrefix) + "u" + std::to_string(key)); }
+
+  static std::string defaultKey(std::int64_t key) { return "default:" + std::to_string(key); }
+
+  std::int64_t fieldKey(std::int64_t baseId, std::string_view name) {
+    Stmt s(db, "SELECT key FROM ryxhost_fields WHERE base_id = ? AND name = ?");
+    s.bind(1, baseId).bind(2, name);
+    return s.step() == SQLITE_ROW ? s.integer(0) : 0;
+  }
+
+  // The options of a new field that SQL gives: a unique index for UNIQUE and PRIMARY KEY (an
+  // index of its own, so that the field can still be removed), and the DEFAULT value.
+  Status fieldOptions(std::int64_t baseId, const ColumnDef& c) {
+    std::int64_t key = fieldKey(baseId, c.name);
+    if (c.unique) {
+      Stmt table(db, "SELECT name FROM ryxhost_base_tables WHERE id = ?");
+      table.bind(1, baseId);
+      if (table.step() != SQLITE_ROW) return tableMissing(std::to_string(baseId));
+      if (Status s = exec("CREATE UNIQUE INDEX " + uniqueIndexName(key) + " ON " + quoteName(table.text(0)) + " (" + quoteName(c.name) + ")");
+          !s.ok()) {
+        return sqliteFailure(s.message);
+      }
+    }
+    if (!c.defaultSql.empty()) return setFileValue(defaultKey(key), c.defaultSql);
+    return Status::success();
+  }
+
+  Status setDefault(const DdlStatement& ddl) {
+    Resolved r;
+    if (Status s = resolve(ddl.table, r); !s.ok()) return s;
+    const FieldInfo* f = r.base->field(ddl.field);
+    if (!f) return fieldMissing(ddl.field, r.base->name);
+    if (f->fieldClass != FieldClass::normal) return Status::failure(errors::kFieldNotModifiable, "The field " + quoteName(f->name) + " cannot have a default value.");
+    std::int64_t key = f->key;
+    std::int64_t baseId = r.base->id;
+    return change([&] {
+      Status s = ddl.kind == DdlStatement::Kind::setDefault ? setFileValue(defaultKey(key), ddl.defaultSql)
+                                                            : Stmt(db, "DELETE FROM ryxhost_file WHERE key = ?").bind(1, defaultKey(key)).run();
+      if (!s.ok()) return s;
+      if (Status st = Stmt(db, "UPDATE ryxhost_fields SET mod_count = mod_count + 1 WHERE key = ?").bind(1, key).run(); !st.ok()) return st;
+      return Stmt(db, "UPDATE ryxhost_base_tables SET mod_count = mod_count + 1 WHERE id = ?").bind(1, baseId).run();
+    });
+  }
+
+  // RENAME TO renames the base table and its occurrence of the same name; RENAME COLUMN a field.
+  Status rename(const DdlStatement& ddl) {
+    Resolved r;
+    if (Status s = resolve(ddl.table, r); !s.ok()) return s;
+    const std::int64_t baseId = r.base->id;
+    const std::string table = r.base->name;
+    if (ddl.kind == DdlStatement::Kind::renameTable) {
+      if (Status s = validateNewTable(ddl.newName); !s.ok() && !(equalNames(ddl.newName, table) && s.code == errors::kNameExists)) return s;
+      return change([&] {
+        if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME TO " + quoteName(ddl.newName)); !s.ok()) return sqliteFailure(s.message);
+        if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET name = ?, mod_count = mod_count + 1 WHERE id = ?").bind(1, ddl.newName).bind(2, baseId).run();
+            !s.ok()) {
+          return s;
+        }
+        if (Status s = Stmt(db, "UPDATE ryxhost_occurrences SET name = ? WHERE base_id = ? AND name = ?").bind(1, ddl.newName).bind(2, baseId).bind(3, table).run();
+            !s.ok()) {
+          return s;
+        }
+        return rebuildInsertTrigger(baseId);
+      });
+    }
+    const FieldInfo* f = r.base->field(ddl.field);
+    if (!f) return fieldMissing(ddl.field, table);
+    if (Status s = validateNewField(r.base, ddl.newName); !s.ok() && !(equalNames(ddl.newName, f->name) && s.code == errors::kNameExists)) return s;
+    const std::string oldName = f->name;
+    const std::int64_t key = f->key;
+    return change([&] {
+      if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME COLUMN " + quoteName(oldName) + " TO " + quoteName(ddl.newName)); !s.ok()) {
+        return sqliteFailure(s.message);
+      }
+      if (Status s = Stmt(db, "UPDATE ryxhost_fields SET name = ?, mod_count = mod_count + 1 WHERE key = ?").bind(1, ddl.newName).bind(2, key).run();
+          !s.ok()) {
+        return s;
+      }
+      if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET mod_count = mod_count + 1 WHERE id = ?").bind(1, baseId).run(); !s.ok()) return s;
+      return rebuildInsertTrigger(baseId);
+    });
   }
 
   Status createTable(const DdlStatement& ddl) {
@@ -572,6 +708,7 @@ struct File::Impl {
       }
       if (i > 0) columns += ", ";
       columns += quoteName(c.name) + " " + std::string(sqliteColumnType(c.type));
+      if (c.notNull) columns += " NOT NULL";
     }
     return change([&] {
       if (Status s = exec("CREATE TABLE " + quoteName(ddl.table) + " (" + columns + ")"); !s.ok()) return sqliteFailure(s.message);
@@ -588,7 +725,8 @@ struct File::Impl {
         return s;
       }
       for (const auto& c : ddl.columns) {
-        if (Status s = recordField(baseId, {c.name, c.type, c.global, FieldClass::normal, {}}); !s.ok()) return s;
+        if (Status s = recordField(baseId, {c.name, c.type, c.global, FieldClass::normal, {}, c.repetitions}); !s.ok()) return s;
+        if (Status s = fieldOptions(baseId, c); !s.ok()) return s;
       }
       return rebuildInsertTrigger(baseId);
     });
@@ -605,6 +743,7 @@ struct File::Impl {
           "DELETE FROM ryxhost_layout_fields WHERE occurrence_id IN (SELECT id FROM ryxhost_occurrences WHERE base_id = ?1) "
           "OR field_key IN (SELECT key FROM ryxhost_fields WHERE base_id = ?1)",
           "DELETE FROM ryxhost_fields WHERE base_id = ?1",
+          "DELETE FROM ryxhost_record_mods WHERE base_id = ?1",
           "DELETE FROM ryxhost_occurrences WHERE base_id = ?1",
           "DELETE FROM ryxhost_base_tables WHERE id = ?1",
       };
@@ -638,11 +777,32 @@ struct File::Impl {
     const FieldInfo field = *f;
     const std::string table = r.base->name;
     const std::int64_t baseId = r.base->id;
+    // Calculation fields that use the field stay, answering "?" as the host's calculations do
+    // when a field they use is gone; SQLite would refuse to drop a column a generated column uses.
+    std::vector<FieldInfo> dependents;
+    for (const auto& other : r.base->fields) {
+      if (other.fieldClass == FieldClass::calculated && other.key != field.key && formulaUses(other.formula, field.name)) {
+        dependents.push_back(other);
+      }
+    }
     return change([&] {
+      for (auto it = dependents.rbegin(); it != dependents.rend(); ++it) {
+        if (Status s = exec("ALTER TABLE " + quoteName(table) + " DROP COLUMN " + quoteName(it->name)); !s.ok()) return sqliteFailure(s.message);
+      }
+      for (const auto& calc : dependents) {
+        if (Status s = exec("ALTER TABLE " + quoteName(table) + " ADD COLUMN " + quoteName(calc.name) + " " +
+                            std::string(sqliteColumnType(calc.type)) + " GENERATED ALWAYS AS ('?') VIRTUAL");
+            !s.ok()) {
+          return sqliteFailure(s.message);
+        }
+      }
+      if (Status s = exec("DROP INDEX IF EXISTS " + uniqueIndexName(field.key)); !s.ok()) return s;
+      if (Status s = Stmt(db, "DELETE FROM ryxhost_file WHERE key = ?").bind(1, defaultKey(field.key)).run(); !s.ok()) return s;
       if (field.indexed) {
         if (Status s = exec("DROP INDEX " + indexName(field.key)); !s.ok()) return s;
       }
       if (Status s = exec("DROP TRIGGER " + insertTriggerName(baseId)); !s.ok()) return s;
+      if (Status s = exec("DROP TRIGGER IF EXISTS " + updateTriggerName(baseId)); !s.ok()) return s;
       if (field.global) {
         if (Status s = exec("DROP TRIGGER " + globalTriggerName(field.key)); !s.ok()) return s;
       }
@@ -679,9 +839,20 @@ struct File::Impl {
       case DdlStatement::Kind::createTable: return createTable(ddl);
       case DdlStatement::Kind::dropTable: return dropTable(ddl);
       case DdlStatement::Kind::addField: {
+        // NOT NULL on a field added to a table is kept by nothing: SQLite cannot add such a
+        // column to the records that exist.
         const ColumnDef& c = ddl.columns.front();
-        return addField(ddl.table, {c.name, c.type, c.global, FieldClass::normal, {}});
+        if (Status s = addField(ddl.table, {c.name, c.type, c.global, FieldClass::normal, {}, c.repetitions}); !s.ok()) return s;
+        if (!c.unique && c.defaultSql.empty()) return Status::success();
+        Resolved r;
+        if (Status s = resolve(ddl.table, r); !s.ok()) return s;
+        std::int64_t baseId = r.base->id;
+        return change([&] { return fieldOptions(baseId, c); });
       }
+      case DdlStatement::Kind::setDefault:
+      case DdlStatement::Kind::dropDefault: return setDefault(ddl);
+      case DdlStatement::Kind::renameTable:
+      case DdlStatement::Kind::renameField: return rename(ddl);
       case DdlStatement::Kind::dropField: return dropField(ddl);
       case DdlStatement::Kind::createIndex: return setIndexed(ddl, true);
       case DdlStatement::Kind::dropIndex: return setIndexed(ddl, false);
@@ -790,6 +961,8 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
       return nullptr;
     }
   }
+  // Files from before ROWMODID was kept get its table; their records count from 0.
+  if (st = impl->exec(kRecordModsSchema); !st.ok()) return nullptr;
   if (st = impl->loadModel(); !st.ok()) return nullptr;
   return std::unique_ptr<File>(new File(std::move(impl)));
 }

@@ -33,6 +33,7 @@ struct FieldSpec {
   bool global = false;
   FieldClass fieldClass = FieldClass::normal;
   std::string formula;  // calculation fields: an expression in the host's SQL over the table
+  int repetitions = 1;
 };
 
 // The current local date and time, for Get(CurrentDate) and its kin and SQL's CURRENT_DATE

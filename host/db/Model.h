@@ -26,6 +26,7 @@ struct FieldInfo {
   bool indexed = false;
   std::string formula;  // calculation fields: an expression in the host's SQL dialect
   std::int64_t modCount = 0;
+  std::string defaultSql;  // the value a new record gets when an INSERT names no value (SQLite's expression)
 };
 
 struct BaseTableInfo {

@@ -4,15 +4,26 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ctime>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "db/Decimal.h"
 
 namespace hostdb::detail {
 
 namespace {
 
 constexpr char kContainerMagic[4] = {'R', 'Y', 'X', 'C'};
+// Subtypes that mark a text as a date, time or timestamp between two of these functions.
+constexpr unsigned int kDateSubtype = 'D';
+constexpr unsigned int kTimeSubtype = 'T';
+constexpr unsigned int kTimestampSubtype = 'S';
 constexpr int kFunctionFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
 
 std::string_view valueText(sqlite3_value* v) {
@@ -47,9 +58,241 @@ void conversionError(sqlite3_context* ctx, sqlite3_value* v, std::string_view wh
   sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
 }
 
+// --- Exact decimal arithmetic and dates ---------------------------------------------------------
+
+// The number an SQLite value holds; nothing for NULL, a blob or a text that is no number.
+std::optional<Decimal> decimalOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return Decimal(static_cast<long long>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return decimalFromDouble(sqlite3_value_double(v));
+    case SQLITE_TEXT: return parseDecimal(trimBlanks(valueText(v)));
+    default: return std::nullopt;
+  }
+}
+
+void resultDecimal(sqlite3_context* ctx, const Decimal& d) {
+  long long n = 0;
+  if (isInt64(d, n)) return sqlite3_result_int64(ctx, n);
+  std::string text = formatDecimal(d);
+  sqlite3_result_double(ctx, std::strtod(text.c_str(), nullptr));
+}
+
+// Days from 1/1/0001 (day 1) of a proleptic Gregorian date, and back.
+std::int64_t dayNumber(const Date& d) {
+  std::int64_t y = d.year - (d.month <= 2 ? 1 : 0);
+  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  std::int64_t yoe = y - era * 400;
+  std::int64_t mp = (d.month + 9) % 12;
+  std::int64_t doy = (153 * mp + 2) / 5 + d.day - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 305;
+}
+
+std::optional<Date> dateOfDayNumber(std::int64_t n) {
+  std::int64_t z = n + 305;
+  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  std::int64_t doe = z - era * 146097;
+  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  std::int64_t y = yoe + era * 400;
+  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  std::int64_t mp = (5 * doy + 2) / 153;
+  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  if (y < 1 || y > 4000) return std::nullopt;
+  return Date{static_cast<int>(y), static_cast<int>(m), static_cast<int>(doy - (153 * mp + 2) / 5 + 1)};
+}
+
+Decimal secondsOf(const Time& t) {
+  return Decimal(static_cast<long long>(t.hour) * 3600 + t.minute * 60 + t.second) + Decimal(t.microsecond) / 1000000;
+}
+
+Time timeOfSeconds(Decimal seconds) {
+  Decimal whole = boost::multiprecision::floor(seconds);
+  long long s = whole.convert_to<long long>();
+  long long micro = roundDecimal((seconds - whole) * 1000000, 0).convert_to<long long>();
+  if (micro >= 1000000) {
+    ++s;
+    micro -= 1000000;
+  }
+  return {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60), static_cast<int>(micro)};
+}
+
+// A date, time or timestamp as its count of days or seconds, by the subtype it travels with.
+std::optional<Decimal> typedCount(sqlite3_value* v, unsigned int subtype) {
+  std::string_view text = valueText(v);
+  if (subtype == kDateSubtype) {
+    if (auto d = parseDate(text)) return Decimal(dayNumber(*d));
+  } else if (subtype == kTimeSubtype) {
+    if (auto t = parseTime(text)) return secondsOf(*t);
+  } else if (auto ts = parseTimestamp(text)) {
+    return Decimal((dayNumber(ts->date) - 1) * 86400) + secondsOf(ts->time);
+  }
+  return std::nullopt;
+}
+
+unsigned int typedSubtype(sqlite3_value* v) {
+  if (sqlite3_value_type(v) != SQLITE_TEXT) return 0;
+  unsigned int s = sqlite3_value_subtype(v);
+  return s == kDateSubtype || s == kTimeSubtype || s == kTimestampSubtype ? s : 0;
+}
+
+void resultTyped(sqlite3_context* ctx, const Decimal& count, unsigned int subtype) {
+  if (subtype == kDateSubtype) {
+    auto d = dateOfDayNumber(boost::multiprecision::floor(count).convert_to<long long>());
+    if (!d) return sqlite3_result_null(ctx);
+    resultText(ctx, formatDate(*d));
+  } else if (subtype == kTimeSubtype) {
+    if (count < 0) return sqlite3_result_null(ctx);
+    resultText(ctx, formatTime(timeOfSeconds(count)));
+  } else {
+    if (count < 0) return sqlite3_result_null(ctx);
+    Decimal days = boost::multiprecision::floor(count / 86400);
+    auto d = dateOfDayNumber(days.convert_to<long long>() + 1);
+    if (!d) return sqlite3_result_null(ctx);
+    resultText(ctx, formatTimestamp({*d, timeOfSeconds(count - days * 86400)}));
+  }
+  sqlite3_result_subtype(ctx, subtype);
+}
+
+// date ± days, time ± seconds, timestamp ± seconds; the difference of two of a kind is a number.
+// Answers false when neither side is a date, time or timestamp.
+bool typedArithmetic(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
+  unsigned int a = typedSubtype(argv[0]);
+  unsigned int b = typedSubtype(argv[1]);
+  if (!a && !(b && !subtract)) return false;
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return true;
+  }
+  auto x = a ? typedCount(argv[0], a) : decimalOf(argv[0]);
+  auto y = b ? typedCount(argv[1], b) : decimalOf(argv[1]);
+  if (!x || !y) {
+    sqlite3_result_null(ctx);
+    return true;
+  }
+  if (a && b) {
+    if (subtract) {
+      resultDecimal(ctx, *x - *y);
+    } else {
+      resultDecimal(ctx, *x + *y);
+    }
+    return true;
+  }
+  resultTyped(ctx, subtract ? *x - *y : *x + *y, a ? a : b);
+  return true;
+}
+
+// Numbers with at most 12 places after the point, as whole counts of 10^-12 in 128 bits: exact,
+// and much quicker than decimals for the prices and quantities that most data holds.
+using Fixed = __int128;
+constexpr int kFixedPlaces = 12;
+constexpr Fixed kFixedScale = 1000000000000;
+
+// The exact fixed-point form of a number's decimal text ("-12.5", "1e-3"), if it has one.
+std::optional<Fixed> fixedOfText(std::string_view text) {
+  size_t pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) negative = text[pos++] == '-';
+  Fixed mantissa = 0;
+  int digits = 0;
+  int fraction = 0;
+  bool point = false;
+  bool any = false;
+  for (; pos < text.size(); ++pos) {
+    char c = text[pos];
+    if (c >= '0' && c <= '9') {
+      any = true;
+      if (mantissa != 0 || c != '0') ++digits;
+      if (digits > 30) return std::nullopt;
+      mantissa = mantissa * 10 + (c - '0');
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return std::nullopt;
+  int exponent = 0;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    bool negativeExponent = false;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) negativeExponent = text[pos++] == '-';
+    size_t start = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 4) exponent = exponent * 10 + (text[pos++] - '0');
+    if (pos == start) return std::nullopt;
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (pos != text.size()) return std::nullopt;
+  int shift = kFixedPlaces - fraction + exponent;  // the power of ten that scales the mantissa
+  if (shift < 0) {
+    for (; shift < 0; ++shift) {
+      if (mantissa % 10 != 0) return std::nullopt;
+      mantissa /= 10;
+    }
+  } else {
+    if (digits + shift > 36) return std::nullopt;
+    for (; shift > 0; --shift) mantissa *= 10;
+  }
+  return negative ? -mantissa : mantissa;
+}
+
+std::optional<Fixed> fixedOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return static_cast<Fixed>(sqlite3_value_int64(v)) * kFixedScale;
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(v);
+      if (!std::isfinite(d)) return std::nullopt;
+      char buffer[64];
+      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+      if (ec != std::errc()) return std::nullopt;
+      return fixedOfText(std::string_view(buffer, static_cast<size_t>(end - buffer)));
+    }
+    case SQLITE_TEXT: return fixedOfText(trimBlanks(valueText(v)));
+    default: return std::nullopt;
+  }
+}
+
+std::string fixedText(Fixed f) {
+  bool negative = f < 0;
+  unsigned __int128 u = negative ? static_cast<unsigned __int128>(-(f + 1)) + 1 : static_cast<unsigned __int128>(f);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+    u /= 10;
+  } while (u != 0);
+  if (digits.size() <= static_cast<size_t>(kFixedPlaces)) digits.insert(0, static_cast<size_t>(kFixedPlaces) + 1 - digits.size(), '0');
+  digits.insert(digits.size() - kFixedPlaces, ".");
+  return (negative ? "-" : "") + digits;
+}
+
+Decimal decimalOfFixed(Fixed f) { return Decimal(fixedText(f)); }
+
+void resultFixed(sqlite3_context* ctx, Fixed f) {
+  if (f % kFixedScale == 0) {
+    Fixed whole = f / kFixedScale;
+    if (whole >= INT64_MIN && whole <= INT64_MAX) return sqlite3_result_int64(ctx, static_cast<std::int64_t>(whole));
+  }
+  std::string text = fixedText(f);
+  sqlite3_result_double(ctx, std::strtod(text.c_str(), nullptr));
+}
+
+// The operation on the fixed forms of both sides, when both have one and the result fits.
+template <typename Operation>
+bool fixedOperation(sqlite3_context* ctx, sqlite3_value** argv, Operation operation) {
+  auto x = fixedOf(argv[0]);
+  if (!x) return false;
+  auto y = fixedOf(argv[1]);
+  if (!y) return false;
+  Fixed result = 0;
+  if (!operation(*x, *y, result)) return false;
+  resultFixed(ctx, result);
+  return true;
+}
+
 // Adds two numbers; joins the text forms when either side is text (an empty side joins as
-// empty text), as the host's "+" does.
+// empty text), as the host's "+" does; moves a date, time or timestamp.
 void addFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (typedArithmetic(ctx, argv, false)) return;
   int a = sqlite3_value_type(argv[0]);
   int b = sqlite3_value_type(argv[1]);
   if (a == SQLITE_TEXT || a == SQLITE_BLOB || b == SQLITE_TEXT || b == SQLITE_BLOB) {
@@ -59,13 +302,141 @@ void addFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   } else if (a == SQLITE_INTEGER && b == SQLITE_INTEGER) {
     std::int64_t sum = 0;
     if (__builtin_add_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &sum)) {
-      sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) + sqlite3_value_double(argv[1]));
+      resultDecimal(ctx, *decimalOf(argv[0]) + *decimalOf(argv[1]));
     } else {
       sqlite3_result_int64(ctx, sum);
     }
-  } else {
-    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) + sqlite3_value_double(argv[1]));
+  } else if (!fixedOperation(ctx, argv, [](Fixed x, Fixed y, Fixed& r) { return !__builtin_add_overflow(x, y, &r); })) {
+    resultDecimal(ctx, *decimalOf(argv[0]) + *decimalOf(argv[1]));
   }
+}
+
+template <typename Operation>
+void decimalOperation(sqlite3_context* ctx, sqlite3_value** argv, Operation operation) {
+  auto x = decimalOf(argv[0]);
+  auto y = decimalOf(argv[1]);
+  if (!x || !y) return sqlite3_result_null(ctx);
+  operation(*x, *y);
+}
+
+void subtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (typedArithmetic(ctx, argv, true)) return;
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+    std::int64_t difference = 0;
+    if (!__builtin_sub_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &difference)) {
+      return sqlite3_result_int64(ctx, difference);
+    }
+  }
+  if (fixedOperation(ctx, argv, [](Fixed x, Fixed y, Fixed& r) { return !__builtin_sub_overflow(x, y, &r); })) return;
+  decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) { resultDecimal(ctx, x - y); });
+}
+
+void multiplyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+    std::int64_t product = 0;
+    if (!__builtin_mul_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &product)) {
+      return sqlite3_result_int64(ctx, product);
+    }
+  }
+  // Exact when the product has at most 12 places after the point.
+  if (fixedOperation(ctx, argv, [](Fixed x, Fixed y, Fixed& r) {
+        Fixed product = 0;
+        if (__builtin_mul_overflow(x, y, &product) || product % kFixedScale != 0) return false;
+        r = product / kFixedScale;
+        return true;
+      })) {
+    return;
+  }
+  decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) { resultDecimal(ctx, x * y); });
+}
+
+void divideFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) {
+    if (y == 0) return sqlite3_result_null(ctx);
+    resultDecimal(ctx, x / y);
+  });
+}
+
+// SUM and AVG in exact decimals; NULLs and texts that are no number are left out. The sum is
+// kept in the fixed form while every number fits it; the first that does not turns it into a
+// decimal.
+// SQLite's aggregate memory is aligned for 8 bytes, not for the 16 of a 128-bit number: the
+// fixed sum is kept as bytes.
+struct DecimalAggregate {
+  unsigned char fixedBytes[sizeof(Fixed)];
+  std::int64_t count;
+  bool inDecimal;  // the sum went past what the fixed form holds: `sum` holds it
+  Decimal sum;
+
+  Fixed fixed() const {
+    Fixed f;
+    std::memcpy(&f, fixedBytes, sizeof f);
+    return f;
+  }
+  void setFixed(Fixed f) { std::memcpy(fixedBytes, &f, sizeof f); }
+};
+
+void aggregateStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL || type == SQLITE_BLOB) return;
+  auto* state = static_cast<DecimalAggregate*>(sqlite3_aggregate_context(ctx, sizeof(DecimalAggregate)));
+  if (!state) return sqlite3_result_error_nomem(ctx);
+  if (!state->inDecimal) {
+    if (auto f = fixedOf(argv[0])) {
+      Fixed total = 0;
+      if (!__builtin_add_overflow(state->fixed(), *f, &total)) {
+        state->setFixed(total);
+        ++state->count;
+        return;
+      }
+    } else if (type == SQLITE_TEXT && !parseDecimal(trimBlanks(valueText(argv[0])))) {
+      return;
+    }
+    new (&state->sum) Decimal(decimalOfFixed(state->fixed()));
+    state->inDecimal = true;
+  }
+  auto d = decimalOf(argv[0]);
+  if (!d) return;
+  state->sum += *d;
+  ++state->count;
+}
+
+template <bool average>
+void aggregateFinal(sqlite3_context* ctx) {
+  auto* state = static_cast<DecimalAggregate*>(sqlite3_aggregate_context(ctx, 0));
+  if (!state || state->count == 0) {
+    if (state && state->inDecimal) state->sum.~Decimal();
+    return sqlite3_result_null(ctx);
+  }
+  if (!state->inDecimal) {
+    if (!average && state->fixed() % kFixedScale == 0) {
+      Fixed whole = state->fixed() / kFixedScale;
+      if (whole >= INT64_MIN && whole <= INT64_MAX) return sqlite3_result_int64(ctx, static_cast<std::int64_t>(whole));
+    }
+    Decimal sum = decimalOfFixed(state->fixed());
+    return resultDecimal(ctx, average ? sum / state->count : sum);
+  }
+  if constexpr (average) {
+    resultDecimal(ctx, state->sum / state->count);
+  } else {
+    resultDecimal(ctx, state->sum);
+  }
+  state->sum.~Decimal();
+}
+
+// ROUND ( number [, places] ): half away from zero; negative places round before the point.
+void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto x = decimalOf(argv[0]);
+  if (!x) return sqlite3_result_null(ctx);
+  long long places = 0;
+  if (argc == 2) {
+    auto p = decimalOf(argv[1]);
+    if (!p) return sqlite3_result_null(ctx);
+    places = boost::multiprecision::trunc(*p).convert_to<long long>();
+  }
+  if (places > kDecimalPlaces) places = kDecimalPlaces;
+  if (places < -30) places = -30;
+  resultDecimal(ctx, roundDecimal(*x, static_cast<int>(places)));
 }
 
 void castVarchar(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -95,7 +466,7 @@ void castNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 template <typename Convert>
-void castDateTime(sqlite3_context* ctx, sqlite3_value* v, std::string_view what, Convert convert) {
+void castDateTime(sqlite3_context* ctx, sqlite3_value* v, std::string_view what, unsigned int subtype, Convert convert) {
   if (sqlite3_value_type(v) == SQLITE_NULL) return sqlite3_result_null(ctx);
   if (sqlite3_value_type(v) != SQLITE_TEXT) return conversionError(ctx, v, what);
   std::string_view text = trimBlanks(valueText(v));
@@ -103,10 +474,11 @@ void castDateTime(sqlite3_context* ctx, sqlite3_value* v, std::string_view what,
   std::optional<std::string> converted = convert(text);
   if (!converted) return conversionError(ctx, v, what);
   resultText(ctx, *converted);
+  sqlite3_result_subtype(ctx, subtype);
 }
 
 void castDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  castDateTime(ctx, argv[0], "a date", [](std::string_view text) -> std::optional<std::string> {
+  castDateTime(ctx, argv[0], "a date", kDateSubtype, [](std::string_view text) -> std::optional<std::string> {
     if (auto d = parseDate(text)) return formatDate(*d);
     if (auto ts = parseTimestamp(text)) return formatDate(ts->date);
     return std::nullopt;
@@ -114,7 +486,7 @@ void castDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void castTime(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  castDateTime(ctx, argv[0], "a time", [](std::string_view text) -> std::optional<std::string> {
+  castDateTime(ctx, argv[0], "a time", kTimeSubtype, [](std::string_view text) -> std::optional<std::string> {
     if (auto t = parseTime(text)) return formatTime(*t);
     if (auto ts = parseTimestamp(text)) return formatTime(ts->time);
     return std::nullopt;
@@ -122,7 +494,7 @@ void castTime(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void castTimestamp(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  castDateTime(ctx, argv[0], "a timestamp", [](std::string_view text) -> std::optional<std::string> {
+  castDateTime(ctx, argv[0], "a timestamp", kTimestampSubtype, [](std::string_view text) -> std::optional<std::string> {
     if (auto ts = parseTimestamp(text)) return formatTimestamp(*ts);
     return std::nullopt;
   });
@@ -253,6 +625,167 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, likeMatch(elements, text) ? 1 : 0);
 }
 
+// --- The host's own functions -------------------------------------------------------------------
+
+std::u32string textOf(sqlite3_value* v) { return decodeUtf8(textForm(v)); }
+
+std::string encodeUtf8(std::u32string_view s) {
+  std::string out;
+  for (char32_t c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool anyNull(int argc, sqlite3_value** argv) {
+  for (int i = 0; i < argc; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
+  }
+  return false;
+}
+
+// A count argument: whole, at least 0.
+size_t countOf(sqlite3_value* v) {
+  auto d = decimalOf(v);
+  if (!d || *d < 0) return 0;
+  if (*d > Decimal(1000000)) return 1000000;
+  return boost::multiprecision::trunc(*d).convert_to<size_t>();
+}
+
+template <bool fromLeft>
+void sideFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+  std::u32string text = textOf(argv[0]);
+  size_t n = std::min(countOf(argv[1]), text.size());
+  resultText(ctx, encodeUtf8(fromLeft ? std::u32string_view(text).substr(0, n) : std::u32string_view(text).substr(text.size() - n)));
+}
+
+void strvalFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return resultText(ctx, {});
+  resultText(ctx, textForm(argv[0]));
+}
+
+void numvalFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  auto d = decimalOf(argv[0]);
+  if (!d) return conversionError(ctx, argv[0], "a number");
+  resultDecimal(ctx, *d);
+}
+
+void chrFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto d = decimalOf(argv[0]);
+  if (!d || *d < 1 || *d > 0x10FFFF) return sqlite3_result_null(ctx);
+  resultText(ctx, encodeUtf8(std::u32string(1, boost::multiprecision::trunc(*d).convert_to<char32_t>())));
+}
+
+void spaceFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  resultText(ctx, std::string(countOf(argv[0]), ' '));
+}
+
+// INT: the whole part, toward zero.
+void intFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto d = decimalOf(argv[0]);
+  if (!d) return sqlite3_result_null(ctx);
+  resultDecimal(ctx, boost::multiprecision::trunc(*d));
+}
+
+void piFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, 3.141592653589793); }
+
+void userFunction(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, "Admin"); }
+
+// The date and time parts a value holds: from a date, time or timestamp text.
+struct Parts {
+  std::optional<Date> date;
+  std::optional<Time> time;
+};
+
+Parts partsOf(sqlite3_value* v) {
+  Parts parts;
+  if (sqlite3_value_type(v) != SQLITE_TEXT) return parts;
+  std::string_view text = trimBlanks(valueText(v));
+  if (auto ts = parseTimestamp(text)) {
+    parts.date = ts->date;
+    if (text.find(':') != std::string_view::npos) parts.time = ts->time;
+  } else if (auto t = parseTime(text)) {
+    parts.time = *t;
+  }
+  return parts;
+}
+
+constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+
+// 1/1/0001 was a Monday; Sunday is 1.
+int dayOfWeek(const Date& d) { return static_cast<int>(dayNumber(d) % 7) + 1; }
+
+enum class Part { year, month, day, hour, minute, second, dayName, monthName, dayOfWeek };
+
+template <Part part>
+void partFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  Parts p = partsOf(argv[0]);
+  constexpr bool needsDate = part == Part::year || part == Part::month || part == Part::day || part == Part::dayName ||
+                             part == Part::monthName || part == Part::dayOfWeek;
+  if (needsDate ? !p.date : !p.time) return sqlite3_result_null(ctx);
+  switch (part) {
+    case Part::year: return sqlite3_result_int(ctx, p.date->year);
+    case Part::month: return sqlite3_result_int(ctx, p.date->month);
+    case Part::day: return sqlite3_result_int(ctx, p.date->day);
+    case Part::hour: return sqlite3_result_int(ctx, p.time->hour);
+    case Part::minute: return sqlite3_result_int(ctx, p.time->minute);
+    case Part::second:
+      if (p.time->microsecond == 0) return sqlite3_result_int(ctx, p.time->second);
+      return resultDecimal(ctx, Decimal(p.time->second) + Decimal(p.time->microsecond) / 1000000);
+    case Part::dayName: return resultText(ctx, kDayNames[dayOfWeek(*p.date) - 1]);
+    case Part::monthName: return resultText(ctx, kMonthNames[p.date->month - 1]);
+    case Part::dayOfWeek: return sqlite3_result_int(ctx, dayOfWeek(*p.date));
+  }
+}
+
+Timestamp clockNow(sqlite3_context* ctx) {
+  const auto* clock = static_cast<const std::function<Timestamp()>*>(sqlite3_user_data(ctx));
+  if (clock && *clock) return (*clock)();
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, {local.tm_hour, local.tm_min, local.tm_sec, 0}};
+}
+
+void currentDate(sqlite3_context* ctx, int, sqlite3_value**) {
+  resultText(ctx, formatDate(clockNow(ctx).date));
+  sqlite3_result_subtype(ctx, kDateSubtype);
+}
+
+void currentTime(sqlite3_context* ctx, int, sqlite3_value**) {
+  Time t = clockNow(ctx).time;
+  t.microsecond = 0;
+  resultText(ctx, formatTime(t));
+  sqlite3_result_subtype(ctx, kTimeSubtype);
+}
+
+void currentTimestamp(sqlite3_context* ctx, int, sqlite3_value**) {
+  Timestamp ts = clockNow(ctx);
+  ts.time.microsecond = 0;
+  resultText(ctx, formatTimestamp(ts));
+  sqlite3_result_subtype(ctx, kTimestampSubtype);
+}
+
 struct FunctionEntry {
   const char* name;
   int args;
@@ -273,9 +806,35 @@ std::string_view castFunction(FieldType type) {
   return {};
 }
 
-bool installSqlFunctions(sqlite3* db) {
+bool installSqlFunctions(sqlite3* db) { return installSqlFunctions(db, nullptr); }
+
+bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
   static const FunctionEntry kFunctions[] = {
       {"ryx_add", 2, addFunction},
+      {"ryx_sub", 2, subtractFunction},
+      {"ryx_mul", 2, multiplyFunction},
+      {"ryx_div", 2, divideFunction},
+      {"round", 1, roundFunction},
+      {"round", 2, roundFunction},
+      {"ryx_left", 2, sideFunction<true>},
+      {"ryx_right", 2, sideFunction<false>},
+      {"strval", 1, strvalFunction},
+      {"numval", 1, numvalFunction},
+      {"dateval", 1, castDate},
+      {"timestampval", 1, castTimestamp},
+      {"chr", 1, chrFunction},
+      {"space", 1, spaceFunction},
+      {"int", 1, intFunction},
+      {"year", 1, partFunction<Part::year>},
+      {"month", 1, partFunction<Part::month>},
+      {"day", 1, partFunction<Part::day>},
+      {"hour", 1, partFunction<Part::hour>},
+      {"minute", 1, partFunction<Part::minute>},
+      {"second", 1, partFunction<Part::second>},
+      {"dayname", 1, partFunction<Part::dayName>},
+      {"monthname", 1, partFunction<Part::monthName>},
+      {"dayofweek", 1, partFunction<Part::dayOfWeek>},
+      {"pi", 0, piFunction},
       {"ryx_cast_varchar", 1, castVarchar},
       {"ryx_cast_numeric", 1, castNumeric},
       {"ryx_cast_date", 1, castDate},
@@ -288,6 +847,26 @@ bool installSqlFunctions(sqlite3* db) {
   };
   for (const auto& f : kFunctions) {
     if (sqlite3_create_function(db, f.name, f.args, kFunctionFlags, nullptr, f.function, nullptr, nullptr) != SQLITE_OK) {
+      return false;
+    }
+  }
+  for (const char* name : {"sum", "avg"}) {
+    bool average = name[0] == 'a';
+    if (sqlite3_create_function(db, name, 1, kFunctionFlags, nullptr, nullptr, aggregateStep,
+                                average ? aggregateFinal<true> : aggregateFinal<false>) != SQLITE_OK) {
+      return false;
+    }
+  }
+  // The clock's functions answer differently from call to call: not deterministic.
+  static const FunctionEntry kClockFunctions[] = {
+      {"ryx_current_date", 0, currentDate},
+      {"ryx_current_time", 0, currentTime},
+      {"ryx_current_timestamp", 0, currentTimestamp},
+      {"ryx_username", 0, userFunction},
+  };
+  for (const auto& f : kClockFunctions) {
+    if (sqlite3_create_function(db, f.name, f.args, SQLITE_UTF8, const_cast<std::function<Timestamp()>*>(clock), f.function,
+                                nullptr, nullptr) != SQLITE_OK) {
       return false;
     }
   }

@@ -83,6 +83,8 @@ enum class Cat { operand, boundary, open, close, plus, minus, other };
 struct Piece {
   std::string text;
   Cat cat;
+  std::string name;               // a name as written, for the type of the field it may name
+  FieldType typed = FieldType::text;  // date, time or timestamp: a typed literal or the clock
 };
 
 Cat categoryOf(const Token& t) {
@@ -105,6 +107,24 @@ Cat categoryOf(const Token& t) {
   return Cat::other;
 }
 
+// The function that answers a word of the clock or the account (CURRENT_DATE, CURDATE, USER,
+// ...), written with or without "()"; empty for any other word.
+std::string_view clockFunction(const Token& t) {
+  if (isWord(t, "CURRENT_DATE") || isWord(t, "CURDATE")) return "ryx_current_date";
+  if (isWord(t, "CURRENT_TIME") || isWord(t, "CURTIME")) return "ryx_current_time";
+  if (isWord(t, "CURRENT_TIMESTAMP") || isWord(t, "CURTIMESTAMP")) return "ryx_current_timestamp";
+  if (isWord(t, "USERNAME") || isWord(t, "USER") || isWord(t, "CURRENT_USER")) return "ryx_username";
+  return {};
+}
+
+FieldType clockType(const Token& t) {
+  std::string_view f = clockFunction(t);
+  if (f == "ryx_current_date") return FieldType::date;
+  if (f == "ryx_current_time") return FieldType::time;
+  if (f == "ryx_current_timestamp") return FieldType::timestamp;
+  return FieldType::text;
+}
+
 void appendPiece(std::string& out, std::string_view text) {
   if (!out.empty()) out += ' ';
   out += text;
@@ -112,8 +132,17 @@ void appendPiece(std::string& out, std::string_view text) {
 
 class DmlTranslator {
  public:
-  DmlTranslator(const Model* model, std::string_view sql, const std::vector<Token>& tokens)
-      : model_(model), sql_(sql), tokens_(tokens) {}
+  struct Next {
+    Status status;
+    size_t index = 0;
+    bool ok() const { return status.ok(); }
+  };
+
+  DmlTranslator(const Model* model, std::string_view sql, const std::vector<Token>& tokens,
+                const BaseTableInfo* ownTable = nullptr)
+      : model_(model), sql_(sql), tokens_(tokens) {
+    if (ownTable) tables_.push_back(ownTable);
+  }
 
   Status matchParentheses() {
     match_.assign(tokens_.size(), 0);
@@ -133,6 +162,95 @@ class DmlTranslator {
     return Status::success();
   }
 
+  // What SQLite would run but the host refuses: its own words and forms of other dialects.
+  Status refuseForeignSyntax() const {
+    for (size_t i = 0; i < tokens_.size(); ++i) {
+      const Token& t = tokens_[i];
+      const Token* next = i + 1 < tokens_.size() ? &tokens_[i + 1] : nullptr;
+      if (isWord(t, "LIMIT")) return syntaxError(sql_, tokens_, i, "LIMIT is not supported: use OFFSET and FETCH FIRST");
+      if (isSymbol(t, "||")) return syntaxError(sql_, tokens_, i, "\"||\" is not supported: join texts with \"+\"");
+      if (isWord(t, "GLOB")) return syntaxError(sql_, tokens_, i, "GLOB is not supported: use LIKE");
+      if (isWord(t, "RETURNING")) return syntaxError(sql_, tokens_, i, "RETURNING is not supported");
+      if (isWord(t, "OVER") && next && (isSymbol(*next, "(") || isName(*next))) {
+        return syntaxError(sql_, tokens_, i, "Window functions are not supported");
+      }
+      if (isWord(t, "IN") && next && isSymbol(*next, "(") && i + 2 < tokens_.size() && isSymbol(tokens_[i + 2], ")")) {
+        return syntaxError(sql_, tokens_, i + 2, "IN needs at least one value");
+      }
+      if (isWord(t, "SELECT") && !hasFrom(i)) return syntaxError(sql_, tokens_, i, "SELECT needs FROM");
+    }
+    return Status::success();
+  }
+
+  // Whether the SELECT at i has a FROM at its own level, before its level or query ends.
+  bool hasFrom(size_t i) const {
+    for (size_t k = i + 1; k < tokens_.size(); ++k) {
+      const Token& t = tokens_[k];
+      if (isSymbol(t, "(")) {
+        k = match_[k];
+      } else if (isSymbol(t, ")") || isWord(t, "UNION") || isWord(t, "EXCEPT") || isWord(t, "INTERSECT")) {
+        return false;
+      } else if (isWord(t, "FROM")) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // OFFSET n {ROW|ROWS} and FETCH {FIRST|NEXT} [n] {ROW|ROWS} ONLY at i, as SQLite's LIMIT and
+  // OFFSET. A "?" keeps its number, since the two clauses change places.
+  Next offsetFetch(size_t i, size_t e) {
+    auto countAt = [&](size_t k, std::string& out) {
+      if (k >= e) return false;
+      const Token& t = tokens_[k];
+      if (t.kind == TokenKind::number) {
+        out = std::string(t.text);
+        return true;
+      }
+      if (t.kind == TokenKind::parameter) {
+        size_t index = 1;
+        for (size_t p = 0; p < k; ++p) index += tokens_[p].kind == TokenKind::parameter ? 1 : 0;
+        out = "?" + std::to_string(index);
+        return true;
+      }
+      return false;
+    };
+    auto acceptRows = [&](size_t& k) {
+      if (k < e && (isWord(tokens_[k], "ROWS") || isWord(tokens_[k], "ROW"))) {
+        ++k;
+        return true;
+      }
+      return false;
+    };
+    std::string offset;
+    std::string count = "-1";
+    if (isWord(tokens_[i], "OFFSET")) {
+      if (!countAt(i + 1, offset)) return {syntaxError(sql_, tokens_, i + 1, "OFFSET needs a number of rows"), i};
+      i += 2;
+      acceptRows(i);
+    }
+    if (i < e && isWord(tokens_[i], "FETCH")) {
+      ++i;
+      if (i >= e || !(isWord(tokens_[i], "FIRST") || isWord(tokens_[i], "NEXT"))) {
+        return {syntaxError(sql_, tokens_, i, "FETCH needs FIRST or NEXT"), i};
+      }
+      ++i;
+      count = "1";
+      if (countAt(i, count)) ++i;
+      if (i < e && isWord(tokens_[i], "PERCENT")) return {syntaxError(sql_, tokens_, i, "FETCH FIRST ... PERCENT is not supported"), i};
+      if (!acceptRows(i)) return {syntaxError(sql_, tokens_, i, "FETCH FIRST needs ROWS"), i};
+      if (i >= e || !isWord(tokens_[i], "ONLY")) return {syntaxError(sql_, tokens_, i, "FETCH FIRST needs ROWS ONLY"), i};
+      ++i;
+    }
+    push("LIMIT", Cat::boundary);
+    push(count, Cat::operand);
+    if (!offset.empty()) {
+      push("OFFSET", Cat::boundary);
+      push(offset, Cat::operand);
+    }
+    return {Status::success(), i};
+  }
+
   Status statement(Translation::Kind& kind) {
     const Token& first = tokens_.front();
     if (isWord(first, "SELECT")) {
@@ -146,6 +264,31 @@ class DmlTranslator {
   }
 
   Status expression() { return level(0, tokens_.size()); }
+
+  // ROWMODID, the count of changes of a record, read from the file's own count; written
+  // "Table".ROWMODID or, when the statement names one table, ROWMODID alone.
+  Status resolveRowModIds() {
+    for (size_t at : rowModIds_) {
+      const Reference* reference = references_.size() == 1 ? &references_.front() : nullptr;
+      bool qualified = at >= 2 && pieces_[at - 1].text == "." && !pieces_[at - 2].name.empty();
+      if (qualified) {
+        reference = nullptr;
+        for (const auto& r : references_) {
+          if (equalNames(r.name, pieces_[at - 2].name)) reference = &r;
+        }
+      }
+      if (!reference) return Status::failure(errors::kSqlSyntax, "ROWMODID needs the name of its table here.");
+      if (qualified) {
+        pieces_[at - 2].text.clear();
+        pieces_[at - 1].text.clear();
+        pieces_[at - 1].cat = Cat::operand;
+      }
+      pieces_[at].text = "(SELECT coalesce(max(mod_count), 0) FROM ryxhost_record_mods WHERE base_id = " +
+                         std::to_string(reference->baseId) + " AND record_id = " + quoteName(reference->name) + ".ROWID)";
+      pieces_[at].cat = Cat::operand;
+    }
+    return Status::success();
+  }
 
   std::string render() {
     pieceMatch_.assign(pieces_.size(), 0);
@@ -164,8 +307,11 @@ class DmlTranslator {
   }
 
  private:
-  void push(std::string text, Cat cat) { pieces_.push_back({std::move(text), cat}); }
-  void push(const Token& t) { pieces_.push_back({std::string(t.text), categoryOf(t)}); }
+  void push(std::string text, Cat cat) { pieces_.push_back({std::move(text), cat, {}, FieldType::text}); }
+  void push(const Token& t) {
+    pieces_.push_back({std::string(t.text), categoryOf(t), isName(t) ? nameOf(t) : std::string(), FieldType::text});
+  }
+  void pushTyped(std::string text, FieldType typed) { pieces_.push_back({std::move(text), Cat::operand, {}, typed}); }
 
   // The tokens of one parenthesis level, from b up to (not including) e.
   Status level(size_t b, size_t e) {
@@ -190,6 +336,31 @@ class DmlTranslator {
         push(")", Cat::close);
         i = close + 1;
         continue;
+      }
+      if (t.kind == TokenKind::identifier) {
+        if (auto clock = clockFunction(t); !clock.empty()) {
+          bool called = i + 2 < e && isSymbol(tokens_[i + 1], "(") && isSymbol(tokens_[i + 2], ")");
+          pushTyped(std::string(clock) + "()", clockType(t));
+          i += called ? 3 : 1;
+          continue;
+        }
+        if (isWord(t, "ROWMODID")) {
+          rowModIds_.push_back(pieces_.size());
+          push(t);
+          ++i;
+          continue;
+        }
+        if ((isWord(t, "LEFT") || isWord(t, "RIGHT")) && i + 1 < e && isSymbol(tokens_[i + 1], "(")) {
+          push(isWord(t, "LEFT") ? "ryx_left" : "ryx_right", Cat::operand);
+          ++i;
+          continue;
+        }
+        if (isWord(t, "OFFSET") || isWord(t, "FETCH")) {
+          auto next = offsetFetch(i, e);
+          if (!next.ok()) return next.status;
+          i = next.index;
+          continue;
+        }
       }
       if (t.kind == TokenKind::identifier && i + 1 < e) {
         if (isWord(t, "CAST") && isSymbol(tokens_[i + 1], "(")) {
@@ -221,12 +392,6 @@ class DmlTranslator {
     return Status::success();
   }
 
-  struct Next {
-    Status status;
-    size_t index = 0;
-    bool ok() const { return status.ok(); }
-  };
-
   // A table name at i: the catalog, or an occurrence written as its base table.
   Next table(size_t i, size_t e, bool allowAlias, const BaseTableInfo** baseOut = nullptr) {
     std::string name = nameOf(tokens_[i]);
@@ -238,14 +403,21 @@ class DmlTranslator {
     const BaseTableInfo* base = occurrence ? model_->baseTableOf(*occurrence) : nullptr;
     if (!base) return {tableMissing(name), i};
     if (baseOut) *baseOut = base;
+    tables_.push_back(base);
     push(quoteName(base->name), Cat::operand);
     size_t n = i + 1;
     bool hasAlias = n < e && (isWord(tokens_[n], "AS") || tokens_[n].kind == TokenKind::quotedIdentifier ||
                               (tokens_[n].kind == TokenKind::identifier && !isOneOf(tokens_[n], kClauseWords)));
+    std::string reference = base->name;
     if (allowAlias && !hasAlias && !equalNames(occurrence->name, base->name)) {
       push("AS", Cat::boundary);
       push(quoteName(occurrence->name), Cat::operand);
+      reference = occurrence->name;
+    } else if (hasAlias) {
+      size_t alias = isWord(tokens_[n], "AS") ? n + 1 : n;
+      if (alias < e && isName(tokens_[alias])) reference = nameOf(tokens_[alias]);
     }
+    references_.push_back({reference, base->id});
     return {Status::success(), n};
   }
 
@@ -285,10 +457,11 @@ class DmlTranslator {
   TypeWord typeWord(size_t b, size_t e) {
     const Token& w = tokens_[b];
     TypeWord result;
+    // The host's own type words; CHAR and CHARACTER stay, as the host's documents write
+    // CAST ( ... AS CHAR ) beside VARCHAR.
     if (isWord(w, "VARCHAR") || isWord(w, "CHAR") || isWord(w, "CHARACTER")) {
       result.type = FieldType::text;
-    } else if (isWord(w, "NUMERIC") || isWord(w, "DECIMAL") || isWord(w, "INT") || isWord(w, "INTEGER") ||
-               isWord(w, "SMALLINT") || isWord(w, "REAL") || isWord(w, "FLOAT") || isWord(w, "DOUBLE")) {
+    } else if (isWord(w, "NUMERIC") || isWord(w, "DECIMAL") || isWord(w, "INT")) {
       result.type = FieldType::number;
     } else if (isWord(w, "DATE")) {
       result.type = FieldType::date;
@@ -324,7 +497,7 @@ class DmlTranslator {
       text = formatTimestamp(*ts);
     }
     if (!text) return syntaxError(sql_, tokens_, i + 1, "Invalid " + std::string(word.text) + " literal");
-    push(quoteText(*text), Cat::operand);
+    pushTyped(quoteText(*text), isWord(word, "DATE") ? FieldType::date : isWord(word, "TIME") ? FieldType::time : FieldType::timestamp);
     return Status::success();
   }
 
@@ -358,16 +531,23 @@ class DmlTranslator {
     return Status::success();
   }
 
-  // One value written into a field: through the field type's conversion where it has one.
+  // One value written into a field: through the field type's conversion where it has one. A
+  // text field keeps no empty text apart from no value: '' is stored as NULL, as on the host,
+  // where "City" IS NULL finds a field written with ''.
   Status storedValue(Range r, const FieldInfo* field) {
     if (r.b == r.e) return syntaxError(sql_, tokens_, r.e, "A value is missing");
     bool convert = field && isConverted(field->type);
-    if (convert) {
-      push(std::string(castFunction(field->type)), Cat::operand);
+    bool text = field && field->type == FieldType::text;
+    if (convert || text) {
+      push(convert ? std::string(castFunction(field->type)) : "nullif", Cat::operand);
       push("(", Cat::open);
     }
     if (Status s = level(r.b, r.e); !s.ok()) return s;
-    if (convert) push(")", Cat::close);
+    if (text) {
+      push(",", Cat::boundary);
+      push("''", Cat::operand);
+    }
+    if (convert || text) push(")", Cat::close);
     return Status::success();
   }
 
@@ -383,6 +563,7 @@ class DmlTranslator {
     size_t i = next.index;
 
     std::vector<const FieldInfo*> columns;
+    std::vector<const FieldInfo*> defaults;
     if (i < n && isSymbol(tokens_[i], "(")) {
       size_t close = match_[i];
       push("(", Cat::open);
@@ -394,9 +575,27 @@ class DmlTranslator {
         if (base) {
           if (Status s = writableField(*base, tokens_[r.b], field); !s.ok()) return s;
         }
+        for (size_t before = 0; before < k; ++before) {
+          if (equalNames(nameOf(tokens_[names[before].b]), nameOf(tokens_[r.b]))) {
+            return syntaxError(sql_, tokens_, r.b, "The field is named twice in INSERT");
+          }
+        }
         if (k > 0) push(",", Cat::boundary);
         push(tokens_[r.b]);
         columns.push_back(field);
+      }
+      // Fields with a DEFAULT that the INSERT ... VALUES does not name get their default value
+      // (an INSERT ... SELECT brings every value it names, and no other).
+      if (base && close + 1 < n && isWord(tokens_[close + 1], "VALUES")) {
+        for (const auto& f : base->fields) {
+          if (f.defaultSql.empty() || f.fieldClass != FieldClass::normal) continue;
+          bool named = false;
+          for (const FieldInfo* c : columns) named = named || c == &f;
+          if (named) continue;
+          push(",", Cat::boundary);
+          push(quoteName(f.name), Cat::operand);
+          defaults.push_back(&f);
+        }
       }
       push(")", Cat::close);
       i = close + 1;
@@ -409,25 +608,22 @@ class DmlTranslator {
     if (i < n && isWord(tokens_[i], "VALUES")) {
       push("VALUES", Cat::boundary);
       ++i;
-      while (true) {
-        if (i >= n || !isSymbol(tokens_[i], "(")) return syntaxError(sql_, tokens_, i, "VALUES needs values in parentheses");
-        size_t close = match_[i];
-        auto values = splitAtCommas(i + 1, close);
-        bool aligned = values.size() == columns.size();
-        push("(", Cat::open);
-        for (size_t k = 0; k < values.size(); ++k) {
-          if (k > 0) push(",", Cat::boundary);
-          if (Status s = storedValue(values[k], aligned ? columns[k] : nullptr); !s.ok()) return s;
-        }
-        push(")", Cat::close);
-        i = close + 1;
-        if (i < n && isSymbol(tokens_[i], ",")) {
-          push(",", Cat::boundary);
-          ++i;
-          continue;
-        }
-        break;
+      if (i >= n || !isSymbol(tokens_[i], "(")) return syntaxError(sql_, tokens_, i, "VALUES needs values in parentheses");
+      size_t close = match_[i];
+      auto values = splitAtCommas(i + 1, close);
+      bool aligned = values.size() == columns.size();
+      push("(", Cat::open);
+      for (size_t k = 0; k < values.size(); ++k) {
+        if (k > 0) push(",", Cat::boundary);
+        if (Status s = storedValue(values[k], aligned ? columns[k] : nullptr); !s.ok()) return s;
       }
+      for (const FieldInfo* f : defaults) {
+        push(",", Cat::boundary);
+        push(f->defaultSql, Cat::operand);
+      }
+      push(")", Cat::close);
+      i = close + 1;
+      if (i < n && isSymbol(tokens_[i], ",")) return syntaxError(sql_, tokens_, i, "INSERT takes one row of VALUES");
     }
     return level(i, n);
   }
@@ -487,43 +683,101 @@ class DmlTranslator {
     renderSlice(sliceStart, e, out);
   }
 
-  // A run of pieces between two boundaries: a chain of terms joined by binary "+" and "-".
+  // A run of pieces between two boundaries: a chain of terms joined by binary "+" and "-",
+  // which become nested calls of the host's "+" and "-".
   void renderSlice(size_t b, size_t e, std::string& out) {
-    std::vector<size_t> operators;
-    bool hasPlus = false;
-    bool afterOperand = false;
-    for (size_t i = b; i < e; ++i) {
-      Cat c = pieces_[i].cat;
-      if (c == Cat::open) {
-        i = pieceMatch_[i];
-        afterOperand = true;
-      } else if (c == Cat::operand || c == Cat::close) {
-        afterOperand = true;
-      } else if ((c == Cat::plus || c == Cat::minus) && afterOperand) {
-        operators.push_back(i);
-        hasPlus = hasPlus || c == Cat::plus;
-        afterOperand = false;
-      } else {
-        afterOperand = false;
-      }
-    }
-    if (!hasPlus) {
-      renderPlain(b, e, out);
+    std::vector<size_t> operators = binaryOperators(b, e, [](const Piece& p) { return p.cat == Cat::plus || p.cat == Cat::minus; });
+    if (operators.empty()) {
+      renderTerm(b, e, out, false);
       return;
     }
     std::string chain;
-    renderPlain(b, operators.front(), chain);
+    renderTerm(b, operators.front(), chain, true);
     for (size_t k = 0; k < operators.size(); ++k) {
       size_t termEnd = k + 1 < operators.size() ? operators[k + 1] : e;
       std::string term;
-      renderPlain(operators[k] + 1, termEnd, term);
-      if (pieces_[operators[k]].cat == Cat::plus) {
-        chain = std::string(kAddFunction) + "(" + chain + ", " + term + ")";
+      renderTerm(operators[k] + 1, termEnd, term, true);
+      std::string_view function = pieces_[operators[k]].cat == Cat::plus ? kAddFunction : kSubtractFunction;
+      chain = std::string(function) + "(" + chain + ", " + term + ")";
+    }
+    appendPiece(out, chain);
+  }
+
+  // The places of the binary operators among the pieces from b to e (an operator right after
+  // another operator or at the start is a sign).
+  template <typename IsOperator>
+  std::vector<size_t> binaryOperators(size_t b, size_t e, IsOperator isOperator) const {
+    std::vector<size_t> operators;
+    bool afterOperand = false;
+    for (size_t i = b; i < e; ++i) {
+      const Piece& p = pieces_[i];
+      if (p.cat == Cat::open) {
+        i = pieceMatch_[i];
+        afterOperand = true;
+      } else if (p.cat == Cat::operand || p.cat == Cat::close) {
+        afterOperand = true;
+      } else if (isOperator(p) && afterOperand) {
+        operators.push_back(i);
+        afterOperand = false;
       } else {
-        chain = "(" + chain + " - " + term + ")";
+        afterOperand = false;
+      }
+    }
+    return operators;
+  }
+
+  // A term: factors joined by "*" and "/" (exact and true division) or "%".
+  void renderTerm(size_t b, size_t e, std::string& out, bool inArithmetic) {
+    std::vector<size_t> operators = binaryOperators(b, e, [](const Piece& p) {
+      return p.cat == Cat::other && (p.text == "*" || p.text == "/" || p.text == "%");
+    });
+    if (operators.empty()) {
+      renderFactor(b, e, out, inArithmetic);
+      return;
+    }
+    std::string chain;
+    renderFactor(b, operators.front(), chain, true);
+    for (size_t k = 0; k < operators.size(); ++k) {
+      size_t factorEnd = k + 1 < operators.size() ? operators[k + 1] : e;
+      std::string factor;
+      renderFactor(operators[k] + 1, factorEnd, factor, true);
+      const std::string& op = pieces_[operators[k]].text;
+      if (op == "%") {
+        chain = "(" + chain + " % " + factor + ")";
+      } else {
+        chain = std::string(op == "*" ? kMultiplyFunction : kDivideFunction) + "(" + chain + ", " + factor + ")";
       }
     }
     appendPiece(out, chain);
+  }
+
+  // An operand of arithmetic that is a date, time or timestamp (a field of that type, a typed
+  // literal, the clock) goes through its type's conversion, which marks it as such.
+  void renderFactor(size_t b, size_t e, std::string& out, bool inArithmetic) {
+    FieldType typed = inArithmetic ? factorType(b, e) : FieldType::text;
+    if (!isConverted(typed)) {
+      renderPlain(b, e, out);
+      return;
+    }
+    std::string inner;
+    renderPlain(b, e, inner);
+    appendPiece(out, std::string(castFunction(typed)) + "(" + inner + ")");
+  }
+
+  FieldType factorType(size_t b, size_t e) const {
+    if (e == b + 1 && pieces_[b].typed != FieldType::text) return pieces_[b].typed;
+    const std::string* name = nullptr;
+    if (e == b + 1) name = &pieces_[b].name;
+    if (e == b + 3 && pieces_[b + 1].text == ".") name = &pieces_[b + 2].name;
+    if (!name || name->empty()) return FieldType::text;
+    std::optional<FieldType> found;
+    for (const BaseTableInfo* table : tables_) {
+      const FieldInfo* f = table->field(*name);
+      if (!f) continue;
+      if (found && *found != f->type) return FieldType::text;
+      found = f->type;
+    }
+    return found.value_or(FieldType::text);
   }
 
   void renderPlain(size_t b, size_t e, std::string& out) {
@@ -546,6 +800,13 @@ class DmlTranslator {
   std::vector<size_t> match_;
   std::vector<Piece> pieces_;
   std::vector<size_t> pieceMatch_;
+  std::vector<const BaseTableInfo*> tables_;  // every table the statement names
+  struct Reference {
+    std::string name;  // the name SQLite knows the table by in this statement
+    std::int64_t baseId;
+  };
+  std::vector<Reference> references_;
+  std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
 };
 
 class DdlParser {
@@ -593,8 +854,30 @@ class DdlParser {
         acceptWord("COLUMN");
         out.kind = DdlStatement::Kind::dropField;
         if (Status s = name(out.field); !s.ok()) return s;
+      } else if (acceptWord("ALTER")) {
+        acceptWord("COLUMN");
+        if (Status s = name(out.field); !s.ok()) return s;
+        if (acceptWord("SET")) {
+          if (!acceptWord("DEFAULT")) return error("SET needs DEFAULT");
+          out.kind = DdlStatement::Kind::setDefault;
+          if (Status s = defaultValue(out.defaultSql); !s.ok()) return s;
+        } else if (acceptWord("DROP")) {
+          if (!acceptWord("DEFAULT")) return error("DROP needs DEFAULT");
+          out.kind = DdlStatement::Kind::dropDefault;
+        } else {
+          return error("ALTER needs SET DEFAULT or DROP DEFAULT");
+        }
+      } else if (acceptWord("RENAME")) {
+        if (acceptWord("COLUMN")) {
+          out.kind = DdlStatement::Kind::renameField;
+          if (Status s = name(out.field); !s.ok()) return s;
+        } else {
+          out.kind = DdlStatement::Kind::renameTable;
+        }
+        if (!acceptWord("TO")) return error("RENAME needs TO");
+        if (Status s = name(out.newName); !s.ok()) return s;
       } else {
-        return error("ALTER TABLE needs ADD or DROP");
+        return error("ALTER TABLE needs ADD, DROP, ALTER or RENAME");
       }
     } else {
       return error("Unknown statement");
@@ -639,21 +922,19 @@ class DdlParser {
     return Status::success();
   }
 
+  // field_name type [length] [[repetitions]] [DEFAULT value] [UNIQUE | NOT NULL | PRIMARY KEY | GLOBAL]...
+  // The type words are the host's: NUMERIC, DECIMAL, INT, DATE, TIME, TIMESTAMP, VARCHAR,
+  // CHARACTER VARYING, BLOB, VARBINARY, LONGVARBINARY and BINARY VARYING.
   Status columnDef(ColumnDef& column) {
     if (Status s = name(column.name); !s.ok()) return s;
     if (pos_ >= tokens_.size() || tokens_[pos_].kind != TokenKind::identifier) return error("A field type is expected");
     const Token& w = tokens_[pos_++];
-    if (isWord(w, "VARCHAR") || isWord(w, "CHAR")) {
+    if (isWord(w, "VARCHAR")) {
       column.type = FieldType::text;
-    } else if (isWord(w, "CHARACTER")) {
+    } else if (isWord(w, "CHARACTER") && acceptWord("VARYING")) {
       column.type = FieldType::text;
-      acceptWord("VARYING");
-    } else if (isWord(w, "NUMERIC") || isWord(w, "DECIMAL") || isWord(w, "INT") || isWord(w, "INTEGER") ||
-               isWord(w, "SMALLINT") || isWord(w, "REAL") || isWord(w, "FLOAT")) {
+    } else if (isWord(w, "NUMERIC") || isWord(w, "DECIMAL") || isWord(w, "INT")) {
       column.type = FieldType::number;
-    } else if (isWord(w, "DOUBLE")) {
-      column.type = FieldType::number;
-      acceptWord("PRECISION");
     } else if (isWord(w, "DATE")) {
       column.type = FieldType::date;
     } else if (isWord(w, "TIME")) {
@@ -662,11 +943,10 @@ class DdlParser {
       column.type = FieldType::timestamp;
     } else if (isWord(w, "BLOB") || isWord(w, "VARBINARY") || isWord(w, "LONGVARBINARY")) {
       column.type = FieldType::container;
-    } else if (isWord(w, "BINARY")) {
+    } else if (isWord(w, "BINARY") && acceptWord("VARYING")) {
       column.type = FieldType::container;
-      acceptWord("VARYING");
     } else {
-      --pos_;
+      pos_ = &w - tokens_.data();
       return error("Unknown field type");
     }
     if (acceptSymbol("(")) {
@@ -678,7 +958,84 @@ class DdlParser {
       }
       if (!acceptSymbol(")")) return error("A \")\" is expected");
     }
-    column.global = acceptWord("GLOBAL");
+    if (pos_ < tokens_.size() && isSymbol(tokens_[pos_], "[")) return repetitions(column);
+    return constraints(column);
+  }
+
+  // [n] after the type: 1 to 32000 repetitions.
+  Status repetitions(ColumnDef& column) {
+    ++pos_;
+    if (pos_ >= tokens_.size() || tokens_[pos_].kind != TokenKind::number) return error("A number of repetitions is expected");
+    std::string digits(tokens_[pos_].text);
+    int n = digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string::npos ? std::stoi(digits) : 0;
+    if (n < 1 || n > 32000) return error("Repetitions go from 1 to 32000");
+    ++pos_;
+    if (!acceptSymbol("]")) return error("A \"]\" is expected");
+    column.repetitions = n;
+    return constraints(column);
+  }
+
+  Status constraints(ColumnDef& column) {
+    while (pos_ < tokens_.size()) {
+      if (acceptWord("GLOBAL")) {
+        column.global = true;
+      } else if (acceptWord("UNIQUE")) {
+        column.unique = true;
+      } else if (acceptWord("NOT")) {
+        if (!acceptWord("NULL")) return error("NOT needs NULL");
+        column.notNull = true;
+      } else if (acceptWord("PRIMARY")) {
+        if (!acceptWord("KEY")) return error("PRIMARY needs KEY");
+        column.unique = true;
+        column.notNull = true;
+      } else if (acceptWord("DEFAULT")) {
+        if (Status s = defaultValue(column.defaultSql); !s.ok()) return s;
+      } else {
+        break;
+      }
+    }
+    return Status::success();
+  }
+
+  // A DEFAULT value: a constant, a typed literal, NULL, or a word of the clock or the account
+  // (USER, USERNAME, CURRENT_USER, CURRENT_DATE, CURDATE, CURRENT_TIME, CURTIME,
+  // CURRENT_TIMESTAMP, CURTIMESTAMP), as SQLite's expression.
+  Status defaultValue(std::string& out) {
+    if (pos_ >= tokens_.size()) return error("A default value is expected");
+    const Token& t = tokens_[pos_];
+    bool negative = false;
+    if (isSymbol(t, "-") && pos_ + 1 < tokens_.size() && tokens_[pos_ + 1].kind == TokenKind::number) {
+      negative = true;
+      ++pos_;
+    }
+    const Token& v = tokens_[pos_];
+    if (v.kind == TokenKind::number) {
+      out = (negative ? "-" : "") + std::string(v.text);
+    } else if (v.kind == TokenKind::string) {
+      out = quoteText(v.value);
+    } else if (isWord(v, "NULL")) {
+      out = "NULL";
+    } else if (auto clock = clockFunction(v); !clock.empty()) {
+      out = std::string(clock) + "()";
+    } else if ((isWord(v, "DATE") || isWord(v, "TIME") || isWord(v, "TIMESTAMP")) && pos_ + 1 < tokens_.size() &&
+               tokens_[pos_ + 1].kind == TokenKind::string) {
+      std::string_view literal = tokens_[pos_ + 1].value;
+      std::optional<std::string> text;
+      if (isWord(v, "DATE")) {
+        if (auto d = parseDate(literal)) text = formatDate(*d);
+      } else if (isWord(v, "TIME")) {
+        if (auto tm = parseTime(literal)) text = formatTime(*tm);
+      } else if (auto ts = parseTimestamp(literal)) {
+        text = formatTimestamp(*ts);
+      }
+      if (!text) return error("Invalid default value");
+      out = quoteText(*text);
+      ++pos_;
+    } else {
+      return error("A default value is a constant, NULL, USER or the current date or time");
+    }
+    ++pos_;
+    if (pos_ < tokens_.size() && isSymbol(tokens_[pos_], "(") && pos_ + 1 < tokens_.size() && isSymbol(tokens_[pos_ + 1], ")")) pos_ += 2;
     return Status::success();
   }
 
@@ -709,12 +1066,26 @@ Status translateStatement(const Model& model, std::string_view sql, Translation&
     out.ddl = {};
     return DdlParser(sql, tokens).parse(out.ddl);
   }
+  if (isWord(first, "TRUNCATE")) {
+    // TRUNCATE TABLE t removes every record, as DELETE FROM t does; record ids go on rising.
+    if (tokens.size() != 3 || !isWord(tokens[1], "TABLE") || !isName(tokens[2])) {
+      return syntaxError(sql, tokens, tokens.size() < 2 ? 1 : 2, "TRUNCATE needs TABLE and a table name");
+    }
+    const OccurrenceInfo* occurrence = model.occurrence(nameOf(tokens[2]));
+    const BaseTableInfo* base = occurrence ? model.baseTableOf(*occurrence) : nullptr;
+    if (!base) return tableMissing(nameOf(tokens[2]));
+    out.kind = Translation::Kind::change;
+    out.sql = "DELETE FROM " + quoteName(base->name);
+    return Status::success();
+  }
   if (!isWord(first, "SELECT") && !isWord(first, "INSERT") && !isWord(first, "UPDATE") && !isWord(first, "DELETE")) {
     return syntaxError(sql, tokens, 0, "Unknown statement");
   }
   DmlTranslator translator(&model, sql, tokens);
   if (Status s = translator.matchParentheses(); !s.ok()) return s;
+  if (Status s = translator.refuseForeignSyntax(); !s.ok()) return s;
   if (Status s = translator.statement(out.kind); !s.ok()) return s;
+  if (Status s = translator.resolveRowModIds(); !s.ok()) return s;
   out.sql = translator.render();
   return Status::success();
 }
@@ -725,8 +1096,9 @@ Status translateExpression(const BaseTableInfo& table, std::string_view expressi
   for (const Token& t : tokens) {
     if (t.kind == TokenKind::quotedIdentifier && !table.field(t.value)) return fieldMissing(t.value, table.name);
   }
-  DmlTranslator translator(nullptr, expression, tokens);
+  DmlTranslator translator(nullptr, expression, tokens, &table);
   if (Status s = translator.matchParentheses(); !s.ok()) return s;
+  if (Status s = translator.refuseForeignSyntax(); !s.ok()) return s;
   if (Status s = translator.expression(); !s.ok()) return s;
   out = translator.render();
   return Status::success();

@@ -7,6 +7,24 @@
 // operator that adds numbers and joins texts, and values written into date, time and
 // timestamp fields pass through the same conversion, so every stored value has one text form.
 // Schema changes are parsed into a `DdlStatement` that the file carries out on its model.
+//
+// Beyond that the translation gives the host's meaning where SQLite's differs: arithmetic
+// becomes the host's exact operators ("/" divides truly), a date, time or timestamp field or
+// literal in arithmetic travels marked as such (so "Issued" + 30 is a date), OFFSET and FETCH
+// FIRST become SQLite's LIMIT, the clock words (CURRENT_DATE, CURDATE, ...) read the file's
+// clock in local time, LEFT and RIGHT are the host's functions, ROWMODID reads the file's
+// count of changes, an empty text written into a text field is stored as NULL, and a field's
+// DEFAULT fills an INSERT ... VALUES that names no value for it.
+//
+// Choices the host's documents leave open, made here:
+// - Every form the host refuses (LIMIT, a SELECT without FROM, "||", GLOB, window functions,
+//   RETURNING, several rows of VALUES, IN (), a field named twice in INSERT, other type words)
+//   is the syntax error 8310, with a message that names the form.
+// - FETCH FIRST ... PERCENT and WITH TIES are refused (8310) rather than run otherwise.
+// - A new record's ROWMODID is 0; each UPDATE that changes one of its own (not global) fields
+//   adds 1. ROWMODID alone needs a statement with one table; else "Table".ROWMODID.
+// - A DEFAULT fills INSERT ... VALUES only; an INSERT ... SELECT brings what it names.
+// - A field with repetitions keeps the value of its first repetition.
 #pragma once
 
 #include <string>
@@ -22,20 +40,26 @@ struct ColumnDef {
   std::string name;
   FieldType type = FieldType::text;
   bool global = false;
+  int repetitions = 1;
+  std::string defaultSql;  // SQLite's expression of the DEFAULT value; empty: none
+  bool unique = false;     // UNIQUE or PRIMARY KEY
+  bool notNull = false;    // NOT NULL or PRIMARY KEY
 };
 
 struct DdlStatement {
-  enum class Kind { createTable, dropTable, addField, dropField, createIndex, dropIndex };
+  enum class Kind { createTable, dropTable, addField, dropField, createIndex, dropIndex, setDefault, dropDefault, renameTable, renameField };
   Kind kind = Kind::createTable;
   std::string table;               // as written: a new base table, or a table occurrence
   std::vector<ColumnDef> columns;  // createTable: every column; addField: the new one
-  std::string field;               // dropField, createIndex, dropIndex
+  std::string field;               // dropField, createIndex, dropIndex, setDefault, dropDefault, renameField
+  std::string newName;             // renameTable, renameField
+  std::string defaultSql;          // setDefault
 };
 
 struct Translation {
   enum class Kind { query, change, ddl };
   Kind kind = Kind::query;
-  std::string sql;  // query and change: the SQLite statement
+  std::string sql;  // query and change: the SQLite statement (TRUNCATE TABLE is a change)
   DdlStatement ddl;
 };
 

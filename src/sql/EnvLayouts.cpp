@@ -4,6 +4,7 @@
 #include "core/text/StringUtilities.h"
 #include "sql/SQLCatalog.h"
 #include "sql/SQLCatalogInternal.h"
+#include "sql/SQLTrace.h"
 
 using namespace SQLCatalogInternal;
 
@@ -16,7 +17,7 @@ ucstring layoutMissing(const ucstring& layoutName) {
 }  // namespace
 
 ucstring envLayoutNames(const fmx::ExprEnv& environment, ucstringlist* layoutNames) {
-  const CatalogTrace trace(__LINE__, "envLayoutNames");
+  const SQLTrace trace(__FILE__, __LINE__, "envLayoutNames");
   if (!layoutNames) return trace.done(__LINE__, u"Output List is NULL."_uc);
   layoutNames->clear();
   const ucstring error =
@@ -26,7 +27,7 @@ ucstring envLayoutNames(const fmx::ExprEnv& environment, ucstringlist* layoutNam
 }
 
 bool envLayoutExists(const fmx::ExprEnv& environment, const ucstring& layoutName) {
-  const CatalogTrace trace(__LINE__, "envLayoutExists");
+  const SQLTrace trace(__FILE__, __LINE__, "envLayoutExists");
   const ucstring name = stringTrim(layoutName);
   bool exists = false;
   if (!name.empty()) {
@@ -40,7 +41,7 @@ bool envLayoutExists(const fmx::ExprEnv& environment, const ucstring& layoutName
 }
 
 ucstring envLayoutIDs(const fmx::ExprEnv& environment, ucstringlist* layoutIDs) {
-  const CatalogTrace trace(__LINE__, "envLayoutIDs");
+  const SQLTrace trace(__FILE__, __LINE__, "envLayoutIDs");
   if (!layoutIDs) return trace.done(__LINE__, u"Output List is NULL."_uc);
   layoutIDs->clear();
   const ucstring calculation = StrCat(u"Let(LN=LayoutNames(Get(FileName));ValueCount(LN)&") +
@@ -58,7 +59,7 @@ ucstring envLayoutIDs(const fmx::ExprEnv& environment, ucstringlist* layoutIDs) 
 
 ucstring envLayoutID(const fmx::ExprEnv& environment, const ucstring& layoutName,
                      std::uint32_t* layoutID, bool skipLayoutCheck) {
-  const CatalogTrace trace(__LINE__, "envLayoutID");
+  const SQLTrace trace(__FILE__, __LINE__, "envLayoutID");
   const ucstring name = stringTrim(layoutName);
   if (name.empty()) return trace.done(__LINE__, u"You must specify a Layout Name."_uc);
   if (!layoutID) return trace.done(__LINE__, u"Output is NULL."_uc);
@@ -73,7 +74,7 @@ ucstring envLayoutID(const fmx::ExprEnv& environment, const ucstring& layoutName
 
 ucstring envLayoutFieldNames(const fmx::ExprEnv& environment, const ucstring& layoutName,
                              ucstringlist* fieldNames, bool skipLayoutCheck) {
-  const CatalogTrace trace(__LINE__, "envLayoutFieldNames");
+  const SQLTrace trace(__FILE__, __LINE__, "envLayoutFieldNames");
   const ucstring name = stringTrim(layoutName);
   if (name.empty()) return trace.done(__LINE__, u"You must specify a Layout Name."_uc);
   if (!fieldNames) return trace.done(__LINE__, u"Output List is NULL."_uc);

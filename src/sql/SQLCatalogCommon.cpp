@@ -10,26 +10,6 @@
 
 namespace SQLCatalogInternal {
 
-CatalogTrace::CatalogTrace(unsigned line, const char* operation) {
-  if (!debugMode()) return;
-  try {
-    scope_ = std::make_unique<FunctionDebug>(__FILE__, line, operation);
-  } catch (const std::bad_alloc&) {
-  }
-}
-
-void CatalogTrace::line(unsigned line, const ucstring& text) const {
-  if (scope_) scope_->output(line, text);
-}
-
-void CatalogTrace::line(unsigned line, const char* text) const {
-  if (scope_) scope_->output(line, text);
-}
-
-ucstring CatalogTrace::done(unsigned line, ucstring error) const {
-  if (!error.empty()) this->line(line, error);
-  return error;
-}
 
 ucstring sqlNameLiteral(const ucstring& name) { return sqlEscapeString(name); }
 

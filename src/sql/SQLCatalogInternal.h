@@ -14,20 +14,6 @@ namespace SQLCatalogInternal {
 // The paragraph mark, which the host's calculation language reads as a return.
 inline constexpr unichar kPilcrow = 0x00B6;
 
-// A catalog operation's debug scope: opened only while debug mode is on, named after the
-// operation; a scope that cannot be made leaves the call without trace lines.
-class CatalogTrace {
- public:
-  CatalogTrace(unsigned line, const char* operation);
-  void line(unsigned line, const ucstring& text) const;
-  void line(unsigned line, const char* text) const;
-  // Writes a non-empty error as the call's last line and hands it back.
-  ucstring done(unsigned line, ucstring error) const;
-
- private:
-  std::unique_ptr<FunctionDebug> scope_;
-};
-
 // A name as an SQL text literal's content, for upper("Column")=upper('…').
 ucstring sqlNameLiteral(const ucstring& name);
 

@@ -14,6 +14,7 @@
 #include "frame/EnvEvaluate.h"
 #include "frame/HostErrorTexts.h"
 #include "sql/SQLQueue.h"
+#include "sql/SQLTrace.h"
 
 namespace {
 
@@ -28,32 +29,10 @@ ucstring queued() { return u"SQL Queued."_uc; }
 
 std::atomic<bool> failNextAssemblyAllocation{false};
 
-using Scope = std::unique_ptr<FunctionDebug>;
-
-// The call's debug scope, only while debug mode is on; a scope that cannot be made leaves the
-// call without trace lines.
-Scope openScope(unsigned line, const char* name) {
-  Scope scope;
-  if (!debugMode()) return scope;
-  try {
-    scope = std::make_unique<FunctionDebug>(__FILE__, line, name);
-  } catch (const std::bad_alloc&) {
-  }
-  return scope;
-}
-
-void trace(const Scope& scope, unsigned line, const ucstring& text) {
-  if (scope) scope->output(line, text);
-}
-
-void trace(const Scope& scope, unsigned line, const char* text) {
-  if (scope) scope->output(line, text);
-}
-
-void traceStatement(const Scope& scope, unsigned line, const char16_t* call,
+void traceStatement(const SQLTrace& scope, unsigned line, const char16_t* call,
                     const ucstring& statement) {
   if (scope)
-    scope->output(line, StrCat(call) + u" (first 100 chars): " +
+    scope.line(line, StrCat(call) + u" (first 100 chars): " +
                             stringLeft(statement, kLoggedStatementUnits));
 }
 
@@ -63,9 +42,9 @@ bool divertsIntoQueue(const ucstring& statement, bool executeNow, bool forceQueu
 }
 
 // Empty text when the queue took the statement.
-ucstring queueStatement(const Scope& scope, const ucstring& statement, const ucstring& fileName,
+ucstring queueStatement(const SQLTrace& scope, const ucstring& statement, const ucstring& fileName,
                         const fmx::DataVect& parameters, ucstring* queueItemName) {
-  trace(scope, __LINE__, StrCat(u"Adding to SQL Queue: ") + statement);
+  scope.line(__LINE__, StrCat(u"Adding to SQL Queue: ") + statement);
   RyxVariableArray values;
   sqlDataVectToRyxVariableArray(parameters, &values);
   const ucstring queueError = sqlAddToQueue(statement, fileName, values, queueItemName);
@@ -79,9 +58,9 @@ fmx::TextAutoPtr hostText(const ucstring& text) {
   return hostText;
 }
 
-ucstring hostFailure(const Scope& scope, const ucstring& statement, fmx::errcode code,
+ucstring hostFailure(const SQLTrace& scope, const ucstring& statement, fmx::errcode code,
                      const ucstring& hostMessage) {
-  trace(scope, __LINE__, StrCat(u"Complete SQL Statement: ") + statement);
+  scope.line(__LINE__, StrCat(u"Complete SQL Statement: ") + statement);
   if (!hostMessage.empty()) return StrCat(kHostFailure) + hostMessage;
   return StrCat(kHostFailure) + ucstringFromFMError(code);
 }
@@ -95,18 +74,18 @@ ucstring firstCellText(const fmx::RowVect& rows) {
 }
 
 // FM_ExprEnv_ExecuteFileSQL into `rows`; the host failure's text, or empty.
-ucstring executeIntoRows(const Scope& scope, const fmx::ExprEnv& environment,
+ucstring executeIntoRows(const SQLTrace& scope, const fmx::ExprEnv& environment,
                          const ucstring& fileName, const ucstring& statement,
                          const fmx::DataVect& parameters, fmx::RowVect& rows, fmx::errcode* code) {
   traceStatement(scope, __LINE__, u"ExecuteFileSQL", statement);
   *code = environment.ExecuteFileSQL(*hostText(statement), *hostText(fileName), parameters, rows);
-  trace(scope, __LINE__, "Returned from FileMaker.");
+  scope.line(__LINE__, "Returned from FileMaker.");
   if (*code == 0) return ucstring();
   return hostFailure(scope, statement, *code, firstCellText(rows));
 }
 
 // Hosts below API 52 have no SQL interface at all.
-ucstring refuseWithoutSQLInterface(const Scope& scope, const ucstring& statement,
+ucstring refuseWithoutSQLInterface(const SQLTrace& scope, const ucstring& statement,
                                    std::int16_t* fmError) {
   traceStatement(scope, __LINE__, u"ExecuteSQL", statement);
   if (fmError) *fmError = kNoSQLInterface;
@@ -120,13 +99,13 @@ fmx::uint32 valuesPresent(const fmx::DataVect& row, fmx::uint32 columnCount) {
 }
 
 // The rows as one text, measured first and built in one allocation.
-ucstring assembleRows(const Scope& scope, const fmx::RowVect& rows, unichar columnSeparator,
+ucstring assembleRows(const SQLTrace& scope, const fmx::RowVect& rows, unichar columnSeparator,
                       unichar rowSeparator, ucstring* result) {
   if (rows.IsEmpty()) return ucstring();
   const std::size_t rowCount = rows.Size();
   const fmx::uint32 columnCount = rows.At(0).Size();
 
-  trace(scope, __LINE__, "Determining Buffer Size");
+  scope.line(__LINE__, "Determining Buffer Size");
   std::size_t valueUnits = 0;
   for (fmx::uint32 r = 0; r < rowCount; ++r) {
     const fmx::DataVect& row = rows.At(r);
@@ -134,7 +113,7 @@ ucstring assembleRows(const Scope& scope, const fmx::RowVect& rows, unichar colu
     for (fmx::uint32 c = 0; c < present; ++c) valueUnits += row.AtAsText(c).GetSize();
   }
   if (scope)
-    scope->output(__LINE__, StrCat("Done; buffer size: ") +
+    scope.line(__LINE__, StrCat("Done; buffer size: ") +
                                 stringFromInteger(
                                     static_cast<long>(valueUnits + rowCount * columnCount + 5)));
 
@@ -149,7 +128,7 @@ ucstring assembleRows(const Scope& scope, const fmx::RowVect& rows, unichar colu
     return u"Couldn't allocate memory for extracting result."_uc;
   }
 
-  trace(scope, __LINE__, "Extracting Result");
+  scope.line(__LINE__, "Extracting Result");
   std::size_t position = 0;
   std::size_t unmeasured = valueUnits;
   for (fmx::uint32 r = 0; r < rowCount; ++r) {
@@ -168,13 +147,13 @@ ucstring assembleRows(const Scope& scope, const fmx::RowVect& rows, unichar colu
     }
   }
   text.resize(position);
-  trace(scope, __LINE__, "Done");
+  scope.line(__LINE__, "Done");
   *result = std::move(text);
   return ucstring();
 }
 
 // The text of the statement's result by the host's extension API version.
-ucstring executeForText(const Scope& scope, const fmx::ExprEnv& environment,
+ucstring executeForText(const SQLTrace& scope, const fmx::ExprEnv& environment,
                         const ucstring& fileName, const ucstring& statement,
                         const fmx::DataVect& parameters, ucstring* result, unichar columnSeparator,
                         unichar rowSeparator, std::int16_t* fmError) {
@@ -195,7 +174,7 @@ ucstring executeForText(const Scope& scope, const fmx::ExprEnv& environment,
   fmx::DataAutoPtr value;
   code = environment.ExecuteFileSQLTextResult(*hostText(statement), *hostText(fileName), parameters,
                                               *value, columnSeparator, rowSeparator);
-  trace(scope, __LINE__, "Returned from FileMaker.");
+  scope.line(__LINE__, "Returned from FileMaker.");
   if (fmError) *fmError = code;
   ucstring text = ucstringFromFMXText(value->GetAsText());
   if (code != 0) return hostFailure(scope, statement, code, text);
@@ -205,11 +184,11 @@ ucstring executeForText(const Scope& scope, const fmx::ExprEnv& environment,
 }
 
 // The rows as row variables "#i" of cell variables "#j".
-void extractRows(const Scope& scope, const fmx::RowVect& rows, RyxVariableArray* result) {
+void extractRows(const SQLTrace& scope, const fmx::RowVect& rows, RyxVariableArray* result) {
   if (rows.IsEmpty()) return;
   const fmx::uint32 rowCount = rows.Size();
   const fmx::uint32 columnCount = rows.At(0).Size();
-  trace(scope, __LINE__, "Extracting Result");
+  scope.line(__LINE__, "Extracting Result");
   PluginParameter parameter;
   RyxVariableList& resultRows = result->mutableVariableArray();
   for (fmx::uint32 r = 0; r < rowCount; ++r) {
@@ -225,7 +204,7 @@ void extractRows(const Scope& scope, const fmx::RowVect& rows, RyxVariableArray*
       cell.setName(StrCat(u"#") + stringFromInteger(c).c_str());
     }
   }
-  trace(scope, __LINE__, "Done");
+  scope.line(__LINE__, "Done");
 }
 
 }  // namespace
@@ -234,7 +213,7 @@ ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName
                        const ucstring& statement, const fmx::DataVect& parameters, ucstring* result,
                        unichar columnSeparator, unichar rowSeparator, bool executeNow,
                        bool forceQueue, std::int16_t* fmError, ucstring* queueItemName) {
-  const Scope scope = openScope(__LINE__, "sqlExecuteSQL (ucstring result)");
+  const SQLTrace scope(__FILE__, __LINE__, "sqlExecuteSQL (ucstring result)");
   const ucstring file = stringTrim(fileName);
   ucstring error;
   if (statement.empty())
@@ -242,7 +221,7 @@ ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName
   else if (!result)
     error = u"Output String is NULL."_uc;
   if (!error.empty()) {
-    trace(scope, __LINE__, error);
+    scope.line(__LINE__, error);
     return error;
   }
 
@@ -255,7 +234,7 @@ ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName
     error = executeForText(scope, environment, file, statement, parameters, result, columnSeparator,
                            rowSeparator, fmError);
   }
-  if (!error.empty()) trace(scope, __LINE__, error);
+  if (!error.empty()) scope.line(__LINE__, error);
   return error;
 }
 
@@ -264,10 +243,10 @@ ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName
                        ucstringlist* result, unichar columnSeparator, unichar rowSeparator,
                        bool executeNow, bool forceQueue, std::int16_t* fmError,
                        ucstring* queueItemName) {
-  const Scope scope = openScope(__LINE__, "sqlExecuteSQL (ucstringlist result)");
+  const SQLTrace scope(__FILE__, __LINE__, "sqlExecuteSQL (ucstringlist result)");
   if (!result) {
     const ucstring error = u"Output List is NULL."_uc;
-    trace(scope, __LINE__, error);
+    scope.line(__LINE__, error);
     return error;
   }
   result->clear();
@@ -285,7 +264,7 @@ ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName
                        const ucstring& statement, const fmx::DataVect& parameters,
                        RyxVariableArray* result, bool executeNow, bool forceQueue,
                        std::int16_t* fmError, ucstring* queueItemName) {
-  const Scope scope = openScope(__LINE__, "sqlExecuteSQL (RyxVariable result)");
+  const SQLTrace scope(__FILE__, __LINE__, "sqlExecuteSQL (RyxVariable result)");
   const ucstring file = stringTrim(fileName);
   ucstring error;
   if (statement.empty())
@@ -293,7 +272,7 @@ ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName
   else if (!result)
     error = u"Output Variable is NULL."_uc;
   if (!error.empty()) {
-    trace(scope, __LINE__, error);
+    scope.line(__LINE__, error);
     return error;
   }
 
@@ -315,14 +294,14 @@ ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName
     if (fmError) *fmError = code;
     if (error.empty()) extractRows(scope, *rows, result);
   }
-  if (!error.empty()) trace(scope, __LINE__, error);
+  if (!error.empty()) scope.line(__LINE__, error);
   return error;
 }
 
 ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName,
                        const ucstring& statement, const fmx::DataVect& parameters,
                        RowVectWrapper* result) {
-  const Scope scope = openScope(__LINE__, "sqlExecuteSQL (RowVect result)");
+  const SQLTrace scope(__FILE__, __LINE__, "sqlExecuteSQL (RowVect result)");
   const ucstring file = stringTrim(fileName);
   ucstring error;
   if (statement.empty())
@@ -336,7 +315,7 @@ ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName
     error = executeIntoRows(scope, environment, file, statement, parameters,
                             *result->mutableRowVect(), &code);
   }
-  if (!error.empty()) trace(scope, __LINE__, error);
+  if (!error.empty()) scope.line(__LINE__, error);
   return error;
 }
 

@@ -5,6 +5,7 @@
 #include "frame/EnvEvaluate.h"
 #include "sql/SQLCatalog.h"
 #include "sql/SQLCatalogInternal.h"
+#include "sql/SQLTrace.h"
 
 using namespace SQLCatalogInternal;
 
@@ -44,7 +45,7 @@ ucstring checkTableAndList(const fmx::ExprEnv& environment, const ucstring& file
 
 bool sqlFieldExists(const fmx::ExprEnv& environment, const ucstring& fileName,
                     const ucstring& tableName, const ucstring& fieldName, bool skipTableCheck) {
-  const CatalogTrace trace(__LINE__, "sqlFieldExists");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlFieldExists");
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   const ucstring field = stringTrim(fieldName);
@@ -74,7 +75,7 @@ bool sqlFieldExists(const fmx::ExprEnv& environment, const ucstring& fileName,
 
 ucstring sqlFieldNames(const fmx::ExprEnv& environment, const ucstring& fileName,
                        const ucstring& tableName, ucstringlist* fieldNames, bool skipTableCheck) {
-  const CatalogTrace trace(__LINE__, "sqlFieldNames");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlFieldNames");
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   ucstring error =
@@ -98,7 +99,7 @@ ucstring sqlFieldNames(const fmx::ExprEnv& environment, const ucstring& fileName
 
 ucstring sqlFieldIDs(const fmx::ExprEnv& environment, const ucstring& fileName,
                      const ucstring& tableName, ucstringlist* fieldIDs, bool skipTableCheck) {
-  const CatalogTrace trace(__LINE__, "sqlFieldIDs");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlFieldIDs");
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   ucstring error = checkTableAndList(environment, file, table, tableName, fieldIDs, skipTableCheck);
@@ -132,7 +133,7 @@ ucstring sqlFieldIDs(const fmx::ExprEnv& environment, const ucstring& fileName,
 ucstring sqlFieldID(const fmx::ExprEnv& environment, const ucstring& fileName,
                     const ucstring& tableName, const ucstring& fieldName, std::uint32_t* fieldID,
                     bool skipTableCheck, bool skipFieldCheck) {
-  const CatalogTrace trace(__LINE__, "sqlFieldID");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlFieldID");
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   const ucstring field = stringTrim(fieldName);

@@ -10,6 +10,7 @@
 #include "frame/HostErrorTexts.h"
 #include "sql/SQLCatalog.h"
 #include "sql/SQLCatalogInternal.h"
+#include "sql/SQLTrace.h"
 
 using namespace SQLCatalogInternal;
 
@@ -92,7 +93,7 @@ ucstring fieldTypeCall(const ucstring& table, const ucstring& field) {
 
 // The catalog statement through FM_ExprEnv_ExecuteFileSQL; the rows stay in `rows`. On a host
 // error the text after `prefix` is the host's message, or the error's text when it gave none.
-ucstring executeCatalogRows(const CatalogTrace& trace, const fmx::ExprEnv& environment,
+ucstring executeCatalogRows(const SQLTrace& trace, const fmx::ExprEnv& environment,
                             const ucstring& file, const ucstring& statement,
                             const char16_t* prefix, fmx::RowVect& rows) {
   trace.line(__LINE__, StrCat(u"ExecuteFileSQL (first 100 chars): ") +
@@ -157,7 +158,7 @@ class CellReader {
   ucstring buffers_[3];
 };
 
-ucstring catalogFieldTypes(const CatalogTrace& trace, const fmx::ExprEnv& environment,
+ucstring catalogFieldTypes(const SQLTrace& trace, const fmx::ExprEnv& environment,
                            const ucstring& file, const ucstring& table, ucstringlist* fieldTypes,
                            const ucstringlist* fieldsWanted) {
   const ucstring statement =
@@ -223,7 +224,7 @@ ucstring evaluatedFieldTypes(const fmx::ExprEnv& environment, const ucstring& fi
 ucstring sqlFieldTypes(const fmx::ExprEnv& environment, const ucstring& fileName,
                        const ucstring& tableName, ucstringlist* fieldTypes,
                        const ucstringlist* fieldsWanted, bool skipTableCheck) {
-  const CatalogTrace trace(__LINE__, "sqlFieldTypes");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlFieldTypes");
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   if (table.empty()) return trace.done(__LINE__, u"You must specify a Table Name."_uc);
@@ -244,7 +245,7 @@ ucstring sqlFieldTypes(const fmx::ExprEnv& environment, const ucstring& fileName
 ucstring sqlFieldType(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& tableName, const ucstring& fieldName, ucstring* fieldType,
                       bool skipTableCheck, bool skipFieldCheck) {
-  const CatalogTrace trace(__LINE__, "sqlFieldType");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlFieldType");
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   const ucstring field = stringTrim(fieldName);

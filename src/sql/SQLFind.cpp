@@ -11,6 +11,7 @@
 #include "sql/SQLCatalog.h"
 #include "sql/SQLExecute.h"
 #include "sql/SQLLiterals.h"
+#include "sql/SQLTrace.h"
 
 namespace {
 
@@ -19,26 +20,6 @@ constexpr char16_t kOnlyTextForLike[] =
     u"You can only use Begins-With, Ends-With, and Contains with Text fields.";
 constexpr char16_t kOnlyTextForContainsValue[] =
     u"You can only use Contains-Value with Text fields.";
-
-using Scope = std::unique_ptr<FunctionDebug>;
-
-// The call's debug scope, only while debug mode is on; a scope that cannot be made leaves the
-// call without trace lines.
-Scope openScope(unsigned line, const char* name) {
-  Scope scope;
-  if (!debugMode()) return scope;
-  try {
-    scope = std::make_unique<FunctionDebug>(__FILE__, line, name);
-  } catch (const std::bad_alloc&) {
-  }
-  return scope;
-}
-
-// Writes a failure's text through the scope on the way out.
-ucstring traced(const Scope& scope, unsigned line, ucstring error) {
-  if (scope && !error.empty()) scope->output(line, error);
-  return error;
-}
 
 ucstring tableMissing(const ucstring& tableName) {
   return StrCat(u"A Table named \"") + tableName + u"\" does not exist.";
@@ -366,8 +347,8 @@ ucstring sqlBuildSelectStatment(const fmx::ExprEnv& environment, const ucstring&
                                 const RyxVariableArray* sortFields, bool skipTableCheck,
                                 bool skipFieldChecks, bool addRowid, bool caseSensitive,
                                 const ucstring* whereText) {
-  const Scope scope = openScope(__LINE__, "sqlBuildSelectStatment");
-  return traced(scope, __LINE__,
+  const SQLTrace scope(__FILE__, __LINE__, "sqlBuildSelectStatment");
+  return scope.done(__LINE__,
                 buildSelect(environment, fileName, tableName, findCriteria, sql, fieldsToReturn,
                             fieldTypes, sortFields, skipTableCheck, skipFieldChecks, addRowid,
                             caseSensitive, whereText));
@@ -411,8 +392,8 @@ ucstring sqlFindRecords(const fmx::ExprEnv& environment, const ucstring& fileNam
                         const ucstringlist* fieldTypes, const RyxVariableArray* sortFields,
                         unichar fieldSeparator, unichar recordSeparator, bool skipTableCheck,
                         bool skipFieldChecks, bool caseSensitive, const ucstring* whereText) {
-  const Scope scope = openScope(__LINE__, "sqlFindRecords (ucstringlist result)");
-  return traced(scope, __LINE__,
+  const SQLTrace scope(__FILE__, __LINE__, "sqlFindRecords (ucstringlist result)");
+  return scope.done(__LINE__,
                 findRecords(environment, fileName, tableName, findCriteria, rows, fieldsToReturn,
                             fieldTypes, sortFields, fieldSeparator, recordSeparator,
                             skipTableCheck, skipFieldChecks, caseSensitive, whereText));

@@ -5,6 +5,7 @@
 #include "sql/SQLQueue.h"
 #include "sql/SQLRecords.h"
 #include "sql/SQLRecordsInternal.h"
+#include "sql/SQLTrace.h"
 
 using namespace SQLRecordsInternal;
 
@@ -94,7 +95,7 @@ ucstring sqlValueLiteral(const RyxVariable& value, const ucstring& fieldTypeText
 ucstring sqlAddRecord(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& tableName, const RyxVariableArray& fieldValues,
                       bool skipTableCheck, bool skipFieldChecks, const ucstringlist* fieldTypes) {
-  const RecordTrace trace(__LINE__, "sqlAddRecord");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlAddRecord");
   return trace.done(__LINE__, addRecord(environment, fileName, tableName, fieldValues,
                                         skipTableCheck, skipFieldChecks, fieldTypes));
 }

@@ -4,6 +4,7 @@
 #include "sql/SQLFind.h"
 #include "sql/SQLRecords.h"
 #include "sql/SQLRecordsInternal.h"
+#include "sql/SQLTrace.h"
 
 using namespace SQLRecordsInternal;
 
@@ -94,7 +95,7 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
 ucstring sqlRemoveRecordByID(const fmx::ExprEnv& environment, const ucstring& fileName,
                              const ucstring& tableName, unsigned recordID, bool skipTableCheck,
                              bool skipRecordIDCheck, bool skipConfirmRemoval) {
-  const RecordTrace trace(__LINE__, "sqlRemoveRecordByID");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlRemoveRecordByID");
   return trace.done(__LINE__, removeByID(environment, fileName, tableName, recordID, skipTableCheck,
                                          skipRecordIDCheck, skipConfirmRemoval));
 }
@@ -104,7 +105,7 @@ ucstring sqlRemoveRecordByFind(const fmx::ExprEnv& environment, const ucstring& 
                                bool removeAllMatches, bool skipTableCheck, bool skipFieldChecks,
                                bool skipConfirmRemoval, bool caseSensitive,
                                const ucstringlist* fieldTypes) {
-  const RecordTrace trace(__LINE__, "sqlRemoveRecordByFind");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlRemoveRecordByFind");
   return trace.done(__LINE__, removeByFind(environment, fileName, tableName, findCriteria,
                                            removeAllMatches, skipTableCheck, skipFieldChecks,
                                            skipConfirmRemoval, caseSensitive, fieldTypes));

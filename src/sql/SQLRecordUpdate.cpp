@@ -4,6 +4,7 @@
 #include "sql/SQLFind.h"
 #include "sql/SQLRecords.h"
 #include "sql/SQLRecordsInternal.h"
+#include "sql/SQLTrace.h"
 
 using namespace SQLRecordsInternal;
 
@@ -93,7 +94,7 @@ ucstring sqlUpdateRecordByID(const fmx::ExprEnv& environment, const ucstring& fi
                              const ucstring& tableName, unsigned recordID,
                              const RyxVariableArray& fieldValues, bool skipTableCheck,
                              bool skipRecordIDCheck, bool skipFieldChecks, bool forceQueue) {
-  const RecordTrace trace(__LINE__, "sqlUpdateRecordByID");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlUpdateRecordByID");
   return trace.done(
       __LINE__, updateByID(environment, fileName, tableName, recordID, fieldValues, skipTableCheck,
                            skipRecordIDCheck, skipFieldChecks, forceQueue));
@@ -104,7 +105,7 @@ ucstring sqlUpdateRecordByFind(const fmx::ExprEnv& environment, const ucstring& 
                                const RyxVariableArray& fieldValues, bool updateAllMatches,
                                bool skipTableCheck, bool skipFieldChecks, bool caseSensitive,
                                const ucstringlist* fieldTypes) {
-  const RecordTrace trace(__LINE__, "sqlUpdateRecordByFind");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlUpdateRecordByFind");
   return trace.done(__LINE__, updateByFind(environment, fileName, tableName, findCriteria,
                                            fieldValues, updateAllMatches, skipTableCheck,
                                            skipFieldChecks, caseSensitive, fieldTypes));

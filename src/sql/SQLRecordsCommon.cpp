@@ -12,18 +12,6 @@
 
 namespace SQLRecordsInternal {
 
-RecordTrace::RecordTrace(unsigned line, const char* operation) {
-  if (!debugMode()) return;
-  try {
-    scope_ = std::make_unique<FunctionDebug>(__FILE__, line, operation);
-  } catch (const std::bad_alloc&) {
-  }
-}
-
-ucstring RecordTrace::done(unsigned line, ucstring error) const {
-  if (scope_ && !error.empty()) scope_->output(line, error);
-  return error;
-}
 
 namespace {
 

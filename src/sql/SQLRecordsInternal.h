@@ -14,18 +14,6 @@
 
 namespace SQLRecordsInternal {
 
-// An operation's debug scope: opened only while debug mode is on, named after the operation;
-// a scope that cannot be made leaves the call without trace lines.
-class RecordTrace {
- public:
-  RecordTrace(unsigned line, const char* operation);
-  // Writes a non-empty error as the call's last line and hands it back.
-  ucstring done(unsigned line, ucstring error) const;
-
- private:
-  std::unique_ptr<FunctionDebug> scope_;
-};
-
 // The records a statement is about, as its WHERE condition: "rowid=12", or "rowid=12 or
 // rowid=40". There is no empty one, so every statement composed from one has its WHERE.
 class RecordCondition {

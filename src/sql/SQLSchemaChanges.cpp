@@ -11,27 +11,9 @@
 #include "sql/SQLCatalog.h"
 #include "sql/SQLExecute.h"
 #include "sql/SQLLiterals.h"
+#include "sql/SQLTrace.h"
 
 namespace {
-
-using Scope = std::unique_ptr<FunctionDebug>;
-
-// The call's debug scope, only while debug mode is on; a scope that cannot be made leaves the
-// call without trace lines.
-Scope openScope(unsigned line, const char* name) {
-  Scope scope;
-  if (!debugMode()) return scope;
-  try {
-    scope = std::make_unique<FunctionDebug>(__FILE__, line, name);
-  } catch (const std::bad_alloc&) {
-  }
-  return scope;
-}
-
-ucstring traced(const Scope& scope, unsigned line, ucstring error) {
-  if (scope && !error.empty()) scope->output(line, error);
-  return error;
-}
 
 ucstring identifier(const ucstring& name) {
   return StrCat(u"\"") + sqlEscapeIdentifier(name) + u'"';
@@ -158,22 +140,22 @@ ucstring removeField(const fmx::ExprEnv& environment, const ucstring& fileName,
 ucstring sqlAddTable(const fmx::ExprEnv& environment, const ucstring& fileName,
                      const ucstring& tableName, const RyxVariableArray& columnDefinitions,
                      bool executeNow) {
-  const Scope scope = openScope(__LINE__, "sqlAddTable");
-  return traced(scope, __LINE__,
+  const SQLTrace scope(__FILE__, __LINE__, "sqlAddTable");
+  return scope.done(__LINE__,
                 addTable(environment, fileName, tableName, columnDefinitions, executeNow));
 }
 
 ucstring sqlRemoveTable(const fmx::ExprEnv& environment, const ucstring& fileName,
                         const ucstring& tableName, bool executeNow) {
-  const Scope scope = openScope(__LINE__, "sqlRemoveTable");
-  return traced(scope, __LINE__, removeTable(environment, fileName, tableName, executeNow));
+  const SQLTrace scope(__FILE__, __LINE__, "sqlRemoveTable");
+  return scope.done(__LINE__, removeTable(environment, fileName, tableName, executeNow));
 }
 
 ucstring sqlAddField(const fmx::ExprEnv& environment, const ucstring& fileName,
                      const ucstring& tableName, const ucstring& fieldName,
                      const ucstring& fieldType, bool skipTableCheck, bool executeNow) {
-  const Scope scope = openScope(__LINE__, "sqlAddField");
-  return traced(scope, __LINE__,
+  const SQLTrace scope(__FILE__, __LINE__, "sqlAddField");
+  return scope.done(__LINE__,
                 addField(environment, fileName, tableName, fieldName, fieldType, skipTableCheck,
                          executeNow));
 }
@@ -181,8 +163,8 @@ ucstring sqlAddField(const fmx::ExprEnv& environment, const ucstring& fileName,
 ucstring sqlRemoveField(const fmx::ExprEnv& environment, const ucstring& fileName,
                         const ucstring& tableName, const ucstring& fieldName,
                         bool skipTableCheck, bool skipFieldCheck, bool executeNow) {
-  const Scope scope = openScope(__LINE__, "sqlRemoveField");
-  return traced(scope, __LINE__,
+  const SQLTrace scope(__FILE__, __LINE__, "sqlRemoveField");
+  return scope.done(__LINE__,
                 removeField(environment, fileName, tableName, fieldName, skipTableCheck,
                             skipFieldCheck, executeNow));
 }

@@ -5,6 +5,7 @@
 #include "frame/EnvEvaluate.h"
 #include "sql/SQLCatalog.h"
 #include "sql/SQLCatalogInternal.h"
+#include "sql/SQLTrace.h"
 
 using namespace SQLCatalogInternal;
 
@@ -27,7 +28,7 @@ bool hasCatalogIDs() { return constFMAPIVersion() >= 52; }
 
 bool sqlTableExists(const fmx::ExprEnv& environment, const ucstring& fileName,
                     const ucstring& tableName) {
-  const CatalogTrace trace(__LINE__, "sqlTableExists");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlTableExists");
   const ucstring file = stringTrim(fileName);
   const ucstring name = stringTrim(tableName);
   bool exists = false;
@@ -43,7 +44,7 @@ bool sqlTableExists(const fmx::ExprEnv& environment, const ucstring& fileName,
 
 ucstring sqlTableNames(const fmx::ExprEnv& environment, const ucstring& fileName,
                        ucstringlist* tableNames) {
-  const CatalogTrace trace(__LINE__, "sqlTableNames");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlTableNames");
   const ucstring file = stringTrim(fileName);
   if (!tableNames) return trace.done(__LINE__, noListOut());
   tableNames->clear();
@@ -60,7 +61,7 @@ ucstring sqlTableNames(const fmx::ExprEnv& environment, const ucstring& fileName
 
 ucstring sqlTableIDs(const fmx::ExprEnv& environment, const ucstring& fileName,
                      ucstringlist* tableIDs) {
-  const CatalogTrace trace(__LINE__, "sqlTableIDs");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlTableIDs");
   const ucstring file = stringTrim(fileName);
   if (!tableIDs) return trace.done(__LINE__, noListOut());
   tableIDs->clear();
@@ -89,7 +90,7 @@ ucstring sqlTableIDs(const fmx::ExprEnv& environment, const ucstring& fileName,
 
 ucstring sqlTableID(const fmx::ExprEnv& environment, const ucstring& fileName,
                     const ucstring& tableName, std::uint32_t* tableID, bool skipTableCheck) {
-  const CatalogTrace trace(__LINE__, "sqlTableID");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlTableID");
   const ucstring file = stringTrim(fileName);
   const ucstring name = stringTrim(tableName);
   if (name.empty()) return trace.done(__LINE__, noTableName());
@@ -117,7 +118,7 @@ ucstring sqlTableID(const fmx::ExprEnv& environment, const ucstring& fileName,
 
 ucstring sqlBaseTableNames(const fmx::ExprEnv& environment, const ucstring& fileName,
                            ucstringlist* baseTableNames) {
-  const CatalogTrace trace(__LINE__, "sqlBaseTableNames");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlBaseTableNames");
   const ucstring file = stringTrim(fileName);
   if (!baseTableNames) return trace.done(__LINE__, noListOut());
   baseTableNames->clear();
@@ -134,7 +135,7 @@ ucstring sqlBaseTableNames(const fmx::ExprEnv& environment, const ucstring& file
 ucstring sqlBaseTableName(const fmx::ExprEnv& environment, const ucstring& fileName,
                           const ucstring& tableName, ucstring* baseTableName,
                           bool skipTableCheck) {
-  const CatalogTrace trace(__LINE__, "sqlBaseTableName");
+  const SQLTrace trace(__FILE__, __LINE__, "sqlBaseTableName");
   const ucstring file = stringTrim(fileName);
   const ucstring name = stringTrim(tableName);
   if (name.empty()) return trace.done(__LINE__, noTableName());

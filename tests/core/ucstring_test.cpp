@@ -93,6 +93,24 @@ TEST(UcstringTest, WholeTextsOrderByUnsignedUnitsThenLength) {
   EXPECT_NE(units({0x41, 0}), units({0x41}));
 }
 
+TEST(UcstringTest, FindsTheFirstUnitAtAnyPositionOfAnyLength) {
+  // Lengths around the widths in which the search passes over units at once.
+  for (std::size_t length = 0; length <= 50; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      ucstring text(length, u'a');
+      if (at < length) text[at] = 0x8000;
+      if (at + 7 < length) text[at + 7] = 0x8000;  // a later one is not found first
+      const std::size_t expected = at < length ? at : ucstring::npos;
+      EXPECT_EQ(text.find(unichar(0x8000)), expected) << length << " " << at;
+      EXPECT_EQ(text.find(unichar(0x8000), at), expected) << length << " " << at;
+    }
+  }
+  const ucstring zeros(40, 0);
+  EXPECT_EQ(zeros.find(unichar(0)), 0u);
+  EXPECT_EQ(zeros.find(unichar(0), 33), 33u);
+  EXPECT_EQ(ucstring(40, u'b').find(u'\n'), ucstring::npos);
+}
+
 TEST(UcstringTest, FillsEveryUnitOfEveryLength) {
   for (std::size_t n = 0; n < 10; ++n) {
     const ucstring text(n, 0xABCD);

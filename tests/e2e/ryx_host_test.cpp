@@ -145,7 +145,7 @@ TEST_F(RyxHostTest, RunsTheSQLFunctionsOnTheDemoSolution) {
        "Ann Archer | Boston<br>dana dale | Boston"},
       {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Name\" FROM \"Contacts\" WHERE \"Name\" = 'Nobody'" ))c",
        ""},
-      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"City\" || '|' FROM \"Contacts\" WHERE \"Credit\" > 100" ; ";" ))c",
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"City\" + '|' FROM \"Contacts\" WHERE \"Credit\" > 100" ; ";" ))c",
        "Boston|\nChicago|"},
       {R"c(RyxTavrel_ExecuteSQL( "  " ))c",
        "ERROR: ExecuteSQL: You must specify the SQL to execute ('SQL' parameter)."},
@@ -433,6 +433,31 @@ TEST_F(RyxHostTest, ListsTheFunctionsWithThePreferencesOfTheHome) {
                        "    RyxTavrel_AddTable( TableName ; FieldDefinitions )\n\n"))
       << r.out;
   EXPECT_FALSE(contains(r.out, "/*")) << r.out;
+}
+
+TEST_F(RyxHostTest, TheHostsExecuteSqlReadsWhatTheSdksSqlCallWrote) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    auto engine = ryxhost::openDemoSolution(solution.string(), &status);
+    ASSERT_TRUE(engine) << status.message;
+    ryxhost::SQLRequest insert;
+    insert.statement = u"INSERT INTO \"Invoices\" (\"Number\", \"Issued\", \"Amount\", \"Paid\") VALUES (?, ?, ?, ?)";
+    insert.parameters = {ryxhost::HostValue::fromText(u"INV-2001"), ryxhost::HostValue::fromDate(2024, 5, 1),
+                         ryxhost::HostValue::fromNumber(12.5), ryxhost::HostValue::fromText(u"")};
+    const ryxhost::SQLAnswer answer = engine->executeSQL(insert);
+    ASSERT_EQ(answer.error, 0) << std::string(answer.message.begin(), answer.message.end());
+  }
+  const CommandRun r =
+      run({"--solution", solution.string(),
+           "ExecuteSQL ( \"SELECT \\\"Number\\\", \\\"Issued\\\" + 30, \\\"Amount\\\" * 2 FROM \\\"Invoices\\\" "
+           "WHERE \\\"Number\\\" = ? AND \\\"Paid\\\" IS NULL\" ; \" | \" ; \"\" ; \"INV-2001\" )",
+           "ExecuteSQL ( \"SELECT SUM(\\\"Amount\\\") FROM \\\"Invoices\\\"\" ; \"\" ; \"\" )",
+           "RyxTavrel_Version & \" / \" & Length ( RyxTavrel_VersionAutoUpdate )"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "\nINV-2001 | 2024-05-31 | 25\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\n1793.15\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\nRyx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1) / 8\n")) << r.out;
 }
 
 struct FailureCase {

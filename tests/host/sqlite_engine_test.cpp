@@ -204,11 +204,11 @@ TEST_F(SqliteEngineTest, ParametersBindWithTheirHostTypes) {
       {uR"(SELECT "Name" FROM "Contacts" WHERE "CallAt" = ?)", {HostValue::fromTime(17, 45, 0)}, u"dana dale"},
       {uR"(SELECT "Name" FROM "Contacts" WHERE "Created" = ?)",
        {HostValue::fromTimestamp(2023, 1, 5, 10, 15, 0)}, u"Ann Archer"},
-      {u"SELECT ? + ?", {HostValue::fromNumber(2), HostValue::fromNumber(3)}, u"5"},
-      {u"SELECT ? + ?", {HostValue::fromText(u"2"), HostValue::fromNumber(3)}, u"23"},
-      {u"SELECT ? + '!'", {HostValue::fromText(u"Zoë \U0001F600")}, u"Zoë \U0001F600!"},
+      {u"SELECT ? + ? FROM \"Contacts\" WHERE rowid = 1", {HostValue::fromNumber(2), HostValue::fromNumber(3)}, u"5"},
+      {u"SELECT ? + ? FROM \"Contacts\" WHERE rowid = 1", {HostValue::fromText(u"2"), HostValue::fromNumber(3)}, u"23"},
+      {u"SELECT ? + '!' FROM \"Contacts\" WHERE rowid = 1", {HostValue::fromText(u"Zoë \U0001F600")}, u"Zoë \U0001F600!"},
       // An empty value of any type is SQL's NULL.
-      {u"SELECT coalesce(?, 'none') + coalesce(?, '/none')",
+      {u"SELECT coalesce(?, 'none') + coalesce(?, '/none') FROM \"Contacts\" WHERE rowid = 1",
        {HostValue::emptyOf(fmx::Data::kNumber), HostValue::fromText(u"")}, u"none/none"},
       {uR"(SELECT "Name" FROM "Contacts" WHERE "City" = ?)", {HostValue::fromText(u"'; DROP TABLE \"Contacts\" --")},
        u""},
@@ -375,12 +375,25 @@ fmx::errcode echoNumberCallback(fmx::int16, const fmx::ExprEnv&, const fmx::Data
   return 0;
 }
 
+// Answers the native type of each argument and its text, as "3:1/10/2024" for a date.
+fmx::errcode typesCallback(fmx::int16, const fmx::ExprEnv&, const fmx::DataVect& parameters, fmx::Data& result) {
+  std::u16string answer;
+  for (fmx::uint32 i = 0; i < parameters.Size(); ++i) {
+    if (i > 0) answer += u";";
+    answer += number(static_cast<long>(parameters.At(i).GetNativeType())) + u":" + valueOf(parameters.At(i)).asText();
+  }
+  fmx::LocaleAutoPtr locale;
+  result.SetAsText(*newText(answer), *locale);
+  return 0;
+}
+
 class RegisteredFunctionTest : public SqliteEngineTest {
  protected:
   void SetUp() override {
     SqliteEngineTest::SetUp();
     ASSERT_EQ(registerFunction(10, u"Test_SQL", 1, 2, sqlCallback), 0);
     ASSERT_EQ(registerFunction(11, u"Test_Number", 1, 1, echoNumberCallback), 0);
+    ASSERT_EQ(registerFunction(12, u"Test_Types", 0, -1, typesCallback), 0);
   }
   static fmx::errcode registerFunction(fmx::int16 id, const std::u16string& name, fmx::int16 minArgs,
                                        fmx::int16 maxArgs, fmx::ExternalFunction callback) {
@@ -417,10 +430,21 @@ TEST_F(RegisteredFunctionTest, ACalculationRunsThePluginsCallback) {
   EXPECT_EQ(eval(u"Test_SQL(\"SELECT 1\")"), u"ERROR 1224");
 }
 
+TEST_F(RegisteredFunctionTest, ArgumentsArriveWithTheirTypes) {
+  ASSERT_EQ(text(uR"(UPDATE "Contacts" SET "Photo" = ? WHERE rowid = 1)", {HostValue::fromContainer(u"face.png", {1, 2, 3})}), u"");
+  const TextCase cases[] = {
+      {u"Test_Types(Date(1; 10; 2024); 2 * 1.5; \"t\")", u"3:1/10/2024;2:3;1:t"},
+      {u"Test_Types(Time(9; 7; 3); Timestamp(Date(1; 10; 2024); Time(17; 0; 0)))", u"4:9:07:03;5:1/10/2024 17:00:00"},
+      {u"Test_Types(Contacts::Photo; Contacts::Born; Contacts::Credit)", u"6:face.png;3:4/12/1980;2:1500"},
+      {u"Test_Types", u""},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(eval(c.input), c.expected) << utf8FromUTF16(c.input);
+}
+
 TEST_F(RegisteredFunctionTest, TheEngineCalledDirectlyRunsInTheRequestsSession) {
   EvalRequest request;
   request.sessionId = 9;
-  request.expression = u"Test_SQL(\"SELECT 1\")";
+  request.expression = u"Test_SQL(\"SELECT 1 FROM \\\"Contacts\\\" WHERE rowid = 1\")";
   EvalAnswer answer = engine_->evaluate(request);
   EXPECT_EQ(answer.error, 0);
   EXPECT_EQ(answer.value, HostValue::fromText(u"1#9"));

@@ -188,6 +188,8 @@ TEST_F(CalculationTest, ValuesAndTheirKinds) {
       {"ExecuteSQL(\"SELECT \\\"Number\\\", \\\"Amount\\\" FROM \\\"Invoices\\\" WHERE \\\"Amount\\\" < ?\"; \" | \"; \"/\"; 500)",
        "text: INV-1002 | 480.75/INV-1003 | 99.9"},
       {"ExecuteSQL(\"SELECT nonsense FROM nowhere\"; \"\"; \"\")", "text: ?"},
+      {"ExecuteSQL(\"DELETE FROM \\\"Contacts\\\"\"; \"\"; \"\") & ExecuteSQL(\"SELECT COUNT(*) FROM \\\"Contacts\\\"\"; \"\"; \"\")",
+       "text: ?4"},
       // Registered functions: typed values arrive as they are; no parentheses, no parameters.
       {"Test_Echo(Date(1; 10; 2024))", "date: 2024-01-10"},
       {"Test_Echo(2 * 1.5)", "number: 3"},
@@ -195,7 +197,7 @@ TEST_F(CalculationTest, ValuesAndTheirKinds) {
       {"Test_Version & \"!\"", "text: 1.0!"},
       {"Test_Version()", "text: 1.0"},
       {"Test_Optional", "number: 0"},
-      {"Test_Needs", "ERROR 102"},
+      {"Test_Needs", "ERROR 1201"},
   };
   for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
 }

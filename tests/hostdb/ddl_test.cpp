@@ -117,8 +117,14 @@ TEST_F(DdlTest, RefusedChangesLeaveTheModelAsItWas) {
       {R"(ALTER TABLE "Contacts" ADD "name" varchar)", errors::kNameExists},
       {R"(ALTER TABLE "Contacts" ADD "a" varchar(20) extra)", errors::kSqlSyntax},
       {R"(ALTER TABLE "Contacts" DROP "Nope")", errors::kFieldMissing},
-      {R"(ALTER TABLE "Contacts" DROP "City")", errors::kSqlError},  // the calculation Label uses it
-      {R"(ALTER TABLE "Contacts" RENAME TO "People")", errors::kSqlSyntax},
+      {R"(ALTER TABLE "Contacts" RENAME "People")", errors::kSqlSyntax},
+      {R"(ALTER TABLE "Contacts" RENAME TO "Invoices")", errors::kNameExists},
+      {R"(ALTER TABLE "Contacts" RENAME COLUMN "Name" TO "City")", errors::kNameExists},
+      {R"(ALTER TABLE "Contacts" ALTER "Nope" SET DEFAULT 'x')", errors::kFieldMissing},
+      {R"(ALTER TABLE "Contacts" ALTER "City" SET DEFAULT "Name")", errors::kSqlSyntax},
+      {R"(CREATE TABLE "T" ("a" varchar[0]))", errors::kSqlSyntax},
+      {R"(CREATE TABLE "T" ("a" varchar NOT))", errors::kSqlSyntax},
+      {R"(TRUNCATE TABLE "Nope")", errors::kTableMissing},
       {R"(CREATE INDEX ON "Nope"."a")", errors::kTableMissing},
       {R"(CREATE INDEX "ix" ON "Contacts" ("City"))", errors::kSqlSyntax},
   };
@@ -133,6 +139,52 @@ TEST_F(DdlTest, RefusedChangesLeaveTheModelAsItWas) {
   EXPECT_EQ(after.occurrences.size(), before.occurrences.size());
   EXPECT_EQ(text(R"(SELECT * FROM "FileMaker_Fields")"), catalog);
   EXPECT_EQ(text(R"(SELECT "Label" FROM "Contacts" WHERE rowid = 1)"), "Ann Archer (Boston)");
+}
+
+TEST_F(DdlTest, TheHostsFormsOfDefinition) {
+  file->setClock([] { return Timestamp{{2024, 3, 5}, {9, 7, 3, 0}}; });
+  ASSERT_TRUE(run(R"(CREATE TABLE "Items" ("ID" INT PRIMARY KEY, "Code" VARCHAR(10) UNIQUE NOT NULL, "Tags" VARCHAR[4], )"
+                  R"("Made" DATE DEFAULT CURRENT_DATE, "Maker" VARCHAR DEFAULT USER, "Size" NUMERIC DEFAULT -1.5, "Note" CHARACTER VARYING))")
+                  .ok());
+  EXPECT_EQ(text(R"(SELECT "FieldName", "FieldType", "FieldReps" FROM "FileMaker_Fields" WHERE "TableName" = 'Items')"),
+            "ID,decimal,1\rCode,varchar,1\rTags,varchar,4\rMade,date,1\rMaker,varchar,1\rSize,decimal,1\rNote,varchar,1");
+  ASSERT_TRUE(run(R"(INSERT INTO "Items" ("ID", "Code") VALUES (1, 'a'))").ok());
+  EXPECT_EQ(text(R"(SELECT "Made", "Maker", "Size" FROM "Items")"), "2024-03-05,Admin,-1.5");
+  // UNIQUE and PRIMARY KEY refuse a second equal value; NOT NULL refuses none.
+  EXPECT_EQ(run(R"(INSERT INTO "Items" ("ID", "Code") VALUES (1, 'b'))").code, errors::kSqlError);
+  EXPECT_EQ(run(R"(INSERT INTO "Items" ("ID", "Code") VALUES (2, 'a'))").code, errors::kSqlError);
+  EXPECT_EQ(run(R"(INSERT INTO "Items" ("ID") VALUES (3))").code, errors::kSqlError);
+  // A default given by the INSERT is not replaced; SET and DROP DEFAULT change later records only.
+  ASSERT_TRUE(run(R"(INSERT INTO "Items" ("ID", "Code", "Size") VALUES (2, 'b', 7))").ok());
+  ASSERT_TRUE(run(R"(ALTER TABLE "Items" ALTER "Note" SET DEFAULT 'new')").ok());
+  ASSERT_TRUE(run(R"(ALTER TABLE "Items" ALTER COLUMN "Size" DROP DEFAULT)").ok());
+  ASSERT_TRUE(run(R"(INSERT INTO "Items" ("ID", "Code") VALUES (3, 'c'))").ok());
+  EXPECT_EQ(text(R"(SELECT "ID", "Size", "Note" FROM "Items" ORDER BY "ID")"), "1,-1.5,\r2,7,\r3,,new");
+  ASSERT_TRUE(run(R"(ALTER TABLE "Items" ADD "Stamp" TIMESTAMP DEFAULT CURRENT_TIMESTAMP)").ok());
+  ASSERT_TRUE(run(R"(INSERT INTO "Items" ("ID", "Code") VALUES (4, 'd'))").ok());
+  EXPECT_EQ(text(R"(SELECT "Stamp" FROM "Items" WHERE "ID" = 4)"), "2024-03-05 09:07:03");
+  // Renaming a table and a field; TRUNCATE TABLE empties the table, and ids keep rising.
+  ASSERT_TRUE(run(R"(ALTER TABLE "Items" RENAME TO "Goods")").ok());
+  ASSERT_TRUE(run(R"(ALTER TABLE "Goods" RENAME COLUMN "Code" TO "Sku")").ok());
+  EXPECT_EQ(text(R"(SELECT "Sku" FROM "Goods" WHERE "ID" = 2)"), "b");
+  EXPECT_EQ(run(R"(SELECT "Code" FROM "Goods")").code, errors::kFieldMissing);
+  EXPECT_EQ(run(R"(SELECT * FROM "Items")").code, errors::kTableMissing);
+  ASSERT_TRUE(run(R"(TRUNCATE TABLE "Goods")").ok());
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Goods")"), "0");
+  ASSERT_TRUE(run(R"(INSERT INTO "Goods" ("ID", "Sku") VALUES (5, 'e'))").ok());
+  EXPECT_EQ(text(R"(SELECT ROWID, "Made" FROM "Goods")"), "5,2024-03-05");
+  // A unique field can be removed.
+  EXPECT_TRUE(run(R"(ALTER TABLE "Goods" DROP "Sku")").ok());
+}
+
+TEST_F(DdlTest, AFieldThatACalculationUsesCanBeRemoved) {
+  ASSERT_TRUE(run(R"(ALTER TABLE "Contacts" DROP "City")").ok());
+  EXPECT_EQ(text(R"(SELECT "Name", "Label" FROM "Contacts" WHERE rowid = 1)"), "Ann Archer,?");
+  EXPECT_EQ(text(R"(SELECT "FieldName", "FieldClass" FROM "FileMaker_Fields" WHERE "TableName" = 'Contacts' AND "FieldName" = 'Label')"),
+            "Label,Calculated");
+  EXPECT_EQ(run(R"(SELECT "City" FROM "Contacts")").code, errors::kFieldMissing);
+  ASSERT_TRUE(run(R"(INSERT INTO "Contacts" ("Name") VALUES ('Eve'))").ok());
+  EXPECT_EQ(text(R"(SELECT "Label" FROM "Contacts" WHERE "Name" = 'Eve')"), "?");
 }
 
 TEST_F(DdlTest, ModelChangesWithoutSql) {

@@ -163,8 +163,8 @@ TEST_F(SqlTest, ParametersBindWithTheirHostTypes) {
   EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE "Created" = ?)", {Value::timestamp({{2023, 1, 5}, {10, 15, 0, 0}})}),
             "Ann Archer");
   EXPECT_EQ(text(R"(SELECT "Number" FROM "Invoices" WHERE "Amount" = ?)", {*Value::numberFromText("480.750")}), "INV-1002");
-  EXPECT_EQ(text(R"(SELECT ? + ?)", {Value::number(std::int64_t{2}), Value::number(std::int64_t{3})}), "5");
-  EXPECT_EQ(text(R"(SELECT ? + ?)", {Value::text("2"), Value::number(std::int64_t{3})}), "23");
+  EXPECT_EQ(text(R"(SELECT ? + ? FROM "Contacts" WHERE rowid = 1)", {Value::number(std::int64_t{2}), Value::number(std::int64_t{3})}), "5");
+  EXPECT_EQ(text(R"(SELECT ? + ? FROM "Contacts" WHERE rowid = 1)", {Value::text("2"), Value::number(std::int64_t{3})}), "23");
 
   const std::string bytes("\x89PNG\r\n\x1a\n\0data", 13);
   ASSERT_TRUE(file->executeSQLText(R"(update "Contacts" set "Photo"=? where rowid=2)", {Value::binary("bob.png", bytes)}, ",", "\r",

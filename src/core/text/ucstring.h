@@ -52,7 +52,16 @@ struct unichar_traits {
   }
   static std::size_t length(const char_type* s) noexcept { return uclen(s); }
   static const char_type* find(const char_type* s, std::size_t n, const char_type& c) noexcept {
-    for (std::size_t i = 0; i < n; ++i)
+    // Blocks without the unit are passed over whole, many units at a time: long texts (a
+    // query's whole result) are searched at every call.
+    constexpr std::size_t kBlock = 16;
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+      unsigned hit = 0;
+      for (std::size_t k = 0; k < kBlock; ++k) hit |= static_cast<unsigned>(s[i + k] == c);
+      if (hit) break;
+    }
+    for (; i < n; ++i)
       if (s[i] == c) return s + i;
     return nullptr;
   }

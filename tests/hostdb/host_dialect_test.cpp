@@ -1,0 +1,149 @@
+// The host's SQL as a user writes it, on the demo solution: exact decimals, date and time
+// arithmetic, true division, OFFSET and FETCH FIRST, the host's functions, the clock in local
+// time, empty text, and the statements the host refuses.
+#include <gtest/gtest.h>
+
+#include "hostdb/hostdb_support.h"
+
+namespace hostdb::testing {
+namespace {
+
+struct SqlCase {
+  const char* sql;
+  const char* expected;
+};
+
+class HostDialectTest : public DemoFile {
+ protected:
+  void SetUp() override {
+    DemoFile::SetUp();
+    file->setClock([] { return Timestamp{{2024, 3, 5}, {9, 7, 3, 0}}; });
+  }
+};
+
+TEST_F(HostDialectTest, QueriesAnswerAsTheHostDoes) {
+  ASSERT_TRUE(run(R"(INSERT INTO "Invoices" ("Number", "Amount", "Issued") VALUES ('INV-1004', 0.1, DATE '2024-12-31'))").ok());
+  ASSERT_TRUE(run(R"(INSERT INTO "Invoices" ("Number", "Amount") VALUES ('INV-1005', 0.2))").ok());
+  const SqlCase cases[] = {
+      // Exact decimals.
+      {R"(SELECT SUM("Amount") FROM "Invoices")", "1780.95"},
+      {R"(SELECT SUM("Amount") FROM "Invoices" WHERE "Number" IN ('INV-1004', 'INV-1005'))", "0.3"},
+      {R"(SELECT SUM("Amount") FROM "Invoices" WHERE "Amount" < 500)", "580.95"},
+      {R"(SELECT AVG("Amount") FROM "Invoices" WHERE "Amount" > 1)", "593.55"},
+      {R"(SELECT SUM("Amount") FROM "Invoices" WHERE "Amount" > 5000)", ""},
+      {R"(SELECT "Amount" + 0.1 FROM "Invoices" WHERE "Number" = 'INV-1005')", "0.3"},
+      {R"(SELECT "Amount" * 3 FROM "Invoices" WHERE "Number" = 'INV-1004')", "0.3"},
+      {R"(SELECT "Amount" - "Paid" FROM "Invoices" WHERE "Number" = 'INV-1002')", "280.75"},
+      {R"(SELECT "Balance" FROM "Invoices" WHERE "Number" = 'INV-1003')", "99.9"},
+      {R"(SELECT 0.0000000000001 + 0.0000000000002 FROM "Invoices" WHERE "Number" = 'INV-1001')", "0.0000000000003"},
+      {R"(SELECT 123456789.123 * 1000.5, 0.5 * 0.5, 1.5 - 3 FROM "Invoices" WHERE "Number" = 'INV-1001')", "123518517517.5615,0.25,-1.5"},
+      {R"(SELECT 99999999999999999999 + 1 FROM "Invoices" WHERE "Number" = 'INV-1001')", "100000000000000000000"},
+      {R"(SELECT SUM(x) FROM (SELECT "Amount" AS x FROM "Invoices" UNION ALL SELECT 0.0000000000001 FROM "Invoices"))", "1780.9500000000005"},
+      {R"(SELECT SUM(x), AVG(x) FROM (SELECT 'no number' AS x FROM "Invoices" UNION ALL SELECT '2.5' FROM "Invoices"))", "12.5,2.5"},
+      // True division and ROUND.
+      {R"(SELECT 7 / 2 FROM "Invoices" WHERE "Number" = 'INV-1001')", "3.5"},
+      {R"(SELECT 1 / 3 FROM "Invoices" WHERE "Number" = 'INV-1001')", "0.3333333333333333"},
+      {R"(SELECT 1 / 0 FROM "Invoices" WHERE "Number" = 'INV-1001')", ""},
+      {R"(SELECT 2 + 3 * 4 - 10 / 4 FROM "Invoices" WHERE "Number" = 'INV-1001')", "11.5"},
+      {R"(SELECT 7 % 3 FROM "Invoices" WHERE "Number" = 'INV-1001')", "1"},
+      {R"(SELECT ROUND("Amount", 1) FROM "Invoices" WHERE "Number" = 'INV-1002')", "480.8"},
+      {R"(SELECT ROUND("Amount", -2) FROM "Invoices" WHERE "Number" = 'INV-1002')", "500"},
+      {R"(SELECT ROUND(1234.5) FROM "Invoices" WHERE "Number" = 'INV-1001')", "1235"},
+      {R"(SELECT ROUND(-2.5) FROM "Invoices" WHERE "Number" = 'INV-1001')", "-3"},
+      // Date and time arithmetic.
+      {R"(SELECT "Issued" + 30 FROM "Invoices" WHERE "Number" = 'INV-1001')", "2024-02-09"},
+      {R"(SELECT "Issued" - 10 FROM "Invoices" WHERE "Number" = 'INV-1001')", "2023-12-31"},
+      {R"(SELECT "Invoices"."Issued" + 1 FROM "Invoices" WHERE "Number" = 'INV-1004')", "2025-01-01"},
+      {R"(SELECT DATE '2024-03-01' - "Issued" FROM "Invoices" WHERE "Number" = 'INV-1001')", "51"},
+      {R"(SELECT "Due" + 3600 FROM "Invoices" WHERE "Number" = 'INV-1001')", "2024-02-10 18:00:00"},
+      {R"(SELECT "CallAt" + 90 FROM "Contacts" WHERE "Name" = 'Ann Archer')", "09:31:30"},
+      {R"(SELECT TIME '10:00:00' - "CallAt" FROM "Contacts" WHERE "Name" = 'Ann Archer')", "1800"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Born" + 365 > DATE '2001-12-31')", "dana dale"},
+      {R"(SELECT "Number" + '-x' FROM "Invoices" WHERE "Number" = 'INV-1001')", "INV-1001-x"},
+      // OFFSET and FETCH FIRST.
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 ROWS FETCH FIRST 2 ROWS ONLY)", "INV-1002\rINV-1003"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 3 ROWS)", "INV-1004\rINV-1005"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 1 ROW ONLY)", "INV-1001"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" DESC FETCH FIRST ROW ONLY)", "INV-1005"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH NEXT 2 ROWS ONLY)", "INV-1001\rINV-1002"},
+      // The host's functions.
+      {R"(SELECT LEFT("Name", 3), RIGHT("Name", 6) FROM "Contacts" WHERE ROWID = 1)", "Ann,Archer"},
+      {R"(SELECT STRVAL("Credit") + 'x' FROM "Contacts" WHERE ROWID = 2)", "250.5x"},
+      {R"(SELECT NUMVAL('12.50') + 1 FROM "Contacts" WHERE ROWID = 1)", "13.5"},
+      {R"(SELECT DATEVAL('3/5/2014') FROM "Contacts" WHERE ROWID = 1)", "2014-03-05"},
+      {R"(SELECT TIMESTAMPVAL('3/5/2014 9:07:03') FROM "Contacts" WHERE ROWID = 1)", "2014-03-05 09:07:03"},
+      {R"(SELECT CHR(65) + SPACE(2) + CHR(66) FROM "Contacts" WHERE ROWID = 1)", "A  B"},
+      {R"(SELECT INT(-7.9), INT(7.9) FROM "Contacts" WHERE ROWID = 1)", "-7,7"},
+      {R"(SELECT YEAR("Born"), MONTH("Born"), DAY("Born") FROM "Contacts" WHERE ROWID = 1)", "1980,4,12"},
+      {R"(SELECT HOUR("Created"), MINUTE("Created"), SECOND("Created") FROM "Contacts" WHERE ROWID = 1)", "10,15,0"},
+      {R"(SELECT HOUR("CallAt") FROM "Contacts" WHERE ROWID = 2)", "14"},
+      {R"(SELECT DAYNAME("Born"), MONTHNAME("Born"), DAYOFWEEK("Born") FROM "Contacts" WHERE ROWID = 1)", "Saturday,April,7"},
+      {R"(SELECT CURDATE, CURTIME, CURRENT_TIMESTAMP FROM "Contacts" WHERE ROWID = 1)", "2024-03-05,09:07:03,2024-03-05 09:07:03"},
+      {R"(SELECT CURRENT_DATE - "Born", CURDATE() FROM "Contacts" WHERE ROWID = 4)", "8450,2024-03-05"},
+      {R"(SELECT CURRENT_DATE + 1 FROM "Contacts" WHERE ROWID = 4)", "2024-03-06"},
+      {R"(SELECT USERNAME FROM "Contacts" WHERE ROWID = 1)", "Admin"},
+      {R"(SELECT ROUND(PI(), 4) FROM "Contacts" WHERE ROWID = 1)", "3.1416"},
+      {R"(SELECT UPPER("City") FROM "Contacts" WHERE ROWID = 3)", "DUBLIN"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+TEST_F(HostDialectTest, OffsetAndFetchTakeParametersInTheirOrder) {
+  EXPECT_EQ(text(R"(SELECT "Number" FROM "Invoices" WHERE "Amount" > ? ORDER BY "Number" OFFSET ? ROWS FETCH FIRST ? ROWS ONLY)",
+                 {Value::number(std::int64_t{50}), Value::number(std::int64_t{1}), Value::number(std::int64_t{1})}),
+            "INV-1002");
+}
+
+TEST_F(HostDialectTest, RowModIdCountsTheChangesOfARecord) {
+  ASSERT_TRUE(run(R"(INSERT INTO "Invoices" ("Number", "Amount") VALUES ('INV-1004', 1))").ok());
+  EXPECT_EQ(text(R"(SELECT ROWMODID FROM "Invoices" WHERE "Number" = 'INV-1004')"), "0");
+  ASSERT_TRUE(run(R"(UPDATE "Invoices" SET "Amount" = 2 WHERE "Number" = 'INV-1004')").ok());
+  ASSERT_TRUE(run(R"(UPDATE "Invoices" SET "Paid" = 2, "Amount" = 3 WHERE "Number" = 'INV-1004')").ok());
+  // A global field's value belongs to no record.
+  ASSERT_TRUE(run(R"(UPDATE "Invoices" SET "TaxRate" = 0.25)").ok());
+  EXPECT_EQ(text(R"(SELECT "Number", ROWMODID FROM "Invoices" WHERE "Amount" < 100 ORDER BY "Number")"), "INV-1003,0\rINV-1004,2");
+  EXPECT_EQ(text(R"(SELECT i."Number" FROM "Invoices" i WHERE i.ROWMODID = 2)"), "INV-1004");
+  EXPECT_EQ(text(R"(SELECT "Invoices".ROWMODID FROM "Invoices" JOIN "Contacts" ON "Contacts".ROWID = "Invoices"."ContactID" )"
+                 R"(WHERE "Number" = 'INV-1002')"),
+            "0");
+  EXPECT_EQ(errorCode(R"(SELECT ROWMODID FROM "Invoices" JOIN "Contacts" ON "Contacts".ROWID = "Invoices"."ContactID")"), errors::kSqlSyntax);
+}
+
+TEST_F(HostDialectTest, AnEmptyTextIsNoValue) {
+  ASSERT_TRUE(run(R"(UPDATE "Contacts" SET "City" = '' WHERE ROWID = 1)").ok());
+  ASSERT_TRUE(file->executeSQLText(R"(UPDATE "Contacts" SET "City" = ? WHERE ROWID = 2)", {Value::text("")}, ",", "\r", nullptr).code !=
+              0);
+  std::string ignored;
+  ASSERT_TRUE(file->executeSQLText(R"(INSERT INTO "Contacts" ("Name", "City") VALUES ('Eve', ?))", {Value::text("")}, ",", "\r", &ignored).ok());
+  EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE "City" IS NULL ORDER BY "Name")"), "Ann Archer\rEve");
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts" WHERE "City" = '')"), "0");
+}
+
+TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
+  const SqlCase cases[] = {
+      {R"(SELECT "Name" FROM "Contacts" LIMIT 1)", "LIMIT"},
+      {R"(SELECT 1)", "SELECT needs FROM"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Name" IN (SELECT 'Ann Archer'))", "SELECT needs FROM"},
+      {R"(SELECT "Name" || 'x' FROM "Contacts")", "\"||\""},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Name" GLOB 'A*')", "GLOB"},
+      {R"(SELECT ROW_NUMBER() OVER (ORDER BY "Name") FROM "Contacts")", "Window functions"},
+      {R"(DELETE FROM "Contacts" WHERE ROWID = 1 RETURNING "Name")", "RETURNING"},
+      {R"(INSERT INTO "Contacts" ("Name") VALUES ('a'), ('b'))", "one row"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "City" IN ())", "at least one value"},
+      {R"(INSERT INTO "Contacts" ("Name", "City", "name") VALUES ('a', 'b', 'c'))", "named twice"},
+      {R"(CREATE TABLE "T" ("A" INTEGER))", "Unknown field type"},
+      {R"(CREATE TABLE "T" ("A" TEXT))", "Unknown field type"},
+      {R"(CREATE TABLE "U" ("A" REAL))", "Unknown field type"},
+      {R"(SELECT CAST("Credit" AS INTEGER) FROM "Contacts")", "Unknown type"},
+      {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 10 PERCENT ROWS ONLY)", "PERCENT"},
+  };
+  for (const auto& c : cases) {
+    std::string out = text(c.sql);
+    EXPECT_EQ(out.rfind("ERROR 8310: ", 0), 0u) << c.sql << " -> " << out;
+    EXPECT_NE(out.find(c.expected), std::string::npos) << c.sql << " -> " << out;
+  }
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts")"), "4");
+}
+
+}  // namespace
+}  // namespace hostdb::testing
