@@ -1,6 +1,7 @@
 #include "dialog/DWMessageDialog.h"
 
 #include <memory>
+#include <new>
 
 #include "core/log/DebugLog.h"
 #include "core/text/StringConcatenator.h"
