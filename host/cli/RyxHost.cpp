@@ -62,6 +62,11 @@ Options:
                        of this extension version shows it (FileMaker 15 and later
                        from 56, 11 to 14 from 52, older below) with the plug-in's
                        preferences ("AddHelp" off: prototypes without help)
+  --ui FILE            a script of the steps a person takes in the dialogs the plug-in
+                       shows, one a line: click "Title" or click TAG, check / uncheck
+                       "Title", type TAG "text", type "text", press return|escape|tab|
+                       shift-tab ('#' starts a comment). Without it every modal dialog
+                       is cancelled as soon as it is shown, and ryx-host says so.
   --preferences        sends the application-preferences message before the
                        calculations, as the host's plug-in preferences button does:
                        the plug-in opens its configuration dialog
@@ -73,6 +78,11 @@ Examples:
   ryx-host --api-version 51 'RyxTavrel_Version()'
   ryx-host --functions --api-version 53
   ryx-host --functions 'RyxTavrel_Configure( "SET" ; "AddHelp" ; 0 )'
+
+  Opening the Debug tab of the configuration dialog, turning debug logging on and pressing
+  OK; the next calculation writes the debug log:
+    printf 'check "Enable Debug Mode"\nclick "OK"\n' > debug-on.ui
+    ryx-host --ui debug-on.ui 'RyxTavrel_Configure( "Debug" )' 'RyxTavrel_Version()'
 
 Like the host, the plug-in keeps its preferences in the user's home folder ($HOME).
 Exit status: 0 when every calculation was evaluated, 3 when one failed, 1 when the plug-in
@@ -89,6 +99,7 @@ struct Options {
   int idle = 1;
   bool listFunctions = false;
   bool preferences = false;
+  std::string uiScript;
   std::vector<std::string> calculations;
 };
 
@@ -122,7 +133,7 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     }
     static const char* const kOptionsWithValue[] = {"--plugin",      "--solution", "--host-version",
                                                     "--api-version", "--app-type", "--session",
-                                                    "--idle"};
+                                                    "--idle", "--ui"};
     if (std::find(std::begin(kOptionsWithValue), std::end(kOptionsWithValue), arg) ==
         std::end(kOptionsWithValue)) {
       std::cerr << "ryx-host: unknown option " << arg << " (see ryx-host --help)\n";
@@ -140,7 +151,9 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
                 << ", not \"" << value << "\"\n";
       return std::nullopt;
     };
-    if (arg == "--plugin") {
+    if (arg == "--ui") {
+      options->uiScript = value;
+    } else if (arg == "--plugin") {
       options->plugin = value;
     } else if (arg == "--solution") {
       options->solution = value;
@@ -302,6 +315,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The window toolkit of the process reads these as it starts, as a person sits in front of
+  // the host: the steps to take in every modal dialog, and that runs are to be reported.
+  if (!options.uiScript.empty()) setenv("RYX_UI_SCRIPT", options.uiScript.c_str(), 1);
+  setenv("RYX_UI_REPORT", "1", 1);
   const std::string library = libraryPath(options.plugin);
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
