@@ -5,12 +5,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "db/Value.h"
 #include "fmx/FMWrapper.h"
 #include "sdk/HostControl.h"
 #include "sdk/SqliteEngine.h"
@@ -50,7 +53,10 @@ class Fixture {
       }
       if (!file || !status.ok()) fail("setup", status.message);
     }
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // Opened as the host opens its files (one thread per connection, no API mutex), so that
+    // SQLite alone is measured at its best.
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
       fail("open", sqlite3_errmsg(db_));
     }
     fill();
@@ -139,6 +145,95 @@ void BM_SqliteTextResult(benchmark::State& state) {
   sqliteTextResult(state, fixture().db(), query(state.range(0)));
 }
 
+// SQLite alone producing the text the plug-in reads: the rows stepped into UTF-8 as
+// sqliteTextResult does, numbers written as the host writes them, then the same UTF-16 units;
+// both texts are kept from run to run.
+void sqliteUtf16TextResult(sqlite3_stmt* stmt, std::string* utf8, std::u16string* out) {
+  utf8->clear();
+  bool first = true;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    if (!first) *utf8 += '\r';
+    first = false;
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < columns; ++c) {
+      if (c > 0) *utf8 += ',';
+      const int type = sqlite3_column_type(stmt, c);
+      if (type == SQLITE_INTEGER) {
+        char buffer[24];
+        const auto [end, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_int64(stmt, c));
+        utf8->append(buffer, end);
+      } else if (type == SQLITE_FLOAT) {
+        *utf8 += hostdb::formatNumber(sqlite3_column_double(stmt, c));
+      } else {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        if (text) utf8->append(text, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+      }
+    }
+  }
+  sqlite3_reset(stmt);
+  out->resize(utf8->size());
+  std::size_t ascii = 0;
+  for (; ascii < utf8->size() && static_cast<unsigned char>((*utf8)[ascii]) < 0x80; ++ascii)
+    (*out)[ascii] = static_cast<char16_t>((*utf8)[ascii]);
+  if (ascii < utf8->size()) {
+    out->resize(ascii);
+    *out += ryxhost::utf16FromUTF8(utf8->substr(ascii));
+  }
+}
+
+// The plug-in's road (the call, FM_Data_GetAsText, then the size and the units read as the SQL
+// executor reads them) and SQLite alone, in turn in one run; the counters give each one's time
+// per call and their ratio. Both keep the text they produce from run to run, so that the
+// comparison is of the host's road, not of the caller's allocations.
+void BM_HostSdkTextReadVersusSqlite(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::string sql8 = query(state.range(0));
+  const std::u16string sql = ryxhost::utf16FromUTF8(sql8);
+  fmx::TextAutoPtr statement, fileName;
+  statement->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(sql.data()),
+                                     static_cast<fmx::uint32>(sql.size()));
+  fmx::DataVectAutoPtr parameters;
+  ryxhost::Owned<fmx::ExprEnv> env = ryxhost::newEnvironment(1);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(f.db(), sql8.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    fail("prepare", sqlite3_errmsg(f.db()));
+  std::u16string read;
+  std::string baseline8;
+  std::u16string baseline;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration sdk{};
+  Clock::duration sqlite{};
+  std::int64_t calls = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    {
+      fmx::DataAutoPtr result;
+      if (env->ExecuteFileSQLTextResult(*statement, *fileName, *parameters, *result, ',', '\r') != 0)
+        state.SkipWithError("the statement failed");
+      const fmx::Text& text = result->GetAsText();
+      const fmx::uint32 size = text.GetSize();
+      read.resize(size);
+      text.GetUnicode(reinterpret_cast<fmx::unichar16*>(read.data()), 0, size);
+    }
+    const auto middle = Clock::now();
+    sqliteUtf16TextResult(stmt, &baseline8, &baseline);
+    sqlite += Clock::now() - middle;
+    sdk += middle - start;
+    ++calls;
+    benchmark::DoNotOptimize(baseline.data());
+  }
+  sqlite3_finalize(stmt);
+  if (read != baseline) state.SkipWithError("the texts differ");
+  const double sdkUs = std::chrono::duration<double, std::micro>(sdk).count() / calls;
+  const double sqliteUs = std::chrono::duration<double, std::micro>(sqlite).count() / calls;
+  state.counters["sdk_us"] = sdkUs;
+  state.counters["sqlite_us"] = sqliteUs;
+  state.counters["ratio"] = sdkUs / sqliteUs;
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_HostSdkTextReadVersusSqlite)->Arg(1)->Arg(kRows);
 BENCHMARK(BM_HostSdkTextResult)->Arg(1)->Arg(kRows);
 BENCHMARK(BM_HostSdkTextResultRead)->Arg(1)->Arg(kRows);
 BENCHMARK(BM_SqliteTextResult)->Arg(1)->Arg(kRows);

@@ -1,11 +1,14 @@
 // The name=value text syntax at the size of a large preferences file or parameter list: a
 // 10,000-line text parsed with the preferences reader's settings and written back. Bytes are
-// those of the text as a UTF-8 file, one LF per line.
+// those of the text as a UTF-8 file, one LF per line. The reader is measured beside the
+// reference copy of the reader it replaced (the differential test's reference).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/variables/RyxVariable.h"
+#include "variable_text_reference.h"
 
 namespace {
 
@@ -64,6 +67,39 @@ void BM_ParseVariables(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * fileBytes(lines));
 }
 BENCHMARK(BM_ParseVariables)->Unit(benchmark::kMillisecond);
+
+// Both readers in turn in one run; the counters give each one's speed and their ratio.
+void BM_ParseVariablesBesideReference(benchmark::State& state) {
+  const ucstringlist lines = makeLines();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration mine{};
+  Clock::duration reference{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    {
+      RyxVariableArray array;
+      if (!array.parseVariables(lines, true, false, true).empty())
+        state.SkipWithError("parse failed");
+      benchmark::DoNotOptimize(array);
+    }
+    const auto middle = Clock::now();
+    {
+      RyxVariableArray array;
+      if (!variable_text_reference::Ref(array).parseVariables(lines, true, false, true).empty())
+        state.SkipWithError("reference parse failed");
+      benchmark::DoNotOptimize(array);
+    }
+    reference += Clock::now() - middle;
+    mine += middle - start;
+  }
+  const double megabytes = static_cast<double>(state.iterations()) * fileBytes(lines) / 1e6;
+  const double mineSeconds = std::chrono::duration<double>(mine).count();
+  const double referenceSeconds = std::chrono::duration<double>(reference).count();
+  state.counters["reader_MBps"] = megabytes / mineSeconds;
+  state.counters["reference_MBps"] = megabytes / referenceSeconds;
+  state.counters["ratio"] = mineSeconds / referenceSeconds;
+}
+BENCHMARK(BM_ParseVariablesBesideReference)->Unit(benchmark::kMillisecond);
 
 void BM_CopyVariablesToList(benchmark::State& state) {
   const ucstringlist lines = makeLines();

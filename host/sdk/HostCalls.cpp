@@ -68,7 +68,13 @@ HostValue asType(HostValue base, fmx::int32 type) {
 }
 
 const fmx::Text* textView(const DataImpl& data) {
-  data.textView.units = data.value.asText();
+  if (data.value.type == fmx::Data::kText) {
+    data.textView.units.clear();
+    data.textView.shown = &data.value.text;
+  } else {
+    data.textView.shown = nullptr;
+    data.textView.units = data.value.asText();
+  }
   return &data.textView;
 }
 const fmx::FixPt* numberView(const DataImpl& data) {
@@ -120,18 +126,19 @@ void FM_Text_AssignUnicodeWithLength(fmx::Text* self, const fmx::unichar16* unit
     TextImpl& text = need(self);
     if (!units && length > 0) throw BadArgument{};
     text.units.assign(reinterpret_cast<const char16_t*>(units), length);
+    text.shown = nullptr;
   });
 }
 
 fmx::uint32 FM_Text_GetSize(const fmx::Text* self, FMX_ErrorRecord& err) {
   return hostCall("FM_Text_GetSize", err,
-                  [&] { return static_cast<fmx::uint32>(need(self).units.size()); });
+                  [&] { return static_cast<fmx::uint32>(need(self).text().size()); });
 }
 
 void FM_Text_GetUnicode(const fmx::Text* self, fmx::unichar16* buffer, fmx::uint32 position,
                         fmx::uint32 size, FMX_ErrorRecord& err) {
   hostCall("FM_Text_GetUnicode", err, [&] {
-    const std::u16string& units = need(self).units;
+    const std::u16string& units = need(self).text();
     if (position >= units.size() || size == 0) return;
     const std::size_t count = std::min<std::size_t>(size, units.size() - position);
     if (!buffer) throw BadArgument{};
@@ -381,7 +388,7 @@ void FM_Data_SetAsText(fmx::Data* self, const fmx::Text& text, const fmx::Locale
     if (nativeType != fmx::Data::kText && nativeType != fmx::Data::kNumber &&
         nativeType != fmx::Data::kBoolean)
       throw BadArgument{};
-    data.store(asType(HostValue::fromText(impl(text).units, impl(locale).kind), nativeType),
+    data.store(asType(HostValue::fromText(impl(text).text(), impl(locale).kind), nativeType),
                "FM_Data_SetAsText");
   });
 }
@@ -566,7 +573,7 @@ fmx::errcode FM_ExprEnv_Evaluate(const fmx::ExprEnv* self, const fmx::Text& expr
     EvalRequest request;
     request.environment = self;
     request.sessionId = need(self).sessionId;
-    request.expression = impl(expression).units;
+    request.expression = impl(expression).text();
     EvalAnswer answer = engine()->evaluate(request);
     if (answer.error == 0) impl(result).store(std::move(answer.value), "FM_ExprEnv_Evaluate");
     return answer.error;
@@ -580,8 +587,8 @@ SQLRequest sqlRequest(const fmx::ExprEnv* self, const fmx::Text& expression,
   SQLRequest request;
   request.environment = self;
   request.sessionId = need(self).sessionId;
-  request.statement = impl(expression).units;
-  request.fileName = impl(fileName).units;
+  request.statement = impl(expression).text();
+  request.fileName = impl(fileName).text();
   request.parameters = valuesOfVect(impl(parameters));
   return request;
 }

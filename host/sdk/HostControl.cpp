@@ -61,8 +61,8 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
 fmx::errcode hostStartScript(const fmx::Text* fileName, const fmx::Text* scriptName,
                              fmx::uint8 control, const fmx::Data* parameter) {
   StartedScript script;
-  if (fileName) script.fileName = impl(*fileName).units;
-  if (scriptName) script.scriptName = impl(*scriptName).units;
+  if (fileName) script.fileName = impl(*fileName).text();
+  if (scriptName) script.scriptName = impl(*scriptName).text();
   script.control = control;
   if (parameter) script.parameter = impl(*parameter).value;
   HostState& s = state();
@@ -149,9 +149,9 @@ fmx::errcode registerFunction(RegistrationCall::Kind kind, const fmx::QuadChar& 
   RegisteredFunction function;
   function.pluginId = quadText(pluginId);
   function.functionId = functionId;
-  function.name = impl(name).units;
-  function.prototype = impl(prototype).units;
-  if (description) function.description = impl(*description).units;
+  function.name = impl(name).text();
+  function.prototype = impl(prototype).text();
+  if (description) function.description = impl(*description).text();
   function.minArgs = minArgs;
   function.maxArgs = maxArgs;
   function.flags = flags;
@@ -290,7 +290,7 @@ std::vector<std::vector<HostValue>> rowsOf(const fmx::RowVect& rows) {
   return result;
 }
 
-std::u16string textOf(const fmx::Text& text) { return impl(text).units; }
+std::u16string textOf(const fmx::Text& text) { return impl(text).text(); }
 HostDateTime dateTimeOf(const fmx::DateTime& dateTime) { return impl(dateTime).value; }
 double numberOf(const fmx::FixPt& number) { return impl(number).value; }
 fmx::int32 precisionOf(const fmx::FixPt& number) { return impl(number).precision; }

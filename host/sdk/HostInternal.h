@@ -19,6 +19,11 @@ namespace ryxhost::detail {
 
 struct TextImpl final : fmx::Text {
   std::u16string units;
+  // Set on a Data's text view while the Data holds text: the view reads that text in place
+  // instead of a copy of it (a large SQL result would otherwise be copied on every read).
+  const std::u16string* shown = nullptr;
+
+  const std::u16string& text() const { return shown ? *shown : units; }
 };
 
 struct FixPtImpl final : fmx::FixPt {
@@ -47,6 +52,10 @@ struct BinaryDataImpl final : fmx::BinaryData {
 };
 
 struct DataImpl final : fmx::Data {
+  DataImpl() = default;
+  DataImpl(const DataImpl&) = delete;  // the text view points into this very object
+  DataImpl& operator=(const DataImpl&) = delete;
+
   HostValue value;
   WriteRecord writes;
   // The views handed out by the Get calls, refreshed by each call.
@@ -57,6 +66,11 @@ struct DataImpl final : fmx::Data {
   mutable BinaryDataImpl binaryView;
 
   void store(HostValue newValue, const char* callName) {
+    // A text view handed out earlier keeps showing the text it was given.
+    if (textView.shown) {
+      textView.units = std::move(value.text);
+      textView.shown = nullptr;
+    }
     value = std::move(newValue);
     ++writes.writes;
     writes.lastCall = callName;

@@ -2,6 +2,7 @@
 // registered functions as the evaluator's external functions.
 #include "sdk/SqliteEngine.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -28,19 +29,28 @@ bool sameName(std::string_view a, std::string_view b) {
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 // The text result is the bulk of a large answer: plain ASCII, the usual case, is widened
-// directly, and only the rest goes through the full decoder.
+// directly, a block at a time through a small buffer (so the result's memory is written once,
+// not cleared first), and only the rest goes through the full decoder.
 std::u16string widened(const std::string& utf8) {
   std::u16string out;
-  out.resize(utf8.size());
+  out.reserve(utf8.size());
+  constexpr std::size_t kBlock = 2048;
+  char16_t block[kBlock];
   std::size_t i = 0;
-  for (; i < utf8.size(); ++i) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b >= 0x80) break;
-    out[i] = static_cast<char16_t>(b);
+  while (i < utf8.size()) {
+    const std::size_t end = std::min(utf8.size(), i + kBlock);
+    std::size_t n = 0;
+    for (; i < end; ++i, ++n) {
+      const auto b = static_cast<unsigned char>(utf8[i]);
+      if (b >= 0x80) break;
+      block[n] = static_cast<char16_t>(b);
+    }
+    out.append(block, n);
+    if (i < end) {
+      out += utf16FromUTF8(utf8.substr(i));
+      break;
+    }
   }
-  if (i == utf8.size()) return out;
-  out.resize(i);
-  out += utf16FromUTF8(utf8.substr(i));
   return out;
 }
 
@@ -51,7 +61,22 @@ std::string& threadTextBuffer() {
   return buffer;
 }
 
-std::string separatorText(char16_t unit) { return utf8FromUTF16(std::u16string(1, unit)); }
+std::string separatorText(char16_t unit) {
+  if (unit < 0x80) return std::string(1, static_cast<char>(unit));
+  return utf8FromUTF16(std::u16string(1, unit));
+}
+
+// The statement in UTF-8. A plug-in sends the same statements again and again, so the last
+// one converted on this thread is kept with its text.
+const std::string& statementText(const std::u16string& statement) {
+  thread_local std::u16string last;
+  thread_local std::string lastText;
+  if (statement != last || lastText.empty()) {
+    lastText = utf8FromUTF16(statement);
+    last = statement;
+  }
+  return lastText;
+}
 
 // The functions the plug-ins registered, called with the environment of the calculation that
 // calls them. An exception a callback lets out goes on to the caller, as from callFunction.
@@ -237,7 +262,7 @@ SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
   std::shared_ptr<hostdb::File> target;
   Status status = find(utf8FromUTF16(request.fileName), &target);
   if (status.ok()) {
-    const std::string sql = utf8FromUTF16(request.statement);
+    const std::string sql = statementText(request.statement);
     std::vector<hostdb::Value> parameters;
     parameters.reserve(request.parameters.size());
     for (const HostValue& parameter : request.parameters)

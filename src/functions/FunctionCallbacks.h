@@ -1,12 +1,11 @@
 // The callbacks of the plug-in's data functions, one per registered function (the three
-// built-in functions' callbacks are in frame/BuiltinFunctions.h). Each has the host's callback
+// built-in functions' callbacks are in plugin/BuiltinFunctions.h). Each has the host's callback
 // form (fmx::ExternalFunction): the function id (not read), the evaluation environment, the
 // parameters and the host value for the result. Each answers failures as a text result that
 // begins with "ERROR: " and its name without the "RyxTavrel_" prefix, and returns 0.
 //
 // Each is defined in its function's file, next to its registration (Function_AddField.cpp
-// holds AddFieldFunctionCallback); one that is not built yet is defined in
-// PendingCallbacks.cpp and answers "ERROR: <Name>: Not available.".
+// holds AddFieldFunctionCallback).
 #pragma once
 
 #include "fmx/FMWrapper.h"

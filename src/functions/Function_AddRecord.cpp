@@ -1,5 +1,8 @@
-// RyxTavrel_AddRecord: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_AddRecord: its registration and its callback.
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLRecords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -39,3 +42,29 @@ const FunctionRegistration kAddRecordRegistration = {
         u"fields. [Useful if you already know they exist, or don't care if they exist; Default is "
         u"False.]",
 };
+
+namespace {
+
+FunctionAnswer addRecord(FunctionCall& call) {
+  TableOccurrence table;
+  ucstring error =
+      call.resolveTableOccurrence(0, u"to receive the new record", 2, &table);
+  if (!error.empty()) return answerText(error);
+  RyxVariableArray fieldValues;
+  error = call.parseListParameter(1, u"FieldValues", u"the field values for the new record",
+                                  &fieldValues);
+  if (!error.empty()) return answerText(error);
+  const bool skipFieldNameChecks = call.flagParameter(3, false);
+  error = sqlAddRecord(call.environment(), table.fileName, table.toName, fieldValues,
+                       table.skipTONameCheck, skipFieldNameChecks, nullptr);
+  if (!error.empty()) return call.failure(error);
+  return answerText(StrCat(u"A record was added to \"") + table.toName + u"\".");
+}
+
+}  // namespace
+
+fmx::errcode AddRecordFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                       const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"AddRecord", FunctionGate::None, environment,
+                         parameters, result, &addRecord);
+}

@@ -1,5 +1,12 @@
-// RyxTavrel_FindRecords: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_FindRecords: its registration and its callback.
+#include <new>
+
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "functions/Function__Common.h"
+#include "frame/EnvEvaluate.h"
+#include "sql/SQLExecute.h"
+#include "sql/SQLFind.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -73,3 +80,65 @@ const FunctionRegistration kFindRecordsRegistration = {
         u"    CaseSensitive = If True, the plug-in will preserve the case in the find criteria. "
         u"[Default is False.]",
 };
+
+namespace {
+
+FunctionAnswer findRecords(FunctionCall& call) {
+  TableOccurrence table;
+  ucstring error = call.resolveTableOccurrence(0, u"to search", 6, &table);
+  if (!error.empty()) return answerText(error);
+  RyxVariableArray criteria;
+  error = call.parseListParameter(1, u"FindCriteria", u"the criteria for the find", &criteria);
+  if (!error.empty()) return answerText(error);
+  ucstringlist fields;
+  if (const RyxVariable* given = call.parameter(2)) given->copyVariableToList(&fields);
+  RyxVariableArray sortFields;
+  bool sorted = false;
+  error = call.parseListParameter(3, u"SortFields", u"", &sortFields, &sorted);
+  if (!error.empty()) return answerText(error);
+  const SQLSeparators separators = call.separators(4, 5);
+  const bool skipFieldNameChecks = call.flagParameter(7, false);
+  const bool caseSensitive = call.flagParameter(8, false);
+
+  if (call.flagParameter(9, false)) {
+    if (!envIsFM_11_0_Plus())
+      return call.failure(
+          u"The UseRecordData option is not available for this version of FileMaker Pro."_uc);
+    PluginVariables* session = call.session();
+    if (!session->recordData()) {
+      try {
+        session->setRecordData(new RowVectWrapper());
+      } catch (const std::bad_alloc&) {
+        return call.failure(u"Could not allocate memory for row vector data."_uc);
+      }
+    }
+    ucstring sql;
+    error = sqlBuildSelectStatment(call.environment(), table.fileName, table.toName, criteria,
+                                   &sql, &fields, nullptr, sorted ? &sortFields : nullptr,
+                                   table.skipTONameCheck, skipFieldNameChecks, false,
+                                   caseSensitive, nullptr);
+    if (!error.empty()) return call.failure(StrCat(u"Could not build SQL statement: ") + error);
+    fmx::DataVectAutoPtr noValues;
+    error = sqlExecuteSQL(call.environment(), table.fileName, sql, *noValues,
+                          session->recordData());
+    if (!error.empty()) return call.failure(error);
+    return answerText(ucstring());
+  }
+
+  ucstringlist rows;
+  error = sqlFindRecords(call.environment(), table.fileName, table.toName, criteria, &rows,
+                         &fields, nullptr, sorted ? &sortFields : nullptr, separators.fieldUnit(),
+                         separators.recordUnit(), table.skipTONameCheck, skipFieldNameChecks,
+                         caseSensitive, nullptr);
+  if (!error.empty()) return call.failure(error);
+  separators.restore(&rows);
+  return answerList(std::move(rows));
+}
+
+}  // namespace
+
+fmx::errcode FindRecordsFunctionCallback(short /*functionId*/, const fmx::ExprEnv& environment,
+                                         const fmx::DataVect& parameters, fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"FindRecords", FunctionGate::None, environment,
+                         parameters, result, &findRecords);
+}

@@ -1,5 +1,11 @@
-// RyxTavrel_GetFieldValueByFind: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_GetFieldValueByFind: its registration and its callback.
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "functions/Function__Common.h"
+#include "frame/EnvEvaluate.h"
+#include "functions/RecordFunctions.h"
+#include "sql/SQLCatalog.h"
+#include "sql/SQLFind.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -44,3 +50,47 @@ const FunctionRegistration kGetFieldValueByFindRegistration = {
         u"    CaseSensitive = If True, the plug-in will preserve the case in the find criteria. "
         u"[Default is False.]",
 };
+
+namespace {
+
+FunctionAnswer getFieldValueByFind(FunctionCall& call) {
+  TableOccurrence table;
+  ucstring error =
+      call.resolveTableOccurrence(0, u"that contains the field to get", 3, &table);
+  if (!error.empty()) return answerText(error);
+  const ucstring fieldName = stringTrim(call.textParameter(1));
+  if (fieldName.empty())
+    return call.missingParameter(u"the name of the field to get", u"FieldName");
+  RyxVariableArray criteria;
+  error = call.parseListParameter(2, u"FindCriteria", u"the criteria for the find", &criteria);
+  if (!error.empty()) return answerText(error);
+  const bool skipFieldNameChecks = call.flagParameter(4, false);
+  const bool caseSensitive = call.flagParameter(5, false);
+
+  if (envIsFM_11_0_Plus()) {
+    ucstring fieldType;
+    error = sqlFieldType(call.environment(), table.fileName, table.toName, fieldName, &fieldType,
+                         table.skipTONameCheck, skipFieldNameChecks);
+    if (!error.empty()) return call.failure(StrCat(u"Could not get field type: ") + error);
+    if (fieldTypeIsContainer(fieldType))
+      return readContainerValue(call, table, fieldName, criteria, skipFieldNameChecks,
+                                caseSensitive);
+  }
+  const ucstringlist fields{fieldName};
+  ucstringlist rows;
+  error = sqlFindRecords(call.environment(), table.fileName, table.toName, criteria, &rows,
+                         &fields, nullptr, nullptr, u',', u'\r', table.skipTONameCheck,
+                         skipFieldNameChecks, caseSensitive, nullptr);
+  if (!error.empty()) return call.failure(error);
+  return answerList(std::move(rows));
+}
+
+}  // namespace
+
+fmx::errcode GetFieldValueByFindFunctionCallback(short /*functionId*/,
+                                                 const fmx::ExprEnv& environment,
+                                                 const fmx::DataVect& parameters,
+                                                 fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"GetFieldValueByFind", FunctionGate::None,
+                         environment, parameters, result, &getFieldValueByFind);
+}

@@ -1,5 +1,8 @@
-// RyxTavrel_RemoveRecordByFind: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_RemoveRecordByFind: its registration and its callback.
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLRecords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -52,3 +55,35 @@ const FunctionRegistration kRemoveRecordByFindRegistration = {
         u"    CaseSensitive = If True, the plug-in will preserve the case in the find criteria. "
         u"[Default is False.]",
 };
+
+namespace {
+
+FunctionAnswer removeRecordByFind(FunctionCall& call) {
+  TableOccurrence table;
+  ucstring error = call.resolveTableOccurrence(0, u"to remove the record from", 3, &table);
+  if (!error.empty()) return answerText(error);
+  RyxVariableArray criteria;
+  error = call.parseListParameter(1, u"FindCriteria", u"the criteria for the find", &criteria);
+  if (!error.empty()) return answerText(error);
+  const bool removeAllMatches = call.flagParameter(2, false);
+  const bool skipFieldNameChecks = call.flagParameter(4, false);
+  const bool skipConfirmRemoval = call.flagParameter(5, false);
+  const bool caseSensitive = call.flagParameter(6, false);
+  error = sqlRemoveRecordByFind(call.environment(), table.fileName, table.toName, criteria,
+                                removeAllMatches, table.skipTONameCheck, skipFieldNameChecks,
+                                skipConfirmRemoval, caseSensitive, nullptr);
+  if (!error.empty()) return call.failure(error);
+  return answerText(StrCat(removeAllMatches ? u"One or more records were removed from \""
+                                            : u"A record was removed from \"") +
+                    table.toName + u"\".");
+}
+
+}  // namespace
+
+fmx::errcode RemoveRecordByFindFunctionCallback(short /*functionId*/,
+                                                const fmx::ExprEnv& environment,
+                                                const fmx::DataVect& parameters,
+                                                fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"RemoveRecordByFind", FunctionGate::None,
+                         environment, parameters, result, &removeRecordByFind);
+}

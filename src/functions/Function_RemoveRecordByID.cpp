@@ -1,5 +1,9 @@
-// RyxTavrel_RemoveRecordByID: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_RemoveRecordByID: its registration and its callback.
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "functions/Function__Common.h"
+#include "functions/RecordFunctions.h"
+#include "sql/SQLRecords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -38,3 +42,34 @@ const FunctionRegistration kRemoveRecordByIDRegistration = {
         u"SkipConfirmRemoval = If True, the plug-in will not double-check that the record was "
         u"removed. [Default is False.]",
 };
+
+namespace {
+
+FunctionAnswer removeRecordByID(FunctionCall& call) {
+  TableOccurrence table;
+  ucstring error =
+      call.resolveTableOccurrence(0, u"to remove the record from", 2, &table);
+  if (!error.empty()) return answerText(error);
+  const std::uint32_t recordID = recordIDFromInteger(call.integerParameter(1, 0));
+  if (recordID == 0)
+    return call.missingParameter(
+        u"the FileMaker Internal Record ID of the record to remove", u"FMRecID");
+  const bool skipRecordIDCheck = call.flagParameter(3, false);
+  const bool skipConfirmRemoval = call.flagParameter(4, false);
+  error = sqlRemoveRecordByID(call.environment(), table.fileName, table.toName, recordID,
+                              table.skipTONameCheck, skipRecordIDCheck, skipConfirmRemoval);
+  if (!error.empty()) return call.failure(error);
+  return answerText(StrCat(u"The record with the FM Record ID ") +
+                    recordIDText(recordID) + u" was removed from \"" + table.toName +
+                    u"\".");
+}
+
+}  // namespace
+
+fmx::errcode RemoveRecordByIDFunctionCallback(short /*functionId*/,
+                                              const fmx::ExprEnv& environment,
+                                              const fmx::DataVect& parameters,
+                                              fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"RemoveRecordByID", FunctionGate::None,
+                         environment, parameters, result, &removeRecordByID);
+}

@@ -1,5 +1,8 @@
-// RyxTavrel_UpdateRecordByFind: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_UpdateRecordByFind: its registration and its callback.
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "functions/Function__Common.h"
+#include "sql/SQLRecords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -54,3 +57,58 @@ const FunctionRegistration kUpdateRecordByFindRegistration = {
         u"    CaseSensitive = If True, the plug-in will preserve the case in the find criteria. "
         u"[Default is False.]",
 };
+
+namespace {
+
+// "<CR>" in a value is a carriage return; a line with one gets its name trimmed, any other
+// line is left exactly as it was.
+void rewriteReturns(ucstringlist* lines) {
+  const ucstring marker = u"<CR>"_uc;
+  for (ucstring& line : *lines) {
+    const std::size_t equals = line.find(u'=');
+    if (equals == ucstring::npos || line.find(marker, equals + 1) == ucstring::npos) continue;
+    const ucstring value =
+        stringReplaceAll(line.substr(equals + 1), marker, ucstring(1, u'\r'), false);
+    line = StrCat(stringTrim(line.substr(0, equals))) + u"=" + value;
+  }
+}
+
+FunctionAnswer updateRecordByFind(FunctionCall& call) {
+  TableOccurrence table;
+  ucstring error =
+      call.resolveTableOccurrence(0, u"that contains the record to update", 4, &table);
+  if (!error.empty()) return answerText(error);
+  RyxVariableArray criteria;
+  error = call.parseListParameter(1, u"FindCriteria", u"the criteria for the find", &criteria);
+  if (!error.empty()) return answerText(error);
+  ucstringlist lines;
+  if (const RyxVariable* given = call.parameter(2)) given->copyVariableToList(&lines);
+  if (lines.empty())
+    return call.missingParameter(u"the field values to update the record with", u"FieldValues");
+  rewriteReturns(&lines);
+  RyxVariableArray fieldValues;
+  error = fieldValues.parseVariables(lines, true, false, true);
+  if (!error.empty())
+    return call.failure(StrCat(u"There was an error parsing the FieldValues parameter: ") +
+                        error);
+  const bool updateAllMatches = call.flagParameter(3, false);
+  const bool skipFieldNameChecks = call.flagParameter(5, false);
+  const bool caseSensitive = call.flagParameter(6, false);
+  error = sqlUpdateRecordByFind(call.environment(), table.fileName, table.toName, criteria,
+                                fieldValues, updateAllMatches, table.skipTONameCheck,
+                                skipFieldNameChecks, caseSensitive, nullptr);
+  if (!error.empty()) return call.failure(error);
+  return answerText(StrCat(updateAllMatches ? u"One or more records were updated in \""
+                                            : u"A record was updated in \"") +
+                    table.toName + u"\".");
+}
+
+}  // namespace
+
+fmx::errcode UpdateRecordByFindFunctionCallback(short /*functionId*/,
+                                                const fmx::ExprEnv& environment,
+                                                const fmx::DataVect& parameters,
+                                                fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"UpdateRecordByFind", FunctionGate::None,
+                         environment, parameters, result, &updateRecordByFind);
+}

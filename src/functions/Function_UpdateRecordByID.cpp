@@ -1,5 +1,9 @@
-// RyxTavrel_UpdateRecordByID: its registration. Its callback, declared in
-// functions/FunctionCallbacks.h, belongs in this file too.
+// RyxTavrel_UpdateRecordByID: its registration and its callback.
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "functions/Function__Common.h"
+#include "functions/RecordFunctions.h"
+#include "sql/SQLRecords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 
@@ -47,3 +51,45 @@ const FunctionRegistration kUpdateRecordByIDRegistration = {
         u"fields. [Useful if you already know they exist, or don't care if they exist; Default is "
         u"False.]",
 };
+
+namespace {
+
+FunctionAnswer updateRecordByID(FunctionCall& call) {
+  TableOccurrence table;
+  ucstring error =
+      call.resolveTableOccurrence(0, u"that contains the record to update", 3, &table);
+  if (!error.empty()) return answerText(error);
+  // The record id is asked for before the values are looked at.
+  const std::uint32_t recordID = recordIDFromInteger(call.integerParameter(1, 0));
+  if (recordID == 0)
+    return call.missingParameter(
+        u"the FileMaker Internal Record ID of the record to update", u"FMRecID");
+  RyxVariableArray fieldValues;
+  bool given = false;
+  error = call.parseListParameter(2, u"FieldValues", u"", &fieldValues, &given);
+  if (!error.empty()) return answerText(error);
+  // This message has always been spelt so; callers may compare it.
+  if (!given)
+    return call.failure(
+        u"You must specify the field values to update the record with ('FieldValues' "
+        u"paramter)."_uc);
+  const bool skipRecordIDCheck = call.flagParameter(4, false);
+  const bool skipFieldNameChecks = call.flagParameter(5, false);
+  error = sqlUpdateRecordByID(call.environment(), table.fileName, table.toName, recordID,
+                              fieldValues, table.skipTONameCheck, skipRecordIDCheck,
+                              skipFieldNameChecks, false);
+  if (!error.empty()) return call.failure(error);
+  return answerText(StrCat(u"The record with the FM Record ID ") +
+                    recordIDText(recordID) + u" was updated in \"" + table.toName +
+                    u"\".");
+}
+
+}  // namespace
+
+fmx::errcode UpdateRecordByIDFunctionCallback(short /*functionId*/,
+                                              const fmx::ExprEnv& environment,
+                                              const fmx::DataVect& parameters,
+                                              fmx::Data& result) {
+  return runDataFunction(__FILE__, __LINE__, u"UpdateRecordByID", FunctionGate::None,
+                         environment, parameters, result, &updateRecordByID);
+}

@@ -61,10 +61,10 @@ ucstring calculationResultWord(const ucstring& answer) {
   return word;
 }
 
-// The FieldType calculation's answer (normalized) in the system's words; empty when no rule
-// matches.
-ucstring evaluationTypeText(const ucstring& answer) {
-  ucstring text;
+// The FieldType calculation's answer (normalized) in the system's words. When no rule matches:
+// `unmatched`, which is empty for one field's type and "Unknown" in a table's list.
+ucstring evaluationTypeText(const ucstring& answer, const ucstring& unmatched) {
+  ucstring text = unmatched;
   if (contains(answer, u"CALC"))
     text = StrCat(u"Calculation (") + calculationResultWord(answer) + u")";
   else if (contains(answer, u"SUMMARY"))
@@ -212,9 +212,8 @@ ucstring evaluatedFieldTypes(const fmx::ExprEnv& environment, const ucstring& fi
   if (answers.size() != names.size())
     return u"Count of Types List does not match count of Fields List."_uc;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    ucstring text = evaluationTypeText(stringNormalize(answers[i]));
-    if (text.empty()) text = u"Unknown"_uc;
-    fieldTypes->push_back(StrCat(names[i]) + u'=' + text);
+    fieldTypes->push_back(StrCat(names[i]) + u'=' +
+                          evaluationTypeText(stringNormalize(answers[i]), u"Unknown"_uc));
   }
   return ucstring();
 }
@@ -285,7 +284,7 @@ ucstring sqlFieldType(const fmx::ExprEnv& environment, const ucstring& fileName,
   if (!error.empty())
     return trace.done(__LINE__, StrCat(u"Error Getting Field Type for \"") + fieldName + u"\": " +
                                     error);
-  const ucstring text = evaluationTypeText(stringNormalize(answer));
+  const ucstring text = evaluationTypeText(stringNormalize(answer), ucstring());
   if (text.empty()) return trace.done(__LINE__, u"Could not get Field Type."_uc);
   *fieldType = text;
   return ucstring();

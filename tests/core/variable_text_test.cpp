@@ -242,6 +242,24 @@ TEST(ParseVariables, AddsToWhatTheArrayHolds) {
   EXPECT_EQ(describe(array), "a=int:2, b=int:3");
 }
 
+// Setting by name may change the very variable whose text is being read; the reading goes on
+// over the text as it was given.
+TEST(ParseVariables, TextHeldByTheArrayItselfIsReadAsGiven) {
+  RyxVariableArray array;
+  array.addListVariable(uc(u"L"), lines({u"L=1; N=333333333333", u"M=2222222222222"}), false);
+  RyxVariableList::const_iterator list;
+  ASSERT_TRUE(array.variableWithName(uc(u"L"), list));
+  EXPECT_EQ(array.parseVariables(list->listValue(), false, false, true), ucstring());
+  EXPECT_EQ(describe(array), "L=int:1, N=int:333333333333, M=int:2222222222222");
+
+  RyxVariableArray single;
+  single.addListVariable(uc(u"S"), lines({u"S=\"x\"; T=44444444444444"}), false);
+  RyxVariableList::const_iterator text;
+  ASSERT_TRUE(single.variableWithName(uc(u"S"), text));
+  EXPECT_EQ(single.parseVariables(text->listValue().front(), false, false, true), ucstring());
+  EXPECT_EQ(describe(single), "S=str\"x\", T=int:44444444444444");
+}
+
 TEST(ParseVariables, LongNamesAndValuesSurviveTheScratchBuffer) {
   for (std::size_t length : {62u, 63u, 64u, 126u, 127u, 1000u}) {
     const ucstring name(length, u'n');

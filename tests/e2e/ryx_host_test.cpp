@@ -333,11 +333,15 @@ TEST_F(RyxHostSchemaTest, TheReadmesFirstCommandShowsThePluginAtWork) {
   ASSERT_EQ(calculations, (std::vector<std::string>{
                               R"c(RyxTavrel_AddTable( "Notes" ; "Title=Text¶Due=Date" ))c",
                               "RyxTavrel_GetTONames()",
-                              R"c(RyxTavrel_GetFieldTypes( "Notes" ))c"}));
+                              R"c(RyxTavrel_GetFieldTypes( "Notes" ))c",
+                              R"c(RyxTavrel_AddRecord( "Notes" ; "Title=\"Call Ann\"¶Due=2026-12-24" ))c",
+                              R"c(RyxTavrel_FindRecords( "Notes" ; "Title=Call Ann" ; "Title¶Due" ))c"}));
   expectSteps({
       {calculations[0], "A table named \"Notes\" was added."},
       {calculations[1], "Contacts\nInvoices\nClients\nNotes"},
       {calculations[2], "Title=Text\nDue=Date"},
+      {calculations[3], "A record was added to \"Notes\"."},
+      {calculations[4], "Call Ann,2026-12-24"},
   });
 }
 

@@ -59,6 +59,30 @@ TEST_F(ValuesTest, EveryNativeTypeReadsBackAsTheHostBuiltIt) {
   }
 }
 
+// The text view of a Data reads the Data's text in place; a view handed out earlier keeps the
+// text it showed when the Data takes another value, as a copy would; a view given back to the
+// host as a new text, even to its own Data, is read as the text it shows.
+TEST_F(ValuesTest, TextViewsKeepWhatTheyShowedWhenTheDataChanges) {
+  Owned<fmx::Data> data = newData(HostValue::fromText(u"first text"));
+  const fmx::Text& view = data->GetAsText();
+  EXPECT_EQ(textOf(view), u"first text");
+
+  fmx::FixPtAutoPtr number;
+  number->AssignInt(42);
+  data->SetAsNumber(*number);
+  EXPECT_EQ(textOf(view), u"first text");
+  EXPECT_EQ(textOf(data->GetAsText()), u"42");
+
+  Owned<fmx::Data> other = newData(HostValue::fromText(u"before"));
+  const fmx::Text& otherView = other->GetAsText();
+  fmx::LocaleAutoPtr locale;
+  other->SetAsText(view, *locale);  // a view of another Data as the new text
+  EXPECT_EQ(textOf(otherView), u"before");
+  EXPECT_EQ(textOf(other->GetAsText()), u"42");
+  other->SetAsText(other->GetAsText(), *locale);  // its own view as its new text
+  EXPECT_EQ(textOf(other->GetAsText()), u"42");
+}
+
 TEST_F(ValuesTest, DateTimeViewsCarryThePartsOfTheirType) {
   Owned<fmx::Data> time = newData(HostValue::fromTime(13, 5, 7, 250000));
   const fmx::DateTime& t = time->GetAsTime();

@@ -685,7 +685,7 @@ TEST_F(CatalogTextsTest, EvaluatedTypesMapToTheSystemsWords) {
       {"Calculated", "Calculation ()", "Calculation ()"},
       {"Summary Number Unindexed 1", "Summary", "Summary"},
       {"Standard Bogus Unindexed 1", "Unknown", "!"},
-      {"Global Bogus", "Unknown", "!"},
+      {"Global Bogus", "Global Unknown", "!"},
       {"", "Unknown", "!"},
   };
   for (const auto& c : cases) {

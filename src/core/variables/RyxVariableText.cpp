@@ -4,12 +4,13 @@
 // Syntax in brief: items are separated by ';' (and ',' on request) or by the line end; a value
 // is bare, quoted ("..." or '...', with backslash escapes) or braced ({...}, a nested array);
 // "<CR>" inside a value stands for a line break; an item without '=' is an unnamed value.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
-#include <memory>
-#include <new>
-#include <unordered_set>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/variables/RyxVariable.h"
 #include "core/text/StringConcatenator.h"
@@ -146,45 +147,390 @@ ucstring parseBracedArray(const ucstring& nameT, const ucstring& text, RyxVariab
   return out->parseVariables(inside, false, false, false);
 }
 
-// Collects the units of a name or value and appends them to it in chunks of 63.
-class ScratchBuffer {
- public:
-  static constexpr std::size_t kUnits = 64;
+// ---- The reader's own road ------------------------------------------------------------------
+//
+// The reader stores each item with the same inference as addVariable and setVariable, but on
+// views of its own buffers: no trimmed or unquoted copies, the variable built in place, and the
+// look-up key made once.
 
-  bool allocate() {
-    if (failNextScratchAllocation) {
-      failNextScratchAllocation = false;
+bool isBlank(unichar u) {
+  if (u > 0x20 && u < 0x85) return false;
+  switch (u) {
+    case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x180E: case 0x200C: case 0x2028:
+    case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return (u >= 0x09 && u <= 0x0D) || (u >= 0x2000 && u <= 0x200A);
+  }
+}
+
+// The view without leading and trailing white space, as stringTrim cuts it.
+ucstring_view trimmed(ucstring_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && isBlank(text[first])) ++first;
+  while (last > first && isBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+unichar upperUnit(unichar c) { return c >= u'a' && c <= u'z' ? static_cast<unichar>(c - 32) : c; }
+
+// stringNormalize of a text that is already trimmed.
+void assignKey(ucstring* key, ucstring_view trimmedName) {
+  key->resize(trimmedName.size());
+  for (std::size_t i = 0; i < trimmedName.size(); ++i) (*key)[i] = upperUnit(trimmedName[i]);
+}
+
+bool hasLineBreak(ucstring_view text) {
+  for (unichar c : text)
+    if (c == kCR || c == kLF) return true;
+  return false;
+}
+
+bool isNumberText(ucstring_view text, bool* hasPoint) {
+  if (text.empty()) return false;
+  const unichar first = text.front();
+  if (!isDigit(first) && first != u'-' && first != u'.') return false;
+  if (text.size() == 1 && !isDigit(first)) return false;
+  int points = first == u'.' ? 1 : 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == u'.')
+      ++points;
+    else if (!isDigit(text[i]))
       return false;
-    }
-    units_.reset(new (std::nothrow) unichar[kUnits]);
-    return units_ != nullptr;
   }
-  void add(ucstring* target, unichar c) {
-    if (target != target_) {
-      flush();
-      target_ = target;
-    }
-    units_[count_++] = c;
-    if (count_ == kUnits - 1) flush();
+  if (points > 1) return false;
+  *hasPoint = points == 1;
+  return true;
+}
+
+// The units a name may not hold ($ ; ' " { }), as bits by unit value, so that the test of a
+// whole name is a few instructions a unit without branches.
+constexpr std::uint64_t kForbiddenBelow64 =
+    (1ull << u'$') | (1ull << u';') | (1ull << u'\'') | (1ull << u'"');
+constexpr std::uint64_t kForbiddenFrom64 = (1ull << (u'{' - 64)) | (1ull << (u'}' - 64));
+
+bool hasForbiddenNameUnit(ucstring_view key) {
+  std::uint64_t found = 0;
+  for (unichar c : key) {
+    const std::uint64_t below = c < 64 ? kForbiddenBelow64 >> c : 0;
+    const std::uint64_t from = c >= 64 && c < 128 ? kForbiddenFrom64 >> (c - 64) : 0;
+    found |= (below | from) & 1;
   }
-  void flush() {
-    if (count_ != 0) target_->append(units_.get(), count_);
-    count_ = 0;
+  return found != 0;
+}
+
+// Every "<CR>" becomes a CR, in place.
+void replaceLineBreakMarkers(ucstring* text) {
+  const std::size_t first = text->find(kLineBreakMarker);
+  if (first == ucstring::npos) return;
+  unichar* units = text->data();
+  const std::size_t size = text->size();
+  std::size_t out = first;
+  for (std::size_t in = first; in < size;) {
+    if (units[in] == u'<' && in + 4 <= size && units[in + 1] == u'C' && units[in + 2] == u'R' &&
+        units[in + 3] == u'>') {
+      units[out++] = kCR;
+      in += 4;
+    } else {
+      units[out++] = units[in++];
+    }
+  }
+  text->resize(out);
+}
+
+void setTrimmedName(RyxVariable& variable, ucstring_view nameT) {
+  variable.mutableName().assign(nameT);
+  assignKey(&variable.mutableNameUppercase(), nameT);
+}
+
+// New variables are copies of `blank`, made once per reading: a fresh variable reads the clock
+// for its timestamp, and the items of one reading all take that of its start.
+// `key`, when given, is that of nameT.
+RyxVariable& appendVariable(RyxVariableArray& array, const RyxVariable& blank, ucstring_view nameT,
+                            const ucstring* key, RyxVariableType type) {
+  RyxVariable& variable = array.mutableVariableArray().emplace_back(blank);
+  if (key) {
+    variable.mutableName().assign(nameT);
+    variable.mutableNameUppercase().assign(*key);
+  } else {
+    setTrimmedName(variable, nameT);
+  }
+  variable.setType(type);
+  return variable;
+}
+
+// The first variable whose key is that of the trimmed name, or null.
+RyxVariable* findByName(RyxVariableArray& array, ucstring_view nameT) {
+  for (RyxVariable& variable : array.mutableVariableArray()) {
+    const ucstring& key = variable.nameUppercase();
+    if (key.size() != nameT.size()) continue;
+    std::size_t i = 0;
+    while (i < key.size() && key[i] == upperUnit(nameT[i])) ++i;
+    if (i == key.size()) return &variable;
+  }
+  return nullptr;
+}
+
+ucstring readBracedArray(ucstring_view nameT, ucstring_view valueT, const RyxVariable& blank,
+                         RyxVariableArray* out);
+
+// What the value's text says, with the text to store: the unquoted, trimmed or whole text.
+struct Inferred {
+  RyxVariableType type = RyxVariableTypeString;
+  ucstring_view text;
+};
+
+// The type inference of addVariable and setVariable; an error text when the value is refused
+// before anything is stored.
+ucstring infer(ucstring_view nameT, ucstring_view text, ucstring_view valueT, Inferred* out) {
+  if (valueT.empty()) {
+    out->text = ucstring_view();
+    return ucstring();
+  }
+  const unichar first = valueT.front();
+  if (isQuote(first)) {
+    if (valueT.back() != first) return message(kQuoteNotMatched, ucstring(nameT));
+    out->type = hasLineBreak(valueT) ? RyxVariableTypeList : RyxVariableTypeString;
+    out->text = valueT.size() < 2 ? ucstring_view() : valueT.substr(1, valueT.size() - 2);
+    return ucstring();
+  }
+  if (first == u'{') {
+    if (valueT.back() != u'}') return message(kClosingBraceNotFound, ucstring(nameT));
+    out->type = RyxVariableTypeArray;
+    out->text = valueT;
+    return ucstring();
+  }
+  bool hasPoint = false;
+  if (isNumberText(valueT, &hasPoint)) {
+    out->type = hasPoint ? RyxVariableTypeFloat : RyxVariableTypeInteger;
+    out->text = valueT;
+  } else if (hasLineBreak(valueT)) {
+    out->type = RyxVariableTypeList;
+    out->text = valueT;
+  } else {
+    out->type = RyxVariableTypeString;
+    out->text = text;  // a bare string keeps its blanks
+  }
+  return ucstring();
+}
+
+// The lines of the text, split at CR, LF and CR LF, into an empty list: stringlistAppendLines
+// without the copies.
+void appendLines(ucstringlist* lines, ucstring_view text) {
+  std::size_t count = 1;
+  for (unichar c : text)
+    if (c == kLF || c == kCR) ++count;
+  lines->reserve(count);
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != kCR && text[end] != kLF) ++end;
+    lines->emplace_back(text.data() + start, end - start);
+    if (end == text.size()) return;
+    start = end + 1;
+    if (text[end] == kCR && start < text.size() && text[start] == kLF) ++start;
+  }
+}
+
+// Stores a value of any type but array into a variable that is named, typed and cleared.
+void fill(RyxVariable& variable, const Inferred& value) {
+  switch (value.type) {
+    case RyxVariableTypeInteger: {
+      ucstring source(value.text);
+      variable._setIntegerValue(stringToInteger(source, 10));
+      variable.mutableSourceText() = std::move(source);
+      break;
+    }
+    case RyxVariableTypeFloat: {
+      ucstring source(value.text);
+      variable._setFloatValue(stringToDouble(source));
+      variable.mutableSourceText() = std::move(source);
+      break;
+    }
+    case RyxVariableTypeList:
+      appendLines(&variable.mutableListValue(), value.text);
+      break;
+    default:
+      variable.mutableStringValue().assign(value.text);
+      break;
+  }
+}
+
+// addVariable(name, text, true) for the reader; `key`, when given, is that of the name.
+ucstring appendInferred(RyxVariableArray& array, const RyxVariable& blank, ucstring_view name,
+                        ucstring_view text, const ucstring* key = nullptr) {
+  const ucstring_view nameT = trimmed(name);
+  const ucstring_view valueT = trimmed(text);
+  Inferred value;
+  ucstring error = infer(nameT, text, valueT, &value);
+  if (!error.empty()) return error;
+  RyxVariable& variable = appendVariable(array, blank, nameT, key, value.type);
+  if (value.type != RyxVariableTypeArray) {
+    fill(variable, value);
+    return ucstring();
+  }
+  error = readBracedArray(nameT, value.text, blank, &variable.mutableArrayValue());
+  if (!error.empty()) array.mutableVariableArray().pop_back();
+  return error;
+}
+
+// setVariable(name, text) for the reader.
+ucstring setInferred(RyxVariableArray& array, const RyxVariable& blank, ucstring_view name,
+                     ucstring_view text) {
+  const ucstring_view nameT = trimmed(name);
+  if (nameT.empty()) return kVariableNameBlank;
+  const ucstring_view valueT = trimmed(text);
+  if (valueT.empty()) {
+    if (RyxVariable* found = findByName(array, nameT)) {
+      const RyxVariableType type = found->type();
+      found->clear(false);
+      found->setType(type);
+    }
+    return ucstring();
+  }
+  Inferred value;
+  ucstring error = infer(nameT, text, valueT, &value);
+  if (!error.empty()) return error;
+  RyxVariableArray items;
+  if (value.type == RyxVariableTypeArray) {
+    error = readBracedArray(nameT, value.text, blank, &items);
+    if (!error.empty()) return error;
+  }
+  RyxVariable* found = findByName(array, nameT);
+  if (found)
+    found->clear(false);
+  else
+    found = &array.mutableVariableArray().emplace_back(blank);  // blank is clear
+  setTrimmedName(*found, nameT);
+  found->setType(value.type);
+  if (value.type == RyxVariableTypeArray)
+    found->mutableArrayValue().mutableVariableArray().swap(items.mutableVariableArray());
+  else
+    fill(*found, value);
+  return ucstring();
+}
+
+// The keys of the array's variables, for the duplicate test of addMode: the same answer as a
+// walk through the array, without walking it once per item. The keys are not copied: they
+// point into the keys of the array's own variables, which stay where they are while the reader
+// only appends. Open addressing over small slots (a hash and the key's number), so that the
+// probes of a large array stay in the cache; the tables stay with the thread, so that they are
+// not allocated anew by every reading.
+class KeySet {
+ public:
+  KeySet() : tables_(std::move(threadTables())) {}
+  ~KeySet() {
+    if (tables_.slots.size() <= kKeptSlots) threadTables() = std::move(tables_);
+  }
+  KeySet(const KeySet&) = delete;
+  KeySet& operator=(const KeySet&) = delete;
+
+  // Empties the set and makes room for `count` keys without growing.
+  void reset(std::size_t count) {
+    tables_.keys.clear();
+    tables_.keys.reserve(count);
+    std::size_t size = 64;
+    while (size * 5 < count * 8) size *= 2;
+    if (size > tables_.slots.size()) {
+      tables_.slots.clear();
+      tables_.slots.resize(size);
+    } else {
+      std::fill(tables_.slots.begin(), tables_.slots.end(), Slot());
+    }
+    mask_ = tables_.slots.size() - 1;
+  }
+  bool contains(ucstring_view key, std::uint32_t hash) const {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = tables_.slots[i];
+      if (slot.entry == 0) return false;
+      if (slot.hash == hash && *tables_.keys[slot.entry - 1] == key) return true;
+    }
+  }
+  void insert(const ucstring& key) { insert(key, hashOf(key)); }
+  void insert(const ucstring& key, std::uint32_t hash) {
+    // At most five slots in eight taken.
+    if ((tables_.keys.size() + 1) * 8 > tables_.slots.size() * 5) grow();
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = tables_.slots[i];
+      if (slot.entry == 0) {
+        tables_.keys.push_back(&key);
+        slot = Slot{hash, static_cast<std::uint32_t>(tables_.keys.size())};
+        return;
+      }
+      if (slot.hash == hash && *tables_.keys[slot.entry - 1] == key) return;
+    }
+  }
+
+  // Four units at a time: keys are mostly short.
+  static std::uint32_t hashOf(ucstring_view key) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = key.size() * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 4 <= key.size(); i += 4) {
+      std::uint64_t word;
+      std::memcpy(&word, key.data() + i, sizeof word);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0;
+    for (; i < key.size(); ++i) tail = (tail << 16) | key[i];
+    hash = (hash ^ tail) * kMultiplier;
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
   }
 
  private:
-  std::unique_ptr<unichar[]> units_;
-  std::size_t count_ = 0;
-  ucstring* target_ = nullptr;
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;  // the key's number + 1; 0: free
+  };
+  struct Tables {
+    std::vector<Slot> slots;
+    std::vector<const ucstring*> keys;
+  };
+  static constexpr std::size_t kKeptSlots = std::size_t{1} << 17;
+
+  static Tables& threadTables() {
+    thread_local Tables tables;
+    return tables;
+  }
+  void grow() {
+    std::vector<Slot> old(tables_.slots.size() * 2);
+    old.swap(tables_.slots);
+    mask_ = tables_.slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.entry == 0) continue;
+      std::size_t i = slot.hash & mask_;
+      while (tables_.slots[i].entry != 0) i = (i + 1) & mask_;
+      tables_.slots[i] = slot;
+    }
+  }
+
+  Tables tables_;
+  std::size_t mask_ = 0;
 };
 
-// One run of the parser over a list of lines.
+// One run of the parser over lines: each line trimmed and followed by a blank that ends it.
 class VariableTextParser {
  public:
   VariableTextParser(RyxVariableArray& array, const ucstringlist& lines, bool addMode,
                      bool commaIsDelimiter, bool lineEndEndsValue)
       : array_(array),
-        lines_(lines),
+        ownBlank_(std::in_place),
+        blank_(*ownBlank_),
+        lines_(&lines),
+        lineCount_(lines.size()),
+        addMode_(addMode),
+        commaIsDelimiter_(commaIsDelimiter),
+        lineEndEndsValue_(lineEndEndsValue) {}
+  // A single line; `blank` as for appendVariable, null for a fresh one.
+  VariableTextParser(RyxVariableArray& array, ucstring_view line, const RyxVariable* blank,
+                     bool addMode, bool commaIsDelimiter, bool lineEndEndsValue)
+      : array_(array),
+        ownBlank_(blank ? std::nullopt : std::make_optional<RyxVariable>()),
+        blank_(blank ? *blank : *ownBlank_),
+        single_(line),
+        lineCount_(1),
         addMode_(addMode),
         commaIsDelimiter_(commaIsDelimiter),
         lineEndEndsValue_(lineEndEndsValue) {}
@@ -194,7 +540,28 @@ class VariableTextParser {
  private:
   enum class State { Start, Blanks, Name, Equals, OpenQuote, Value, Braces, AfterValue };
 
-  void readNext();
+  void loadLine(std::size_t index) {
+    const ucstring_view line = trimmed(lines_ ? ucstring_view((*lines_)[index]) : single_);
+    units_ = line.data();
+    length_ = line.size();
+    position_ = 0;
+  }
+  void readNext() {
+    if (position_ > length_) {
+      if (lineIndex_ + 1 >= lineCount_) {
+        exhausted_ = true;
+        return;
+      }
+      loadLine(++lineIndex_);
+      if (state_ == State::Value) value_.push_back(kCR);
+    }
+    ch_ = position_ < length_ ? units_[position_] : u' ';
+    ++position_;
+    lineEnd_ = position_ == length_ + 1;
+  }
+  // Whether the current unit is one of the line's own (not the blank after it); it is then
+  // units_[position_ - 1].
+  bool inLine() const { return position_ <= length_; }
   bool isDelimiter(unichar c) const { return c == u';' || (commaIsDelimiter_ && c == u','); }
   bool endsItem() const {
     return exhausted_ || isDelimiter(ch_) || (lineEnd_ && lineEndEndsValue_);
@@ -207,20 +574,37 @@ class VariableTextParser {
     waiting_ = waiting;
     readInto(State::Blanks);
   }
-  void addToName(unichar c) { scratch_.add(&name_, c); }
-  void addToValue(unichar c) { scratch_.add(&value_, c); }
+  // Appends the current unit and every following one of the line that `plain` accepts, then
+  // reads the unit after them.
+  template <class Plain>
+  void takeRun(ucstring* target, Plain plain) {
+    if (!inLine()) {
+      target->push_back(ch_);
+    } else {
+      std::size_t end = position_;
+      while (end < length_ && plain(units_[end])) ++end;
+      target->append(units_ + position_ - 1, end - position_ + 1);
+      position_ = end;
+    }
+    readNext();
+  }
+  void takeValueRun();
   ucstring finishItem();
-  bool isKnownName(const ucstring& name);
+  bool isKnownKey(ucstring_view key);
 
   RyxVariableArray& array_;
-  const ucstringlist& lines_;
+  std::optional<RyxVariable> ownBlank_;
+  const RyxVariable& blank_;
+  const ucstringlist* lines_ = nullptr;
+  ucstring_view single_;
+  const std::size_t lineCount_;
   const bool addMode_;
   const bool commaIsDelimiter_;
   const bool lineEndEndsValue_;
 
-  ScratchBuffer scratch_;
   std::size_t lineIndex_ = 0;
-  ucstring line_;
+  const unichar* units_ = nullptr;
+  std::size_t length_ = 0;
   std::size_t position_ = 0;
   unichar ch_ = 0;
   bool lineEnd_ = false;
@@ -230,68 +614,95 @@ class VariableTextParser {
   State waiting_ = State::Start;
   ucstring name_;
   ucstring value_;
+  ucstring key_;
+  std::uint32_t keyHash_ = 0;
+  bool nameKeyed_ = false;  // key_ and keyHash_ are those of name_
   int quote_ = -1;  // the open quote character, -1 when none
   long depth_ = 0;
   bool escape_ = false;
 
-  // The keys of the array's variables, for the duplicate test of addMode: the same answer as
-  // a walk through the array, without walking it once per item.
-  std::unordered_set<ucstring> knownKeys_;
+  std::optional<KeySet> knownKeys_;  // made by the first look-up
   bool knownKeysBuilt_ = false;
 };
 
-void VariableTextParser::readNext() {
-  if (position_ >= line_.size()) {
-    if (lineIndex_ + 1 >= lines_.size()) {
-      exhausted_ = true;
-      return;
-    }
-    ++lineIndex_;
-    line_ = stringTrim(lines_[lineIndex_]);
-    line_.push_back(u' ');
-    position_ = 0;
-    if (state_ == State::Value) addToValue(kCR);
+// In a value, with the current unit a plain one or a backslash before another unit of the line:
+// takes it and every following plain unit and escaped pair of the line, as the value's state
+// would one by one, then reads the unit after them.
+void VariableTextParser::takeValueRun() {
+  if (!inLine()) {
+    value_.push_back(ch_);
+    readNext();
+    return;
   }
-  ch_ = line_[position_++];
-  lineEnd_ = position_ == line_.size();
+  std::size_t i = position_ - 1;
+  std::size_t start = i;
+  while (i < length_) {
+    const unichar c = units_[i];
+    if (c == u'\\') {
+      if (i + 1 >= length_) break;
+      value_.append(units_ + start, i - start);
+      const unichar escaped = units_[i + 1];
+      if (!isQuote(escaped) && escaped != u'\\' && !isDelimiter(escaped)) value_.push_back(u'\\');
+      value_.push_back(escaped);
+      i += 2;
+      start = i;
+    } else if (c == quote_ || isDelimiter(c)) {
+      break;
+    } else {
+      ++i;
+    }
+  }
+  value_.append(units_ + start, i - start);
+  position_ = i;
+  readNext();
 }
 
-bool VariableTextParser::isKnownName(const ucstring& name) {
+bool VariableTextParser::isKnownKey(ucstring_view key) {
   if (!knownKeysBuilt_) {
+    knownKeys_.emplace();
+    knownKeys_->reset(array_.variableArray().size() + lineCount_);
     for (const RyxVariable& variable : array_.variableArray())
-      knownKeys_.insert(variable.nameUppercase());
+      knownKeys_->insert(variable.nameUppercase());
     knownKeysBuilt_ = true;
   }
-  return knownKeys_.count(stringNormalize(name)) != 0;
+  keyHash_ = KeySet::hashOf(key);
+  return knownKeys_->contains(key, keyHash_);
 }
 
 ucstring VariableTextParser::finishItem() {
-  scratch_.flush();
-  stringReplaceAllInPlace(&value_, kLineBreakMarker, ucstring(1, kCR), false);
+  replaceLineBreakMarkers(&value_);
   if (!addMode_) {
-    if (name_.empty()) return array_.addVariable(ucstring(), value_, false);
-    return array_.setVariable(name_, value_);
+    if (name_.empty()) return appendInferred(array_, blank_, ucstring_view(), value_);
+    return setInferred(array_, blank_, name_, value_);
   }
-  ucstring error = array_.addVariable(name_, value_, !name_.empty());
-  if (error.empty() && knownKeysBuilt_)
-    knownKeys_.insert(array_.variableArray().back().nameUppercase());
+  // key_ is the name's key when the name was read before an '='.
+  const bool keyKnown = nameKeyed_ && knownKeysBuilt_;
+  ucstring error = appendInferred(array_, blank_, name_, value_, keyKnown ? &key_ : nullptr);
+  if (error.empty() && knownKeysBuilt_) {
+    const ucstring& key = array_.variableArray().back().nameUppercase();
+    knownKeys_->insert(key, keyKnown ? keyHash_ : KeySet::hashOf(key));
+  }
   return error;
 }
 
 ucstring VariableTextParser::run() {
-  if (lines_.empty()) return ucstring();
-  if (!scratch_.allocate()) return kBufferAllocationFailed;
-  line_ = stringTrim(lines_[0]);
-  line_.push_back(u' ');
+  if (lineCount_ == 0) return ucstring();
+  // The reader's answer when its buffers cannot be had, before anything is read (the buffers
+  // themselves now grow as the reading goes; the hook keeps the answer tested).
+  if (failNextScratchAllocation) {
+    failNextScratchAllocation = false;
+    return kBufferAllocationFailed;
+  }
+  loadLine(0);
   readNext();
 
   for (;;) {
     switch (state_) {
       case State::Start:
         if (exhausted_) return ucstring();
-        scratch_.flush();
         name_.clear();
         value_.clear();
+        nameKeyed_ = false;
         quote_ = -1;
         depth_ = 0;
         escape_ = false;
@@ -312,25 +723,29 @@ ucstring VariableTextParser::run() {
 
       case State::Name:
         if (endsItem()) {
-          scratch_.flush();
-          value_ = std::move(name_);
+          value_.swap(name_);
           name_.clear();
           state_ = State::AfterValue;
         } else if (ch_ == u'=') {
-          scratch_.flush();
-          name_ = stringTrim(name_);
-          ucstring error = array_.variableNameIsValid(name_, addMode_ && isKnownName(name_));
-          if (!error.empty()) return error;
+          const ucstring_view nameT = trimmed(name_);
+          const std::size_t lead = static_cast<std::size_t>(nameT.data() - name_.data());
+          name_.erase(lead + nameT.size());
+          name_.erase(0, lead);
+          assignKey(&key_, name_);
+          const bool known = addMode_ && isKnownKey(key_);
+          nameKeyed_ = addMode_;
+          if (known || hasForbiddenNameUnit(key_)) {
+            ucstring error = array_.variableNameIsValid(name_, known);
+            if (!error.empty()) return error;
+          }
           readInto(State::Equals);
         } else {
-          addToName(ch_);
-          readNext();
+          takeRun(&name_, [this](unichar c) { return c != u'=' && !isDelimiter(c); });
         }
         break;
 
       case State::Equals:
         if (endsItem()) {
-          scratch_.flush();
           value_.clear();
           state_ = State::AfterValue;
         } else {
@@ -345,7 +760,7 @@ ucstring VariableTextParser::run() {
         break;
 
       case State::OpenQuote:
-        addToValue(ch_);
+        value_.push_back(ch_);
         quote_ = ch_;
         readInto(State::Value);
         break;
@@ -356,38 +771,43 @@ ucstring VariableTextParser::run() {
             state_ = State::AfterValue;
             break;
           }
-          scratch_.flush();
           return name_.empty() ? message(kEndingQuoteUnnamed, value_)
                                : message(kEndingQuoteNamed, name_);
         }
         if (ch_ == quote_ && !escape_) {
-          addToValue(ch_);
+          value_.push_back(ch_);
           quote_ = -1;  // closed: a bare value after a later '=' is not inside it
           readIntoBlanksThen(State::AfterValue);
         } else if (ch_ == u'\\' && !escape_) {
-          escape_ = true;
-          readNext();
+          if (position_ < length_) {
+            takeValueRun();
+          } else {
+            escape_ = true;
+            readNext();
+          }
         } else if (escape_) {
-          if (!isQuote(ch_) && ch_ != u'\\' && !isDelimiter(ch_)) addToValue(u'\\');
-          addToValue(ch_);
+          if (!isQuote(ch_) && ch_ != u'\\' && !isDelimiter(ch_)) value_.push_back(u'\\');
+          value_.push_back(ch_);
           escape_ = false;
           readNext();
         } else {
-          addToValue(ch_);
-          readNext();
+          takeValueRun();
         }
         break;
 
       case State::Braces:
         if (exhausted_) {
-          scratch_.flush();
           return name_.empty() ? message(kBracesUnnamed, value_) : message(kBracesNamed, name_);
         }
-        if (ch_ == u'}')
+        if (ch_ == u'}') {
           --depth_;
-        else if (ch_ == u'{')
+        } else if (ch_ == u'{') {
           ++depth_;
-        addToValue(ch_);
+        } else if (depth_ > 0) {
+          takeRun(&value_, [](unichar c) { return c != u'{' && c != u'}'; });
+          break;
+        }
+        value_.push_back(ch_);
         if (depth_ <= 0)
           readIntoBlanksThen(State::AfterValue);
         else
@@ -395,14 +815,14 @@ ucstring VariableTextParser::run() {
         break;
 
       case State::AfterValue:
-        scratch_.flush();
         if (endsItem()) {
           ucstring error = finishItem();
           if (!error.empty()) return error;
           if (exhausted_) return ucstring();
           readIntoBlanksThen(State::Start);
         } else if (ch_ == u'=' && name_.empty()) {
-          name_ = std::move(value_);
+          nameKeyed_ = false;
+          name_.swap(value_);
           value_.clear();
           readInto(State::Equals);
         } else if (ch_ == u'=') {
@@ -415,6 +835,20 @@ ucstring VariableTextParser::run() {
         break;
     }
   }
+}
+
+// Reads the array inside braces (the trimmed value, braces included); `nameT` is only for the
+// messages.
+ucstring readBracedArray(ucstring_view nameT, ucstring_view valueT, const RyxVariable& blank,
+                         RyxVariableArray* out) {
+  const ucstring_view inside = trimmed(valueT.substr(1, valueT.size() - 2));
+  if (inside.empty()) return ucstring();
+  if (arrayNesting >= kMaxArrayNesting) return arrayMessage(kBracesNestedTooDeeply, ucstring(nameT));
+  struct Nesting {
+    Nesting() { ++arrayNesting; }
+    ~Nesting() { --arrayNesting; }
+  } nesting;
+  return VariableTextParser(*out, inside, &blank, false, false, false).run();
 }
 
 // The text of a string or list for a quoted line: '\', '"' and ';' escaped, each line break
@@ -444,15 +878,28 @@ void failNextScratchAllocation() { ::failNextScratchAllocation = true; }
 
 // ---- Parsing ---------------------------------------------------------------------------------
 
+// The reader reads the text in place. Only setting by name changes variables already in the
+// array, so only then may the text be one of theirs, and a copy is read instead.
 ucstring RyxVariableArray::parseVariables(const ucstringlist& lines, bool addMode,
                                           bool commaIsDelimiter, bool lineEndEndsValue) {
-  VariableTextParser parser(*this, lines, addMode, commaIsDelimiter, lineEndEndsValue);
-  return parser.run();
+  if (!addMode && !variables_.empty()) {
+    const ucstringlist copy(lines);
+    return VariableTextParser(*this, copy, addMode, commaIsDelimiter, lineEndEndsValue).run();
+  }
+  return VariableTextParser(*this, lines, addMode, commaIsDelimiter, lineEndEndsValue).run();
 }
 
 ucstring RyxVariableArray::parseVariables(const ucstring& text, bool addMode, bool commaIsDelimiter,
                                           bool lineEndEndsValue) {
-  return parseVariables(ucstringlist{text}, addMode, commaIsDelimiter, lineEndEndsValue);
+  if (!addMode && !variables_.empty()) {
+    const ucstring copy(text);
+    return VariableTextParser(*this, ucstring_view(copy), nullptr, addMode, commaIsDelimiter,
+                              lineEndEndsValue)
+        .run();
+  }
+  return VariableTextParser(*this, ucstring_view(text), nullptr, addMode, commaIsDelimiter,
+                            lineEndEndsValue)
+      .run();
 }
 
 // ---- Type inference --------------------------------------------------------------------------

@@ -1,0 +1,262 @@
+// RyxTavrel_FindRecords returning 10,000 rows of three fields with a sort, and
+// RyxTavrel_AddRecord called 1,000 times, each called from a calculation through the stand-in
+// host's evaluator, beside a bare callback that makes the same host SQL calls the function made
+// (recorded from its first call) with nothing of the plug-in around them. Each reports the host
+// requests (SQL and calculations) per call. The plug-in is loaded from its bundle with dlopen
+// and started as in the host, with a temporary HOME, on a solution whose table "People" holds
+// 10,000 rows.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_paths.h"
+#include "db/File.h"
+#include "sdk/HostControl.h"
+#include "sdk/SqliteEngine.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::abort();
+}
+
+// Every request reaching the host, counted, and the SQL statements written down while asked.
+class CountingEngine final : public ryxhost::HostEngine {
+ public:
+  explicit CountingEngine(std::shared_ptr<ryxhost::SqliteEngine> inner)
+      : inner_(std::move(inner)) {}
+  ryxhost::SQLAnswer executeSQL(const ryxhost::SQLRequest& request) override {
+    ++requests;
+    if (recording) statements.push_back(request.statement);
+    return inner_->executeSQL(request);
+  }
+  ryxhost::EvalAnswer evaluate(const ryxhost::EvalRequest& request) override {
+    ++requests;
+    return inner_->evaluate(request);
+  }
+  std::int64_t requests = 0;
+  bool recording = false;
+  std::vector<std::u16string> statements;
+
+ private:
+  std::shared_ptr<ryxhost::SqliteEngine> inner_;
+};
+
+// The statements a plug-in function sent, replayed by the bare callback below.
+std::vector<std::u16string> gReplayed;
+
+// The host's own SQL calls, made from a calculation: each replayed statement through
+// FM_ExprEnv_ExecuteFileSQLTextResult, the last one's text as the result.
+fmx::errcode hostSQLCallback(short, const fmx::ExprEnv& environment, const fmx::DataVect&,
+                             fmx::Data& result) {
+  fmx::TextAutoPtr fileName;
+  fmx::DataVectAutoPtr values;
+  fmx::DataAutoPtr text;
+  for (const std::u16string& statement : gReplayed) {
+    fmx::TextAutoPtr sql;
+    sql->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(statement.data()),
+                                 static_cast<fmx::uint32>(statement.size()));
+    environment.ExecuteFileSQLTextResult(*sql, *fileName, *values, *text, ',', '\r');
+  }
+  fmx::LocaleAutoPtr locale;
+  result.SetAsText(text->GetAsText(), *locale);
+  return 0;
+}
+
+void registerHostSQLCallback() {
+  const std::u16string name = u"Bench_HostSQL";
+  fmx::QuadCharAutoPtr id('B', 'n', 'c', 'h');
+  fmx::TextAutoPtr nameText;
+  nameText->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(name.data()),
+                                    static_cast<fmx::uint32>(name.size()));
+  fmx::ExprEnv::RegisterExternalFunction(*id, 1, *nameText, *nameText, 0, 0, 0xFF01,
+                                         &hostSQLCallback);
+}
+
+// The plug-in started on the solution, shut down when the program ends.
+class StartedPlugin {
+ public:
+  static StartedPlugin& get() {
+    static StartedPlugin plugin;
+    return plugin;
+  }
+
+  ryxhost::SqliteEngine& engine() { return *engine_; }
+  CountingEngine& counting() { return *counting_; }
+  const fmx::ExprEnv& environment() { return *environment_; }
+
+  // Saves a preference: for the next 60 seconds no call looks at the disk for a newer file.
+  void savePreferences() {
+    ryxhost::callFunction(
+        *environment_, u"RyxTavrel_Configure",
+        {ryxhost::HostValue::fromText(u"SET"), ryxhost::HostValue::fromText(u"Colour"),
+         ryxhost::HostValue::fromText(u"blue")});
+  }
+
+  ~StartedPlugin() {
+    call_->message = fmx::kMessageShutdown;
+    entry_(call_.get());
+    ryxhost::setHostEngine(nullptr);
+    environment_.reset();
+    engine_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
+
+ private:
+  StartedPlugin() : call_(ryxhost::newCallStruct(62)) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ryx-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) fail("no temporary folder");
+    home_ = pattern;
+    setenv("HOME", home_.c_str(), 1);
+    openSolution();
+
+    void* library = dlopen(RYX_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) fail(dlerror());
+    entry_ = reinterpret_cast<FMX_ExternCallProc>(dlsym(library, "FMExternCallProc"));
+    if (!entry_) fail("no FMExternCallProc");
+    static const std::u16string version = u"Pro 19.6.3";
+    call_->message = fmx::kMessageInit;
+    call_->parameter1 = 1;
+    call_->parameter2 = reinterpret_cast<std::uintptr_t>(version.c_str());
+    entry_(call_.get());
+    if (call_->callResult != 56) fail("init failed");
+    registerHostSQLCallback();
+  }
+
+  // A host file made by the host's database and filled through SQLite.
+  void openSolution() {
+    const std::string path = (home_ / "Bench.db").string();
+    {
+      hostdb::Status status;
+      std::unique_ptr<hostdb::File> file = hostdb::File::create(path, "Bench", &status);
+      std::string ignored;
+      if (file)
+        status = file->executeSQLText(
+            R"(CREATE TABLE "People" ("Name" varchar, "City" varchar, "Credit" numeric, "Born" date))",
+            {}, ",", "\r", &ignored);
+      if (file && status.ok())
+        status = file->executeSQLText(
+            R"(CREATE TABLE "Added" ("Name" varchar, "City" varchar, "Credit" numeric))", {}, ",",
+            "\r", &ignored);
+      if (!file || !status.ok()) fail("setup: " + status.message);
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+      fail("open");
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(
+        db, R"(INSERT INTO "People" ("Name", "City", "Credit", "Born") VALUES (?, ?, ?, ?))", -1,
+        &insert, nullptr);
+    for (int i = 0; i < kRows; ++i) {
+      const std::string name = "Person number " + std::to_string(i);
+      const char* city = i % 3 == 0 ? "Boston" : i % 3 == 1 ? "Chicago" : "Dublin";
+      char born[16];
+      std::snprintf(born, sizeof born, "19%02d-%02d-%02d", 50 + i % 50, 1 + i % 12, 1 + i % 28);
+      sqlite3_bind_text(insert, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 2, city, -1, SQLITE_STATIC);
+      sqlite3_bind_double(insert, 3, i * 1.25);
+      sqlite3_bind_text(insert, 4, born, -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(insert) != SQLITE_DONE) fail(sqlite3_errmsg(db));
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+
+    hostdb::Status status;
+    engine_ = ryxhost::openSolution({path}, &status);
+    if (!engine_) fail("open solution: " + status.message);
+    counting_ = std::make_shared<CountingEngine>(engine_);
+    ryxhost::setHostEngine(counting_);
+    environment_ = ryxhost::newEnvironment(1);
+  }
+
+  std::filesystem::path home_;
+  FMX_ExternCallProc entry_ = nullptr;
+  ryxhost::HostCallStruct call_;
+  std::shared_ptr<ryxhost::SqliteEngine> engine_;
+  std::shared_ptr<CountingEngine> counting_;
+  ryxhost::Owned<fmx::ExprEnv> environment_;
+};
+
+const std::u16string kFind =
+    u"RyxTavrel_FindRecords( \"People\" ; \"::BEGINS-WITH::Name=Person\" ; \"Name¶City¶Credit\" ; "
+    u"\"Name=desc\" )";
+const std::u16string kAdd =
+    u"RyxTavrel_AddRecord( \"Added\" ; \"Name=Person number 1¶City=Boston¶Credit=01234.50\" )";
+
+std::int64_t lineCount(const std::u16string& text) {
+  std::int64_t lines = text.empty() ? 0 : 1;
+  for (const char16_t unit : text) lines += unit == u'\r';
+  return lines;
+}
+
+// Evaluates `calculation` in a loop, counting the host requests it makes; the result must
+// hold `rows` lines, or equal `expected` when that is not empty.
+void evaluate(benchmark::State& state, const std::u16string& calculation, std::int64_t rows,
+              const std::u16string& expected = u"") {
+  StartedPlugin& plugin = StartedPlugin::get();
+  plugin.savePreferences();
+  ryxhost::HostValue value;
+  const std::int64_t before = plugin.counting().requests;
+  for (auto _ : state) {
+    const hostdb::Status status =
+        plugin.engine().evaluate(plugin.environment(), calculation, &value);
+    benchmark::DoNotOptimize(status);
+  }
+  const std::int64_t requests = plugin.counting().requests - before;
+  state.counters["host_calls_per_call"] =
+      static_cast<double>(requests) / static_cast<double>(state.iterations());
+  if (!expected.empty() ? value.text != expected : lineCount(value.text) != rows)
+    state.SkipWithError("unexpected result");
+  if (rows) state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// The statements one call of `calculation` sends, for the bare callback to replay.
+void recordStatements(const std::u16string& calculation) {
+  StartedPlugin& plugin = StartedPlugin::get();
+  plugin.counting().statements.clear();
+  plugin.counting().recording = true;
+  ryxhost::HostValue value;
+  plugin.engine().evaluate(plugin.environment(), calculation, &value);
+  plugin.counting().recording = false;
+  gReplayed = plugin.counting().statements;
+}
+
+void BM_FindRecords(benchmark::State& state) { evaluate(state, kFind, kRows); }
+BENCHMARK(BM_FindRecords)->Unit(benchmark::kMillisecond);
+
+void BM_FindRecordsHostCalls(benchmark::State& state) {
+  recordStatements(kFind);
+  evaluate(state, u"Bench_HostSQL", kRows);
+}
+BENCHMARK(BM_FindRecordsHostCalls)->Unit(benchmark::kMillisecond);
+
+void BM_AddRecord(benchmark::State& state) {
+  evaluate(state, kAdd, 0, u"A record was added to \"Added\".");
+}
+BENCHMARK(BM_AddRecord)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_AddRecordHostCalls(benchmark::State& state) {
+  recordStatements(kAdd);
+  evaluate(state, u"Bench_HostSQL", 0, u"");
+}
+BENCHMARK(BM_AddRecordHostCalls)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The record callbacks' shared steps: the current record, container reads and writes, and the
+// record check.
+#include "functions/RecordFunctions.h"
+
+#include <limits>
+#include <new>
+
+#include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
+#include "frame/EnvEvaluate.h"
+#include "frame/PluginVariables.h"
+#include "sql/SQLExecute.h"
+#include "sql/SQLFind.h"
+#include "sql/SQLLiterals.h"
+
+namespace {
+
+ucstring quotedIdentifier(const ucstring& name) {
+  return StrCat(u"\"") + sqlEscapeIdentifier(name) + u"\"";
+}
+
+}  // namespace
+
+std::uint32_t recordIDFromInteger(long value) {
+  // A value that does not fit stands for no record at all, never for another one.
+  if (value < 1 || value > std::numeric_limits<std::int32_t>::max()) return 0;
+  return static_cast<std::uint32_t>(value);
+}
+
+bool fieldTypeIsContainer(const ucstring& fieldType) {
+  return stringUpperCase(fieldType).find(u"CONTAINER"_uc) != ucstring::npos;
+}
+
+ucstring doubleQuoted(const ucstring& text) { return StrCat(u"\"") + text + u"\""; }
+
+ucstring recordIDText(std::uint32_t recordID) {
+  return ucStrCat() + stringFromInteger(long{recordID}).c_str();
+}
+
+bool answerNamesRecord(const ucstring& answer, std::uint32_t recordID) {
+  return stringToInteger(answer, 10) == long{recordID};
+}
+
+ucstring resolveRecordTarget(FunctionCall& call, const RecordTargetForm& form, RecordTarget* out) {
+  RecordTarget target;
+  // The layout's table occurrence, kept to tell whether the current record is meant; its
+  // evaluation's own failure only leaves it empty.
+  ucstring layoutTable;
+  envEvaluate(call.environment(), u"Get(LayoutTableName)"_uc, &layoutTable, false, nullptr);
+
+  target.table.toName = call.textParameter(0);
+  target.table.skipTONameCheck = target.table.toName.empty();
+  if (target.table.toName.empty()) target.table.toName = layoutTable;
+  parseTOName(&target.table.toName, &target.table.fileName);
+  if (target.table.toName.empty()) return call.missingTOName(form.toNameWords)->stringValue();
+  target.fieldName = stringTrim(call.textParameter(1));
+  if (target.fieldName.empty())
+    return call.missingParameter(form.fieldNameWhat, u"FieldName")->stringValue();
+
+  bool skipRecordIDCheck = false;
+  target.recordID = recordIDFromInteger(call.integerParameter(form.recordID, 0));
+  if (target.recordID == 0 &&
+      stringUpperCase(target.table.toName) == stringUpperCase(layoutTable)) {
+    // Read as a number, not through its text form, so that a large id keeps every digit.
+    RyxVariable current;
+    if (envEvaluate(call.environment(), u"Get(RecordID)"_uc, &current, false, nullptr).empty()) {
+      target.recordID = recordIDFromInteger(current.variableAsInteger());
+      skipRecordIDCheck = true;
+    }
+  }
+  if (target.recordID == 0)
+    return call.missingParameter(form.recordIDWhat, u"FMRecID")->stringValue();
+
+  target.table.skipTONameCheck =
+      call.flagParameter(form.recordID + 1, target.table.skipTONameCheck);
+  target.skipFieldNameCheck = call.flagParameter(form.recordID + 2, false);
+  target.skipRecordIDCheck = call.flagParameter(form.recordID + 3, skipRecordIDCheck);
+  call.trace(__LINE__, StrCat(u"TOName: ") + target.table.toName + u"; FileName: " +
+                           target.table.fileName + u"; FMRecID: " + recordIDText(target.recordID));
+  if (out) *out = std::move(target);
+  return ucstring();
+}
+
+FunctionAnswer readContainerValue(FunctionCall& call, const TableOccurrence& table,
+                                  const ucstring& fieldName, const RyxVariableArray& criteria,
+                                  bool skipFieldNameCheck, bool caseSensitive) {
+  const ucstringlist fields{fieldName};
+  ucstring sql;
+  ucstring error = sqlBuildSelectStatment(
+      call.environment(), table.fileName, table.toName, criteria, &sql, &fields, nullptr, nullptr,
+      table.skipTONameCheck, skipFieldNameCheck, false, caseSensitive, nullptr);
+  if (!error.empty()) return call.failure(StrCat(u"Could not build SQL statement: ") + error);
+  fmx::DataVectAutoPtr noValues;
+  RowVectWrapper rows;
+  error = sqlExecuteSQL(call.environment(), table.fileName, sql, *noValues, &rows);
+  if (!error.empty()) return call.failure(error);
+  const fmx::RowVect& found = *rows.rowVect();
+  if (found.Size() == 0) return answerText(ucstring());
+  const fmx::DataVect& first = found.At(0);
+  if (first.Size() == 0 || first.At(0).IsEmpty()) return answerText(ucstring());
+  call.result().SetBinaryData(first.At(0).GetBinaryData(), true);
+  return answerWritten();
+}
+
+ucstring writeContainerValue(const FunctionCall& call, const TableOccurrence& table,
+                             const ucstring& fieldName, std::uint32_t recordID,
+                             const fmx::Data& value) {
+  const ucstring sql = StrCat(u"update ") + quotedIdentifier(table.toName) + u" set " +
+                       quotedIdentifier(fieldName) + u"=? where rowid=" + recordIDText(recordID);
+  fmx::DataVectAutoPtr values;
+  values->PushBack(value);
+  RowVectWrapper rows;
+  return sqlExecuteSQL(call.environment(), table.fileName, sql, *values, &rows);
+}
+
+ucstring selectRecordID(const FunctionCall& call, const TableOccurrence& table,
+                        std::uint32_t recordID, ucstring* answer) {
+  const ucstring sql = StrCat(u"select rowid from ") + quotedIdentifier(table.toName) +
+                       u" where rowid=" + recordIDText(recordID);
+  fmx::DataVectAutoPtr noValues;
+  return sqlExecuteSQL(call.environment(), table.fileName, sql, *noValues, answer, u',', u'\r',
+                       false, false, nullptr, nullptr);
+}

@@ -1,0 +1,174 @@
+// A user's road through the record functions in ryx-host, on a solution file: add a record,
+// find it, read, set and update its fields, remove it, then work by find criteria; after every
+// step the host's own ExecuteSQL shows the table, and at the end the file itself is read.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e_paths.h"
+#include "plugin_support.h"
+#include "sdk/SqliteEngine.h"
+
+namespace {
+
+using ryxhost::HostValue;
+
+std::string quoted(const std::string& text) {
+  std::string result = "'";
+  for (const char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+std::string content(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The whole table as the host's own ExecuteSQL gives it: records by "/", fields by "|".
+const std::string kContacts =
+    R"c(ExecuteSQL ( "SELECT rowid, \"Name\", \"City\", \"Credit\" FROM \"Contacts\" ORDER BY rowid" ; "|" ; "/" ))c";
+
+const std::vector<std::uint8_t> kScan = {0x25, 'P', 'D', 'F', 0x00, 0xFF, 0x0D, 0x0A, 0x00, 0x7F};
+
+class RecordRoadTest : public PluginTest {
+ protected:
+  struct Step {
+    std::string calculation;
+    std::string result;
+    std::string table;  // the table afterwards; empty: not shown
+  };
+
+  // Runs the steps in one ryx-host on the solution file and compares every printed result.
+  void runSteps(const std::filesystem::path& solution, const std::vector<Step>& steps) {
+    std::vector<std::string> arguments = {"--solution", solution.string()};
+    std::string expected;
+    for (const Step& step : steps) {
+      arguments.push_back(step.calculation);
+      expected += "> " + step.calculation + "\n" + step.result + "\n\n";
+      if (!step.table.empty()) {
+        arguments.push_back(kContacts);
+        expected += "> " + kContacts + "\n" + step.table + "\n\n";
+      }
+    }
+    const std::filesystem::path out = home() / "stdout.txt";
+    const std::filesystem::path err = home() / "stderr.txt";
+    std::string command = "HOME=" + quoted(home().string()) + " " + quoted(RYX_HOST_COMMAND);
+    for (const std::string& argument : arguments) command += " " + quoted(argument);
+    command += " </dev/null >" + quoted(out.string()) + " 2>" + quoted(err.string());
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << content(err);
+    const std::string printed = content(out);
+    // Compared step by step, so that a failure names its step.
+    std::size_t from = 0;
+    for (const Step& step : steps) {
+      const std::string shown = "> " + step.calculation + "\n" + step.result + "\n\n";
+      const std::size_t at = printed.find(shown, from);
+      EXPECT_NE(at, std::string::npos) << "step: " << step.calculation << "\n---- printed:\n"
+                                       << printed.substr(from, 2000);
+      if (at == std::string::npos) return;
+      from = at + shown.size();
+      if (!step.table.empty()) {
+        const std::string table = "> " + kContacts + "\n" + step.table + "\n\n";
+        EXPECT_EQ(printed.compare(from, table.size(), table), 0)
+            << "table after: " << step.calculation << "\n---- printed:\n"
+            << printed.substr(from, 600);
+        from += table.size();
+      }
+    }
+  }
+};
+
+TEST_F(RecordRoadTest, AddFindReadSetUpdateAndRemove) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  {
+    // A scan in Ann Archer's photo, put there by the host itself.
+    hostdb::Status status;
+    auto engine = ryxhost::openDemoSolution(solution.string(), &status);
+    ASSERT_TRUE(engine) << status.message;
+    ryxhost::SQLRequest put;
+    put.statement = u"UPDATE \"Contacts\" SET \"Photo\" = ? WHERE rowid = 1";
+    put.parameters = {HostValue::fromContainer(u"scan.pdf", kScan)};
+    ASSERT_EQ(engine->executeSQL(put).error, 0);
+  }
+  const std::string start =
+      "1|Ann Archer|Boston|1500/2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Dublin|0/4|dana "
+      "dale|Boston|75";
+  runSteps(
+      solution,
+      {
+          {"RyxTavrel_SetFieldValueByID( \"Invoices\" ; \"Scan\" ; Contacts::Photo ; 2 )",
+           "Field updated.", start},
+          {"RyxTavrel_GetFieldValueByFind( \"Invoices\" ; \"Scan\" ; \"Number=INV-1002\" )",
+           "scan.pdf", ""},
+          {"RyxTavrel_AddRecord( \"Contacts\" ; \"Name=Eve Evans¶City=0042¶Credit=0042.50\" )",
+           "A record was added to \"Contacts\".", start + "/5|Eve Evans|0042|42.5"},
+          {"RyxTavrel_FindRecords( \"Contacts\" ; \"City=0042\" ; \"rowid¶Name¶City\" ; \"\" ; \" "
+           "| \" )",
+           "5 | Eve Evans | 0042", ""},
+          {"RyxTavrel_GetFieldValueByID( \"Contacts\" ; \"City\" ; 5 )", "0042", ""},
+          {"RyxTavrel_SetFieldValueByID( \"Contacts\" ; \"City\" ; \"007 Lane\" ; 5 )",
+           "Field updated.", start + "/5|Eve Evans|007 Lane|42.5"},
+          {"RyxTavrel_UpdateRecordByID( \"Contacts\" ; 5 ; \"Name=Eve<CR>Evans¶Credit=1234.5678\" "
+           ")",
+           "The record with the FM Record ID 5 was updated in \"Contacts\".",
+           start + "/5|Eve\nEvans|007 Lane|1234.5678"},
+          // The current record: the window shows Ann Archer on a layout of Contacts.
+          {"RyxTavrel_GetFieldValueByID( \"\" ; \"Name\" )", "Ann Archer", ""},
+          {"RyxTavrel_SetFieldValueByID( \"\" ; \"City\" ; \"Cambridge\" )", "Field updated.",
+           "1|Ann Archer|Cambridge|1500/2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Dublin|0/4|dana "
+           "dale|Boston|75/5|Eve\nEvans|007 Lane|1234.5678"},
+          {"RyxTavrel_RemoveRecordByID( \"Contacts\" ; 5 )",
+           "The record with the FM Record ID 5 was removed from \"Contacts\".",
+           "1|Ann Archer|Cambridge|1500/2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Dublin|0/4|dana "
+           "dale|Boston|75"},
+          {"RyxTavrel_FindRecords( \"Contacts\" ; \"City=5\" )", "", ""},
+          // By criteria.
+          {"RyxTavrel_GetFieldValueByFind( \"Contacts\" ; \"Name\" ; \"::CONTAINS::Name=a\" )",
+           "Ann Archer\nBob Baker\ndana dale", ""},
+          {"RyxTavrel_SetFieldValueByFind( \"Contacts\" ; \"Credit\" ; \"080\" ; \"City=boston\" )",
+           "Field updated.",
+           "1|Ann Archer|Cambridge|1500/2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Dublin|0/4|dana "
+           "dale|Boston|80"},
+          {"RyxTavrel_UpdateRecordByFind( \"Contacts\" ; \"Credit=0\" ; \"City=Cork\" )",
+           "A record was updated in \"Contacts\".",
+           "1|Ann Archer|Cambridge|1500/2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Cork|0/4|dana "
+           "dale|Boston|80"},
+          {"RyxTavrel_UpdateRecordByFind( \"Contacts\" ; \"::CONTAINS::Name=a\" ; \"City=Rome\" ; "
+           "1 )",
+           "One or more records were updated in \"Contacts\".",
+           "1|Ann Archer|Rome|1500/2|Bob Baker|Rome|250.5/3|Cleo O'Brien|Cork|0/4|dana "
+           "dale|Rome|80"},
+          {"RyxTavrel_RemoveRecordByFind( \"Contacts\" ; \"City=Rome\" )",
+           "A record was removed from \"Contacts\".",
+           "2|Bob Baker|Rome|250.5/3|Cleo O'Brien|Cork|0/4|dana dale|Rome|80"},
+          {"RyxTavrel_RemoveRecordByFind( \"Contacts\" ; \"City=Rome\" ; 1 )",
+           "One or more records were removed from \"Contacts\".", "3|Cleo O'Brien|Cork|0"},
+          {"RyxTavrel_RemoveRecordByFind( \"Contacts\" ; \"City=Rome\" ; 1 )",
+           "ERROR: RemoveRecordByFind: No Records Found to Remove", "3|Cleo O'Brien|Cork|0"},
+      });
+
+  // The file itself, read without the plug-in.
+  hostdb::Status status;
+  auto engine = ryxhost::openSolution({solution.string()}, &status);
+  ASSERT_TRUE(engine) << status.message;
+  ryxhost::SQLRequest read;
+  read.statement = u"SELECT \"Scan\" FROM \"Invoices\" WHERE rowid = 2";
+  const ryxhost::SQLAnswer scan = engine->executeSQL(read);
+  ASSERT_EQ(scan.error, 0);
+  ASSERT_EQ(scan.rows.size(), 1u);
+  EXPECT_EQ(scan.rows[0][0].binary, HostValue::fromContainer(u"scan.pdf", kScan).binary);
+  read.statement = u"SELECT rowid, \"Name\", \"City\" FROM \"Contacts\"";
+  const ryxhost::SQLAnswer left = engine->executeSQL(read);
+  ASSERT_EQ(left.rows.size(), 1u);
+  EXPECT_EQ(left.rows[0][1].text, u"Cleo O'Brien");
+}
+
+}  // namespace
