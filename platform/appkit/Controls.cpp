@@ -286,6 +286,7 @@ void TabView::show(TabViewItem* item) {
   if (_selected && _selected->view() && _selected->view()->superview() == this)
     _selected->view()->removeFromSuperview();
   _selected = item;
+  if (item) _history.push_back(indexOfSelectedTabViewItem());
   if (item && item->view()) {
     item->view()->setFrame(contentRect());
     addSubview(item->view());

@@ -469,6 +469,8 @@ class TabView : public View {
   void setDelegate(Object* delegate) { _delegate = delegate; }
   // The area the selected page fills, in the tab view's (flipped) coordinates.
   Rect contentRect() const;
+  // Every page shown, by index, in the order they were shown (for tests).
+  const std::vector<long>& selectionHistory() const { return _history; }
 
   static constexpr double kTabHeight = 24;
   static constexpr double kMargin = 7;
@@ -478,6 +480,7 @@ class TabView : public View {
   std::vector<TabViewItem*> _items;
   TabViewItem* _selected = nullptr;
   Object* _delegate = nullptr;
+  std::vector<long> _history;
 };
 
 class TableColumn : public Object {

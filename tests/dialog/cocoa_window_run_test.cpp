@@ -751,3 +751,47 @@ TEST_F(WindowRunTest, ListCellEditsReplaceOrAppendItems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowRunTest, ResizingMasksByFlagsAndTheTabPagesEachSelectedOnce) {
+  struct Mask {
+    bool expandRight, moveRight, expandDown, moveDown;
+    unsigned mask;
+  } masks[] = {
+      {false, false, false, false, kViewMaxXMargin | kViewMaxYMargin},
+      {true, true, false, false, kViewWidthSizable | kViewMaxYMargin},
+      {false, true, false, true, kViewMinXMargin | kViewMinYMargin},
+      {false, false, true, true, kViewMaxXMargin | kViewHeightSizable},
+  };
+  for (const Mask& m : masks) {
+    newLayout();
+    DWLayoutIterator button = add(DWLOTypeButton, 20, u"OK"_uc);
+    auto* peer = start(0);
+    ASSERT_NE(peer, nullptr);
+    button->setExpandableRight(m.expandRight), button->setMoveableRight(m.moveRight);
+    button->setExpandableDown(m.expandDown), button->setMoveableDown(m.moveDown);
+    peer->setResizingMask(root());
+    EXPECT_EQ(controlOf<View>(peer, 20)->autoresizingMask(), m.mask);
+  }
+  for (int value : {0, -1, 1, 3}) {
+    SCOPED_TRACE(value);
+    DWLayout& layout = newLayout();
+    DWLayoutIterator tabs = add(DWLOTypeTabControl, 30, {}, 0, {}, value);
+    for (int page = 0; page < 3; ++page)
+      layout.addButton(layout.addTab(tabs, 31 + page, u"Page"_uc, true), 40 + page, u"B"_uc);
+    auto* peer = start(0);
+    ASSERT_NE(peer, nullptr);
+    auto* view = controlOf<TabView>(peer, 30);
+    const long shown = std::max(value, 1) - 1;
+    // The first page shows when it is added, then the value's page; setting the masks shows
+    // each page in order and ends on the value's (a page already showing is not shown again).
+    std::vector<long> history = view->selectionHistory();
+    history.erase(history.begin());
+    const std::vector<long> expected = value == 3 ? std::vector<long>{2, 0, 1, 2} : std::vector<long>{1, 2, 0};
+    EXPECT_EQ(history, expected);
+    EXPECT_EQ(view->indexOfSelectedTabViewItem(), shown);
+  }
+}
+
+}  // namespace
