@@ -34,6 +34,14 @@ bool Control::sendAction() {
   return true;
 }
 
+bool Control::sendAction(const Selector& action) {
+  if (!_enabled || !_target || action.empty()) return false;
+  auto* target = dynamic_cast<ActionTarget*>(_target);
+  if (!target) return false;
+  target->performAction(action, this);
+  return true;
+}
+
 void TextField::setStringValue(const String& value) {
   Control::setStringValue(value);
   _attributes = TextAttributes{};
@@ -56,6 +64,41 @@ std::vector<String> ComboBox::listItems() {
   const long count = source->numberOfItemsInComboBox(this);
   for (long i = 0; i < count; ++i) items.push_back(source->comboBoxObjectValueForItemAtIndex(this, i));
   return items;
+}
+
+void ComboBox::selectItemAtIndex(long index) {
+  if (index < -1 || index >= long(listItems().size()))
+    throw std::out_of_range("ComboBox item index " + std::to_string(index));
+  _selectedIndex = index;
+}
+
+String ComboBox::objectValueOfSelectedItem() {
+  const std::vector<String> items = listItems();
+  return _selectedIndex >= 0 && _selectedIndex < long(items.size()) ? items[_selectedIndex] : String();
+}
+
+bool Button::matchesKeyEquivalent(const String& key, unsigned long modifiers) const {
+  if (_keyEquivalent.empty() || key != _keyEquivalent) return false;
+  // Return and Escape answer without modifiers; other keys with Command.
+  const bool bare = key == u"\r" || key == u"\x1b";
+  return bare ? (modifiers & kCommandKeyMask) == 0 : (modifiers & kCommandKeyMask) != 0;
+}
+
+bool TextView::becomeFirstResponder() {
+  _selection = Range{long(_string.size()), 0};
+  return true;
+}
+
+bool TextView::insertText(const String& text, bool ignoringEditable) {
+  if (!_editable && !ignoringEditable) return false;
+  const long size = long(_string.size());
+  const long from = std::clamp(_selection.location, 0L, size);
+  const long length = std::clamp(_selection.length, 0L, size - from);
+  if (auto* d = dynamic_cast<TextViewDelegate*>(_delegate); d && !d->textViewShouldChangeText(this, {from, length}, text))
+    return false;
+  _string = _string.substr(0, from) + text + _string.substr(from + length);
+  _selection = Range{from + long(text.size()), 0};
+  return true;
 }
 
 void Button::performClick() {
@@ -89,6 +132,23 @@ ButtonCell* Matrix::selectedCell() const {
   return nullptr;
 }
 
+long Matrix::selectedRow() const {
+  for (size_t i = 0; i < _cells.size(); ++i)
+    if (_cells[i]->state() == kOnState) return _columns > 0 ? long(i) / _columns : -1;
+  return -1;
+}
+
+void Matrix::selectCellAtRow(long row, long column) {
+  if (row == -1) {
+    for (ButtonCell* cell : _cells) cell->setState(kOffState);
+    return;
+  }
+  if (row < 0 || row >= _rows || column < 0 || column >= _columns) throw std::out_of_range("Matrix cell");
+  if (_mode == kRadioModeMatrix)
+    for (ButtonCell* cell : _cells) cell->setState(kOffState);
+  _cells[row * _columns + column]->setState(kOnState);
+}
+
 void Matrix::clickCell(long index) {
   if (index < 0 || index >= long(_cells.size())) throw std::out_of_range("Matrix cell index");
   if (!isEnabled()) return;
@@ -111,6 +171,14 @@ void PopUpButton::selectItemAtIndex(long index) {
   if (index < -1 || index >= long(_items.size()))
     throw std::out_of_range("PopUpButton item index " + std::to_string(index));
   _selected = index;
+}
+
+void PopUpButton::removeItemAtIndex(long index) {
+  if (index < 0 || index >= long(_items.size()))
+    throw std::out_of_range("PopUpButton item index " + std::to_string(index));
+  _items.erase(_items.begin() + index);
+  if (_selected > index || _selected >= long(_items.size())) --_selected;
+  if (_selected < 0 && !_items.empty()) _selected = 0;
 }
 
 ScrollView::~ScrollView() {
@@ -218,6 +286,7 @@ void TabView::show(TabViewItem* item) {
   if (_selected && _selected->view() && _selected->view()->superview() == this)
     _selected->view()->removeFromSuperview();
   _selected = item;
+  if (item) _history.push_back(indexOfSelectedTabViewItem());
   if (item && item->view()) {
     item->view()->setFrame(contentRect());
     addSubview(item->view());
@@ -234,13 +303,24 @@ void TableView::addTableColumn(TableColumn* column) {
   _columns.push_back(column);
 }
 
+void TableView::selectRows(const std::vector<long>& rows) {
+  for (long row : rows)
+    if (row < 0 || row >= long(_rows.size())) throw std::out_of_range("TableView row " + std::to_string(row));
+  _selection = rows;
+  std::sort(_selection.begin(), _selection.end());
+  _selection.erase(std::unique(_selection.begin(), _selection.end()), _selection.end());
+}
+
 void TableView::reloadData() {
+  ++_reloads;
   _rows.clear();
   auto* source = dynamic_cast<TableViewDataSource*>(_dataSource);
   if (!source) return;
   const long count = source->numberOfRowsInTableView(this);
   TableColumn* column = _columns.empty() ? nullptr : _columns.front();
   for (long row = 0; row < count; ++row) _rows.push_back(source->tableViewObjectValue(this, column, row));
+  // Rows that went away leave the selection.
+  std::erase_if(_selection, [&](long row) { return row >= count; });
 }
 
 namespace {

@@ -58,6 +58,8 @@ class Control : public View {
   void setAction(const Selector& action) { _action = action; }
   // Sends the action to the target when both are set and the control is enabled.
   bool sendAction();
+  // The same with another action (a table's double action).
+  bool sendAction(const Selector& action);
 
   virtual const String& stringValue() const { return _stringValue; }
   virtual void setStringValue(const String& value) { _stringValue = value; }
@@ -79,6 +81,40 @@ class Control : public View {
   double _doubleValue = 0;
   int _alignment = kLeftTextAlignment;
   Formatter* _formatter = nullptr;
+};
+
+// What a text field (a secure field, a combo box) tells its delegate while the window's field
+// editor edits it.
+class TextFieldDelegate {
+ public:
+  // The field lost the focus (by a click elsewhere, Tab, or the first responder cleared).
+  virtual void controlTextDidEndEditing(Control*) {}
+  // A command of the field editor ("insertTab:", "insertBacktab:", "insertNewline:",
+  // "cancelOperation:", "deleteBackward:"): true when the delegate handled it, so that the
+  // field editor does not do its own work.
+  virtual bool controlTextViewDoCommandBySelector(Control*, TextView* /*fieldEditor*/, const Selector&) {
+    return false;
+  }
+
+ protected:
+  ~TextFieldDelegate() = default;
+};
+
+// What a text view asks and tells its delegate.
+class TextViewDelegate {
+ public:
+  virtual void textDidEndEditing(TextView*) {}
+  // Before each change: false refuses it.
+  virtual bool textViewShouldChangeText(TextView*, Range /*range*/, const String& /*replacement*/) {
+    return true;
+  }
+  // As the field delegate's: true when handled.
+  virtual bool textViewDoCommandBySelector(TextView*, const Selector&) { return false; }
+  // The contextual menu about to be shown; the answer is shown instead.
+  virtual Menu* textViewMenuForEvent(TextView*, Menu* menu, long /*charIndex*/) { return menu; }
+
+ protected:
+  ~TextViewDelegate() = default;
 };
 
 // How a text field shows its text: colour and underline over the whole length.
@@ -120,6 +156,9 @@ class TextField : public Control {
   // The selection of the field while it has the focus.
   Range selectedRange() const { return _selection; }
   void setSelectedRange(Range range) { _selection = range; }
+  // The field editor's question before it shows the field's contextual menu (`menu` holds the
+  // standard entries); the answer is shown.
+  virtual Object* textViewMenuForEvent(Object* menu) { return menu; }
 
  private:
   TextAttributes _attributes;
@@ -145,15 +184,41 @@ class ComboBoxDataSource {
  public:
   virtual long numberOfItemsInComboBox(ComboBox* comboBox) = 0;
   virtual String comboBoxObjectValueForItemAtIndex(ComboBox* comboBox, long index) = 0;
+  // The completion of the text typed so far ("" for none); asked after each typed character
+  // of a box that completes.
+  virtual String comboBoxCompletedString(ComboBox*, const String& /*typed*/) { return {}; }
+  // The index of the first entry equal to `text`; -1 when there is none.
+  virtual long comboBoxIndexOfItemWithStringValue(ComboBox*, const String&) { return -1; }
 
  protected:
   ~ComboBoxDataSource() = default;
+};
+
+// The delegate of a combo box is its field delegate too.
+class ComboBoxDelegate : public TextFieldDelegate {
+ public:
+  // Before the list opens.
+  virtual void comboBoxWillPopUp(ComboBox*) {}
+  virtual void comboBoxSelectionDidChange(ComboBox*) {}
+
+ protected:
+  ~ComboBoxDelegate() = default;
 };
 
 class ComboBox : public TextField {
   APPKIT_CLASS(ComboBox)
  public:
   using TextField::TextField;
+  // The entry chosen in the list, counted in the list as shown; -1 when none. Editing the
+  // text leaves it; a chosen entry sets the text.
+  long indexOfSelectedItem() const { return _selectedIndex; }
+  // -1 selects none; any other index outside the shown list throws std::out_of_range.
+  void selectItemAtIndex(long index);
+  // The shown entry at the selected index; empty when none is selected.
+  String objectValueOfSelectedItem();
+  // The list is asked anew each time; a count of reloads lets a test see the box was told.
+  void reloadData() { ++_reloads; }
+  long reloadCount() const { return _reloads; }
   bool usesDataSource() const { return _usesDataSource; }
   void setUsesDataSource(bool on) { _usesDataSource = on; }
   // Not retained.
@@ -168,6 +233,8 @@ class ComboBox : public TextField {
   bool _usesDataSource = false;
   Object* _dataSource = nullptr;
   bool _completes = false;
+  long _selectedIndex = -1;
+  long _reloads = 0;
 };
 
 class Button : public Control {
@@ -186,6 +253,8 @@ class Button : public Control {
   void setKeyEquivalent(const String& key) { _keyEquivalent = key; }
   // A click: a switch or radio button changes its state, then the action is sent.
   void performClick();
+  // Whether `key` (one character) with `modifiers` is this button's key equivalent.
+  bool matchesKeyEquivalent(const String& key, unsigned long modifiers) const;
 
  private:
   String _title = u"Button";
@@ -230,6 +299,11 @@ class Matrix : public Control {
   const std::vector<ButtonCell*>& cells() const { return _cells; }
   // The cell that is on in a radio matrix; null when none.
   ButtonCell* selectedCell() const;
+  // The row of the cell that is on; -1 when none.
+  long selectedRow() const;
+  // Turns the cell at (row, column) on (the others off in a radio matrix) without an action;
+  // -1 for the row turns every cell off. Throws std::out_of_range for a cell that does not exist.
+  void selectCellAtRow(long row, long column);
   // Turns the cell on (the others off in a radio matrix) and sends the action.
   void clickCell(long index);
 
@@ -251,6 +325,11 @@ class PopUpButton : public Control {
   // -1 selects none; any other index outside the items throws std::out_of_range.
   void selectItemAtIndex(long index);
   long indexOfSelectedItem() const { return _selected; }
+  // Empty when nothing is selected.
+  String titleOfSelectedItem() const { return _selected >= 0 ? _items[_selected] : String(); }
+  void removeAllItems() { _items.clear(), _selected = -1; }
+  // Throws std::out_of_range for an index outside the items.
+  void removeItemAtIndex(long index);
 
  private:
   bool _pullsDown;
@@ -272,8 +351,16 @@ class TextView : public View {
   Object* delegate() const { return _delegate; }
   void setDelegate(Object* delegate) { _delegate = delegate; }
   bool acceptsFirstResponder() const override { return true; }
+  // Taking the focus puts the caret after the last character.
+  bool becomeFirstResponder() override;
+  Range selectedRange() const { return _selection; }
+  void setSelectedRange(Range range) { _selection = range; }
+  // Types `text` over the selection, as the keyboard would (the delegate may refuse it);
+  // inserts even while not editable when `ignoringEditable` (a field editor's own tab).
+  bool insertText(const String& text, bool ignoringEditable = false);
 
  private:
+  Range _selection;
   String _string;
   bool _editable = true;
   bool _richText = true;
@@ -382,6 +469,8 @@ class TabView : public View {
   void setDelegate(Object* delegate) { _delegate = delegate; }
   // The area the selected page fills, in the tab view's (flipped) coordinates.
   Rect contentRect() const;
+  // Every page shown, by index, in the order they were shown (for tests).
+  const std::vector<long>& selectionHistory() const { return _history; }
 
   static constexpr double kTabHeight = 24;
   static constexpr double kMargin = 7;
@@ -391,6 +480,7 @@ class TabView : public View {
   std::vector<TabViewItem*> _items;
   TabViewItem* _selected = nullptr;
   Object* _delegate = nullptr;
+  std::vector<long> _history;
 };
 
 class TableColumn : public Object {
@@ -447,7 +537,10 @@ class TableView : public Control {
   long numberOfRows() const { return long(_rows.size()); }
   const std::vector<String>& rowTexts() const { return _rows; }
   const std::vector<long>& selectedRows() const { return _selection; }
-  void selectRows(const std::vector<long>& rows) { _selection = rows; }
+  // The rows in ascending order; throws std::out_of_range for a row that does not exist.
+  void selectRows(const std::vector<long>& rows);
+  void deselectAll(Object*) { _selection.clear(); }
+  long reloadCount() const { return _reloads; }
   bool acceptsFirstResponder() const override { return true; }
 
  private:
@@ -463,6 +556,7 @@ class TableView : public Control {
   bool _alternating = false;
   std::vector<String> _rows;
   std::vector<long> _selection;
+  long _reloads = 0;
 };
 
 enum ProgressIndicatorStyle : int { kProgressIndicatorBarStyle = 0 };
@@ -564,9 +658,13 @@ class WebView : public View {
     _loads.push_back({Load::HTML, html, baseURL});
   }
   const std::vector<Load>& loads() const { return _loads; }
+  // Prints the main frame's document (the stand-in counts the print runs).
+  void printDocument() { ++_prints; }
+  long printCount() const { return _prints; }
 
  private:
   std::vector<Load> _loads;
+  long _prints = 0;
 };
 
 }  // namespace appkit

@@ -14,6 +14,9 @@ namespace appkit {
 
 class View;
 class Window;
+class Menu;
+class Control;
+class TextView;
 
 struct Color {
   double r = 0, g = 0, b = 0, a = 1;
@@ -34,9 +37,16 @@ struct Range {
 class ActionTarget {
  public:
   virtual void performAction(const Selector& action, Object* sender) = 0;
+  // Whether an action that travels the responder chain stops here.
+  virtual bool respondsToAction(const Selector&) const { return true; }
 
  protected:
   ~ActionTarget() = default;
+};
+
+enum EventModifierFlags : unsigned long {
+  kShiftKeyMask = 1ul << 17,
+  kCommandKeyMask = 1ul << 20,
 };
 
 // Autoresizing masks: which of a view's margins and sizes follow its superview's size.
@@ -101,6 +111,11 @@ class View : public Responder {
 
   virtual bool needsDisplay() const { return _needsDisplay; }
   void setNeedsDisplay(bool needs) { _needsDisplay = needs; }
+
+  // A press and a release of the mouse button over the view (the scripted driver's clicks on
+  // views that are no buttons).
+  virtual void mouseDown() {}
+  virtual void mouseUp() {}
 
  private:
   friend class Window;

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <stdexcept>
+
+#include "appkit/ProcessUI.h"
+#include "appkit/UIScript.h"
 
 namespace appkit {
 
@@ -24,6 +29,7 @@ Window::Window(const Rect& contentRect, unsigned styleMask, int, bool) : _styleM
 
 Window::~Window() {
   Application::shared().windowGone(this);
+  if (_fieldEditor) _fieldEditor->release();
   if (_contentView) {
     _contentView->_window = nullptr;
     _contentView->release();
@@ -92,12 +98,218 @@ Button* Window::standardWindowButton(int which) const {
 bool Window::makeFirstResponder(Responder* responder) {
   if (responder == _firstResponder) return true;
   if (_firstResponder && !_firstResponder->resignFirstResponder()) return false;
+  if (Responder* old = _firstResponder) {
+    // The editing ends before the next responder takes over; the delegate may look at the
+    // window meanwhile, so it sees no first responder.
+    _firstResponder = nullptr;
+    if (auto* field = dynamic_cast<TextField*>(old); field && field->isEditable()) {
+      if (auto* d = dynamic_cast<TextFieldDelegate*>(field->delegate())) d->controlTextDidEndEditing(field);
+    } else if (auto* text = dynamic_cast<TextView*>(old); text && text != _fieldEditor) {
+      if (auto* d = dynamic_cast<TextViewDelegate*>(text->delegate())) d->textDidEndEditing(text);
+    }
+  }
   if (responder && (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder())) {
     _firstResponder = nullptr;
     return false;
   }
   _firstResponder = responder;
   return true;
+}
+
+TextView* Window::fieldEditor() {
+  if (!_fieldEditor) _fieldEditor = new TextView(Rect{});
+  return _fieldEditor;
+}
+
+TextField* Window::editedField() const {
+  auto* field = dynamic_cast<TextField*>(_firstResponder);
+  return field && field->isEditable() ? field : nullptr;
+}
+
+namespace {
+
+bool canBecomeKeyView(const View* view) {
+  if (view->isHiddenOrHasHiddenAncestor() || !view->acceptsFirstResponder()) return false;
+  if (auto* control = dynamic_cast<const Control*>(view); control && !control->isEnabled()) return false;
+  return true;
+}
+
+void collectKeyViews(View* view, std::vector<View*>& out) {
+  if (view->isHidden()) return;
+  if (canBecomeKeyView(view)) out.push_back(view);
+  for (View* subview : view->subviews()) collectKeyViews(subview, out);
+}
+
+}  // namespace
+
+std::vector<View*> Window::keyViewLoop() const {
+  std::vector<View*> views;
+  if (_contentView) collectKeyViews(_contentView, views);
+  std::stable_sort(views.begin(), views.end(), [&](const View* a, const View* b) {
+    const Rect fa = frameInAncestorFromTop(a, nullptr), fb = frameInAncestorFromTop(b, nullptr);
+    return fa.y != fb.y ? fa.y < fb.y : fa.x < fb.x;
+  });
+  return views;
+}
+
+namespace {
+
+void moveFocus(Window* window, int step) {
+  const std::vector<View*> loop = window->keyViewLoop();
+  if (loop.empty()) return;
+  const auto it = std::find(loop.begin(), loop.end(), dynamic_cast<View*>(window->firstResponder()));
+  long index = it == loop.end() ? (step > 0 ? -1 : 0) : long(it - loop.begin());
+  const long n = long(loop.size());
+  index = ((index + step) % n + n) % n;
+  window->makeFirstResponder(loop[index]);
+}
+
+// The text with `range` replaced by `insert`; the range is clamped to the text.
+String replaced(const String& text, Range range, const String& insert) {
+  const long size = long(text.size());
+  const long from = std::clamp(range.location, 0L, size);
+  const long length = std::clamp(range.length, 0L, size - from);
+  return text.substr(0, from) + insert + text.substr(from + length);
+}
+
+}  // namespace
+
+void Window::selectNextKeyView(Object*) { moveFocus(this, 1); }
+
+void Window::selectPreviousKeyView(Object*) { moveFocus(this, -1); }
+
+Button* Window::buttonWithKeyEquivalent(const String& key, unsigned long modifiers) const {
+  std::vector<View*> stack;
+  if (_contentView) stack.push_back(_contentView);
+  // Depth first, in the order the views were added.
+  while (!stack.empty()) {
+    View* view = stack.front();
+    stack.erase(stack.begin());
+    if (view->isHidden()) continue;
+    if (auto* button = dynamic_cast<Button*>(view);
+        button && button->isEnabled() && button->matchesKeyEquivalent(key, modifiers))
+      return button;
+    stack.insert(stack.begin(), view->subviews().begin(), view->subviews().end());
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Replaces the field's selection with `insert` as typing does: the formatter judges the whole
+// proposed text and may answer another text with its selection.
+void typeIntoField(TextField* field, const String& insert) {
+  const String original = field->stringValue();
+  const Range originalSelection = field->selectedRange();
+  const long size = long(original.size());
+  const long from = std::clamp(originalSelection.location, 0L, size);
+  String proposed = replaced(original, originalSelection, insert);
+  Range selection{from + long(insert.size()), 0};
+  if (Formatter* formatter = field->formatter()) {
+    String partial = proposed;
+    Range partialSelection = selection;
+    String error;
+    if (!formatter->isPartialStringValid(&partial, &partialSelection, original, originalSelection, &error)) {
+      if (partial == proposed) return;  // refused outright
+      // The platform raises its range exception for a selection outside the new text.
+      if (partialSelection.location < 0 || partialSelection.length < 0 ||
+          partialSelection.location + partialSelection.length > long(partial.size()))
+        throw std::out_of_range("proposed selection outside the formatter's text");
+      proposed = partial;
+      selection = partialSelection;
+    }
+  }
+  field->Control::setStringValue(proposed);
+  field->setSelectedRange(selection);
+  auto* combo = dynamic_cast<ComboBox*>(field);
+  if (!combo || !combo->completes() || insert.empty() || selection.location != long(proposed.size())) return;
+  auto* source = dynamic_cast<ComboBoxDataSource*>(combo->dataSource());
+  if (!source || !combo->usesDataSource()) return;
+  const String completion = source->comboBoxCompletedString(combo, proposed);
+  if (completion.size() <= proposed.size()) return;
+  combo->Control::setStringValue(completion);
+  combo->setSelectedRange(Range{long(proposed.size()), long(completion.size() - proposed.size())});
+}
+
+}  // namespace
+
+bool Window::insertText(const String& text) {
+  if (TextField* field = editedField()) {
+    // One character at a time, as typed.
+    for (char16_t unit : text) typeIntoField(field, String(1, unit));
+    return true;
+  }
+  if (auto* view = dynamic_cast<TextView*>(_firstResponder); view && view != _fieldEditor) {
+    for (char16_t unit : text) view->insertText(String(1, unit));
+    return true;
+  }
+  return false;
+}
+
+void Window::doCommandBySelector(const Selector& command) {
+  if (TextField* field = editedField()) {
+    auto* d = dynamic_cast<TextFieldDelegate*>(field->delegate());
+    if (d && d->controlTextViewDoCommandBySelector(field, fieldEditor(), command)) return;
+    if (command == "deleteBackward:") {
+      const Range s = field->selectedRange();
+      if (s.length > 0) typeIntoField(field, u"");
+      else if (s.location > 0) field->setSelectedRange({s.location - 1, 1}), typeIntoField(field, u"");
+      return;
+    }
+    if (command == "insertNewline:") field->sendAction();
+  } else if (auto* view = dynamic_cast<TextView*>(_firstResponder); view && view != _fieldEditor) {
+    auto* d = dynamic_cast<TextViewDelegate*>(view->delegate());
+    if (d && d->textViewDoCommandBySelector(view, command)) return;
+    if (command == "insertTab:") view->insertText(u"\t");
+    else if (command == "insertNewline:") view->insertText(u"\n");
+    else if (command == "deleteBackward:") {
+      const Range s = view->selectedRange();
+      if (s.length == 0 && s.location > 0) view->setSelectedRange({s.location - 1, 1});
+      view->insertText(u"");
+    }
+    if (command != "cancelOperation:") return;
+  }
+  if (command == "insertTab:") selectNextKeyView(nullptr);
+  else if (command == "insertBacktab:") selectPreviousKeyView(nullptr);
+  else if (command == "insertNewline:") {
+    if (Button* button = buttonWithKeyEquivalent(u"\r")) button->performClick();
+  } else if (command == "cancelOperation:") {
+    if (Button* button = buttonWithKeyEquivalent(u"\x1b")) button->performClick();
+  }
+}
+
+namespace {
+
+MenuItem* findKeyEquivalent(Menu* menu, const String& key, unsigned long modifiers) {
+  if (!menu) return nullptr;
+  for (MenuItem* item : menu->items()) {
+    if (item->submenu()) {
+      if (MenuItem* found = findKeyEquivalent(item->submenu(), key, modifiers)) return found;
+    } else if (item->isEnabled() && item->matchesKeyEquivalent(key, modifiers)) {
+      return item;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Window::keyDown(const String& key, unsigned long modifiers) {
+  if (modifiers & kCommandKeyMask) {
+    if (Button* button = buttonWithKeyEquivalent(key, modifiers)) {
+      button->performClick();
+      return;
+    }
+    if (MenuItem* item = findKeyEquivalent(Application::shared().mainMenu(), key, modifiers))
+      Application::shared().sendAction(item->action(), item->target(), item);
+    return;
+  }
+  const bool shift = modifiers & kShiftKeyMask;
+  if (key == u"\r") doCommandBySelector("insertNewline:");
+  else if (key == u"\x1b") doCommandBySelector("cancelOperation:");
+  else if (key == u"\t" || key == u"\x19") doCommandBySelector(shift || key == u"\x19" ? "insertBacktab:" : "insertTab:");
+  else if (key == u"\x7f") doCommandBySelector("deleteBackward:");
+  else insertText(key);
 }
 
 bool Window::isKeyWindow() const { return Application::shared().keyWindow() == this; }
@@ -151,7 +363,20 @@ MenuItem* MenuItem::separatorItem() {
   return item;
 }
 
-void MenuItem::setSubmenu(Menu* menu) { assignRetained(_submenu, menu); }
+void MenuItem::setSubmenu(Menu* menu) {
+  if (_submenu) _submenu->_supermenu = nullptr;
+  assignRetained(_submenu, menu);
+  if (_submenu) _submenu->_supermenu = _menu;
+}
+
+bool MenuItem::matchesKeyEquivalent(const String& key, unsigned long modifiers) const {
+  if (_keyEquivalent.empty() || key.empty()) return false;
+  const unsigned long relevant = kCommandKeyMask | kShiftKeyMask;
+  char16_t k = key.front(), own = _keyEquivalent.front();
+  // Shift with a letter: the menu names the upper-case letter.
+  if ((modifiers & kShiftKeyMask) && k >= u'a' && k <= u'z') k = char16_t(k - u'a' + u'A');
+  return k == own && (modifiers & relevant) == (_modifiers & relevant);
+}
 
 bool MenuItem::isEnabled() const {
   return _enabled && !_separator && (_submenu || !_action.empty());
@@ -160,6 +385,7 @@ bool MenuItem::isEnabled() const {
 Menu::~Menu() {
   for (MenuItem* item : _items) {
     item->_menu = nullptr;
+    if (item->_submenu) item->_submenu->_supermenu = nullptr;
     item->release();
   }
 }
@@ -168,6 +394,7 @@ void Menu::addItem(MenuItem* item) {
   if (!item || item->_menu) return;
   item->retain();
   item->_menu = this;
+  if (item->_submenu) item->_submenu->_supermenu = this;
   _items.push_back(item);
 }
 
@@ -176,7 +403,17 @@ void Menu::removeItem(MenuItem* item) {
   if (it == _items.end()) return;
   _items.erase(it);
   item->_menu = nullptr;
+  if (item->_submenu) item->_submenu->_supermenu = nullptr;
   item->release();
+}
+
+void Menu::setSubmenuForItem(Menu* menu, MenuItem* item) {
+  if (item) item->setSubmenu(menu);
+}
+
+bool Menu::popUpMenuPositioningItem(MenuItem*, const Point& location, View* view) {
+  Application::shared().setOpenMenu(this, location, view);
+  return true;
 }
 
 MenuItem* Menu::itemWithTitle(const String& title) const {
@@ -186,19 +423,100 @@ MenuItem* Menu::itemWithTitle(const String& title) const {
 }
 
 Application& Application::shared() {
-  static Application* app = new Application;
+  static Application* app = [] {
+    auto* made = new Application;
+    installProcessUIScript(*made);
+    return made;
+  }();
   return *app;
 }
 
 Application::Application() { resetForTesting(); }
 
+namespace {
+void reportModalEnd(Window* window, UIScript* script, bool ended) {
+  if (!reportsModalRuns()) return;
+  const String& title = window->title();
+  const std::string name(title.begin(), title.end());
+  if (!script)
+    std::cerr << "ryx-host: the modal window \"" << name
+              << "\" was cancelled as soon as it was shown (no --ui script)\n";
+  else if (!ended || script->failed())
+    std::cerr << "ryx-host: the modal window \"" << name << "\" ended: " << script->error() << "\n";
+}
+}  // namespace
+
 void Application::resetForTesting() {
   setMainMenu(nullptr);
+  setOpenMenu(nullptr, {}, nullptr);
+  _pasteboard.clear();
+  _uiScript = nullptr;
   _mainMenuChanges = 0;
   _keyWindow = nullptr;
   _screens = {Screen{{0, 0, 1440, 900}, {0, 0, 1440, 878}}};
   _modalWindows.clear();
   _script = nullptr;
+}
+
+namespace {
+
+// The edit menu's actions, which the focused field's editor or text view takes.
+bool performEditAction(Window* window, const Selector& action) {
+  static const Selector actions[] = {"cut:", "copy:", "paste:", "selectAll:", "undo", "redo"};
+  if (std::find(std::begin(actions), std::end(actions), action) == std::end(actions)) return false;
+  Application& app = Application::shared();
+  TextField* field = window->editedField();
+  auto* view = dynamic_cast<TextView*>(window->firstResponder());
+  if (!field && !view) return false;
+  const String text = field ? field->stringValue() : view->string();
+  const Range s = field ? field->selectedRange() : view->selectedRange();
+  const long from = std::clamp(s.location, 0L, long(text.size()));
+  const String selected = text.substr(from, std::clamp(s.length, 0L, long(text.size()) - from));
+  if (action == "selectAll:") {
+    const Range all{0, long(text.size())};
+    field ? field->setSelectedRange(all) : view->setSelectedRange(all);
+  } else if (action == "copy:") {
+    app.setPasteboard(selected);
+  } else if (action == "cut:") {
+    app.setPasteboard(selected);
+    if (!selected.empty()) field ? window->doCommandBySelector("deleteBackward:") : (void)view->insertText(u"");
+  } else if (action == "paste:") {
+    window->insertText(app.pasteboard());
+  }
+  return true;
+}
+
+}  // namespace
+
+void Application::setOpenMenu(Menu* menu, const Point& location, View* view) {
+  assignRetained(_openMenu, menu);
+  _openMenuLocation = location;
+  _openMenuView = menu ? view : nullptr;
+}
+
+bool Application::sendAction(const Selector& action, Object* target, Object* sender) {
+  if (action.empty()) return false;
+  if (target) {
+    auto* t = dynamic_cast<ActionTarget*>(target);
+    if (!t) return false;
+    t->performAction(action, sender);
+    return true;
+  }
+  Window* window = _keyWindow;
+  if (!window) return false;
+  if (performEditAction(window, action)) return true;
+  std::vector<Object*> chain;
+  for (auto* v = dynamic_cast<View*>(window->firstResponder()); v; v = v->superview()) chain.push_back(v);
+  chain.push_back(window);
+  if (window->delegate()) chain.push_back(window->delegate());
+  for (Object* object : chain) {
+    auto* t = dynamic_cast<ActionTarget*>(object);
+    if (t && t->respondsToAction(action)) {
+      t->performAction(action, sender);
+      return true;
+    }
+  }
+  return false;
 }
 
 void Application::makeKey(Window* window) {
@@ -229,7 +547,15 @@ long Application::runModalForWindow(Window* window) {
   _modalWindows.push_back(window);
   _stopCode = 0;
   window->makeKeyAndOrderFront(nullptr);
-  if (_script) _script(window);
+  if (_uiScript) {
+    // Step by step until a step ends the run; a script that runs out or fails ends it too.
+    while (!_stopCode && _uiScript->performNextStep(window)) {
+    }
+    if (!_stopCode) _uiScript->ranOutWhileModal(window);
+  } else if (_script) {
+    _script(window);
+  }
+  if (!_script) reportModalEnd(window, _uiScript, _stopCode != 0);
   const long code = _stopCode ? _stopCode : kModalResponseAbort;
   _stopCode = 0;
   if (!_modalWindows.empty() && _modalWindows.back() == window) _modalWindows.pop_back();
@@ -250,7 +576,15 @@ ModalSession* Application::beginModalSession(Window* window) {
 long Application::runModalSession(ModalSession* session) {
   if (!session) return kModalResponseAbort;
   _stopCode = 0;
-  if (_script) _script(session->window);
+  if (_uiScript) {
+    // One step a turn; a script that runs out aborts rather than letting the loop spin.
+    if (!_uiScript->performNextStep(session->window) && !_stopCode) {
+      _uiScript->ranOutWhileModal(session->window);
+      _stopCode = kModalResponseAbort;
+    }
+  } else if (_script) {
+    _script(session->window);
+  }
   const long code = _stopCode ? _stopCode : kModalResponseContinue;
   _stopCode = 0;
   return code;

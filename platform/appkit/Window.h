@@ -17,6 +17,8 @@
 
 namespace appkit {
 
+class UIScript;
+
 enum WindowStyleMask : unsigned {
   kBorderlessWindowMask = 0,
   kTitledWindowMask = 1,
@@ -90,8 +92,36 @@ class Window : public Responder {
 
   Responder* firstResponder() const { return _firstResponder; }
   // The old responder must resign and the new one accept and become it; null makes the
-  // window itself the first responder.
+  // window itself the first responder. A text field that loses the focus ends its editing
+  // (its delegate hears controlTextDidEndEditing), a text view likewise (textDidEndEditing).
   bool makeFirstResponder(Responder* responder);
+
+  // ---- Keyboard ----
+  // The text view that edits the focused text field (one per window, made when first asked).
+  TextView* fieldEditor();
+  // The text field the field editor edits: the first responder when it is an editable field.
+  TextField* editedField() const;
+  // The views Tab walks through, in order: every visible view that accepts the focus (enabled,
+  // for a control), from the top down and, at the same height, from left to right.
+  std::vector<View*> keyViewLoop() const;
+  // Moves the focus to the next (previous) view of the loop, round the end.
+  void selectNextKeyView(Object* sender);
+  void selectPreviousKeyView(Object* sender);
+  // One key press: `key` is one character ("\r" Return, "\x1b" Escape, "\t" Tab, "\x7f"
+  // Delete backwards, any other text is typed). With Command it is a key equivalent: the
+  // window's buttons, then the main menu. Without, Return, Escape, Tab and Shift-Tab and
+  // Delete become the editing commands insertNewline:, cancelOperation:, insertTab:,
+  // insertBacktab: and deleteBackward: of the focused field or text view.
+  void keyDown(const String& key, unsigned long modifiers = 0);
+  // Types `text` into the focused field through its formatter, or into the focused text view;
+  // false when nothing editable has the focus.
+  bool insertText(const String& text);
+  // An editing command of the focused field, text view or window (see keyDown): its delegate
+  // first, then the responder's own work. Return and Escape end at the window's default
+  // (key equivalent "\r") and cancel (key equivalent "\x1b") buttons.
+  void doCommandBySelector(const Selector& command);
+  // The default button: the first visible, enabled button whose key equivalent is `key`.
+  Button* buttonWithKeyEquivalent(const String& key, unsigned long modifiers = 0) const;
 
   bool isVisible() const { return _visible; }
   bool isKeyWindow() const;
@@ -122,6 +152,7 @@ class Window : public Responder {
   Button* _buttons[3] = {nullptr, nullptr, nullptr};
   Responder* _firstResponder = nullptr;
   bool _visible = false;
+  TextView* _fieldEditor = nullptr;
 };
 
 class Panel : public Window {
@@ -138,12 +169,39 @@ class Panel : public Window {
   bool _keyOnlyIfNeeded = false;
 };
 
+// The open and save panel (an open panel is a save panel too): its content view holds the
+// panel's own file views (see FileBrowserView).
+class SavePanel : public Panel {
+  APPKIT_CLASS(SavePanel)
+ public:
+  SavePanel() : Panel(Rect{0, 0, 640, 420}, 1 | 2 | 8, 2, false) {}
+  const std::vector<String>& allowedFileTypes() const { return _allowedFileTypes; }
+  void setAllowedFileTypes(const std::vector<String>& types) { _allowedFileTypes = types; }
+  // Brings the visible browser columns up to date; counted for tests.
+  void validateVisibleColumns() { ++_columnValidations; }
+  long columnValidations() const { return _columnValidations; }
+
+ private:
+  std::vector<String> _allowedFileTypes;
+  long _columnValidations = 0;
+};
+
+// One of the system panel's private file views (icon, list, column or browser table view),
+// known only by its class name, as the panel builds them; reloadData is counted.
+class FileBrowserView : public View {
+ public:
+  explicit FileBrowserView(std::string className) : _className(std::move(className)) {}
+  const char* className() const override { return _className.c_str(); }
+  void reloadData() { ++_reloads; }
+  long reloads() const { return _reloads; }
+
+ private:
+  std::string _className;
+  long _reloads = 0;
+};
+
 class Menu;
 
-enum EventModifierFlags : unsigned long {
-  kShiftKeyMask = 1ul << 17,
-  kCommandKeyMask = 1ul << 20,
-};
 
 class MenuItem : public Object {
   APPKIT_CLASS(MenuItem)
@@ -174,6 +232,8 @@ class MenuItem : public Object {
   bool isEnabled() const;
   void setEnabled(bool on) { _enabled = on; }
   Menu* menu() const { return _menu; }
+  // True when `key` with `modifiers` is the item's key equivalent.
+  bool matchesKeyEquivalent(const String& key, unsigned long modifiers) const;
 
  private:
   friend class Menu;
@@ -201,10 +261,22 @@ class Menu : public Object {
   const std::vector<MenuItem*>& items() const { return _items; }
   long numberOfItems() const { return long(_items.size()); }
   MenuItem* itemWithTitle(const String& title) const;
+  // The menu whose item holds this one as its submenu; null for a top menu.
+  Menu* supermenu() const { return _supermenu; }
+  // Makes `menu` the item's submenu (as MenuItem::setSubmenu).
+  void setSubmenuForItem(Menu* menu, MenuItem* item);
+  long minimumWidth() const { return _minimumWidth; }
+  void setMinimumWidth(long width) { _minimumWidth = width; }
+  // Opens the menu at `location` in `view`'s coordinates. The stand-in shows it until the
+  // script chooses an item or another menu opens (Application::openMenu); answers true.
+  bool popUpMenuPositioningItem(MenuItem* item, const Point& location, View* view);
 
  private:
+  friend class MenuItem;
   String _title;
   std::vector<MenuItem*> _items;
+  Menu* _supermenu = nullptr;
+  long _minimumWidth = 0;
 };
 
 struct Screen {
@@ -256,9 +328,27 @@ class Application {
   long runModalSession(ModalSession* session);
   void endModalSession(ModalSession* session);
 
+  // Sends `action` to `target`, or, without one, along the key window's responder chain: the
+  // first responder, its superviews, the window, then the window's delegate; the first that
+  // answers the action takes it. False when none does.
+  bool sendAction(const Selector& action, Object* target, Object* sender);
+
+  // The pop-up or contextual menu now open (retained); null when none.
+  Menu* openMenu() const { return _openMenu; }
+  const Point& openMenuLocation() const { return _openMenuLocation; }
+  View* openMenuView() const { return _openMenuView; }
+  void setOpenMenu(Menu* menu, const Point& location, View* view);
+  // What Copy and Cut put on the pasteboard, and Paste types.
+  const String& pasteboard() const { return _pasteboard; }
+  void setPasteboard(const String& text) { _pasteboard = text; }
+
   // ---- Stand-in controls, for tests ----
   void setScreensForTesting(const std::vector<Screen>& screens);
   void setModalScriptForTesting(std::function<void(Window*)> script);
+  // The scripted user (appkit/UIScript.h), not owned: every modal run and session turn
+  // performs its steps; null removes it.
+  void setUIScript(UIScript* script) { _uiScript = script; }
+  UIScript* uiScript() const { return _uiScript; }
   // Back to a fresh application: no main menu, no key window, one 1440 x 900 screen, no script.
   void resetForTesting();
 
@@ -277,6 +367,11 @@ class Application {
   std::vector<Window*> _modalWindows;
   long _stopCode = 0;
   std::function<void(Window*)> _script;
+  UIScript* _uiScript = nullptr;
+  Menu* _openMenu = nullptr;
+  Point _openMenuLocation;
+  View* _openMenuView = nullptr;
+  String _pasteboard;
 };
 
 struct Notification {

@@ -1,5 +1,7 @@
 #include "dialog/CocoaHelperControls_Ryx_Tavrel.h"
 
+#include <algorithm>
+
 #include "appkit/Window.h"
 #include "dialog/DWWindow.h"
 
@@ -74,11 +76,13 @@ void CustomTabView_Ryx_Tavrel::setEnabled(bool enabled) {
   setNeedsDisplay(true);
 }
 
-bool KeyFilter_Ryx_Tavrel::isPartialStringValid(String* partial, Range*, const String&, Range,
-                                                String*) const {
+bool KeyFilter_Ryx_Tavrel::isPartialStringValid(String* partial, Range* proposedSelection, const String&,
+                                                Range, String*) const {
   if (!_controller || _objectID == 0 || !partial) return true;
   ucstring text = fromAppKitString(*partial);
   bool valid = true;
+  // Units refused before the proposed caret move it back by as many.
+  long caret = proposedSelection ? proposedSelection->location : 0;
   for (size_t i = 0; i < text.size();) {
     bool accept = true;
     const auto unit = static_cast<unsigned short>(text[i]);
@@ -87,12 +91,20 @@ bool KeyFilter_Ryx_Tavrel::isPartialStringValid(String* partial, Range*, const S
     if (accept) {
       ++i;
     } else {
+      if (long(i) < caret) --caret;
       text.erase(i, 1);
       valid = false;
     }
   }
-  if (!valid) *partial = toAppKitString(text);
-  return valid;
+  if (valid) return true;
+  *partial = toAppKitString(text);
+  if (proposedSelection) {
+    // The selection must lie inside the shortened text.
+    const long size = long(text.size());
+    const long location = std::clamp(caret, 0L, size);
+    *proposedSelection = Range{location, std::clamp(proposedSelection->length, 0L, size - location)};
+  }
+  return false;
 }
 
 namespace {

@@ -135,7 +135,8 @@ class KeyFilter_Ryx_Tavrel : public appkit::Formatter {
   void setObjectID(int id) { _objectID = id; }
 
   // Offers every unit of the proposed text to the handler, removes each refused one and
-  // answers NO with the remaining text when any was refused.
+  // answers NO with the remaining text when any was refused, its proposed selection moved
+  // back over the refused units and kept inside the shortened text.
   bool isPartialStringValid(appkit::String* partial, appkit::Range* proposedSelection,
                             const appkit::String& originalString, appkit::Range originalSelection,
                             appkit::String* errorDescription) const override;

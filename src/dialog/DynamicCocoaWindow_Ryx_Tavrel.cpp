@@ -387,11 +387,7 @@ void DynamicCocoaWindow_Ryx_Tavrel::disposeLayoutObjects(DWLayoutIterator positi
       if (!viewObject) return;
       NotificationCenter::defaultCenter().removeObserver(this);
       auto* capture = dynamic_cast<CaptureView*>(viewObject);
-      if (capture) capture->setCaptureSession(nullptr), capture->setDelegate(nullptr);
-      if (_cameraViewSession && _cameraViewInput) _cameraViewSession->removeInput(_cameraViewInput);
-      if (_cameraViewInput && _cameraViewInput->device() && _cameraViewInput->device()->isOpen())
-        _cameraViewInput->device()->close();
-      releaseCameraObjects();
+      tearDownCamera(capture);
       if (capture) capture->removeFromSuperviewWithoutNeedingDisplay();
       viewObject->release();
       return;
@@ -442,6 +438,26 @@ void DynamicCocoaWindow_Ryx_Tavrel::disposeLayoutObjects(DWLayoutIterator positi
     default:
       return;
   }
+}
+
+void DynamicCocoaWindow_Ryx_Tavrel::tearDownCamera(CaptureView* capture) {
+  CaptureDecompressedVideoOutput* output = nullptr;
+  {
+    // A frame in flight either finished before this or finds the output detached.
+    std::lock_guard<std::recursive_mutex> hold(_cameraLock);
+    if (_cameraViewSession) _cameraViewSession->stopRunning();
+    if (_cameraViewOutput) _cameraViewOutput->setDelegate(nullptr);
+    if (capture) capture->setCaptureSession(nullptr), capture->setDelegate(nullptr);
+    if (_cameraViewSession && _cameraViewInput) _cameraViewSession->removeInput(_cameraViewInput);
+    if (_cameraViewInput && _cameraViewInput->device() && _cameraViewInput->device()->isOpen())
+      _cameraViewInput->device()->close();
+    output = _cameraViewOutput;
+    if (output) output->retain();
+  }
+  // Outside the lock: a delivery that is waiting for it can finish.
+  if (output) output->waitForFramesInFlight(), output->release();
+  std::lock_guard<std::recursive_mutex> hold(_cameraLock);
+  releaseCameraObjects();
 }
 
 void DynamicCocoaWindow_Ryx_Tavrel::releaseCameraObjects() {
@@ -522,32 +538,6 @@ String DynamicCocoaWindow_Ryx_Tavrel::tableViewObjectValue(TableView* table, Tab
   return toAppKitString(it->items()[row]);
 }
 
-// ---- Running a window and the controls' events come later ----
-
-void DynamicCocoaWindow_Ryx_Tavrel::showWindow(bool) {}
-void DynamicCocoaWindow_Ryx_Tavrel::hideWindow() {}
-void DynamicCocoaWindow_Ryx_Tavrel::saveValues(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setWindowSize(int, int) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setRelativeWindowSize(int, int) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setAutoresizesControls(bool) {}
-void DynamicCocoaWindow_Ryx_Tavrel::positionLayoutObject(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setControlEnabled(DWLayoutIterator, bool) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setControlVisible(DWLayoutIterator, bool) {}
-void DynamicCocoaWindow_Ryx_Tavrel::setKeyboardFocusToControl(DWLayoutIterator) {}
-bool DynamicCocoaWindow_Ryx_Tavrel::isCheckBoxChecked(DWLayoutIterator, bool*) { return false; }
-bool DynamicCocoaWindow_Ryx_Tavrel::getRadioGroupValue(DWLayoutIterator, int*) { return false; }
-bool DynamicCocoaWindow_Ryx_Tavrel::isRadioButtonChecked(DWLayoutIterator, bool*) { return false; }
-bool DynamicCocoaWindow_Ryx_Tavrel::getComboBoxValue(DWLayoutIterator) { return false; }
-bool DynamicCocoaWindow_Ryx_Tavrel::getProgressBarValue(DWLayoutIterator) { return false; }
-bool DynamicCocoaWindow_Ryx_Tavrel::getListBoxSelection(DWLayoutIterator, int, int*) { return false; }
-void DynamicCocoaWindow_Ryx_Tavrel::updateButtonLabel(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::updateLabelText(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::updateEditText(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::copyEditText(DWLayoutIterator) {}
-void DynamicCocoaWindow_Ryx_Tavrel::performAction(const Selector&, Object*) {}
-void DynamicCocoaWindow_Ryx_Tavrel::customTextField_Ryx_Tavrel_updateContextualMenu(CustomTextField_Ryx_Tavrel*,
-                                                                                    Object*) {}
-void DynamicCocoaWindow_Ryx_Tavrel::hyperlinkLabelClick_Ryx_Tavrel(HyperlinkLabel_Ryx_Tavrel*) {}
 
 void useCocoaWindowPeers() {
   setDWWindowPeerFactory([](DynamicWindow* controller) -> std::unique_ptr<DWWindowPeer> {

@@ -13,14 +13,17 @@
 // dictionary's; disposeLayoutObjects gives both up. Back pointers (controller, layout, the
 // host's main menu, the modal session) are plain stores.
 //
-// This class builds and tears down windows and answers the window's key and close-box events;
-// showing, running and changing a built window and the controls' events come later and answer
-// as doing nothing for now.
+// Besides building and tearing down, it shows, runs, places and sizes the window, acts on the
+// control of one layout object (state, bounds, text, values, lists), and turns the controls'
+// actions and delegate questions into the controller's forwarders. Every operation on a
+// missing control does nothing and answers its neutral value.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <mutex>
 
 #include "appkit/Capture.h"
 #include "appkit/Window.h"
@@ -33,10 +36,13 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
                                       public DWWindowPeer,
                                       public appkit::WindowDelegate,
                                       public appkit::ActionTarget,
+                                      public appkit::ComboBoxDelegate,
+                                      public appkit::TextViewDelegate,
                                       public CustomTextFieldDelegate_Ryx_Tavrel,
                                       public HyperlinkLabelDelegate_Ryx_Tavrel,
                                       public appkit::ComboBoxDataSource,
-                                      public appkit::TableViewDataSource {
+                                      public appkit::TableViewDataSource,
+                                      public appkit::CaptureOutputDelegate {
   APPKIT_CLASS(DynamicCocoaWindow_Ryx_Tavrel)
  public:
   static constexpr long kRadioGroupBoxOffset = 100000;
@@ -85,6 +91,67 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
   // corner; -1 centres on that axis.
   void setWindowPosition(long left, long top);
 
+  // ---- Window operations ----
+  // Turns on the radio button the RadioController at `position` names by its value and
+  // turns its other buttons off.
+  void setRadioButtons(DWLayoutIterator position);
+  // A modal session that the caller pumps; none begins while a modal run or a session is on.
+  void beginModalSession();
+  void runModalSession();
+  void endModalSession();
+  void setWindowTitle(const appkit::String& title);
+  // The window's left edge and its top edge measured down from its screen's top (as
+  // setWindowPosition takes them), and its frame's size; 0 without a window.
+  long getWindowPositionLeft() const;
+  long getWindowPositionTop() const;
+  long getWindowWidth() const;
+  long getWindowHeight() const;
+
+  // ---- Control operations ----
+  // The layout rectangle the object's control covers (in its superview), or in screen
+  // coordinates when `convertingToGlobal`; all zero without a control. Always false.
+  bool getLayoutObjectBounds(DWLayoutIterator position, appkit::Rect* bounds, bool convertingToGlobal);
+  // Shows page `page` (1-based) of the TabControl; a page that does not exist is ignored.
+  void showTab(long page, DWLayoutIterator tabControl);
+  // Types `text` at the insertion point of the Edit (a single-line one only while it is
+  // being edited), then copies the Edit's text into the object.
+  void insertTextInEdit(const appkit::String& text, DWLayoutIterator position);
+  void clearEditText(DWLayoutIterator position);
+  void updateCheckBoxChecked(DWLayoutIterator position);
+  // The selected row of the RadioGroup; -1 when none or without a control.
+  long getRadioGroupValue(DWLayoutIterator position);
+  void updateRadioGroupValue(DWLayoutIterator position);
+  void setProgressBarValue(DWLayoutIterator position);
+  void updateWebViewURL(DWLayoutIterator position);
+  void updateWebViewContent(DWLayoutIterator position);
+  void printWebView(DWLayoutIterator position);
+
+  // ---- Combo box and list box operations ----
+  void copyComboBoxText(DWLayoutIterator position);
+  void updateComboBoxText(DWLayoutIterator position);
+  void updateComboBoxSelection(DWLayoutIterator position);
+  void clearComboBox(DWLayoutIterator position);
+  void addTextToComboBox(const appkit::String& text, DWLayoutIterator position);
+  void addItemsToComboBox(const ucstringlist& items, DWLayoutIterator position);
+  // An index outside the list is ignored.
+  void removeItemFromComboBox(long index, DWLayoutIterator position);
+  void reloadListBox(DWLayoutIterator position);
+  long getListBoxSelectedItemCount(DWLayoutIterator position);
+  ucstringlist getListBoxSelectedItems(DWLayoutIterator position);
+  // The first selected row after `last` (-1: the first selected row); -1 when none.
+  long getListBoxSelection(DWLayoutIterator position, long last);
+  // Selects exactly the row `value` (none for a negative value); a row that does not exist
+  // is ignored.
+  void setListBoxSelection(DWLayoutIterator position);
+  void removeSelectedItemsFromListBox(DWLayoutIterator position);
+
+  // ---- Quick menus ----
+  // Adds an entry per line to `menu`; with `quick`, lines name submenu paths ("A > B") and
+  // values ("Name ; value"), and each entry gets a record in menuItems.
+  void addMenuItems(const ucstringlist& lines, appkit::Menu* menu, int id, bool quick);
+  // Drops the records of the entries of `menu` and of its supermenus.
+  void removeMenuItemsForMenu(appkit::Menu* menu);
+
   // ---- Window delegate ----
   void windowDidBecomeKey(appkit::Window* window) override;
   void windowDidResignKey(appkit::Window* window) override;
@@ -95,6 +162,21 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
   void customTextField_Ryx_Tavrel_updateContextualMenu(CustomTextField_Ryx_Tavrel* field,
                                                         appkit::Object* menu) override;
   void hyperlinkLabelClick_Ryx_Tavrel(HyperlinkLabel_Ryx_Tavrel* label) override;
+  bool respondsToAction(const appkit::Selector& action) const override;
+  void controlTextDidEndEditing(appkit::Control* control) override;
+  bool controlTextViewDoCommandBySelector(appkit::Control* control, appkit::TextView* fieldEditor,
+                                          const appkit::Selector& command) override;
+  void textDidEndEditing(appkit::TextView* view) override;
+  bool textViewShouldChangeText(appkit::TextView* view, appkit::Range range,
+                                const appkit::String& replacement) override;
+  bool textViewDoCommandBySelector(appkit::TextView* view, const appkit::Selector& command) override;
+  appkit::Menu* textViewMenuForEvent(appkit::TextView* view, appkit::Menu* menu, long charIndex) override;
+  void comboBoxWillPopUp(appkit::ComboBox* comboBox) override;
+  void comboBoxSelectionDidChange(appkit::ComboBox* comboBox) override;
+  appkit::String comboBoxCompletedString(appkit::ComboBox* comboBox, const appkit::String& typed) override;
+  long comboBoxIndexOfItemWithStringValue(appkit::ComboBox* comboBox, const appkit::String& text) override;
+  // An edited cell of a ListBox: the text replaces the item at `row` (or is appended).
+  void tableViewSetObjectValue(appkit::TableView* table, const appkit::String& value, long row);
   long numberOfItemsInComboBox(appkit::ComboBox* comboBox) override;
   appkit::String comboBoxObjectValueForItemAtIndex(appkit::ComboBox* comboBox, long index) override;
   long numberOfRowsInTableView(appkit::TableView* table) override;
@@ -103,6 +185,22 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
 
   // Stores the limit; unless it is -1 the frame interval becomes 1000 / limit milliseconds.
   void setCameraViewFPSLimit(int limit);
+
+  // ---- Camera view (one per window; the position is not consulted) ----
+  void startCamera(DWLayoutIterator position);
+  void stopCamera(DWLayoutIterator position);
+  // Empties `names` and fills it with the display names of the devices now connected (video,
+  // then muxed); devices without a name are left out. Null does nothing.
+  void getCameraViewCameraNames(ucstringlist* names);
+  // Attaches the camera of that display name, else the first one; nothing without a session
+  // or without an input.
+  void selectCamera(const appkit::String& name, DWLayoutIterator position);
+  // A device was connected or disconnected: a camera that went is replaced by the first one,
+  // and the controller hears of the change for the window's camera view.
+  void cameraDevicesDidChange(const appkit::Notification& notification);
+  // The capture thread's frame: handed on at the rate limit, under the camera lock.
+  void captureOutputDidOutputVideoFrame(appkit::CaptureDecompressedVideoOutput* output,
+                                        appkit::PixelBuffer* frame) override;
 
   // ---- State ----
   DynamicWindow* controller() const { return _controller; }
@@ -168,6 +266,12 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
   void createWebView(Creation& c, const DWLayoutObject& o, appkit::View* parent);
   void createCameraView(Creation& c, const DWLayoutObject& o, appkit::View* parent);
   void releaseCameraObjects();
+  // The key under which `object` sits in `controls` (the last one); 0 when none.
+  long keyOfControl(const appkit::Object* object) const;
+  // The layout object with that id; false when there is none.
+  bool findObject(long id, DWLayoutIterator* position) const;
+  void buttonPress(appkit::Button* button);
+  void menuItemClick(appkit::MenuItem* item);
 
   DynamicWindow* _controller;
   appkit::Window* _window = nullptr;
@@ -186,6 +290,13 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
   std::map<std::uint64_t, DWMenuItemInfo_Ryx_Tavrel*> _menuItems;
   appkit::Menu* _fileMakerMainMenu = nullptr;
   appkit::Menu* _mainMenu = nullptr;
+  void refreshCameraDevices();
+  // Stops the session, detaches the frame receiver and removes the input under the camera
+  // lock, then waits for a frame still being delivered before anything is released.
+  void tearDownCamera(appkit::CaptureView* view);
+
+  // Keeps frame deliveries from overlapping each other and the camera's teardown.
+  std::recursive_mutex _cameraLock;
   std::vector<appkit::CaptureDevice*> _cameraViewDevices;
   appkit::CaptureSession* _cameraViewSession = nullptr;
   appkit::CaptureDeviceInput* _cameraViewInput = nullptr;
@@ -195,6 +306,10 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
   double _cameraViewTimeBetweenFrames = 0;
   double _cameraViewTimeBehind = 0;
 };
+
+// The index of the first sub-menu marker of a quick-menu line: a ">" outside any pair of
+// angle brackets; ucstring::npos when there is none.
+size_t findSubMenuMarker(const ucstring& text);
 
 // Makes DynamicWindow build its windows with DynamicCocoaWindow_Ryx_Tavrel peers.
 void useCocoaWindowPeers();

@@ -55,7 +55,8 @@ TEST(KeyFilter, RemovesEveryRefusedUnitAndKeepsTheRestInOrder) {
     Range selection{long(text.size()), 0};
     EXPECT_EQ(filter->isPartialStringValid(&text, &selection, u"", {}, nullptr), c.valid);
     EXPECT_EQ(text, c.shown);
-    EXPECT_EQ(selection, (Range{long(c.proposed.size()), 0}));
+    // The caret at the end stays at the end of what is left.
+    EXPECT_EQ(selection, (Range{long(c.shown.size()), 0}));
     // Every unit is offered, the earlier typed ones too.
     EXPECT_EQ(handler.offered.size(), c.type == 9 ? 0u : c.proposed.size());
     filter->release();
