@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -67,6 +68,9 @@ Options:
                        "Title", type TAG "text", type "text", press return|escape|tab|
                        shift-tab ('#' starts a comment). Without it every modal dialog
                        is cancelled as soon as it is shown, and ryx-host says so.
+  --snapshots DIR      writes a picture (PNG) of every dialog window into DIR (made when
+                       missing): "NN Title.png" as it is shown, "NN Title end.png" as
+                       its run ends
   --preferences        sends the application-preferences message before the
                        calculations, as the host's plug-in preferences button does:
                        the plug-in opens its configuration dialog
@@ -83,6 +87,8 @@ Examples:
   OK; the next calculation writes the debug log:
     printf 'check "Enable Debug Mode"\nclick "OK"\n' > debug-on.ui
     ryx-host --ui debug-on.ui 'RyxTavrel_Configure( "Debug" )' 'RyxTavrel_Version()'
+  The same with pictures of the dialog, as shown and as left, in the folder shots:
+    ryx-host --ui debug-on.ui --snapshots shots 'RyxTavrel_Configure( "Debug" )'
 
 Like the host, the plug-in keeps its preferences in the user's home folder ($HOME).
 Exit status: 0 when every calculation was evaluated, 3 when one failed, 1 when the plug-in
@@ -100,6 +106,7 @@ struct Options {
   bool listFunctions = false;
   bool preferences = false;
   std::string uiScript;
+  std::string snapshots;
   std::vector<std::string> calculations;
 };
 
@@ -133,7 +140,7 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     }
     static const char* const kOptionsWithValue[] = {"--plugin",      "--solution", "--host-version",
                                                     "--api-version", "--app-type", "--session",
-                                                    "--idle", "--ui"};
+                                                    "--idle", "--ui", "--snapshots"};
     if (std::find(std::begin(kOptionsWithValue), std::end(kOptionsWithValue), arg) ==
         std::end(kOptionsWithValue)) {
       std::cerr << "ryx-host: unknown option " << arg << " (see ryx-host --help)\n";
@@ -153,6 +160,8 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     };
     if (arg == "--ui") {
       options->uiScript = value;
+    } else if (arg == "--snapshots") {
+      options->snapshots = value;
     } else if (arg == "--plugin") {
       options->plugin = value;
     } else if (arg == "--solution") {
@@ -319,6 +328,16 @@ int main(int argc, char** argv) {
   // the host: the steps to take in every modal dialog, and that runs are to be reported.
   if (!options.uiScript.empty()) setenv("RYX_UI_SCRIPT", options.uiScript.c_str(), 1);
   setenv("RYX_UI_REPORT", "1", 1);
+  if (!options.snapshots.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.snapshots, error);
+    if (error) {
+      std::cerr << "ryx-host: cannot make the folder " << options.snapshots << ": "
+                << error.message() << "\n";
+      return 1;
+    }
+    setenv("RYX_UI_SNAPSHOTS", options.snapshots.c_str(), 1);
+  }
   const std::string library = libraryPath(options.plugin);
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

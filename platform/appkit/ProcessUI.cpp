@@ -1,5 +1,6 @@
 #include "appkit/ProcessUI.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -148,6 +149,31 @@ void installProcessUIScript(Application& application) {
     return;
   }
   application.setUIScript(&processScript());
+}
+
+namespace {
+
+WindowSnapshotter gSnapshotter = nullptr;
+
+}  // namespace
+
+void setWindowSnapshotter(WindowSnapshotter snapshotter) { gSnapshotter = snapshotter; }
+
+void snapshotModalWindow(const Window& window, bool end) {
+  static int shown = 0;
+  const char* folder = std::getenv("RYX_UI_SNAPSHOTS");
+  if (!folder || !*folder || !gSnapshotter) return;
+  if (!end) ++shown;
+  // The title as a file name: path separators and control characters become blanks.
+  std::string title(window.title().begin(), window.title().end());
+  for (char& c : title)
+    if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = ' ';
+  char number[16];
+  std::snprintf(number, sizeof number, "%02d", shown);
+  const std::string path =
+      std::string(folder) + "/" + number + " " + title + (end ? " end" : "") + ".png";
+  const std::string error = gSnapshotter(window, path);
+  if (!error.empty()) std::cerr << "ryx-host: no picture of \"" << title << "\": " << error << "\n";
 }
 
 }  // namespace appkit

@@ -25,4 +25,13 @@ void installProcessUIScript(Application& application);
 // Whether modal runs are reported (RYX_UI_REPORT).
 bool reportsModalRuns();
 
+// Pictures of the process's windows: with RYX_UI_SNAPSHOTS naming a folder, every modal window
+// is drawn into it when it is shown ("NN <title>.png") and when its run ends ("NN <title>
+// end.png"), NN counting the windows of the process. Drawing needs a snapshotter, which the
+// renderer (appkit/render) registers when it is linked in; answers an error text or empty.
+using WindowSnapshotter = std::string (*)(const Window& window, const std::string& path);
+void setWindowSnapshotter(WindowSnapshotter snapshotter);
+// Draws `window` when pictures are asked for; `end` tells the end of its modal run.
+void snapshotModalWindow(const Window& window, bool end);
+
 }  // namespace appkit

@@ -547,6 +547,7 @@ long Application::runModalForWindow(Window* window) {
   _modalWindows.push_back(window);
   _stopCode = 0;
   window->makeKeyAndOrderFront(nullptr);
+  snapshotModalWindow(*window, false);
   if (_uiScript) {
     // Step by step until a step ends the run; a script that runs out or fails ends it too.
     while (!_stopCode && _uiScript->performNextStep(window)) {
@@ -556,6 +557,7 @@ long Application::runModalForWindow(Window* window) {
     _script(window);
   }
   if (!_script) reportModalEnd(window, _uiScript, _stopCode != 0);
+  snapshotModalWindow(*window, true);
   const long code = _stopCode ? _stopCode : kModalResponseAbort;
   _stopCode = 0;
   if (!_modalWindows.empty() && _modalWindows.back() == window) _modalWindows.pop_back();

@@ -515,6 +515,31 @@ TEST_F(RyxHostTest, AScriptThatRunsOutOrCannotBeReadIsReported) {
   EXPECT_TRUE(contains(r.err, "line 1: unknown step wiggle")) << r.err;
 }
 
+// A picture of each dialog as it is shown and as it is left, for a person to look at.
+TEST_F(RyxHostTest, SnapshotsArePicturesOfEveryDialogShownAndLeft) {
+  const std::filesystem::path script = home() / "debug-on.ui";
+  std::ofstream(script) << "check \"Enable Debug Mode\"\nclick \"OK\"\n";
+  const std::filesystem::path shots = home() / "shots" / "made by ryx-host";
+  const CommandRun r = run({"--ui", script.string(), "--snapshots", shots.string(),
+                            "RyxTavrel_Configure( \"Debug\" )", "RyxTavrel_Configure()"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+    names.push_back(entry.path().filename().string());
+    EXPECT_EQ(content(entry.path()).substr(0, 8), "\x89PNG\r\n\x1a\n") << names.back();
+  }
+  std::sort(names.begin(), names.end());
+  const std::string title = "Ryx Tavrel - A FileMaker Pro Plug-in";
+  EXPECT_EQ(names, (std::vector<std::string>{"01 " + title + " end.png", "01 " + title + ".png",
+                                             "02 " + title + " end.png", "02 " + title + ".png"}));
+  // The second dialog had no steps left: cancelled at once, and said so.
+  EXPECT_TRUE(contains(r.err, "ended: ")) << r.err;
+
+  const CommandRun refused = run({"--snapshots", (home() / "debug-on.ui" / "x").string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(contains(refused.err, "ryx-host: cannot make the folder ")) << refused.err;
+}
+
 TEST_F(RyxHostTest, HelpShowsTheDebugTabExample) {
   const CommandRun r = run({"--help"});
   EXPECT_TRUE(contains(r.out, "ryx-host --ui debug-on.ui 'RyxTavrel_Configure( \"Debug\" )'"));
