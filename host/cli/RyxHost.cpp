@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -42,7 +43,8 @@ callbacks it registered; after each calculation the plug-in gets idle time. At t
 session is closed and the plug-in is shut down.
 
 Without calculations on the command line they are read from standard input, one per line,
-until the input ends or a line reads "quit" (with --functions, none are read).
+until the input ends or a line reads "quit" (with --functions or --preferences, none are
+read).
 
 Options:
   --plugin PATH        the plug-in's bundle (a .fmplugin folder) or its library
@@ -61,6 +63,17 @@ Options:
                        of this extension version shows it (FileMaker 15 and later
                        from 56, 11 to 14 from 52, older below) with the plug-in's
                        preferences ("AddHelp" off: prototypes without help)
+  --ui FILE            a script of the steps a person takes in the dialogs the plug-in
+                       shows, one a line: click "Title" or click TAG, check / uncheck
+                       "Title", type TAG "text", type "text", press return|escape|tab|
+                       shift-tab ('#' starts a comment). Without it every modal dialog
+                       is cancelled as soon as it is shown, and ryx-host says so.
+  --snapshots DIR      writes a picture (PNG) of every dialog window into DIR (made when
+                       missing): "NN Title.png" as it is shown, "NN Title end.png" as
+                       its run ends
+  --preferences        sends the application-preferences message before the
+                       calculations, as the host's plug-in preferences button does:
+                       the plug-in opens its configuration dialog
   -h, --help           shows this text
 
 Examples:
@@ -69,6 +82,13 @@ Examples:
   ryx-host --api-version 51 'RyxTavrel_Version()'
   ryx-host --functions --api-version 53
   ryx-host --functions 'RyxTavrel_Configure( "SET" ; "AddHelp" ; 0 )'
+
+  Opening the Debug tab of the configuration dialog, turning debug logging on and pressing
+  OK; the next calculation writes the debug log:
+    printf 'check "Enable Debug Mode"\nclick "OK"\n' > debug-on.ui
+    ryx-host --ui debug-on.ui 'RyxTavrel_Configure( "Debug" )' 'RyxTavrel_Version()'
+  The same with pictures of the dialog, as shown and as left, in the folder shots:
+    ryx-host --ui debug-on.ui --snapshots shots 'RyxTavrel_Configure( "Debug" )'
 
 Like the host, the plug-in keeps its preferences in the user's home folder ($HOME).
 Exit status: 0 when every calculation was evaluated, 3 when one failed, 1 when the plug-in
@@ -84,6 +104,9 @@ struct Options {
   long long session = 1;
   int idle = 1;
   bool listFunctions = false;
+  bool preferences = false;
+  std::string uiScript;
+  std::string snapshots;
   std::vector<std::string> calculations;
 };
 
@@ -103,6 +126,10 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
       *help = true;
       return true;
     }
+    if (arg == "--preferences") {
+      options->preferences = true;
+      continue;
+    }
     if (arg == "--functions") {
       options->listFunctions = true;
       continue;
@@ -113,7 +140,7 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     }
     static const char* const kOptionsWithValue[] = {"--plugin",      "--solution", "--host-version",
                                                     "--api-version", "--app-type", "--session",
-                                                    "--idle"};
+                                                    "--idle", "--ui", "--snapshots"};
     if (std::find(std::begin(kOptionsWithValue), std::end(kOptionsWithValue), arg) ==
         std::end(kOptionsWithValue)) {
       std::cerr << "ryx-host: unknown option " << arg << " (see ryx-host --help)\n";
@@ -131,7 +158,11 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
                 << ", not \"" << value << "\"\n";
       return std::nullopt;
     };
-    if (arg == "--plugin") {
+    if (arg == "--ui") {
+      options->uiScript = value;
+    } else if (arg == "--snapshots") {
+      options->snapshots = value;
+    } else if (arg == "--plugin") {
       options->plugin = value;
     } else if (arg == "--solution") {
       options->solution = value;
@@ -201,6 +232,8 @@ class LoadedPlugin {
   void idle(fmx::uint8 level, fmx::ptrtype session) { send(fmx::kMessageIdle, level, session, 0); }
   void endSession(fmx::ptrtype session) { send(fmx::kMessageSessionShutdown, 0, session, 0); }
   void shutdown() { send(fmx::kMessageShutdown, 0, 0, 0); }
+  // What the host's plug-in preferences button sends: the plug-in opens its settings.
+  void appPrefs() { send(fmx::kMessageAppPrefs, 0, 0, 0); }
 
  private:
   void send(fmx::uint8 message, fmx::uint8 parameter1, fmx::ptrtype parameter2,
@@ -291,6 +324,20 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The window toolkit of the process reads these as it starts, as a person sits in front of
+  // the host: the steps to take in every modal dialog, and that runs are to be reported.
+  if (!options.uiScript.empty()) setenv("RYX_UI_SCRIPT", options.uiScript.c_str(), 1);
+  setenv("RYX_UI_REPORT", "1", 1);
+  if (!options.snapshots.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.snapshots, error);
+    if (error) {
+      std::cerr << "ryx-host: cannot make the folder " << options.snapshots << ": "
+                << error.message() << "\n";
+      return 1;
+    }
+    setenv("RYX_UI_SNAPSHOTS", options.snapshots.c_str(), 1);
+  }
   const std::string library = libraryPath(options.plugin);
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
@@ -328,7 +375,12 @@ int main(int argc, char** argv) {
                 << "Functions: " << ryxhost::registeredFunctions().size()
                 << " registered (ryx-host --functions lists them)\n";
 
-      const bool readInput = options.calculations.empty() && !options.listFunctions;
+      if (options.preferences) {
+        std::cout << "\nApplication preferences: the plug-in's preferences message sent\n";
+        plugin.appPrefs();
+      }
+      const bool readInput =
+          options.calculations.empty() && !options.listFunctions && !options.preferences;
       const bool prompt = readInput && isatty(STDIN_FILENO);
       const ryxhost::Owned<fmx::ExprEnv> environment = ryxhost::newEnvironment(session);
       const auto evaluate = [&](const std::string& calculation) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "appkit/Window.h"
+
 namespace appkit {
 namespace {
 
@@ -32,9 +34,46 @@ void setCaptureDevicesForTesting(const std::vector<CaptureDevice::Fake>& devices
   for (const auto& fake : devices) connected().push_back(new CaptureDevice(fake));
 }
 
+void connectCaptureDeviceForTesting(const CaptureDevice::Fake& fake) {
+  auto* device = new CaptureDevice(fake);
+  connected().push_back(device);
+  NotificationCenter::defaultCenter().postNotification(kCaptureDeviceWasConnectedNotification, device);
+}
+
+void disconnectCaptureDeviceForTesting(const String& uniqueID) {
+  auto it = std::find_if(connected().begin(), connected().end(),
+                         [&](CaptureDevice* d) { return d->uniqueID() == uniqueID; });
+  if (it == connected().end()) return;
+  CaptureDevice* device = *it;
+  connected().erase(it);
+  NotificationCenter::defaultCenter().postNotification(kCaptureDeviceWasDisconnectedNotification,
+                                                       device);
+  device->release();
+}
+
 CaptureSession::~CaptureSession() {
   for (auto* input : _inputs) input->release();
-  for (auto* output : _outputs) output->release();
+  for (auto* output : _outputs) output->setSession(nullptr), output->release();
+}
+
+bool CaptureDecompressedVideoOutput::deliverFrame(PixelBuffer* frame) {
+  CaptureOutputDelegate* receiver = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(_mutex);
+    if (!_session || !_session->isRunning()) return false;
+    receiver = dynamic_cast<CaptureOutputDelegate*>(_delegate);
+    if (!receiver) return false;
+    ++_inFlight;
+  }
+  receiver->captureOutputDidOutputVideoFrame(this, frame);
+  std::lock_guard<std::mutex> hold(_mutex);
+  if (--_inFlight == 0) _idle.notify_all();
+  return true;
+}
+
+void CaptureDecompressedVideoOutput::waitForFramesInFlight() {
+  std::unique_lock<std::mutex> hold(_mutex);
+  _idle.wait(hold, [this] { return _inFlight == 0; });
 }
 
 bool CaptureSession::addInput(CaptureDeviceInput* input, String* error) {
@@ -60,6 +99,7 @@ bool CaptureSession::addOutput(CaptureDecompressedVideoOutput* output, String* e
     return false;
   }
   output->retain();
+  output->setSession(this);
   _outputs.push_back(output);
   return true;
 }

@@ -1,9 +1,15 @@
 // Capture: the camera capture objects of the window-toolkit stand-in, over a fake capture
 // source. The machine has no cameras unless a test lists some (setCaptureDevicesForTesting);
-// a fake device can refuse to open or be refused by a session. Nothing captures frames here.
+// a fake device can refuse to open or be refused by a session. Frames come only when a test
+// hands them to an output (deliverFrame), from any thread, as the capture framework's thread
+// would.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,10 +27,18 @@ class CaptureDevice : public Object {
   APPKIT_CLASS(CaptureDevice)
  public:
   struct Fake {
+    Fake(String uniqueID = {}, String mediaType = kMediaTypeVideo, bool failsToOpen = false,
+         bool refusedBySession = false, String name = {})
+        : uniqueID(std::move(uniqueID)),
+          mediaType(std::move(mediaType)),
+          failsToOpen(failsToOpen),
+          refusedBySession(refusedBySession),
+          name(std::move(name)) {}
     String uniqueID;
     String mediaType = kMediaTypeVideo;
     bool failsToOpen = false;
     bool refusedBySession = false;
+    String name;  // the display name; empty: none
   };
   explicit CaptureDevice(const Fake& fake) : _fake(fake) {}
   // The devices of the media type now connected, in the order they were listed (not retained:
@@ -32,6 +46,7 @@ class CaptureDevice : public Object {
   static std::vector<CaptureDevice*> inputDevicesWithMediaType(const String& mediaType);
 
   const String& uniqueID() const { return _fake.uniqueID; }
+  const String& localizedDisplayName() const { return _fake.name; }
   const String& mediaType() const { return _fake.mediaType; }
   bool refusedBySession() const { return _fake.refusedBySession; }
   bool open();
@@ -45,6 +60,49 @@ class CaptureDevice : public Object {
 
 // Replaces the connected fake devices (empty: no camera).
 void setCaptureDevicesForTesting(const std::vector<CaptureDevice::Fake>& devices);
+// Connects one more fake device, or disconnects the one with that unique id, and posts the
+// matching notification with the device as its object.
+void connectCaptureDeviceForTesting(const CaptureDevice::Fake& device);
+void disconnectCaptureDeviceForTesting(const String& uniqueID);
+
+inline constexpr std::uint32_t kPixelFormat32ARGB = 32;
+
+// A frame's pixels (CVPixelBuffer): rows of 4-byte pixels.
+class PixelBuffer : public Object {
+  APPKIT_CLASS(PixelBuffer)
+ public:
+  PixelBuffer(std::uint32_t format, long width, long height)
+      : _format(format), _width(width), _height(height), _bytes(std::size_t(width * height * 4)) {}
+  std::uint32_t pixelFormatType() const { return _format; }
+  long width() const { return _width; }
+  long height() const { return _height; }
+  // 0 on success (the address stays valid until unlockBaseAddress).
+  int lockBaseAddress() { return _lockFails ? -6660 : (_locked = true, 0); }
+  void unlockBaseAddress() { _locked = false; }
+  unsigned char* baseAddress() { return _locked && !_bytes.empty() ? _bytes.data() : nullptr; }
+  std::vector<unsigned char>& bytes() { return _bytes; }
+  void setLockFailsForTesting(bool fails) { _lockFails = fails; }
+
+ private:
+  std::uint32_t _format;
+  long _width;
+  long _height;
+  std::vector<unsigned char> _bytes;
+  bool _locked = false;
+  bool _lockFails = false;
+};
+
+class CaptureDecompressedVideoOutput;
+
+// The receiver of an output's frames; called on the capture thread.
+class CaptureOutputDelegate {
+ public:
+  virtual void captureOutputDidOutputVideoFrame(CaptureDecompressedVideoOutput* output,
+                                                PixelBuffer* frame) = 0;
+
+ protected:
+  ~CaptureOutputDelegate() = default;
+};
 
 class CaptureDeviceInput : public Object {
   APPKIT_CLASS(CaptureDeviceInput)
@@ -61,19 +119,41 @@ class CaptureDeviceInput : public Object {
   CaptureDevice* _device;
 };
 
+class CaptureSession;
+
 class CaptureDecompressedVideoOutput : public Object {
   APPKIT_CLASS(CaptureDecompressedVideoOutput)
  public:
   CaptureDecompressedVideoOutput() = default;
-  Object* delegate() const { return _delegate; }
-  void setDelegate(Object* delegate) { _delegate = delegate; }
+  Object* delegate() const {
+    std::lock_guard<std::mutex> hold(_mutex);
+    return _delegate;
+  }
+  // Frames already being delivered finish; no later frame reaches the old delegate.
+  void setDelegate(Object* delegate) {
+    std::lock_guard<std::mutex> hold(_mutex);
+    _delegate = delegate;
+  }
+  // The capture thread's side: hands `frame` to the delegate while the output belongs to a
+  // running session and has a delegate; false when it was not handed on.
+  bool deliverFrame(PixelBuffer* frame);
+  // Returns once no frame is being delivered.
+  void waitForFramesInFlight();
+  void setSession(CaptureSession* session) {
+    std::lock_guard<std::mutex> hold(_mutex);
+    _session = session;
+  }
   const std::map<std::string, double>& pixelBufferAttributes() const { return _attributes; }
   void setPixelBufferAttributes(const std::map<std::string, double>& attributes) {
     _attributes = attributes;
   }
 
  private:
+  mutable std::mutex _mutex;
+  std::condition_variable _idle;
+  int _inFlight = 0;
   Object* _delegate = nullptr;
+  CaptureSession* _session = nullptr;  // not retained
   std::map<std::string, double> _attributes;
 };
 
@@ -88,7 +168,7 @@ class CaptureSession : public Object {
   bool addOutput(CaptureDecompressedVideoOutput* output, String* error);
   const std::vector<CaptureDeviceInput*>& inputs() const { return _inputs; }
   const std::vector<CaptureDecompressedVideoOutput*>& outputs() const { return _outputs; }
-  bool isRunning() const { return _running; }
+  bool isRunning() const { return _running.load(); }
   void startRunning() { _running = true; }
   void stopRunning() { _running = false; }
 
@@ -98,7 +178,7 @@ class CaptureSession : public Object {
  private:
   std::vector<CaptureDeviceInput*> _inputs;
   std::vector<CaptureDecompressedVideoOutput*> _outputs;
-  bool _running = false;
+  std::atomic<bool> _running{false};
 };
 
 class CaptureView : public View {

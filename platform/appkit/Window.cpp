@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <stdexcept>
 
+#include "appkit/ProcessUI.h"
 #include "appkit/UIScript.h"
 
 namespace appkit {
@@ -421,11 +423,28 @@ MenuItem* Menu::itemWithTitle(const String& title) const {
 }
 
 Application& Application::shared() {
-  static Application* app = new Application;
+  static Application* app = [] {
+    auto* made = new Application;
+    installProcessUIScript(*made);
+    return made;
+  }();
   return *app;
 }
 
 Application::Application() { resetForTesting(); }
+
+namespace {
+void reportModalEnd(Window* window, UIScript* script, bool ended) {
+  if (!reportsModalRuns()) return;
+  const String& title = window->title();
+  const std::string name(title.begin(), title.end());
+  if (!script)
+    std::cerr << "ryx-host: the modal window \"" << name
+              << "\" was cancelled as soon as it was shown (no --ui script)\n";
+  else if (!ended || script->failed())
+    std::cerr << "ryx-host: the modal window \"" << name << "\" ended: " << script->error() << "\n";
+}
+}  // namespace
 
 void Application::resetForTesting() {
   setMainMenu(nullptr);
@@ -528,6 +547,7 @@ long Application::runModalForWindow(Window* window) {
   _modalWindows.push_back(window);
   _stopCode = 0;
   window->makeKeyAndOrderFront(nullptr);
+  snapshotModalWindow(*window, false);
   if (_uiScript) {
     // Step by step until a step ends the run; a script that runs out or fails ends it too.
     while (!_stopCode && _uiScript->performNextStep(window)) {
@@ -536,6 +556,8 @@ long Application::runModalForWindow(Window* window) {
   } else if (_script) {
     _script(window);
   }
+  if (!_script) reportModalEnd(window, _uiScript, _stopCode != 0);
+  snapshotModalWindow(*window, true);
   const long code = _stopCode ? _stopCode : kModalResponseAbort;
   _stopCode = 0;
   if (!_modalWindows.empty() && _modalWindows.back() == window) _modalWindows.pop_back();

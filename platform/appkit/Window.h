@@ -169,6 +169,37 @@ class Panel : public Window {
   bool _keyOnlyIfNeeded = false;
 };
 
+// The open and save panel (an open panel is a save panel too): its content view holds the
+// panel's own file views (see FileBrowserView).
+class SavePanel : public Panel {
+  APPKIT_CLASS(SavePanel)
+ public:
+  SavePanel() : Panel(Rect{0, 0, 640, 420}, 1 | 2 | 8, 2, false) {}
+  const std::vector<String>& allowedFileTypes() const { return _allowedFileTypes; }
+  void setAllowedFileTypes(const std::vector<String>& types) { _allowedFileTypes = types; }
+  // Brings the visible browser columns up to date; counted for tests.
+  void validateVisibleColumns() { ++_columnValidations; }
+  long columnValidations() const { return _columnValidations; }
+
+ private:
+  std::vector<String> _allowedFileTypes;
+  long _columnValidations = 0;
+};
+
+// One of the system panel's private file views (icon, list, column or browser table view),
+// known only by its class name, as the panel builds them; reloadData is counted.
+class FileBrowserView : public View {
+ public:
+  explicit FileBrowserView(std::string className) : _className(std::move(className)) {}
+  const char* className() const override { return _className.c_str(); }
+  void reloadData() { ++_reloads; }
+  long reloads() const { return _reloads; }
+
+ private:
+  std::string _className;
+  long _reloads = 0;
+};
+
 class Menu;
 
 

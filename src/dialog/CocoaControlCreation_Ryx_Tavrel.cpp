@@ -679,7 +679,8 @@ void DynamicCocoaWindow_Ryx_Tavrel::createCameraView(Creation& c, const DWLayout
   c.line(__LINE__, "registering for device list change notifications");
   // The devices post these with themselves as sender, so the registration takes any sender.
   for (const char16_t* name : {kCaptureDeviceWasConnectedNotification, kCaptureDeviceWasDisconnectedNotification})
-    NotificationCenter::defaultCenter().addObserver(this, [](const Notification&) {}, name, nullptr);
+    NotificationCenter::defaultCenter().addObserver(
+        this, [this](const Notification& n) { cameraDevicesDidChange(n); }, name, nullptr);
   setCameraViewFPSLimit(20);
   _cameraViewLastFrameTime = 0;
   _cameraViewTimeBehind = 0.0;

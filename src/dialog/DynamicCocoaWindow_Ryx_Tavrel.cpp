@@ -387,11 +387,7 @@ void DynamicCocoaWindow_Ryx_Tavrel::disposeLayoutObjects(DWLayoutIterator positi
       if (!viewObject) return;
       NotificationCenter::defaultCenter().removeObserver(this);
       auto* capture = dynamic_cast<CaptureView*>(viewObject);
-      if (capture) capture->setCaptureSession(nullptr), capture->setDelegate(nullptr);
-      if (_cameraViewSession && _cameraViewInput) _cameraViewSession->removeInput(_cameraViewInput);
-      if (_cameraViewInput && _cameraViewInput->device() && _cameraViewInput->device()->isOpen())
-        _cameraViewInput->device()->close();
-      releaseCameraObjects();
+      tearDownCamera(capture);
       if (capture) capture->removeFromSuperviewWithoutNeedingDisplay();
       viewObject->release();
       return;
@@ -442,6 +438,26 @@ void DynamicCocoaWindow_Ryx_Tavrel::disposeLayoutObjects(DWLayoutIterator positi
     default:
       return;
   }
+}
+
+void DynamicCocoaWindow_Ryx_Tavrel::tearDownCamera(CaptureView* capture) {
+  CaptureDecompressedVideoOutput* output = nullptr;
+  {
+    // A frame in flight either finished before this or finds the output detached.
+    std::lock_guard<std::recursive_mutex> hold(_cameraLock);
+    if (_cameraViewSession) _cameraViewSession->stopRunning();
+    if (_cameraViewOutput) _cameraViewOutput->setDelegate(nullptr);
+    if (capture) capture->setCaptureSession(nullptr), capture->setDelegate(nullptr);
+    if (_cameraViewSession && _cameraViewInput) _cameraViewSession->removeInput(_cameraViewInput);
+    if (_cameraViewInput && _cameraViewInput->device() && _cameraViewInput->device()->isOpen())
+      _cameraViewInput->device()->close();
+    output = _cameraViewOutput;
+    if (output) output->retain();
+  }
+  // Outside the lock: a delivery that is waiting for it can finish.
+  if (output) output->waitForFramesInFlight(), output->release();
+  std::lock_guard<std::recursive_mutex> hold(_cameraLock);
+  releaseCameraObjects();
 }
 
 void DynamicCocoaWindow_Ryx_Tavrel::releaseCameraObjects() {

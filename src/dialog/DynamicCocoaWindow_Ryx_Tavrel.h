@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+#include <mutex>
+
 #include "appkit/Capture.h"
 #include "appkit/Window.h"
 #include "dialog/CocoaHelperControls_Ryx_Tavrel.h"
@@ -39,7 +41,8 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
                                       public CustomTextFieldDelegate_Ryx_Tavrel,
                                       public HyperlinkLabelDelegate_Ryx_Tavrel,
                                       public appkit::ComboBoxDataSource,
-                                      public appkit::TableViewDataSource {
+                                      public appkit::TableViewDataSource,
+                                      public appkit::CaptureOutputDelegate {
   APPKIT_CLASS(DynamicCocoaWindow_Ryx_Tavrel)
  public:
   static constexpr long kRadioGroupBoxOffset = 100000;
@@ -183,6 +186,22 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
   // Stores the limit; unless it is -1 the frame interval becomes 1000 / limit milliseconds.
   void setCameraViewFPSLimit(int limit);
 
+  // ---- Camera view (one per window; the position is not consulted) ----
+  void startCamera(DWLayoutIterator position);
+  void stopCamera(DWLayoutIterator position);
+  // Empties `names` and fills it with the display names of the devices now connected (video,
+  // then muxed); devices without a name are left out. Null does nothing.
+  void getCameraViewCameraNames(ucstringlist* names);
+  // Attaches the camera of that display name, else the first one; nothing without a session
+  // or without an input.
+  void selectCamera(const appkit::String& name, DWLayoutIterator position);
+  // A device was connected or disconnected: a camera that went is replaced by the first one,
+  // and the controller hears of the change for the window's camera view.
+  void cameraDevicesDidChange(const appkit::Notification& notification);
+  // The capture thread's frame: handed on at the rate limit, under the camera lock.
+  void captureOutputDidOutputVideoFrame(appkit::CaptureDecompressedVideoOutput* output,
+                                        appkit::PixelBuffer* frame) override;
+
   // ---- State ----
   DynamicWindow* controller() const { return _controller; }
   appkit::Window* window() const { return _window; }
@@ -271,6 +290,13 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
   std::map<std::uint64_t, DWMenuItemInfo_Ryx_Tavrel*> _menuItems;
   appkit::Menu* _fileMakerMainMenu = nullptr;
   appkit::Menu* _mainMenu = nullptr;
+  void refreshCameraDevices();
+  // Stops the session, detaches the frame receiver and removes the input under the camera
+  // lock, then waits for a frame still being delivered before anything is released.
+  void tearDownCamera(appkit::CaptureView* view);
+
+  // Keeps frame deliveries from overlapping each other and the camera's teardown.
+  std::recursive_mutex _cameraLock;
   std::vector<appkit::CaptureDevice*> _cameraViewDevices;
   appkit::CaptureSession* _cameraViewSession = nullptr;
   appkit::CaptureDeviceInput* _cameraViewInput = nullptr;

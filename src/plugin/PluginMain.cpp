@@ -259,8 +259,10 @@ ucstring pluginAppPrefs(const ucstring& initialTab) {
   bool addHelpBefore = false;
   readAddHelp(debug, true, u"", &addHelpBefore);
 
-  // The dialog runs without the configuration lock: it takes it itself when it saves.
-  const ucstring error = dialog.show(&initialTab);
+  // The dialog runs without the configuration lock: it takes it itself when it saves. Its
+  // answer is the tab name it recognised, which is no error.
+  ucstring tab = initialTab;
+  dialog.show(&tab);
 
   bool addHelpAfter = true;
   if (readAddHelp(debug, false, u"(2)", &addHelpAfter) && addHelpBefore != addHelpAfter) {
@@ -273,5 +275,5 @@ ucstring pluginAppPrefs(const ucstring& initialTab) {
     }
     pluginRegisterFunctions();
   }
-  return error;
+  return ucstring();
 }

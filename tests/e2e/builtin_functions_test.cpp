@@ -16,9 +16,8 @@ using ryxhost::RegistrationCall;
 namespace {
 
 const std::u16string kVersionText = u"Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)";
-const std::u16string kDialogMissing =
-    u"ERROR: Configure: The Configuration Dialog is not available in this version of the "
-    u"plug-in.";
+// Without a script of dialog steps the host cancels the modal dialog as soon as it is shown.
+const std::u16string kDialogShown = u"Configuration dialog shown.";
 const std::u16string kCaughtException = u"ERROR: Plug-in Function caught an unhandled exception.";
 
 struct ExpectedRegistration {
@@ -174,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{u"RyxTavrel_Version", {u"", u"GET"}, kVersionText},
         AnswerCase{u"RyxTavrel_Version", {u"Auto Update"}, u"02010000"},
         AnswerCase{u"RyxTavrel_Version", {u" autoupdate "}, u"02010000"},
-        AnswerCase{u"RyxTavrel_Version", {u"about"}, kDialogMissing},
-        AnswerCase{u"RyxTavrel_Version", {u"Configure"}, kDialogMissing},
+        AnswerCase{u"RyxTavrel_Version", {u"about"}, u"Configuration dialog shown. (Initial tab: ABOUT)"},
+        AnswerCase{u"RyxTavrel_Version", {u"Configure"}, kDialogShown},
         AnswerCase{u"RyxTavrel_Version", {u"get", u"DebugMode"}, u"Debugging is off."},
         AnswerCase{u"RyxTavrel_Version", {u"SET", u"Colour", u"red"}, u"Preference set."},
         AnswerCase{u"RyxTavrel_VersionAutoUpdate", {}, u"02010000"}));
@@ -185,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Configure, AnswerTest,
     ::testing::Values(
-        AnswerCase{u"RyxTavrel_Configure", {}, kDialogMissing},
-        AnswerCase{u"RyxTavrel_Configure", {u" about "}, kDialogMissing},
-        AnswerCase{u"RyxTavrel_Configure", {u"Debug"}, kDialogMissing},
+        AnswerCase{u"RyxTavrel_Configure", {}, kDialogShown},
+        AnswerCase{u"RyxTavrel_Configure", {u" about "}, u"Configuration dialog shown. (Initial tab: about)"},
+        AnswerCase{u"RyxTavrel_Configure", {u"Debug"}, u"Configuration dialog shown. (Initial tab: Debug)"},
         AnswerCase{u"RyxTavrel_Configure", {u"GET", u"DebugMode"}, u"Debugging is off."},
         AnswerCase{u"RyxTavrel_Configure", {u"get", u" debug mode "}, u"Debugging is off."},
         AnswerCase{u"RyxTavrel_Configure", {u"GET", u"ExtraDebugInfo"}, u"Extra debugging is off."},

@@ -464,6 +464,88 @@ TEST_F(RyxHostTest, TheHostsExecuteSqlReadsWhatTheSdksSqlCallWrote) {
   EXPECT_TRUE(contains(r.out, "\nRyx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1) / 8\n")) << r.out;
 }
 
+// ---- Dialogs ----
+
+std::string folderText(const std::filesystem::path& folder) {
+  std::string all;
+  if (!std::filesystem::exists(folder)) return all;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) all += content(entry.path());
+  return all;
+}
+
+TEST_F(RyxHostTest, AScriptedConfigureTurnsDebugLoggingOnAndKeepsWhatWasChosen) {
+  const std::filesystem::path script = home() / "choices.ui";
+  std::ofstream(script) << "# the Debug tab is open\n"
+                           "check \"Enable Debug Mode\"\n"
+                           "click \"Basics\"\n"
+                           "uncheck \"Add Help Comments to External Functions\"\n"
+                           "click \"OK\"\n";
+  const CommandRun r =
+      run({"--ui", script.string(), "RyxTavrel_Configure( \"Debug\" )", "RyxTavrel_Version()"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "Configuration dialog shown. (Initial tab: Debug)")) << r.out;
+  EXPECT_EQ(r.err, "");
+  const std::string log = folderText(home() / "Desktop" / "Ryx Tavrel Debug Logs");
+  EXPECT_TRUE(contains(log, "VersionFunctionCallback")) << "the next calculation is logged";
+  const std::string prefs =
+      content(home() / "Library/Preferences/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Prefs");
+  EXPECT_TRUE(contains(prefs, "AddHelp=0")) << prefs;
+  EXPECT_TRUE(contains(prefs, "DebugMode=\"On\"")) << prefs;
+}
+
+TEST_F(RyxHostTest, WithoutAScriptTheDialogIsCancelledAndNothingChanges) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"RyxTavrel_Configure()"}, std::vector<std::string>{"--preferences"}}) {
+    const CommandRun r = run(arguments);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "ryx-host: the modal window \"Ryx Tavrel - A FileMaker Pro "
+                                "Plug-in\" was cancelled as soon as it was shown (no --ui script)"))
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(home() / "Desktop" / "Ryx Tavrel Debug Logs"));
+  }
+}
+
+TEST_F(RyxHostTest, AScriptThatRunsOutOrCannotBeReadIsReported) {
+  const std::filesystem::path script = home() / "short.ui";
+  std::ofstream(script) << "check \"Enable Debug Mode\"\n";
+  CommandRun r = run({"--ui", script.string(), "RyxTavrel_Configure( \"Debug\" )"});
+  EXPECT_TRUE(contains(r.err, "ended: ")) << r.err;
+  std::ofstream(script) << "wiggle \"OK\"\n";
+  r = run({"--ui", script.string(), "RyxTavrel_Configure()"});
+  EXPECT_TRUE(contains(r.err, "line 1: unknown step wiggle")) << r.err;
+}
+
+// A picture of each dialog as it is shown and as it is left, for a person to look at.
+TEST_F(RyxHostTest, SnapshotsArePicturesOfEveryDialogShownAndLeft) {
+  const std::filesystem::path script = home() / "debug-on.ui";
+  std::ofstream(script) << "check \"Enable Debug Mode\"\nclick \"OK\"\n";
+  const std::filesystem::path shots = home() / "shots" / "made by ryx-host";
+  const CommandRun r = run({"--ui", script.string(), "--snapshots", shots.string(),
+                            "RyxTavrel_Configure( \"Debug\" )", "RyxTavrel_Configure()"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+    names.push_back(entry.path().filename().string());
+    EXPECT_EQ(content(entry.path()).substr(0, 8), "\x89PNG\r\n\x1a\n") << names.back();
+  }
+  std::sort(names.begin(), names.end());
+  const std::string title = "Ryx Tavrel - A FileMaker Pro Plug-in";
+  EXPECT_EQ(names, (std::vector<std::string>{"01 " + title + " end.png", "01 " + title + ".png",
+                                             "02 " + title + " end.png", "02 " + title + ".png"}));
+  // The second dialog had no steps left: cancelled at once, and said so.
+  EXPECT_TRUE(contains(r.err, "ended: ")) << r.err;
+
+  const CommandRun refused = run({"--snapshots", (home() / "debug-on.ui" / "x").string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(contains(refused.err, "ryx-host: cannot make the folder ")) << refused.err;
+}
+
+TEST_F(RyxHostTest, HelpShowsTheDebugTabExample) {
+  const CommandRun r = run({"--help"});
+  EXPECT_TRUE(contains(r.out, "ryx-host --ui debug-on.ui 'RyxTavrel_Configure( \"Debug\" )'"));
+  EXPECT_TRUE(contains(r.out, "check \"Enable Debug Mode\""));
+}
+
 struct FailureCase {
   std::vector<std::string> arguments;
   int status;

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "appkit/Capture.h"
+#include "appkit/ProcessUI.h"
 
 namespace appkit {
 namespace {
@@ -634,4 +635,16 @@ std::string renderWindowToPNG(const Window& window, const std::string& path) {
   return {};
 }
 
+}  // namespace appkit
+
+namespace appkit {
+namespace {
+
+// Linked in, the renderer draws the pictures a process asks for (RYX_UI_SNAPSHOTS).
+const bool registered = [] {
+  setWindowSnapshotter(&renderWindowToPNG);
+  return true;
+}();
+
+}  // namespace
 }  // namespace appkit
