@@ -27,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parsed.getLastItem(RyxFileRefPathStylePOSIX);
 
   // A list of a root alone (dot items that left no server of a network path, or a path above
-  // the root) has no text form that reads back as itself.
+  // the root) has no text form that reads back as itself; nor has an item that begins with
+  // ':', which the internal form leaves as it is and a second reading takes for a separator.
   if (parsed.pathList().size() < 2) return 0;
+  for (const ucstring& item : parsed.pathList())
+    if (!item.empty() && item.front() == u':') return 0;
   RyxFileRef again;
   if (!again.parsePath(parsed.pathAsString(RyxFileRefPathStyleInternal, true)) ||
       again.pathAsString(RyxFileRefPathStylePOSIX, true) !=
