@@ -314,6 +314,8 @@ ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName
     fmx::errcode code = 0;
     error = executeIntoRows(scope, environment, file, statement, parameters,
                             *result->mutableRowVect(), &code);
+    // The rows of a failed query are the host's message, not data: the caller keeps none.
+    if (!error.empty()) result->mutableRowVect() = fmx::RowVectAutoPtr();
   }
   if (!error.empty()) scope.line(__LINE__, error);
   return error;

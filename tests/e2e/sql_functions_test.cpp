@@ -104,11 +104,13 @@ TEST_F(SQLFunctionsEndToEndTest, StoredRowsBelongToTheirSessionUntilItEnds) {
   EXPECT_EQ(counts(3), "0x0") << "a third session sees none";
   EXPECT_EQ(utf8(cell(0, 0, 3).result.asText()), kNoRows);
 
-  // A storing call that fails leaves none of the session's earlier rows.
+  // A storing call that fails leaves no rows: neither the session's earlier ones nor the
+  // host's message.
   EXPECT_EQ(store(u"SELECT \"Nothing\" FROM \"Contacts\"", 2).rfind(
                 "ERROR: ExecuteSQLEx: Error Executing SQL; FileMaker Error: ", 0),
             0u);
-  EXPECT_NE(utf8(cell(0, 0, 2).result.asText()), "INV-1002");
+  EXPECT_EQ(counts(2), "0x0");
+  EXPECT_EQ(utf8(cell(0, 0, 2).result.asText()), "");
   ASSERT_EQ(store(u"SELECT \"Name\" FROM \"Contacts\" WHERE \"Name\" = 'Nobody'", 2), "");
   EXPECT_EQ(counts(2), "0x0") << "a storing call that returned no rows";
 

@@ -236,17 +236,18 @@ TEST_F(StoredRowsTest, CountsFollowTheLastStoringCall) {
   EXPECT_EQ(counts(), "0x0") << "a storing call that returned no rows";
   EXPECT_EQ(cell(0, 0).writes.writes, 0);
 
-  // A failed one leaves none of the earlier rows: only what the host reports, its message.
+  // A failed one leaves no rows: neither the earlier ones nor the host's message, which goes
+  // into the error text and is never read back as a cell.
   store(rowsAnswer({{text(u"a"), text(u"b")}}));
   outcome = store(failureAnswer(106, u""));
   EXPECT_EQ(outcome.text(),
             "ERROR: ExecuteSQLEx: Error Executing SQL; FileMaker Error: Table is missing (106)");
   EXPECT_EQ(counts(), "0x0");
   store(rowsAnswer({{text(u"a"), text(u"b")}}));
-  store(failureAnswer(8310, u"Parse error"));
-  EXPECT_EQ(counts(), "1x1");
-  EXPECT_EQ(cell(0, 0).text(), "Parse error");
-  EXPECT_EQ(cell(0, 1).writes.writes, 0);
+  outcome = store(failureAnswer(8310, u"Parse error"));
+  EXPECT_NE(outcome.text().find("Parse error"), std::string::npos) << outcome.text();
+  EXPECT_EQ(counts(), "0x0");
+  EXPECT_EQ(cell(0, 0).writes.writes, 0);
 }
 
 TEST_F(StoredRowsTest, RowsThatCannotBeMadeAreSaidSo) {
