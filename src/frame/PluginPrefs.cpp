@@ -96,6 +96,13 @@ std::string posixPathOf(const RyxFileRef& ref) {
   return ucstringToUTF8String(ref.pathAsString(RyxFileRefPathStylePOSIX, true));
 }
 
+// Whether the file is a symbolic link (a link that cannot be followed counts as one).
+bool isLink(const RyxFileRef& file) {
+  const std::string path = posixPathOf(file);
+  std::string target;
+  return resolveSymbolicLinks(path.c_str(), &target) != noErr || target != path;
+}
+
 bool lastItemIs(const RyxFileRef& ref, const ucstring& name) {
   return !ref.pathList().empty() && ref.getLastItem(RyxFileRefPathStyleInternal) == name;
 }
@@ -228,8 +235,9 @@ const PluginPrefs::DiskFacts& PluginPrefs::lookAtDisk(bool create) {
   facts_ = look();
   // A watch pays off only for a process that calls often: the kernel takes tens of
   // milliseconds to give one back when the process ends.
-  if (looksWithoutWatch_ < kLooksBeforeWatching) {
-    ++looksWithoutWatch_;
+  if (fileIsLink_) fileIsLink_ = facts_->fileFound && isLink(facts_->file);
+  if (looksWithoutWatch_ < kLooksBeforeWatching || fileIsLink_) {
+    if (looksWithoutWatch_ < kLooksBeforeWatching) ++looksWithoutWatch_;
     ++watchGeneration_;
     return *facts_;
   }
@@ -262,6 +270,11 @@ const PluginPrefs::DiskFacts& PluginPrefs::lookAtDisk(bool create) {
   }
   watchBroken_ = false;
   facts_ = look();
+  if (facts_->fileFound && isLink(facts_->file)) {
+    fileIsLink_ = true;
+    watchBroken_ = true;
+    ++watchGeneration_;
+  }
   return *facts_;
 }
 

@@ -181,6 +181,9 @@ class PluginPrefs {
   ucstring folderPathFor_;
   FolderWatch* watch_ = nullptr;
   bool watchBroken_ = false;  // the last arming failed part-way: every look goes to the disk
+  // The file is a link, whose target can change where no watch sees it: every look goes to
+  // the disk while it is one.
+  bool fileIsLink_ = false;
   int looksWithoutWatch_ = 0;
   std::uint64_t watchGeneration_ = 0;
   RyxVariableArray localPrefs_;

@@ -29,6 +29,11 @@ class PrefsCheckTest : public FrameMachine, public ::testing::WithParamInterface
     FrameMachine::TearDown();
   }
 
+  // Enough looks that the folders are watched on the road that has watches.
+  static void settle(PluginPrefs& prefs) {
+    for (int i = 0; i < 20; ++i) prefs.load(false);
+  }
+
   // File-system calls made by `calls` loads without force.
   static unsigned long callsFor(PluginPrefs& prefs, int calls) {
     const unsigned long before = fileSystemCallCountForTesting();
@@ -44,6 +49,7 @@ TEST_P(PrefsCheckTest, EveryChangeIsSeenByTheNextCall) {
   write(kPrefsFile, kMark + "a=1", m);
   PluginPrefsEx prefs;
   ASSERT_TRUE(prefs.load(true));
+  settle(prefs);
   ASSERT_EQ(describe(prefs.systemPrefs()), "a=int:1");
 
   struct Step {
@@ -75,6 +81,7 @@ TEST_P(PrefsCheckTest, AFolderThatGoesAndComesBackIsFollowed) {
   write(kPrefsFile, kMark + "a=1", m);
   PluginPrefsEx prefs;
   ASSERT_TRUE(prefs.load(true));
+  settle(prefs);
 
   // Without the folder nothing is known of the file, so the set stays as it is.
   std::filesystem::remove_all(host(kPrefsFolder + "/Ryx"));
@@ -84,6 +91,34 @@ TEST_P(PrefsCheckTest, AFolderThatGoesAndComesBackIsFollowed) {
   write(kPrefsFile, kMark + "a=5", m + 10);
   prefs.load(false);
   EXPECT_EQ(describe(prefs.systemPrefs()), "a=int:5");
+}
+
+// A preferences file that is a link to a file elsewhere: its target changes where no watched
+// folder sees it, so the next call still reads the change; once a plain file takes the link's
+// place, changes are seen as ever.
+TEST_P(PrefsCheckTest, AFileThatIsALinkIsFollowedToItsTarget) {
+  const long long m = kMachineNow - 1000;
+  const std::string target = "/Users/user/Shared/Ryx Tavrel Prefs";
+  write(target, kMark + "a=1", m);
+  makeFolder(kVersionFolder);
+  std::filesystem::create_symlink("../../../../../Shared/Ryx Tavrel Prefs", host(kPrefsFile));
+  PluginPrefsEx prefs;
+  ASSERT_TRUE(prefs.load(true));
+  settle(prefs);
+  ASSERT_EQ(describe(prefs.systemPrefs()), "a=int:1");
+
+  write(target, kMark + "a=2", m + 50);
+  prefs.load(false);
+  EXPECT_EQ(describe(prefs.systemPrefs()), "a=int:2");
+
+  std::filesystem::remove(host(kPrefsFile));
+  write(kPrefsFile, kMark + "a=3", m + 60);
+  prefs.load(false);
+  EXPECT_EQ(describe(prefs.systemPrefs()), "a=int:3");
+  settle(prefs);
+  write(kPrefsFile, kMark + "a=4", m + 70);
+  prefs.load(false);
+  EXPECT_EQ(describe(prefs.systemPrefs()), "a=int:4");
 }
 
 TEST_P(PrefsCheckTest, AnOlderVersionsFileAppearingLaterIsImported) {
