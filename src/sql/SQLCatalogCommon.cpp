@@ -21,15 +21,15 @@ ucstring sqlFoldedEquals(const char16_t* column, const ucstring& name, bool spac
 ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& statement, ucstringlist* rows) {
   fmx::DataVectAutoPtr noParameters;
-  return sqlExecuteSQL(environment, fileName, statement, *noParameters, rows, u',', u'\r', false,
-                       false, nullptr, nullptr);
+  return sqlExecuteSQL(environment, fileName, statement, *noParameters, rows, u',', u'\r',
+                       /*executeNow=*/true, false, nullptr, nullptr);
 }
 
 ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& statement, ucstring* text) {
   fmx::DataVectAutoPtr noParameters;
-  return sqlExecuteSQL(environment, fileName, statement, *noParameters, text, u',', u'\r', false,
-                       false, nullptr, nullptr);
+  return sqlExecuteSQL(environment, fileName, statement, *noParameters, text, u',', u'\r',
+                       /*executeNow=*/true, false, nullptr, nullptr);
 }
 
 ucstring catalogEvaluate(const fmx::ExprEnv& environment, const ucstring& calculation,
