@@ -6,8 +6,9 @@
 // The written file is the resource's lines, as 8-bit text, behind
 //   "## Installed by Ryx Tavrel."
 //   "## Any changes made to this file, will be overwritten on startup."
-// each line ending in CR LF except the last. The copy is replaced as a whole: a failed export
-// leaves no certificate file at the target (the old copy is removed first).
+// each line ending in CR LF except the last. A copy that already holds exactly these bytes is
+// kept as it is; any other is replaced as a whole: the old copy is removed first, so a failed
+// export leaves no certificate file at the target.
 //
 // Usage:
 //   std::string path;

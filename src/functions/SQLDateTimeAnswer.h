@@ -7,8 +7,8 @@
 #include "sql/SQLLiterals.h"
 
 // Parameter 0, when the host passed a date, a time or a timestamp, as SQL text in `format`
-// (the parts a value lacks as its extraction gave them: a date at 00:00:00.000, a time on day 1
-// of the current month); an empty text for an empty value or one of another type. Without
-// parameter 0: missingParameter(what, parameterName).
+// (the parts a value lacks as its extraction gave them: a date at 00:00:00.000, a time on
+// 1 January of the current year); an empty text for an empty value or one of another type.
+// Without parameter 0: missingParameter(what, parameterName).
 FunctionAnswer answerSQLDateTime(FunctionCall& call, SQLDateTimeFormat format,
                                  std::u16string_view what, std::u16string_view parameterName);

@@ -55,8 +55,8 @@ extern const FunctionRegistration kVersionAutoUpdateRegistration;
 
 namespace {
 
-// Registration order: the host lists the functions in it, and a refused row stops the rows
-// after it.
+// Registration order: the host lists the functions in it. A refused row does not stop the
+// rows after it; it is tried once more at the end of the pass.
 constexpr const FunctionRegistration* kPluginFunctionTable[] = {
     &kAddFieldRegistration,
     &kAddRecordRegistration,

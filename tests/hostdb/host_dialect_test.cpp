@@ -111,11 +111,10 @@ TEST_F(HostDialectTest, RowModIdCountsTheChangesOfARecord) {
 
 TEST_F(HostDialectTest, AnEmptyTextIsNoValue) {
   ASSERT_TRUE(run(R"(UPDATE "Contacts" SET "City" = '' WHERE ROWID = 1)").ok());
-  ASSERT_TRUE(file->executeSQLText(R"(UPDATE "Contacts" SET "City" = ? WHERE ROWID = 2)", {Value::text("")}, ",", "\r", nullptr).code !=
-              0);
   std::string ignored;
+  ASSERT_TRUE(file->executeSQLText(R"(UPDATE "Contacts" SET "City" = ? WHERE ROWID = 2)", {Value::text("")}, ",", "\r", &ignored).ok());
   ASSERT_TRUE(file->executeSQLText(R"(INSERT INTO "Contacts" ("Name", "City") VALUES ('Eve', ?))", {Value::text("")}, ",", "\r", &ignored).ok());
-  EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE "City" IS NULL ORDER BY "Name")"), "Ann Archer\rEve");
+  EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE "City" IS NULL ORDER BY "Name")"), "Ann Archer\rBob Baker\rEve");
   EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts" WHERE "City" = '')"), "0");
 }
 

@@ -1,6 +1,6 @@
 // The registration pass and its undoing over tables of their own: what the host is told for
-// each row by host version and help setting, where a refusal stops the pass, and what the
-// unregistration withdraws.
+// each row by host version and help setting, how a refused row is tried again after the
+// others, and what the unregistration withdraws.
 #include <gtest/gtest.h>
 
 #include <memory>
