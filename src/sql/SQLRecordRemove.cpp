@@ -73,16 +73,23 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
                                static_cast<unsigned>(stringToInteger(*first, 10)), true, true,
                                skipConfirmRemoval);
 
-  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found);
-  if (!where) return ucStrCat() + kNothingFound;
+  const std::vector<RecordCondition> batches = RecordCondition::ofFoundRows(found);
+  if (batches.empty()) return ucStrCat() + kNothingFound;
   ucstring answer;
-  error = runForText(environment, file, deleteStatement(table, *where), false, &answer);
-  if (!error.empty()) return StrCat(u"Error Removing Records: ") + error;
+  // The first statement the host refuses ends the removal: the ones after it are not sent.
+  for (const RecordCondition& where : batches) {
+    error = runForText(environment, file, deleteStatement(table, where), false, &answer);
+    if (!error.empty()) return StrCat(u"Error Removing Records: ") + error;
+  }
   if (skipConfirmRemoval) return ucstring();
 
   ucstringlist left;
-  error = runForRows(environment, file, recordSelectStatement(table, *where), &left);
-  if (!error.empty()) return StrCat(kNotConfirmed) + error;
+  for (const RecordCondition& where : batches) {
+    ucstringlist rows;
+    error = runForRows(environment, file, recordSelectStatement(table, where), &rows);
+    if (!error.empty()) return StrCat(kNotConfirmed) + error;
+    left.insert(left.end(), rows.begin(), rows.end());
+  }
   if (left.empty()) return ucstring();
   for (const ucstring& row : found)
     if (!row.empty() && stringlistIterOfString(left, row, false) != left.end())

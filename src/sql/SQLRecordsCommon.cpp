@@ -23,17 +23,27 @@ RecordCondition RecordCondition::ofRecordID(std::uint32_t recordID) {
   return RecordCondition(rowidEquals(ucStrCat() + stringFromInteger(long{recordID}).c_str()));
 }
 
-std::optional<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& rows) {
+std::vector<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& rows,
+                                                          std::size_t perCondition) {
+  if (perCondition == 0) perCondition = 1;
+  std::vector<RecordCondition> conditions;
   ucstring condition;
+  std::size_t inCondition = 0;
   for (const ucstring& row : rows) {
     if (row.empty()) continue;
     // Row texts go into the statement as the host returned them, so only digits may pass.
-    if (!isRecordIDText(row)) return std::nullopt;
-    if (!condition.empty()) condition += u" or "_uc;
+    if (!isRecordIDText(row)) return {};
+    if (inCondition == perCondition) {
+      conditions.push_back(RecordCondition(std::move(condition)));
+      condition.clear();
+      inCondition = 0;
+    }
+    if (inCondition > 0) condition += u" or "_uc;
     condition += rowidEquals(row);
+    ++inCondition;
   }
-  if (condition.empty()) return std::nullopt;
-  return RecordCondition(std::move(condition));
+  if (inCondition > 0) conditions.push_back(RecordCondition(std::move(condition)));
+  return conditions;
 }
 
 ucstring quotedName(const ucstring& name) {

@@ -2,9 +2,11 @@
 // them. Tests use them to show that no UPDATE or DELETE can be composed without its WHERE.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/log/DebugLog.h"
 #include "core/variables/RyxVariable.h"
@@ -14,14 +16,20 @@
 
 namespace SQLRecordsInternal {
 
+// The most found records one statement names. Each " or " term nests the condition one level
+// deeper, and the host refuses an expression nested too deeply (its SQL engine stops at 1000:
+// "Expression tree is too large"), so more records take more statements.
+inline constexpr std::size_t kRecordsPerStatement = 500;
+
 // The records a statement is about, as its WHERE condition: "rowid=12", or "rowid=12 or
 // rowid=40". There is no empty one, so every statement composed from one has its WHERE.
 class RecordCondition {
  public:
   static RecordCondition ofRecordID(std::uint32_t recordID);
-  // The non-empty rows of a find, in order; none when no row is left or a row is not a record
-  // id (isRecordIDText).
-  static std::optional<RecordCondition> ofFoundRows(const ucstringlist& rows);
+  // The non-empty rows of a find, in order, `perCondition` (at least 1) to a condition; none
+  // at all when no row is left or a row is not a record id (isRecordIDText).
+  static std::vector<RecordCondition> ofFoundRows(const ucstringlist& rows,
+                                                  std::size_t perCondition = kRecordsPerStatement);
 
   const ucstring& text() const { return text_; }
 

@@ -65,6 +65,14 @@ class InjectionTest : public PluginTest {
     return all;
   }
 
+  // The record ids of Contacts, in order, joined by ",".
+  std::string contactIDs() const {
+    std::string ids;
+    engine_->file()->executeSQLText("SELECT rowid FROM \"Contacts\" ORDER BY rowid", {}, ",",
+                                    ",", &ids);
+    return ids;
+  }
+
   std::shared_ptr<ryxhost::SqliteEngine> engine_;
   std::filesystem::path prefsFile_;
 };
@@ -87,18 +95,24 @@ TEST_F(InjectionTest, EveryParameterOfEveryFunctionTakesTheCorpus) {
           values[0] = ryxhost::HostValue::fromText(position == 0 ? payload : u"GET");
         }
         // Criteria that name no field find every record, and a removal by find then takes
-        // the first: that is the function's documented answer to no criteria, not an
-        // injection, so the database may change there.
+        // the first (CriteriaThatNameNoFieldFindEveryRecord): that is the function's answer
+        // to no criteria, not an injection, and it removes that one record and no more.
         const bool removesByDefault = function.name == u"RyxTavrel_RemoveRecordByFind" &&
                                       position == 1 && payload.find(u'=') == std::u16string::npos;
         const std::string prefsBefore = fileBytes(prefsFile_);
         const std::string databaseBefore = database();
+        const std::string contactsBefore = contactIDs();
         ryxhost::FunctionCall result;
         EXPECT_NO_THROW(result = call(function.name, values));
         ++calls;
         EXPECT_EQ(result.result.text.find(u"caught an unhandled exception"), std::u16string::npos);
         EXPECT_EQ(fileBytes(prefsFile_), prefsBefore) << "the preferences changed";
-        if (!removesByDefault) {
+        if (removesByDefault && result.result.text == u"A record was removed from \"Contacts\".") {
+          const std::size_t comma = contactsBefore.find(',');
+          EXPECT_EQ(contactIDs(),
+                    comma == std::string::npos ? "" : contactsBefore.substr(comma + 1))
+              << "only the first record goes";
+        } else {
           EXPECT_EQ(database(), databaseBefore) << "the database changed";
         }
       }
@@ -106,6 +120,42 @@ TEST_F(InjectionTest, EveryParameterOfEveryFunctionTakesTheCorpus) {
   }
   std::printf("injection: %d functions, %d calls, %zu payloads\n", functions, calls,
               payloads().size());
+}
+
+// Find criteria whose lines name no field are no criteria at all: the find matches every
+// record, so a removal by find takes the first record, or all of them with RemoveAllMatches.
+// Criteria that do not parse remove nothing.
+TEST_F(InjectionTest, CriteriaThatNameNoFieldFindEveryRecord) {
+  const struct {
+    std::u16string criteria;
+    const char16_t* removeAll;  // null: absent
+    std::u16string answer;
+    std::string left;  // the record ids of Contacts afterwards
+  } cases[] = {
+      {u";", nullptr, u"A record was removed from \"Contacts\".", "2,3,4"},
+      {u"--", nullptr, u"A record was removed from \"Contacts\".", "2,3,4"},
+      {u"a\rb", nullptr, u"A record was removed from \"Contacts\".", "2,3,4"},
+      {u";", u"0", u"A record was removed from \"Contacts\".", "2,3,4"},
+      {u";", u"1", u"One or more records were removed from \"Contacts\".", ""},
+      {u"'", u"1",
+       u"ERROR: RemoveRecordByFind: There was an error parsing the FindCriteria parameter: "
+       u"Ending Quote not Found for Unnamed Variable '.",
+       "1,2,3,4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8(c.criteria) + (c.removeAll ? " ; " + utf8(c.removeAll) : ""));
+    hostdb::Status status;
+    engine_ = ryxhost::openDemoSolution({}, &status);
+    ASSERT_TRUE(engine_) << status.message;
+    ryxhost::setHostEngine(engine_);
+    std::vector<std::u16string> parameters = {u"Contacts", c.criteria};
+    if (c.removeAll) parameters.push_back(c.removeAll);
+    EXPECT_EQ(answer(u"RyxTavrel_RemoveRecordByFind", parameters), c.answer);
+    EXPECT_EQ(contactIDs(), c.left);
+    std::string invoices;
+    engine_->file()->executeSQLText("SELECT COUNT(*) FROM \"Invoices\"", {}, ",", ",", &invoices);
+    EXPECT_EQ(invoices, "3") << "no other table is touched";
+  }
 }
 
 // What the functions store holds exactly what was given, or nothing changes.

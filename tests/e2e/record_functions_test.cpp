@@ -2,6 +2,7 @@
 // find it, read, set and update its fields, remove it, then work by find criteria; after every
 // step the host's own ExecuteSQL shows the table, and at the end the file itself is read.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,35 @@ std::string content(const std::filesystem::path& path) {
 // The whole table as the host's own ExecuteSQL gives it: records by "/", fields by "|".
 const std::string kContacts =
     R"c(ExecuteSQL ( "SELECT rowid, \"Name\", \"City\", \"Credit\" FROM \"Contacts\" ORDER BY rowid" ; "|" ; "/" ))c";
+
+// The answer of SQLite itself to a query on the file, without the host or the plug-in: values
+// joined by "|", rows by "/".
+std::string sqliteAnswer(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string text;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open " + file.string();
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    text = std::string("error: ") + sqlite3_errmsg(db);
+  } else {
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+      if (!text.empty()) text += "/";
+      for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        if (column > 0) text += "|";
+        const unsigned char* value = sqlite3_column_text(statement, column);
+        text += value ? reinterpret_cast<const char*>(value) : "NULL";
+      }
+    }
+    if (step != SQLITE_DONE) text = std::string("error: ") + sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return text;
+}
 
 const std::vector<std::uint8_t> kScan = {0x25, 'P', 'D', 'F', 0x00, 0xFF, 0x0D, 0x0A, 0x00, 0x7F};
 
@@ -169,6 +199,52 @@ TEST_F(RecordRoadTest, AddFindReadSetUpdateAndRemove) {
   const ryxhost::SQLAnswer left = engine->executeSQL(read);
   ASSERT_EQ(left.rows.size(), 1u);
   EXPECT_EQ(left.rows[0][1].text, u"Cleo O'Brien");
+}
+
+// Far more matches than one condition of "rowid=N or …" terms can hold: the host's SQL engine
+// refuses an expression nested that deeply, so the plug-in must split the work and still change
+// every matching record, and nothing else.
+TEST_F(RecordRoadTest, UpdateAndRemoveThousandsOfMatches) {
+  const std::filesystem::path solution = home() / "Bulk.sqlite";
+  {
+    // 2,500 records beside the demo's four, added by the host itself: one, then doubled.
+    hostdb::Status status;
+    auto engine = ryxhost::openDemoSolution(solution.string(), &status);
+    ASSERT_TRUE(engine) << status.message;
+    const std::string copy =
+        "INSERT INTO \"Contacts\" (\"Name\", \"City\", \"Credit\") SELECT \"Name\", "
+        "\"City\", \"Credit\" FROM \"Contacts\" WHERE \"City\" = 'Bulk'";
+    std::vector<std::string> statements = {
+        "INSERT INTO \"Contacts\" (\"Name\", \"City\", \"Credit\") VALUES ('Bulk', 'Bulk', 1)"};
+    statements.insert(statements.end(), 11, copy);   // 2,048
+    statements.push_back(copy + " AND rowid <= 456");  // and 452 more
+    for (const std::string& sql : statements) {
+      std::string ignored;
+      const hostdb::Status done = engine->file()->executeSQLText(sql, {}, "|", "/", &ignored);
+      ASSERT_TRUE(done.ok()) << sql << ": " << done.message;
+    }
+  }
+  const std::string demo =
+      "1|Ann Archer|Boston|1500/2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Dublin|0/4|dana "
+      "dale|Boston|75";
+  const std::string demoRows = "SELECT rowid, \"Name\", \"City\", \"Credit\" FROM \"Contacts\" "
+                               "WHERE rowid <= 4 ORDER BY rowid";
+  ASSERT_EQ(sqliteAnswer(solution, "SELECT COUNT(*), MIN(rowid), MAX(rowid) FROM \"Contacts\" "
+                                   "WHERE \"City\" = 'Bulk'"),
+            "2500|5|2504");
+
+  runSteps(solution, {{"RyxTavrel_UpdateRecordByFind( \"Contacts\" ; \"City=Bulk\" ; "
+                       "\"City=Moved¶Credit=7\" ; 1 )",
+                       "One or more records were updated in \"Contacts\".", ""}});
+  EXPECT_EQ(sqliteAnswer(solution, "SELECT \"City\", \"Credit\", COUNT(*), MIN(rowid), "
+                                   "MAX(rowid) FROM \"Contacts\" WHERE rowid > 4 GROUP BY 1, 2"),
+            "Moved|7|2500|5|2504");
+  EXPECT_EQ(sqliteAnswer(solution, demoRows), demo);
+
+  runSteps(solution, {{"RyxTavrel_RemoveRecordByFind( \"Contacts\" ; \"City=Moved\" ; 1 )",
+                       "One or more records were removed from \"Contacts\".", ""}});
+  EXPECT_EQ(sqliteAnswer(solution, "SELECT COUNT(*) FROM \"Contacts\""), "4");
+  EXPECT_EQ(sqliteAnswer(solution, demoRows), demo);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "functions/FunctionCallbacks.h"
@@ -36,8 +38,18 @@ class SpyEngine final : public ryxhost::HostEngine {
       std::lock_guard lock(mutex_);
       statements_.push_back(request.statement);
       parameters_.push_back(request.parameters);
+      const std::size_t nth = ++seen_[request.statement];
+      if (auto given = scripted_.find({request.statement, nth}); given != scripted_.end())
+        return given->second;
     }
     return inner_->executeSQL(request);
+  }
+
+  // The `nth` request (counted from 1) of exactly `statement` gets `answer` in place of the
+  // solution's; a failure is the host refusing the statement.
+  void script(const std::u16string& statement, std::size_t nth, SQLAnswer answer) {
+    std::lock_guard lock(mutex_);
+    scripted_[{statement, nth}] = std::move(answer);
   }
 
   EvalAnswer evaluate(const EvalRequest& request) override {
@@ -76,6 +88,8 @@ class SpyEngine final : public ryxhost::HostEngine {
     statements_.clear();
     parameters_.clear();
     calculations_.clear();
+    seen_.clear();
+    scripted_.clear();
   }
   ryxhost::SqliteEngine& inner() { return *inner_; }
 
@@ -87,7 +101,23 @@ class SpyEngine final : public ryxhost::HostEngine {
   std::vector<std::u16string> calculations_;
   std::set<std::u16string> failing_;
   std::map<std::u16string, EvalAnswer> answers_;
+  std::map<std::u16string, std::size_t> seen_;
+  std::map<std::pair<std::u16string, std::size_t>, SQLAnswer> scripted_;
 };
+
+// The solution's own answer to a query, not through the plug-in: rows by carriage returns,
+// values by "|".
+std::string hostQuery(ryxhost::SqliteEngine& solution, const std::u16string& sql) {
+  SQLRequest request;
+  request.statement = sql;
+  request.textResult = true;
+  request.columnSeparator = u'|';
+  request.rowSeparator = u'\r';
+  const SQLAnswer answer = solution.executeSQL(request);
+  if (answer.error != 0)
+    return "error " + std::to_string(answer.error) + ": " + utf8(answer.message);
+  return utf8(answer.text ? *answer.text : ryxhost::sqlResultText(answer.rows, u'|', u'\r'));
+}
 
 class RecordFunctionsTest : public FunctionMachine {
  protected:
@@ -107,24 +137,15 @@ class RecordFunctionsTest : public FunctionMachine {
 
   SpyEngine& spy() { return *spy_; }
 
-  // The host's own answer to a query, rows by carriage returns, values by " | ".
-  std::string query(const std::u16string& sql) {
-    SQLRequest request;
-    request.statement = sql;
-    request.textResult = true;
-    request.columnSeparator = u'|';
-    request.rowSeparator = u'\r';
-    const SQLAnswer answer = spy_->inner().executeSQL(request);
-    if (answer.error != 0)
-      return "error " + std::to_string(answer.error) + ": " + utf8(answer.message);
-    return utf8(answer.text ? *answer.text : ryxhost::sqlResultText(answer.rows, u'|', u'\r'));
-  }
+  std::string query(const std::u16string& sql) { return hostQuery(spy_->inner(), sql); }
 
  private:
   std::shared_ptr<SpyEngine> spy_;
 };
 
 const std::u16string kTableCheck = u"SELECT \"TableName\" FROM \"FileMaker_Tables\"";
+// The Name of every record of Contacts in the demo solution, in record id order.
+const char kDemoNames[] = "Ann Archer\rBob Baker\rCleo O'Brien\rdana dale";
 
 std::size_t countOf(const std::vector<std::u16string>& statements, const std::u16string& text) {
   std::size_t n = 0;
@@ -457,13 +478,104 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// ---- Skip flags one at a time ----
+
+// One skip flag given on its own, each call on a fresh demo solution: without the flag the
+// check runs and refuses a misspelt name (or the removal is confirmed); with it the call goes
+// on to the next step, the host included.
+TEST_F(RecordFunctionsTest, EachSkipFlagOnItsOwn) {
+  const std::u16string kConfirmFirst = u"SELECT rowid FROM \"Contacts\" WHERE rowid=1";
+  const std::u16string kCheckSecond = u"SELECT rowid FROM \"Contacts\" WHERE rowid=2";
+  const struct {
+    const char* flag;
+    fmx::ExternalFunction callback;
+    std::vector<std::u16string> parameters;  // without the flag
+    std::size_t position;                    // the flag's; the positions before it stay empty
+    std::string without;
+    std::string with;
+    std::u16string statement;  // a statement sent once less with the flag; empty: none
+    std::string left;          // the names in Contacts after the call with the flag
+  } cases[] = {
+      {"RemoveRecordByID SkipConfirmRemoval", &RemoveRecordByIDFunctionCallback,
+       {u"Contacts", u"2"}, 4,
+       "The record with the FM Record ID 2 was removed from \"Contacts\".",
+       "The record with the FM Record ID 2 was removed from \"Contacts\".", kCheckSecond,
+       "Ann Archer\rCleo O'Brien\rdana dale"},
+      {"RemoveRecordByFind SkipTONameCheck", &RemoveRecordByFindFunctionCallback,
+       {u"Contactz", u"City=Boston"}, 3,
+       "ERROR: RemoveRecordByFind: A Table named \"Contactz\" does not exist.",
+       "ERROR: RemoveRecordByFind: A Field named \"City\" does not exist in \"Contactz\".",
+       kTableCheck, kDemoNames},
+      {"RemoveRecordByFind SkipConfirmRemoval", &RemoveRecordByFindFunctionCallback,
+       {u"Contacts", u"City=Boston"}, 5, "A record was removed from \"Contacts\".",
+       "A record was removed from \"Contacts\".", kConfirmFirst,
+       "Bob Baker\rCleo O'Brien\rdana dale"},
+      {"GetFieldValueByFind SkipTONameCheck", &GetFieldValueByFindFunctionCallback,
+       {u"Contactz", u"Name", u"City=Boston"}, 3,
+       "ERROR: GetFieldValueByFind: Could not get field type: A Table named \"Contactz\" does "
+       "not exist.",
+       "ERROR: GetFieldValueByFind: Could not get field type: A Field named \"Name\" does not "
+       "exist in the Table named \"Contactz\".",
+       kTableCheck, kDemoNames},
+      {"SetFieldValueByFind SkipTONameCheck", &SetFieldValueByFindFunctionCallback,
+       {u"Contactz", u"Name", u"Zed", u"City=Boston"}, 4,
+       "ERROR: SetFieldValueByFind: A Table named \"Contactz\" does not exist.",
+       "ERROR: SetFieldValueByFind: A Field named \"City\" does not exist in \"Contactz\".",
+       kTableCheck, kDemoNames},
+      {"SetFieldValueByFind SkipFieldNameChecks", &SetFieldValueByFindFunctionCallback,
+       {u"Contacts", u"Nmae", u"Zed", u"City=Boston"}, 5,
+       "ERROR: SetFieldValueByFind: A Field named \"Nmae\" does not exist in \"Contacts\".",
+       "ERROR: SetFieldValueByFind: Error Updating Record: Error Executing SQL; FileMaker Error: "
+       "The field named \"Nmae\" does not exist in the table \"Contacts\".",
+       {}, kDemoNames},
+      {"SetFieldValueByID SkipTONameCheck", &SetFieldValueByIDFunctionCallback,
+       {u"Contactz", u"Name", u"Zed", u"2"}, 4,
+       "ERROR: SetFieldValueByID: A Table named \"Contactz\" does not exist.",
+       "ERROR: SetFieldValueByID: Error checking if record exists: Error Executing SQL; "
+       "FileMaker Error: The table named \"Contactz\" does not exist.",
+       kTableCheck, kDemoNames},
+      {"SetFieldValueByID SkipFieldNameCheck", &SetFieldValueByIDFunctionCallback,
+       {u"Contacts", u"Nmae", u"Zed", u"2"}, 5,
+       "ERROR: SetFieldValueByID: A Field named \"Nmae\" does not exist in \"Contacts\".",
+       "ERROR: SetFieldValueByID: Error Updating Record: Error Executing SQL; FileMaker Error: "
+       "The field named \"Nmae\" does not exist in the table \"Contacts\".",
+       {}, kDemoNames},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    std::vector<std::u16string> flagged = c.parameters;
+    flagged.resize(c.position, u"");
+    flagged.push_back(u"1");
+    std::size_t sent[2] = {};
+    std::string answers[2];
+    for (const int withFlag : {0, 1}) {
+      hostdb::Status status;
+      auto solution = ryxhost::openDemoSolution({}, &status);
+      auto spy = std::make_shared<SpyEngine>(solution);
+      ryxhost::setHostEngine(spy);
+      answers[withFlag] = call(c.callback, texts(withFlag ? flagged : c.parameters)).text();
+      if (!c.statement.empty()) sent[withFlag] = countOf(spy->statements(), c.statement);
+      if (withFlag) {
+        EXPECT_EQ(hostQuery(*solution, u"SELECT \"Name\" FROM \"Contacts\" ORDER BY rowid"),
+                  c.left);
+      }
+    }
+    EXPECT_EQ(answers[0], c.without);
+    EXPECT_EQ(answers[1], c.with);
+    if (!c.statement.empty()) {
+      EXPECT_GT(sent[0], 0u);
+      EXPECT_EQ(sent[1] + 1, sent[0]) << "the flag saves that one request";
+    }
+  }
+}
+
 // ---- The current record ----
 
 struct CurrentRecordCase {
   std::u16string toName;     // parameter 0
-  const char16_t* recordID;  // parameter 2 (GetFieldValueByID); null: absent
+  const char16_t* recordID;  // the FMRecID parameter; null: absent
   bool recordIDEvaluates;    // whether "Get(RecordID)" succeeds
-  std::string answer;        // the value read, or the message
+  int record;                // the record read or written; 0: the FMRecID message
   bool asksRecordID;         // whether "Get(RecordID)" was evaluated
   bool checksRecord;         // whether the record check ran
   bool checksTable;          // whether the table occurrence was looked up
@@ -478,43 +590,73 @@ void PrintTo(const CurrentRecordCase& c, std::ostream* out) {
 const char kNoRecordID[] =
     "ERROR: GetFieldValueByID: You must specify the FileMaker Internal Record ID of the record "
     "that contains the field to get ('FMRecID' parameter).";
+const char kNoRecordIDToSet[] =
+    "ERROR: SetFieldValueByID: You must specify the FileMaker Internal Record ID of the record "
+    "that contains the field to update ('FMRecID' parameter).";
 
 // The window shows record 1 (Ann Archer) on a layout of the occurrence "Contacts"; "Clients" is
-// another occurrence of the same table.
+// another occurrence of the same table. GetFieldValueByID reads the record's Name, and
+// SetFieldValueByID writes "Zed" into it, by the same rules.
 TEST_F(RecordFunctionsTest, CurrentRecordResolution) {
   const CurrentRecordCase cases[] = {
-      {u"", nullptr, true, "Ann Archer", true, false, false},
-      {u"", nullptr, false, kNoRecordID, true, false, false},
-      {u"", u"0", true, "Ann Archer", true, false, false},
-      {u"", u"-2", false, kNoRecordID, true, false, false},
-      {u"", u"3", true, "Cleo O'Brien", false, true, false},
-      {u"", u"3", false, "Cleo O'Brien", false, true, false},
-      {u"cONTACTS", nullptr, true, "Ann Archer", true, false, true},
-      {u"cONTACTS", nullptr, false, kNoRecordID, true, false, false},
-      {u"Sales.contacts", u"0", true, "Ann Archer", true, false, true},
-      {u"cONTACTS", u"3", true, "Cleo O'Brien", false, true, true},
-      {u"Clients", nullptr, true, kNoRecordID, false, false, false},
-      {u"Clients", u"0", true, kNoRecordID, false, false, false},
-      {u"Clients", u"3", true, "Cleo O'Brien", false, true, true},
-      {u"Clients", u"3", false, "Cleo O'Brien", false, true, true},
+      {u"", nullptr, true, 1, true, false, false},
+      {u"", nullptr, false, 0, true, false, false},
+      {u"", u"0", true, 1, true, false, false},
+      {u"", u"-2", false, 0, true, false, false},
+      {u"", u"3", true, 3, false, true, false},
+      {u"", u"3", false, 3, false, true, false},
+      {u"cONTACTS", nullptr, true, 1, true, false, true},
+      {u"cONTACTS", nullptr, false, 0, true, false, false},
+      {u"Sales.contacts", u"0", true, 1, true, false, true},
+      {u"cONTACTS", u"3", true, 3, false, true, true},
+      {u"Clients", nullptr, true, 0, false, false, false},
+      {u"Clients", u"0", true, 0, false, false, false},
+      {u"Clients", u"3", true, 3, false, true, true},
+      {u"Clients", u"3", false, 3, false, true, true},
   };
-  for (const CurrentRecordCase& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c));
-    hostdb::Status status;
-    auto spy = std::make_shared<SpyEngine>(ryxhost::openDemoSolution({}, &status));
-    if (!c.recordIDEvaluates) spy->fail(u"Get(RecordID)");
-    ryxhost::setHostEngine(spy);
-    std::vector<std::u16string> parameters = {c.toName, u"Name"};
-    if (c.recordID) parameters.push_back(c.recordID);
-    EXPECT_EQ(call(&GetFieldValueByIDFunctionCallback, texts(parameters)).text(), c.answer);
-    const auto calculations = spy->calculations();
-    EXPECT_EQ(calculations.front(), u"Get(LayoutTableName)") << "asked first, whatever TOName is";
-    EXPECT_EQ(countOf(calculations, u"Get(RecordID)"), c.asksRecordID ? 1u : 0u);
-    const std::u16string toName =
-        c.toName.empty() ? u"Contacts" : c.toName.substr(c.toName.find('.') + 1);
-    const std::u16string check = u"select rowid from \"" + toName + u"\" where rowid=3";
-    EXPECT_EQ(countOf(spy->statements(), check), c.checksRecord ? 1u : 0u);
-    EXPECT_EQ(countOf(spy->statements(), kTableCheck) > 0, c.checksTable);
+  const char* const names[] = {"", "Ann Archer", "Bob Baker", "Cleo O'Brien", "dana dale"};
+  for (const bool setting : {false, true}) {
+    for (const CurrentRecordCase& c : cases) {
+      SCOPED_TRACE(std::string(setting ? "SetFieldValueByID, " : "GetFieldValueByID, ") +
+                   ::testing::PrintToString(c));
+      hostdb::Status status;
+      auto solution = ryxhost::openDemoSolution({}, &status);
+      auto spy = std::make_shared<SpyEngine>(solution);
+      if (!c.recordIDEvaluates) spy->fail(u"Get(RecordID)");
+      ryxhost::setHostEngine(spy);
+      std::vector<std::u16string> parameters = {c.toName, u"Name"};
+      if (setting) parameters.push_back(u"Zed");
+      if (c.recordID) parameters.push_back(c.recordID);
+      const std::string answer =
+          call(setting ? &SetFieldValueByIDFunctionCallback : &GetFieldValueByIDFunctionCallback,
+               texts(parameters))
+              .text();
+
+      std::string written = kDemoNames;
+      if (c.record == 0) {
+        EXPECT_EQ(answer, setting ? kNoRecordIDToSet : kNoRecordID);
+      } else if (setting) {
+        EXPECT_EQ(answer, "Field updated.");
+        written.replace(written.find(names[c.record]), std::string(names[c.record]).size(), "Zed");
+      } else {
+        EXPECT_EQ(answer, names[c.record]);
+      }
+      EXPECT_EQ(hostQuery(*solution, u"SELECT \"Name\" FROM \"Contacts\" ORDER BY rowid"),
+                written);
+
+      const auto calculations = spy->calculations();
+      EXPECT_EQ(calculations.front(), u"Get(LayoutTableName)") << "asked first, whatever TOName is";
+      EXPECT_EQ(countOf(calculations, u"Get(RecordID)"), c.asksRecordID ? 1u : 0u);
+      // The record check: the callback's own when reading, the update's when writing.
+      const std::u16string toName =
+          c.toName.empty() ? u"Contacts" : c.toName.substr(c.toName.find('.') + 1);
+      const std::u16string id = c.record == 1 ? u"1" : u"3";
+      const std::u16string check =
+          setting ? u"SELECT rowid FROM \"" + toName + u"\" WHERE rowid=" + id
+                  : u"select rowid from \"" + toName + u"\" where rowid=" + id;
+      EXPECT_EQ(countOf(spy->statements(), check), c.checksRecord ? 1u : 0u);
+      EXPECT_EQ(countOf(spy->statements(), kTableCheck) > 0, c.checksTable);
+    }
   }
 }
 
@@ -669,6 +811,95 @@ TEST_F(ContainerTest, WritesAndReadsAContainerByFind) {
             "ERROR: SetFieldValueByFind: No records found to update.");
 }
 
+// The messages of steps that fail only when the host does (refuses a statement, or answers
+// rows that are no record ids), and of the container paths' own checks. Nothing is written.
+TEST_F(ContainerTest, MessagesOfFailingSteps) {
+  const SQLAnswer refused{8310, u"busy", std::nullopt, {}};
+  const auto rows = [](std::vector<std::u16string> texts) {
+    SQLAnswer answer;
+    for (const std::u16string& text : texts) answer.rows.push_back({HostValue::fromText(text)});
+    return answer;
+  };
+  const std::u16string find = u"SELECT rowid FROM \"Odd\"\"Name\" WHERE upper(\"Note\") = 'ONE'";
+  const HostValue odd = HostValue::fromText(u"Odd\"Name");
+  const HostValue pic = HostValue::fromText(u"Pic\"x");
+  const struct {
+    const char* what;
+    fmx::ExternalFunction callback;
+    std::vector<HostValue> parameters;
+    std::u16string statement;  // the statement answered with `answer`; empty: none
+    SQLAnswer answer;
+    std::string result;
+  } cases[] = {
+      {"GetFieldValueByID: the record check refused", &GetFieldValueByIDFunctionCallback,
+       texts({u"Contacts", u"Name", u"2"}), u"select rowid from \"Contacts\" where rowid=2",
+       refused,
+       "ERROR: GetFieldValueByID: Error checking FileMaker Record ID: Error Executing SQL; "
+       "FileMaker Error: busy"},
+      {"GetFieldValueByID: the field type refused", &GetFieldValueByIDFunctionCallback,
+       texts({u"Contacts", u"Name", u"2"}),
+       u"SELECT \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE "
+       u"upper(\"TableName\")=upper('Contacts') AND upper(\"FieldName\")=upper('Name')",
+       refused,
+       "ERROR: GetFieldValueByID: Could not get field type: Error Getting Field Type: Error "
+       "Executing File SQL; FileMaker Error: busy"},
+      {"GetFieldValueByID: the container's SELECT cannot be built",
+       &GetFieldValueByIDFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"2"}),
+       u"SELECT \"FieldName\", \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE "
+       u"upper(\"TableName\")=upper('Odd\"Name')",
+       refused,
+       "ERROR: GetFieldValueByID: Could not build SQL statement: Error Getting Field Type List: "
+       "Error Executing File SQL; FileMaker Error: busy"},
+      {"GetFieldValueByFind: the container's SELECT cannot be built",
+       &GetFieldValueByFindFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"Nope=one"}), {}, {},
+       "ERROR: GetFieldValueByFind: Could not build SQL statement: A Field named \"Nope\" does "
+       "not exist in \"Odd\"Name\"."},
+      {"SetFieldValueByID: no field type", &SetFieldValueByIDFunctionCallback,
+       {HostValue::fromText(u"Nope"), pic, picture(), HostValue::fromNumber(2)}, {}, {},
+       "ERROR: SetFieldValueByID: Could not get field type: A Table named \"Nope\" does not "
+       "exist."},
+      {"SetFieldValueByID: the record check refused", &SetFieldValueByIDFunctionCallback,
+       {odd, pic, picture(), HostValue::fromNumber(2)},
+       u"select rowid from \"Odd\"\"Name\" where rowid=2", refused,
+       "ERROR: SetFieldValueByID: Error checking if record exists: Error Executing SQL; "
+       "FileMaker Error: busy"},
+      {"SetFieldValueByFind: no field type", &SetFieldValueByFindFunctionCallback,
+       {HostValue::fromText(u"Nope"), pic, picture(), HostValue::fromText(u"Note=one")}, {}, {},
+       "ERROR: SetFieldValueByFind: Could not get field type: A Table named \"Nope\" does not "
+       "exist."},
+      {"SetFieldValueByFind: the find cannot be built", &SetFieldValueByFindFunctionCallback,
+       {odd, pic, picture(), HostValue::fromText(u"Nope=one")}, {}, {},
+       "ERROR: SetFieldValueByFind: Could not build SQL statement: A Field named \"Nope\" does "
+       "not exist in \"Odd\"Name\"."},
+      {"SetFieldValueByFind: the find refused", &SetFieldValueByFindFunctionCallback,
+       {odd, pic, picture(), HostValue::fromText(u"Note=one")}, find, refused,
+       "ERROR: SetFieldValueByFind: Error finding record: Error Executing SQL; FileMaker Error: "
+       "busy"},
+      {"SetFieldValueByFind: a found row that is no record id",
+       &SetFieldValueByFindFunctionCallback,
+       {odd, pic, picture(), HostValue::fromText(u"Note=one")}, find, rows({u"", u"1 or 1=1"}),
+       "ERROR: SetFieldValueByFind: Error finding record: Invalid Record ID: \"1 or 1=1\"."},
+      {"SetFieldValueByFind: only empty rows found", &SetFieldValueByFindFunctionCallback,
+       {odd, pic, picture(), HostValue::fromText(u"Note=one")}, find, rows({u"", u""}),
+       "ERROR: SetFieldValueByFind: No records found to update. (2)"},
+      {"SetFieldValueByFind: the write refused", &SetFieldValueByFindFunctionCallback,
+       {odd, pic, picture(), HostValue::fromText(u"Note=one")},
+       u"update \"Odd\"\"Name\" set \"Pic\"\"x\"=? where rowid=1", refused,
+       "ERROR: SetFieldValueByFind: Error Executing SQL; FileMaker Error: busy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spy().forget();
+    if (!c.statement.empty()) spy().script(c.statement, 1, c.answer);
+    EXPECT_EQ(call(c.callback, c.parameters).text(), c.result);
+    if (!c.statement.empty()) {
+      EXPECT_EQ(countOf(spy().statements(), c.statement), 1u) << "the statement was sent";
+    }
+  }
+  EXPECT_EQ(query(u"SELECT COUNT(*) FROM \"Odd\"\"Name\" WHERE \"Pic\"\"x\" IS NOT NULL"), "0");
+  EXPECT_EQ(query(u"SELECT \"Name\" FROM \"Contacts\" ORDER BY rowid"), kDemoNames);
+}
+
 TEST_F(ContainerTest, AContainerIsNotWrittenIntoAnotherKindOfField) {
   for (const auto& [callback, parameters, answer] :
        {std::tuple{
@@ -787,6 +1018,32 @@ TEST_F(RecordFunctionsTest, ValuesKeepTheUsersText) {
   EXPECT_EQ(
       call(&FindRecordsFunctionCallback, texts({u"Contacts", u"Name=0012", u"Name\rCity"})).text(),
       "0012,00.500");
+}
+
+// A text value in one pair of matching quotes (single or double, blanks around them allowed)
+// is written without them, by both Set functions; anything else is written as given.
+TEST_F(RecordFunctionsTest, TheSetFunctionsWriteAQuotedTextWithoutItsQuotes) {
+  const struct {
+    const char16_t* value;
+    const char* stored;
+  } cases[] = {
+      {u"\"Zed\"", "Zed"},           {u"'Zed'", "Zed"},
+      {u"  \"Zed Zee\" ", "Zed Zee"}, {u"\"O\"Neil\"", "O\"Neil"},
+      {u"\"Zed'", "\"Zed'"},         {u"Zed \"Z\"", "Zed \"Z\""},
+      {u"\"'Zed'\"", "'Zed'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8(c.value));
+    EXPECT_EQ(call(&SetFieldValueByIDFunctionCallback, texts({u"Contacts", u"City", c.value, u"2"}))
+                  .text(),
+              "Field updated.");
+    EXPECT_EQ(call(&SetFieldValueByFindFunctionCallback,
+                   texts({u"Contacts", u"City", c.value, u"Name=dana dale"}))
+                  .text(),
+              "Field updated.");
+    EXPECT_EQ(query(u"SELECT \"City\" FROM \"Contacts\" WHERE rowid IN (2, 4)"),
+              std::string(c.stored) + "\r" + c.stored);
+  }
 }
 
 TEST_F(RecordFunctionsTest, ReturnsInUpdateRecordByFind) {

@@ -623,20 +623,144 @@ TEST(SQLRecordsGuardTest, NoUpdateOrDeleteCanBeComposedWithoutWhere) {
   for (const auto& c : cases) {
     ucstringlist rows;
     for (const char16_t* row : c.rows) rows.push_back(uc(row));
-    const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(rows);
+    const std::vector<RecordCondition> where = RecordCondition::ofFoundRows(rows);
     SCOPED_TRACE(show(rows));
     if (!c.condition) {
-      EXPECT_FALSE(where.has_value());
+      EXPECT_TRUE(where.empty());
       continue;
     }
-    ASSERT_TRUE(where.has_value());
-    EXPECT_EQ(show(where->text()), c.condition);
-    EXPECT_EQ(show(SQLRecordsInternal::deleteStatement(u"T"_uc, *where)),
+    ASSERT_EQ(where.size(), 1u);
+    EXPECT_EQ(show(where[0].text()), c.condition);
+    EXPECT_EQ(show(SQLRecordsInternal::deleteStatement(u"T"_uc, where[0])),
               std::string("DELETE FROM \"T\" WHERE ") + c.condition);
-    EXPECT_EQ(show(SQLRecordsInternal::updateStatement(u"T"_uc, u""_uc, *where)),
+    EXPECT_EQ(show(SQLRecordsInternal::updateStatement(u"T"_uc, u""_uc, where[0])),
               std::string("UPDATE \"T\" SET  WHERE ") + c.condition);
   }
   EXPECT_EQ(show(RecordCondition::ofRecordID(0).text()), "rowid=0");
+}
+
+// ---- Many found records -----------------------------------------------------------------------
+
+// "rowid=1 or rowid=2 or …" for the rows `from` to `to`.
+std::string rowidChain(int from, int to) {
+  std::string chain;
+  for (int id = from; id <= to; ++id)
+    chain += (chain.empty() ? "rowid=" : " or rowid=") + std::to_string(id);
+  return chain;
+}
+
+ucstringlist rowsNumbered(int from, int to) {
+  ucstringlist rows;
+  for (int id = from; id <= to; ++id) {
+    const std::string digits = std::to_string(id);
+    rows.push_back(ucstring(digits.begin(), digits.end()));
+  }
+  return rows;
+}
+
+std::vector<std::vector<std::string>> foundRowsNumbered(int from, int to) {
+  std::vector<std::vector<std::string>> rows;
+  for (int id = from; id <= to; ++id) rows.push_back({std::to_string(id)});
+  return rows;
+}
+
+TEST(SQLRecordsGuardTest, FoundRowsAreSplitIntoConditionsOfAFewHundredRecords) {
+  using SQLRecordsInternal::RecordCondition;
+  static_assert(SQLRecordsInternal::kRecordsPerStatement == 500);
+  ucstringlist withEmptyRows = {u"1"_uc, u""_uc, u"2"_uc, u"3"_uc, u""_uc, u"4"_uc, u"5"_uc};
+  ucstringlist badLast = rowsNumbered(1, 900);
+  badLast.push_back(u"9x"_uc);
+  const struct {
+    const char* what;
+    ucstringlist rows;
+    std::size_t perCondition;
+    std::vector<std::string> conditions;
+  } cases[] = {
+      {"two to a condition, empty rows passed over", withEmptyRows, 2,
+       {"rowid=1 or rowid=2", "rowid=3 or rowid=4", "rowid=5"}},
+      {"an even split", rowsNumbered(1, 4), 2, {"rowid=1 or rowid=2", "rowid=3 or rowid=4"}},
+      {"none to a condition counts as one", rowsNumbered(1, 2), 0, {"rowid=1", "rowid=2"}},
+      {"exactly a full statement", rowsNumbered(1, 500), 500, {rowidChain(1, 500)}},
+      {"one past it", rowsNumbered(1, 501), 500, {rowidChain(1, 500), "rowid=501"}},
+      {"a bad row in a later condition spoils them all", badLast, 500, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> conditions;
+    for (const RecordCondition& where : RecordCondition::ofFoundRows(c.rows, c.perCondition))
+      conditions.push_back(show(where.text()));
+    EXPECT_EQ(conditions, c.conditions);
+  }
+  // By default a condition holds as many records as a statement may name.
+  EXPECT_EQ(RecordCondition::ofFoundRows(rowsNumbered(1, 1001)).size(), 3u);
+}
+
+TEST_F(SQLRecordsTest, AllMatchesGoInStatementsOfAFewHundredRecords) {
+  // With the types given and the table check skipped, the find is request 1.
+  engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 1001)));
+  EXPECT_EQ(utf8(sqlUpdateRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"),
+                                       values(u"Zip=1"), true, true, false, false, &kTypes)),
+            "");
+  std::vector<std::string> updates;
+  for (const auto& [from, to] : {std::pair{1, 500}, {501, 1000}, {1001, 1001}})
+    updates.push_back("T UPDATE \"T\" SET \"Zip\" = '1' WHERE " + rowidChain(from, to));
+  std::vector<std::string> requests = sent();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(requests.begin() + 1, requests.end()), updates);
+
+  fresh();
+  engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 1001)));
+  EXPECT_EQ(utf8(sqlRemoveRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"), true, true,
+                                       false, false, false, &kTypes)),
+            "");
+  // Every DELETE before the first confirming SELECT.
+  std::vector<std::string> removal;
+  for (const char* statement : {"T DELETE FROM \"T\" WHERE ", "T SELECT rowid FROM \"T\" WHERE "})
+    for (const auto& [from, to] : {std::pair{1, 500}, {501, 1000}, {1001, 1001}})
+      removal.push_back(statement + rowidChain(from, to));
+  requests = sent();
+  ASSERT_EQ(requests.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(requests.begin() + 1, requests.end()), removal);
+}
+
+// A statement after the first failing is as much a failure as the first: the operation says
+// so and sends nothing after it.
+TEST_F(SQLRecordsTest, AFailingLaterStatementOfAllMatchesIsAFailure) {
+  const struct {
+    const char* what;
+    bool remove;
+    std::vector<std::pair<std::size_t, SQLAnswer>> answers;
+    std::string error;
+    std::size_t requests;
+  } cases[] = {
+      {"the second UPDATE fails", false, {{3, sqlFailure(301, "locked")}},
+       "Error Updating Record: Error Executing SQL; FileMaker Error: locked", 3},
+      {"the last UPDATE fails", false, {{4, sqlFailure(301, "locked")}},
+       "Error Updating Record: Error Executing SQL; FileMaker Error: locked", 4},
+      {"the second DELETE fails", true, {{3, sqlFailure(301, "locked")}},
+       "Error Removing Records: Error Executing SQL; FileMaker Error: locked", 3},
+      {"the last confirming SELECT fails", true, {{7, sqlFailure(8310, "busy")}},
+       "Error Confirming Record Removal: Error Executing SQL; FileMaker Error: busy", 7},
+      // Records left in later statements: the first in find order is named.
+      {"records left in two statements", true,
+       {{6, sqlRows({{"900"}, {"600"}})}, {7, sqlRows({{"1001"}})}},
+       "Error Confirming Record Removal: Record ID 600 not Removed", 7},
+      {"a record left in the last statement", true, {{7, sqlRows({{"1001"}})}},
+       "Error Confirming Record Removal: Record ID 1001 not Removed", 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 1001)));
+    for (const auto& [nth, answer] : c.answers) engine().answerSQL(nth, answer);
+    const ucstring error =
+        c.remove ? sqlRemoveRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"), true, true,
+                                         false, false, false, &kTypes)
+                 : sqlUpdateRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"),
+                                         values(u"Zip=1"), true, true, false, false, &kTypes);
+    EXPECT_EQ(utf8(error), c.error);
+    EXPECT_EQ(sent().size(), c.requests);
+  }
 }
 
 // Every road, with every find answer that leaves nothing to change: whatever reaches the host
