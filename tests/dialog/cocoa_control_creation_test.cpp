@@ -6,6 +6,7 @@
 
 #include "appkit/Capture.h"
 #include "cocoa_support.h"
+#include "dialog/png_bytes.h"
 #include "frame/CertificateExport.h"
 #include "mac/Bundle.h"
 
@@ -507,6 +508,38 @@ TEST_F(PictureTest, ThePictureErrorChain) {
       EXPECT_EQ(view->imageScaling(), (c.features & 2) ? kImageScaleAxesIndependently : kImageScaleProportionallyDown);
       EXPECT_EQ(view->tag(), 12);
     }
+  }
+}
+
+// The layout engine and the picture control find the picture by one lookup: whichever way it
+// is named, the picture that is shown is the one the window was laid out for.
+TEST_F(PictureTest, APictureIsSizedAndShownAlikeHoweverItIsNamed) {
+  makeFile("/Library/Test.fmplugin/Contents/Resources/Banner", pngBytes(30, 20));
+  struct Case {
+    ucstring name;
+    int width, height;  // 0 by 0: neither sized nor shown
+  } cases[] = {
+      {u"Plugin_Logo.png"_uc, 64, 64},
+      {u"Plugin_Logo"_uc, 64, 64},
+      {u"Banner"_uc, 30, 20},
+      {u"Banner.png"_uc, 0, 0},
+      {u"Plugin_Logo.tiff"_uc, 0, 0},
+  };
+  useBundle();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(u8(c.name));
+    newLayout();
+    DWLayoutIterator picture = add(DWLOTypePicture, 12, c.name, DWLOPictureResource);
+    Peer* peer = build(1);
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(picture->width(), c.width);
+    EXPECT_EQ(picture->height(), c.height);
+    auto* view = as<ImageView>(peer->control(12));
+    ASSERT_EQ(view != nullptr, c.width > 0);
+    if (!view) continue;
+    EXPECT_EQ(view->frame(), rectOf(*picture));
+    ASSERT_NE(view->image(), nullptr);
+    EXPECT_EQ(view->image()->size(), (Size{double(c.width), double(c.height)}));
   }
 }
 
