@@ -385,6 +385,10 @@ class ScrollView : public View {
   const Rect& clipFrame() const { return _clipFrame; }
   void setClipFrame(const Rect& frame) { _clipFrame = frame; }
   virtual void tile() { _clipFrame = bounds(); }
+  // Whether the view draws a focus ring around itself now, as part of its own drawing. The
+  // platform's scroll view draws none (the focus of its document is not ringed); a subclass
+  // that rings itself answers from the state its last needsDisplay left.
+  virtual bool drawsOwnFocusRing() const { return false; }
 
  private:
   View* _documentView = nullptr;

@@ -5,8 +5,8 @@
 #include "core/log/DebugLog.h"
 #include "core/text/StringList.h"
 #include "core/text/StringUtilities.h"
+#include "dialog/DWPicture.h"
 #include "dialog/DynamicCocoaWindow_Ryx_Tavrel.h"
-#include "frame/CertificateExport.h"
 #include "mac/Bundle.h"
 
 using namespace appkit;
@@ -573,32 +573,28 @@ void DynamicCocoaWindow_Ryx_Tavrel::createSlider(Creation& c, const DWLayoutObje
 
 void DynamicCocoaWindow_Ryx_Tavrel::createPicture(Creation& c, const DWLayoutObject& o, View* parent) {
   std::string error;
-  CFStringRef bundleID = nullptr;
-  CFStringRef resourceName = nullptr;
-  CFBundleRef bundle = nullptr;
   std::string path;
   Image* image = nullptr;
   ImageView* view = nullptr;
   if (!(o.features() & DWLOPictureResource)) error = "Non-resource picture loading is not implemented";
-  if (error.empty() && !(bundleID = ucstringCreateCFStringRef(pluginBundleIdentifier())))
-    error = "Error generating bundle ID";
-  if (error.empty() && !(bundle = CFBundleGetBundleWithIdentifier(bundleID))) error = "Could not find bundle";
-  if (error.empty() && !(resourceName = ucstringCreateCFStringRef(o.text())))
-    error = "Error generating resource name";
   if (error.empty()) {
-    CFURLRef url = CFBundleCopyResourceURL(bundle, resourceName, nullptr, nullptr);
-    if (!url && o.text().find(u'.') == ucstring::npos) {
-      // An image resource named without its extension is found as a PNG.
-      CFStringRef png = ucstringCreateCFStringRef(u"png"_uc);
-      url = CFBundleCopyResourceURL(bundle, resourceName, png, nullptr);
-      if (png) CFRelease(png);
-    }
+    // The layout engine sized the picture from the file this same lookup finds.
+    DWPictureLookupFailure failure = DWPictureLookupFailure::None;
+    const CFURLRef url = dwCopyPictureResourceURL(o.text(), &failure);
     if (CFStringRef text = url ? CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle) : nullptr) {
       path = ucstringToUTF8String(ucstringFromCFStringRef(text));
       CFRelease(text);
     }
     if (url) CFRelease(url);
-    if (path.empty()) error = "Resource not found";
+    switch (failure) {
+      case DWPictureLookupFailure::BundleID: error = "Error generating bundle ID"; break;
+      case DWPictureLookupFailure::Bundle: error = "Could not find bundle"; break;
+      case DWPictureLookupFailure::ResourceName: error = "Error generating resource name"; break;
+      case DWPictureLookupFailure::Resource:
+      case DWPictureLookupFailure::None:
+        if (path.empty()) error = "Resource not found";
+        break;
+    }
   }
   if (error.empty() && !(image = Image::createByReferencingFile(path))) error = "Could not load image";
   if (error.empty() && !(view = make<ImageView>(controlRect(o)))) error = "Could not create Picture View";
@@ -613,8 +609,6 @@ void DynamicCocoaWindow_Ryx_Tavrel::createPicture(Creation& c, const DWLayoutObj
            o.text() + u"; "_uc + ucstringFromUTF8String(error));
   }
   if (image) image->release();
-  if (bundleID) CFRelease(bundleID);
-  if (resourceName) CFRelease(resourceName);
 }
 
 void DynamicCocoaWindow_Ryx_Tavrel::createWebView(Creation&, const DWLayoutObject& o, View* parent) {

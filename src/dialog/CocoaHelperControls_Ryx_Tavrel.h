@@ -93,6 +93,8 @@ class FocusScrollView_Ryx_Tavrel : public appkit::ScrollView {
   void setTag(long tag) { _tag = tag; }
   // Decides whether the ring is wanted from the window's first responder.
   bool needsDisplay() const override;
+  // The ring is drawn while needsDisplay last found it wanted.
+  bool drawsOwnFocusRing() const override { return _shouldDrawFocusRing; }
   // The clip area leaves a point on every side for the border.
   void tile() override;
   appkit::Rect focusRingMaskBounds() const { return bounds(); }

@@ -16,6 +16,12 @@ class Released {
  private:
   CFTypeRef object_;
 };
+
+// A name ends in an extension when a "." stands between its first and its last character.
+bool hasExtension(const ucstring& name) {
+  const std::size_t dot = name.rfind(u'.');
+  return dot != ucstring::npos && dot > 0 && dot + 1 < name.size();
+}
 }  // namespace
 
 const char* dwPictureFailureText(DWPictureFailure failure) {
@@ -34,29 +40,47 @@ const char* dwPictureFailureText(DWPictureFailure failure) {
   return "";
 }
 
-CFURLRef dwCopyPictureResourceURL(const ucstring& name, DWPictureFailure* failure) {
-  DWPictureFailure ignored;
+CFURLRef dwCopyPictureResourceURL(const ucstring& name, DWPictureLookupFailure* failure) {
+  DWPictureLookupFailure ignored;
   if (!failure) failure = &ignored;
-  *failure = DWPictureFailure::None;
+  *failure = DWPictureLookupFailure::None;
   const CFStringRef identifier = ucstringCreateCFStringRef(pluginBundleIdentifier());
+  if (!identifier) {
+    *failure = DWPictureLookupFailure::BundleID;
+    return nullptr;
+  }
   const Released identifierHeld(identifier);
-  const CFBundleRef bundle = identifier ? CFBundleGetBundleWithIdentifier(identifier) : nullptr;
+  const CFBundleRef bundle = CFBundleGetBundleWithIdentifier(identifier);
   if (!bundle) {
-    *failure = DWPictureFailure::BundleRef;
+    *failure = DWPictureLookupFailure::Bundle;
     return nullptr;
   }
   const CFStringRef resourceName = ucstringCreateCFStringRef(name);
+  if (!resourceName) {
+    *failure = DWPictureLookupFailure::ResourceName;
+    return nullptr;
+  }
   const Released resourceNameHeld(resourceName);
-  const CFURLRef url =
-      resourceName ? CFBundleCopyResourceURL(bundle, resourceName, nullptr, nullptr) : nullptr;
-  if (!url) *failure = DWPictureFailure::URL;
+  CFURLRef url = CFBundleCopyResourceURL(bundle, resourceName, nullptr, nullptr);
+  if (!url && !hasExtension(name)) {
+    const CFStringRef png = ucstringCreateCFStringRef(u"png"_uc);
+    if (png) {
+      const Released pngHeld(png);
+      url = CFBundleCopyResourceURL(bundle, resourceName, png, nullptr);
+    }
+  }
+  if (!url) *failure = DWPictureLookupFailure::Resource;
   return url;
 }
 
 DWPictureFailure dwPictureResourceSize(const ucstring& name, int* width, int* height) {
-  DWPictureFailure failure = DWPictureFailure::None;
-  const CFURLRef url = dwCopyPictureResourceURL(name, &failure);
-  if (!url) return failure;
+  DWPictureLookupFailure lookup = DWPictureLookupFailure::None;
+  const CFURLRef url = dwCopyPictureResourceURL(name, &lookup);
+  if (!url) {
+    return lookup == DWPictureLookupFailure::BundleID || lookup == DWPictureLookupFailure::Bundle
+               ? DWPictureFailure::BundleRef
+               : DWPictureFailure::URL;
+  }
   const Released urlHeld(url);
   const CGDataProviderRef provider = CGDataProviderCreateWithURL(url);
   if (!provider) return DWPictureFailure::DataProvider;

@@ -1,5 +1,8 @@
 #include "dialog/DWWindow.h"
 
+#include <new>
+#include <utility>
+
 #include "core/log/DebugLog.h"
 #include "core/system/MacHelpers.h"
 #include "core/text/StringUtilities.h"
@@ -17,16 +20,23 @@ long long keyOf(const DynamicWindow* window) {
   return static_cast<long long>(reinterpret_cast<std::uintptr_t>(window));
 }
 
+bool registryAllocationFails = false;  // once, for tests
+
+// The controller's operations live beside the platform's back end.
 void log(unsigned line, const char* message) {
-  if (debugMode()) debugOutput("DW_Window", line, message, 0);
+  if (debugMode()) debugOutput("_CommonEx/GUI/DW_Window_Mac", line, message, 0);
 }
 
 }  // namespace
 
 void setDWWindowPeerFactory(DWWindowPeerFactory factory) { peerFactory() = std::move(factory); }
 
+namespace DWWindowInternal {
+void failNextRegistryAllocation() { registryAllocationFails = true; }
+}  // namespace DWWindowInternal
+
 void DWEvents::cameraViewNewFrame(int, int, int, unsigned char*) {
-  if (debugMode()) debugOutput("DW_Window", __LINE__, "base handler called", 0);
+  if (debugMode()) debugOutput("_CommonEx/GUI/DW_Window", __LINE__, "base handler called", 0);
 }
 
 DynamicWindow::DynamicWindow() = default;
@@ -38,12 +48,15 @@ DWWindowPeer* DynamicWindow::peer() const {
     log(__LINE__, "DWCocoaWindows has not been allocated.");
     return nullptr;
   }
+  DWWindowPeer* found = quietPeer();
+  if (!found) log(__LINE__, "Cocoa Window is not allocated.");
+  return found;
+}
+
+DWWindowPeer* DynamicWindow::quietPeer() const {
+  if (!DWCocoaWindows) return nullptr;
   const auto entry = DWCocoaWindows->find(keyOf(this));
-  if (entry == DWCocoaWindows->end() || !entry->second) {
-    log(__LINE__, "Cocoa Window is not allocated.");
-    return nullptr;
-  }
-  return entry->second.get();
+  return entry == DWCocoaWindows->end() ? nullptr : entry->second.get();
 }
 
 DWLayoutIterator DynamicWindow::find(int id, bool* found) const {
@@ -62,7 +75,15 @@ void DynamicWindow::handle(Call call) {
 // ---- Life cycle and window ----
 
 bool DynamicWindow::buildWindow(DWLayout* layout, int left, int top, int width, int height) {
-  if (!DWCocoaWindows) DWCocoaWindows = new DWCocoaWindowsMap;
+  if (!DWCocoaWindows) {
+    try {
+      if (std::exchange(registryAllocationFails, false)) throw std::bad_alloc();
+      DWCocoaWindows = new DWCocoaWindowsMap;
+    } catch (const std::bad_alloc&) {
+      log(__LINE__, "Could not allocate memory for DWCocoaWindows.");
+      return false;
+    }
+  }
   if (DWCocoaWindows->count(keyOf(this)) != 0) {
     log(__LINE__, "buildWindow called, but cocoaWindow is not nil ... already built??");
     return false;
@@ -99,7 +120,7 @@ void DynamicWindow::dwShow() {
   if (!p) return;
   p->showWindow(type() == 1);
   // The modal run may have ended with the window destroyed by a handler.
-  if (type() == 1 && layout() && !layout()->layout().empty() && (p = peer()) != nullptr)
+  if (type() == 1 && layout() && !layout()->layout().empty() && (p = quietPeer()) != nullptr)
     p->saveValues(layout()->layout().begin());
 }
 
@@ -119,12 +140,13 @@ void DynamicWindow::setWindowSize(int width, int height, bool relative) {
     p->setWindowSize(width, height);
 }
 
+// The hooks are no requests of the owner's: without a peer they pass quietly.
 void DynamicWindow::resizePrepare() {
-  if (DWWindowPeer* p = peer()) p->setAutoresizesControls(false);
+  if (DWWindowPeer* p = quietPeer()) p->setAutoresizesControls(false);
 }
 
 void DynamicWindow::resizeComplete() {
-  if (DWWindowPeer* p = peer()) p->setAutoresizesControls(true);
+  if (DWWindowPeer* p = quietPeer()) p->setAutoresizesControls(true);
 }
 
 void DynamicWindow::positionLayoutObject(DWLayoutIterator position) {

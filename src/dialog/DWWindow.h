@@ -118,6 +118,12 @@ void setDWWindowPeerFactory(DWWindowPeerFactory factory);
 using DWCocoaWindowsMap = std::map<long long, std::unique_ptr<DWWindowPeer>>;
 extern DWCocoaWindowsMap* DWCocoaWindows;
 
+// For tests only: callers must not use this.
+namespace DWWindowInternal {
+// Makes the next creation of the registry by buildWindow fail as out of memory.
+void failNextRegistryAllocation();
+}  // namespace DWWindowInternal
+
 class DynamicWindow {
  public:
   DynamicWindow();
@@ -158,7 +164,8 @@ class DynamicWindow {
   // ---- Life cycle and window ----
 
   // Makes, files and builds the peer; false (with a debug line) when one exists already, the
-  // layout is null, no peer can be made or the peer cannot build the window.
+  // layout is null, the registry or the peer cannot be made, or the peer cannot build the
+  // window.
   bool buildWindow(DWLayout* layout, int left, int top, int width, int height);
   void destroyWindow();
   // For type 1 returns when the modal run has ended.
@@ -205,7 +212,8 @@ class DynamicWindow {
   void cameraViewNewFrame(int id, int width, int height, unsigned char* pixels);
 
  private:
-  DWWindowPeer* peer() const;  // with the debug line when there is none
+  DWWindowPeer* peer() const;       // with the debug line when there is none
+  DWWindowPeer* quietPeer() const;  // without it
   DWLayoutIterator find(int id, bool* found) const;
   template <class Call>
   void handle(Call call);

@@ -1,5 +1,6 @@
-// The renderer: a picture of the window's frame size, text wrapped between words, and no file
-// left behind when the picture cannot be written.
+// The renderer: a picture of the window's frame size, text wrapped between words, the focus
+// ring round the key window's first responder, and no file left behind when the picture
+// cannot be written.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -8,6 +9,7 @@
 
 #include "appkit/Window.h"
 #include "appkit/render/WindowRenderer.h"
+#include "support/pictures.h"
 
 using namespace appkit;
 
@@ -28,6 +30,77 @@ TEST(Renderer, WritesAPictureOfTheWindowsFrameSize) {
   EXPECT_EQ(cairo_image_surface_get_width(picture), 240);
   EXPECT_EQ(cairo_image_surface_get_height(picture), 152);
   cairo_surface_destroy(picture);
+  w->release();
+}
+
+// A scroll view that rings itself whenever it is told to.
+class RingedScrollView : public ScrollView {
+ public:
+  using ScrollView::ScrollView;
+  bool ring = false;
+  bool drawsOwnFocusRing() const override { return ring; }
+};
+
+TEST(Renderer, TheKeyWindowsFirstResponderIsRingedOnTop) {
+  Window* w = make<Window>(Rect{100, 100, 300, 200}, kTitledWindowMask, 2, true);
+  auto place = [&](View* v) {
+    w->contentView()->addSubview(v);
+    v->release();
+    return v;
+  };
+  auto* field = static_cast<TextField*>(place(make<TextField>(Rect{20, 150, 120, 22})));
+  field->setStringValue(u"field");
+  auto* label = static_cast<TextField*>(place(make<TextField>(Rect{160, 150, 120, 22})));
+  label->setEditable(false), label->setSelectable(true), label->setBezeled(false);
+  label->setStringValue(u"label");
+  auto* plain = static_cast<ScrollView*>(place(make<ScrollView>(Rect{20, 20, 120, 100})));
+  TextView* text = make<TextView>(Rect{0, 0, 120, 100});
+  plain->setDocumentView(text);
+  text->release();
+  auto* ringed = static_cast<RingedScrollView*>(place(new RingedScrollView(Rect{160, 20, 120, 100})));
+  const View* views[] = {field, label, plain, ringed};
+
+  const std::string folder = std::string(RYX_TEST_OUTPUT_DIR) + "/";
+  w->makeKeyWindow();
+  ASSERT_EQ(renderWindowToPNG(*w, folder + "renderer_no_focus.png"), "");
+  const PictureFile plainPicture(folder + "renderer_no_focus.png");
+  ASSERT_TRUE(plainPicture.loaded());
+
+  const struct Case {
+    const char* name;
+    Responder* focus;
+    bool key;
+    bool selfRinged;
+    const View* ringed;  // the one view with a ring round it, or none
+  } cases[] = {
+      {"an edit field", field, true, false, field},
+      {"an edit field of a window that is not key", field, false, false, nullptr},
+      {"a selectable label", label, true, false, nullptr},
+      {"a text view in a scroll view", text, true, false, nullptr},
+      {"a scroll view that rings itself", nullptr, false, true, ringed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(w->makeFirstResponder(c.focus));
+    if (c.key) w->makeKeyWindow(); else w->orderOut(nullptr);
+    ringed->ring = c.selfRinged;
+    const std::string path = folder + "renderer_focus.png";
+    ASSERT_EQ(renderWindowToPNG(*w, path), "");
+    const PictureFile picture(path);
+    ASSERT_TRUE(picture.loaded());
+    for (const View* v : views) {
+      const Rect f = frameInAncestorFromTop(v, nullptr);
+      const int changed = differingAround(plainPicture, picture, int(f.x), int(f.y + w->titleBarHeight()),
+                                          int(f.width), int(f.height), 3);
+      if (v == c.ringed) {
+        // Most of the band round the frame is ring.
+        EXPECT_GT(changed, int(f.width + f.height) * 2 * 3 / 2) << v->className();
+      } else {
+        EXPECT_EQ(changed, 0) << v->className();
+      }
+    }
+  }
+  w->orderOut(nullptr);
   w->release();
 }
 

@@ -4,8 +4,13 @@
 // leaves nothing behind for every type.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "appkit/Capture.h"
 #include "cocoa_support.h"
+#include "dialog/png_bytes.h"
 #include "frame/CertificateExport.h"
 #include "mac/Bundle.h"
 
@@ -451,6 +456,124 @@ TEST_F(ControlCreationTest, DebugLinesOnlyWithExtraInformationAndUnknownTypesNam
   }
 }
 
+// The lines of the createControls scopes that name a case or a step, in order (without the
+// scopes' entry and exit lines).
+std::vector<std::string> creationLines() {
+  const std::string mark = "createControls: ";
+  std::vector<std::string> out;
+  for (const auto& message : capturedSystemLogForTesting()) {
+    const auto at = message.text.find(mark);
+    if (at == std::string::npos) continue;
+    const std::string line = message.text.substr(at + mark.size());
+    if (line != "<<==") out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(ControlCreationTest, EachCaseAndStepWritesItsDebugLines) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // objects under the root (a VBox)
+    std::vector<CaptureDevice::Fake> devices;
+    bool refuseOutputs;
+    Lines lines;  // after the root's "HBox or VBox"
+  };
+  auto one = [this](DWLOType type, short features = 0) {
+    return [this, type, features] { add(type, 7, u"Text"_uc, features); };
+  };
+  const Lines camera = {"CameraView", "getting video devices"};
+  auto cameraLines = [&](const Lines& steps) {
+    Lines lines = camera;
+    lines.insert(lines.end(), steps.begin(), steps.end());
+    lines.push_back("registering for device list change notifications");
+    return lines;
+  };
+  const Case cases[] = {
+      {"button", one(DWLOTypeButton), {}, false, {"Button"}},
+      {"small button", one(DWLOTypeSmallButton), {}, false, {"SmallButton"}},
+      {"label", one(DWLOTypeLabel), {}, false, {"Label", " -- normal label"}},
+      {"hyperlink", one(DWLOTypeLabel, 0x01), {}, false, {"Label", " -- hyperlink label"}},
+      {"edit", one(DWLOTypeEdit), {}, false, {"Edit", " -- single line", " -- -- normal"}},
+      {"password", one(DWLOTypeEdit, 0x02), {}, false, {"Edit", " -- single line", " -- -- password"}},
+      {"multi-line edit", one(DWLOTypeEdit, 0x01), {}, false, {"Edit", " -- multi-line"}},
+      {"check box", one(DWLOTypeCheckBox), {}, false, {"CheckBox"}},
+      {"radio group", one(DWLOTypeRadioGroup), {}, false, {"RadioGroup"}},
+      {"radio button", one(DWLOTypeRadioButton), {}, false, {"RadioButton"}},
+      {"pop-up", one(DWLOTypeComboBox), {}, false, {"ComboBox", " -- normal"}},
+      {"combo box", one(DWLOTypeComboBox, 0x01), {}, false, {"ComboBox", " -- with an editable field"}},
+      {"list box", one(DWLOTypeListBox), {}, false, {"ListBox"}},
+      {"progress bar", one(DWLOTypeProgressBar), {}, false, {"ProgressBar"}},
+      {"separator", one(DWLOTypeSeparator), {}, false, {"Separator"}},
+      {"picture", one(DWLOTypePicture), {}, false,
+       {"Picture", "Could not create Picture: 7; Text; Non-resource picture loading is not implemented"}},
+      {"slider", one(DWLOTypeSlider), {}, false, {"Slider"}},
+      {"web view", one(DWLOTypeWebView), {}, false, {"WebView"}},
+      {"fill", one(DWLOTypeFill), {}, false, {"RadioController, Fill, or Space"}},
+      {"space", one(DWLOTypeSpace), {}, false, {"RadioController, Fill, or Space"}},
+      {"radio controller", one(DWLOTypeRadioController), {}, false, {"RadioController, Fill, or Space"}},
+      {"empty bordered box", one(DWLOTypeVBox, 0x01), {}, false, {"HBox or VBox"}},
+      {"box without a border",
+       [this] { add(DWLOTypeButton, 8, {}, 0, {}, 0, add(DWLOTypeHBox, 7)); },
+       {}, false, {"HBox or VBox", "Button"}},
+      {"bordered box",
+       [this] { add(DWLOTypeButton, 8, {}, 0, {}, 0, add(DWLOTypeVBox, 7, u"Box"_uc, 0x01)); },
+       {}, false, {"HBox or VBox", " -- with a border", "Button"}},
+      {"tab control",
+       [this] {
+         DWLayoutIterator page = add(DWLOTypeVBox, 8, u"Page"_uc, 0x02, {}, 0, add(DWLOTypeTabControl, 7));
+         add(DWLOTypeCheckBox, 9, {}, 0, {}, 0, page);
+       },
+       {}, false, {"TabControl", "CheckBox"}},
+      {"camera, none attached", one(DWLOTypeCameraView), {}, false,
+       cameraLines({"number found: 0", "creating capture session", "attaching session to camera view"})},
+      {"camera", one(DWLOTypeCameraView), {{u"cam"}}, false,
+       cameraLines({"number found: 1", "creating capture session", "attaching session to camera view",
+                    "attaching input", "attaching output"})},
+      {"camera that cannot be opened", one(DWLOTypeCameraView), {{u"cam", kMediaTypeVideo, true}}, false,
+       cameraLines({"number found: 1", "creating capture session", "attaching session to camera view",
+                    "attaching input", "Couldn't open input device"})},
+      {"camera the session refuses", one(DWLOTypeCameraView), {{u"cam", kMediaTypeVideo, false, true}}, false,
+       cameraLines({"number found: 1", "creating capture session", "attaching session to camera view",
+                    "attaching input", "Couldn't add input to session"})},
+      {"camera whose output is refused", one(DWLOTypeCameraView), {{u"cam"}, {u"mux", kMediaTypeMuxed}}, true,
+       cameraLines({"number found: 2", "creating capture session", "attaching session to camera view",
+                    "attaching input", "attaching output", "Couldn't add output to session"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCaptureDevicesForTesting(c.devices);
+    CaptureSession::setRefusesOutputsForTesting(c.refuseOutputs);
+    newLayout();
+    c.make();
+    startDebugCapture();
+    ASSERT_NE(build(1), nullptr);
+    Lines expected = {"HBox or VBox"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(creationLines(), expected);
+    windows_.clear();
+    CaptureSession::setRefusesOutputsForTesting(false);
+    setCaptureDevicesForTesting({});
+  }
+}
+
+TEST_F(ControlCreationTest, ACheckBoxStartsCheckedWhenItsValueIsAboveZero) {
+  const struct {
+    int value;
+    CellState state;
+  } cases[] = {{-1, kOffState}, {0, kOffState}, {1, kOnState}, {2, kOnState}};
+  newLayout();
+  for (const auto& c : cases) add(DWLOTypeCheckBox, 10 + c.value, u"Check"_uc, 0, {}, c.value);
+  Peer* peer = build(1);
+  ASSERT_NE(peer, nullptr);
+  for (const auto& c : cases) {
+    auto* box = as<Button>(peer->control(10 + c.value));
+    ASSERT_NE(box, nullptr) << c.value;
+    EXPECT_EQ(box->state(), c.state) << c.value;
+    EXPECT_EQ(box->buttonType(), kSwitchButton) << c.value;
+  }
+}
+
 class PictureTest : public ControlCreationTest {
  protected:
   void SetUp() override {
@@ -507,6 +630,38 @@ TEST_F(PictureTest, ThePictureErrorChain) {
       EXPECT_EQ(view->imageScaling(), (c.features & 2) ? kImageScaleAxesIndependently : kImageScaleProportionallyDown);
       EXPECT_EQ(view->tag(), 12);
     }
+  }
+}
+
+// The layout engine and the picture control find the picture by one lookup: whichever way it
+// is named, the picture that is shown is the one the window was laid out for.
+TEST_F(PictureTest, APictureIsSizedAndShownAlikeHoweverItIsNamed) {
+  makeFile("/Library/Test.fmplugin/Contents/Resources/Banner", pngBytes(30, 20));
+  struct Case {
+    ucstring name;
+    int width, height;  // 0 by 0: neither sized nor shown
+  } cases[] = {
+      {u"Plugin_Logo.png"_uc, 64, 64},
+      {u"Plugin_Logo"_uc, 64, 64},
+      {u"Banner"_uc, 30, 20},
+      {u"Banner.png"_uc, 0, 0},
+      {u"Plugin_Logo.tiff"_uc, 0, 0},
+  };
+  useBundle();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(u8(c.name));
+    newLayout();
+    DWLayoutIterator picture = add(DWLOTypePicture, 12, c.name, DWLOPictureResource);
+    Peer* peer = build(1);
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(picture->width(), c.width);
+    EXPECT_EQ(picture->height(), c.height);
+    auto* view = as<ImageView>(peer->control(12));
+    ASSERT_EQ(view != nullptr, c.width > 0);
+    if (!view) continue;
+    EXPECT_EQ(view->frame(), rectOf(*picture));
+    ASSERT_NE(view->image(), nullptr);
+    EXPECT_EQ(view->image()->size(), (Size{double(c.width), double(c.height)}));
   }
 }
 

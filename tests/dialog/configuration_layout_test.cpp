@@ -1,12 +1,19 @@
 // The configuration dialog's layout, measured in the pinned control font: its objects and
 // ids, and a sensible window - every object inside its frame and the window, no siblings
-// overlapping, the description wrapped at its maximum width.
+// overlapping, the description wrapped at its maximum width - with the plug-in's logo sized
+// from the bundle and without a bundle.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <filesystem>
 #include <vector>
 
+#include "core/fileref_fixture.h"
 #include "dialog/ConfigurationDialogLayout.h"
 #include "dialog/dialog_fixture.h"
+#include "frame/CertificateExport.h"
+#include "mac/Bundle.h"
 
 namespace {
 
@@ -65,29 +72,67 @@ TEST(ConfigurationLayout, ObjectsIdsAndSettings) {
   EXPECT_EQ(layout.findLayoutObjectWithID(719, &found)->type(), DWLOTypeVBox);
 }
 
-TEST(ConfigurationLayout, LaysOutToASensibleWindow) {
-  setDWTextMeasurer(nullptr);  // the pinned font
-  for (bool debugTab : {false, true}) {
-    DWLayout layout;
-    ConfigurationDialogSettings settings;
-    settings.withDebugTab = debugTab;
-    settings.debugLogFolder = uc(u"/Users/user/Library/Logs/Ryx Tavrel");
-    buildConfigurationDialogLayout(&layout, settings);
-    layout.layoutWindow();
-    SCOPED_TRACE(debugTab ? "with the Debug tab" : "without the Debug tab");
-    expectSensible(layout);
-    bool found = false;
-    const auto description = layout.findLayoutObjectWithID(709, &found);
-    EXPECT_LE(description->width(), 225);
-    EXPECT_GE(description->height(), 3 * 15);  // wrapped onto several lines
-    const auto ok = layout.findLayoutObjectWithID(100, &found);
-    const auto cancel = layout.findLayoutObjectWithID(101, &found);
-    // The buttons sit at the bottom right, inside the margins, OK last.
-    EXPECT_EQ(windowRect(ok).right(), layout.width() - 20);
-    EXPECT_EQ(windowRect(ok).bottom(), layout.height() - 20);
-    EXPECT_EQ(windowRect(cancel).right() + 12, windowRect(ok).left);
-    if (debugTab) {
-      EXPECT_GE(layout.findLayoutObjectWithID(206, &found)->width(), 300);
+// The machine holds the plug-in's bundle with its logo among the resources.
+class ConfigurationLayoutWindow : public FileRefMachine {
+ protected:
+  const std::string kBundle = "/Library/Test.fmplugin";
+  const std::string kLogo = kBundle + "/Contents/Resources/Plugin_Logo.png";
+  void SetUp() override {
+    FileRefMachine::SetUp();
+    makeFolder(kBundle + "/Contents/Resources");
+    std::filesystem::copy_file(RYX_LOGO_FILE, host(kLogo));
+    setDWTextMeasurer(nullptr);  // the pinned font
+  }
+  void TearDown() override {
+    clearBundlesForTesting();
+    FileRefMachine::TearDown();
+  }
+  // The logo's own pixel size, read from its file.
+  static void logoSize(int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, RYX_LOGO_FILE), 0);
+    *width = int(image.width);
+    *height = int(image.height);
+    png_image_free(&image);
+  }
+};
+
+TEST_F(ConfigurationLayoutWindow, LaysOutToASensibleWindow) {
+  for (bool withBundle : {true, false}) {
+    int logoWidth = 0, logoHeight = 0;
+    clearBundlesForTesting();
+    if (withBundle) {
+      setBundleForTesting(u8(pluginBundleIdentifier()), kBundle);
+      logoSize(&logoWidth, &logoHeight);
+      ASSERT_GT(logoWidth, 0);
+    }
+    for (bool debugTab : {false, true}) {
+      DWLayout layout;
+      ConfigurationDialogSettings settings;
+      settings.withDebugTab = debugTab;
+      settings.debugLogFolder = uc(u"/Users/user/Library/Logs/Ryx Tavrel");
+      buildConfigurationDialogLayout(&layout, settings);
+      layout.layoutWindow();
+      SCOPED_TRACE(std::string(debugTab ? "with the Debug tab" : "without the Debug tab") +
+                   (withBundle ? ", with the logo" : ", without a bundle"));
+      bool found = false;
+      const auto logo = layout.findLayoutObjectWithID(713, &found);
+      EXPECT_EQ(logo->width(), logoWidth);
+      EXPECT_EQ(logo->height(), logoHeight);
+      expectSensible(layout);
+      const auto description = layout.findLayoutObjectWithID(709, &found);
+      EXPECT_LE(description->width(), 225);
+      EXPECT_GE(description->height(), 3 * 15);  // wrapped onto several lines
+      const auto ok = layout.findLayoutObjectWithID(100, &found);
+      const auto cancel = layout.findLayoutObjectWithID(101, &found);
+      // The buttons sit at the bottom right, inside the margins, OK last.
+      EXPECT_EQ(windowRect(ok).right(), layout.width() - 20);
+      EXPECT_EQ(windowRect(ok).bottom(), layout.height() - 20);
+      EXPECT_EQ(windowRect(cancel).right() + 12, windowRect(ok).left);
+      if (debugTab) {
+        EXPECT_GE(layout.findLayoutObjectWithID(206, &found)->width(), 300);
+      }
     }
   }
 }

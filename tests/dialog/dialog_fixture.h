@@ -1,10 +1,9 @@
 // Helpers of the dialog toolkit's tests: a fixed-metric measurer installed for the test
-// (7 pixels a unit, 16 a line), PNG files made on the spot, and the window-frame rectangles
-// of laid-out objects.
+// (7 pixels a unit, 16 a line), PNG files made on the spot (png_bytes.h), and the
+// window-frame rectangles of laid-out objects.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "dialog/DWLayout.h"
 #include "dialog/DWLayoutMetrics.h"
+#include "dialog/png_bytes.h"
 #include "support/text.h"
 
 class FixedMetricsTest : public ::testing::Test {
@@ -19,22 +19,6 @@ class FixedMetricsTest : public ::testing::Test {
   void SetUp() override { setDWTextMeasurer(std::make_shared<DWFixedTextMeasurer>(7, 16)); }
   void TearDown() override { setDWTextMeasurer(nullptr); }
 };
-
-// The bytes of a width × height PNG image.
-inline std::string pngBytes(unsigned width, unsigned height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_GRAY;
-  std::vector<png_byte> pixels(width * height, 0x80);
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-  std::string bytes(size, '\0');
-  png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr);
-  bytes.resize(size);
-  return bytes;
-}
 
 struct Rect {
   int left, top, width, height;

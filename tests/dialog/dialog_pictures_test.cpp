@@ -1,6 +1,7 @@
 // Pictures of dialogs for a person to look at: the configuration dialog (each tab selected in
 // turn) and a window with one control of each type, drawn into <build>/pictures. A smoke test:
-// each picture is written at the window's pixel size; nothing compares images.
+// each picture is written at the window's pixel size. Only the focus ring is looked for in the
+// pixels: round the focused control, or the scroll view that frames it, and nowhere else.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -14,6 +15,7 @@
 #include "dialog/DWTextMeasurerFreeType.h"
 #include "frame/CertificateExport.h"
 #include "mac/Bundle.h"
+#include "support/pictures.h"
 
 using namespace appkit;
 
@@ -111,6 +113,71 @@ TEST_F(DialogPictures, AWindowWithOneControlOfEachType) {
   for (int id : {10, 11, 12, 13, 14, 15, 16, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28, 30, 34, 35})
     EXPECT_NE(peer->control(id), nullptr) << id;
   setCaptureDevicesForTesting({});
+}
+
+TEST_F(DialogPictures, TheFocusedControlIsRingedInThePicture) {
+  const long kEdit = 12, kMultiLine = 14, kList = 22;
+  const long outer[] = {kEdit, kMultiLine + 200000, kList + 300000};
+  auto makeWindow = [this] {
+    newLayout();
+    add(DWLOTypeEdit, kEdit, u"Single line"_uc);
+    add(DWLOTypeEdit, kMultiLine, {}, 0x01, {u"First line"_uc, u"Second line"_uc})->setMinHeight(50);
+    add(DWLOTypeListBox, kList, {}, 0, {u"Row one"_uc, u"Row two"_uc})->setMinHeight(50);
+    auto* peer = build(0);
+    if (peer) peer->window()->makeKeyWindow();
+    return peer;
+  };
+  auto picture = [](DynamicCocoaWindow_Ryx_Tavrel* peer, const std::string& name) {
+    const std::string path = std::string(RYX_PICTURES_DIR) + "/" + name;
+    EXPECT_EQ(renderWindowToPNG(*peer->window(), path), "");
+    return PictureFile(path);
+  };
+  DynamicCocoaWindow_Ryx_Tavrel* peer = makeWindow();
+  ASSERT_NE(peer, nullptr);
+  const PictureFile unfocused = picture(peer, "focus_none.png");
+  ASSERT_TRUE(unfocused.loaded());
+
+  const struct Case {
+    const char* name;
+    long focus;        // the control given the focus
+    bool ringOff;      // the scroll views show no focus ring
+    bool resignKey;    // the window stops being key after a picture with the focus
+    long ringed;       // the key of the view with a ring round it; 0: none
+  } cases[] = {
+      {"single-line edit", kEdit, false, false, kEdit},
+      {"multi-line edit", kMultiLine, false, false, kMultiLine + 200000},
+      {"list box", kList, false, false, kList + 300000},
+      {"multi-line edit, its scroll view without a ring", kMultiLine, true, false, 0},
+      {"multi-line edit, the window no longer key", kMultiLine, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    windows_.clear();
+    peer = makeWindow();
+    ASSERT_NE(peer, nullptr);
+    if (c.ringOff)
+      for (long key : {kMultiLine + 200000, kList + 300000})
+        dynamic_cast<FocusScrollView_Ryx_Tavrel*>(peer->control(key))->setShowsFocusRing(false);
+    ASSERT_TRUE(peer->window()->makeFirstResponder(dynamic_cast<Responder*>(peer->control(c.focus))));
+    if (c.resignKey) {
+      picture(peer, "focus_before_resigning.png");
+      peer->window()->orderOut(nullptr);
+    }
+    const PictureFile focused = picture(peer, "focus_" + std::to_string(c.focus) + ".png");
+    ASSERT_TRUE(focused.loaded());
+    for (long key : outer) {
+      auto* view = dynamic_cast<View*>(peer->control(key));
+      ASSERT_NE(view, nullptr);
+      const Rect f = frameInAncestorFromTop(view, nullptr);
+      const int changed = differingAround(unfocused, focused, int(f.x), int(f.y + peer->window()->titleBarHeight()),
+                                          int(f.width), int(f.height), 3);
+      if (key == c.ringed) {
+        EXPECT_GT(changed, int(f.width + f.height) * 3) << key;  // most of the band
+      } else {
+        EXPECT_EQ(changed, 0) << key;
+      }
+    }
+  }
 }
 
 // The renderer breaks a label's text where the layout's measurer broke it: the lines it draws at

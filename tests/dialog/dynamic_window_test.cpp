@@ -1,6 +1,7 @@
 // The window controller against a fake peer: building and the registry, showing and closing,
 // per-object operations, value reads (a failed read changes nothing), every forwarder with
-// its object change, handler call and presets, and collapsing through the controller.
+// its object change, handler call and presets, collapsing through the controller, and the
+// controller's debug lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/fileref_fixture.h"
+#include "core/log/DebugLog.h"
 #include "dialog/DWWindow.h"
 #include "dialog/dialog_fixture.h"
 #include "dialog/fake_peer.h"
 #include "mac/SystemInfo.h"
+#include "mac/SystemLog.h"
 
 namespace {
 
@@ -511,6 +515,152 @@ TEST_F(CollapseWindowTest, OnlyBoxesInTheRightStateAndWithAPeer) {
   layout.mutableLayout();  // the same layout, but no peer: nothing happens
   unbuilt.collapseBox(3);
   EXPECT_FALSE(box->collapsed());
+}
+
+// The controller's debug lines, in a machine of its own (the debug log lives in its home),
+// read from the log's system-log copy as "File: message". Every situation starts from no
+// registry of peers; the registry of the other tests is put back afterwards.
+class ControllerMessagesTest : public FileRefMachine {
+ protected:
+  void SetUp() override {
+    FileRefMachine::SetUp();
+    setDWTextMeasurer(std::make_shared<DWFixedTextMeasurer>(7, 16));
+    saved_ = std::exchange(DWCocoaWindows, nullptr);
+    const auto root = layout.setupLayout(1, true);
+    layout.addButton(root, 2, uc(u"OK"));
+  }
+  void TearDown() override {
+    stopDebug();
+    setUseSystemLog(false);
+    setDebugLogFolderName(uc(u""));
+    cleanupDebugVarsCache();
+    destroyDebugLock();
+    setSystemLogCaptureForTesting(false);
+    dropRegistry();
+    DWCocoaWindows = saved_;
+    setDWWindowPeerFactory(nullptr);
+    setDWTextMeasurer(nullptr);
+    FileRefMachine::TearDown();
+  }
+  static void dropRegistry() {
+    delete DWCocoaWindows;
+    DWCocoaWindows = nullptr;
+  }
+  // Debug mode as asked, with an empty record of lines.
+  static void startDebug(bool on) {
+    setSystemLogCaptureForTesting(true);
+    setUseSystemLog(true);
+    setDebugMode(on ? DebugModeTypeOn : DebugModeTypeOff, uc(u"Ryx Tavrel"), uc(u"1.0"), uc(u"1.0"));
+    setSystemLogCaptureForTesting(true);
+  }
+  static void stopDebug() { setDebugMode(DebugModeTypeOff, uc(u""), uc(u""), uc(u"")); }
+  // The recorded lines without their line numbers.
+  static std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    for (const auto& m : capturedSystemLogForTesting()) {
+      const auto file = m.text.find(": ");
+      const auto number = m.text.find(": ", file + 2);
+      out.push_back(m.text.substr(0, file) + ": " + m.text.substr(number + 2));
+    }
+    return out;
+  }
+
+  FakePeerScript script;
+  DWLayout layout;
+  DWCocoaWindowsMap* saved_ = nullptr;
+};
+
+TEST_F(ControllerMessagesTest, EachSituationWritesItsLineOnlyInDebugMode) {
+  enum Situation { NoRegistry, NoPeer, Built, PeerNotMade };
+  struct Row {
+    const char* what;
+    Situation situation;
+    std::function<void(DynamicWindow&, DWLayout&)> act;
+    std::vector<std::string> expected;
+  };
+  const std::string noRegistry = "DW_Window_Mac: DWCocoaWindows has not been allocated.";
+  const std::string noPeer = "DW_Window_Mac: Cocoa Window is not allocated.";
+  const Row rows[] = {
+      {"show before any window was built", NoRegistry, [](auto& w, auto&) { w.dwShow(); }, {noRegistry}},
+      {"close before any window was built", NoRegistry, [](auto& w, auto&) { w.dwClose(); }, {noRegistry}},
+      {"resize before any window was built", NoRegistry,
+       [](auto& w, auto&) { w.setWindowSize(1, 1, true); }, {noRegistry}},
+      {"destroy before any window was built", NoRegistry, [](auto& w, auto&) { w.destroyWindow(); },
+       {noRegistry}},
+      {"no registry to be had", NoRegistry,
+       [](auto& w, auto& l) {
+         DWWindowInternal::failNextRegistryAllocation();
+         w.buildWindow(&l, 0, 0, 0, 0);
+       },
+       {"DW_Window_Mac: Could not allocate memory for DWCocoaWindows."}},
+      {"a build without a layout", NoRegistry, [](auto& w, auto&) { w.buildWindow(nullptr, 0, 0, 0, 0); },
+       {"DW_Window_Mac: buildWindow called with a NULL layout."}},
+      {"show of a window never built", NoPeer, [](auto& w, auto&) { w.dwShow(); }, {noPeer}},
+      {"position of a window never built", NoPeer,
+       [](auto& w, auto& l) { w.positionLayoutObject(l.mutableLayout().begin()); }, {noPeer}},
+      {"a second build", Built, [](auto& w, auto& l) { w.buildWindow(&l, 0, 0, 0, 0); },
+       {"DW_Window_Mac: buildWindow called, but cocoaWindow is not nil ... already built??"}},
+      {"show of a built window", Built, [](auto& w, auto&) { w.dwShow(); }, {}},
+      {"no peer to be made", NoRegistry,
+       [](auto& w, auto& l) {
+         setDWWindowPeerFactory([](DynamicWindow*) { return std::unique_ptr<DWWindowPeer>(); });
+         w.buildWindow(&l, 0, 0, 0, 0);
+       },
+       {"DW_Window_Mac: Could not allocate memory for new Cocoa Window"}},
+      {"a value read after a failed build", PeerNotMade, [](auto& w, auto&) { w.getLayoutObjectValue(2); },
+       {noPeer}},
+      {"disabling after a failed build", PeerNotMade, [](auto& w, auto&) { w.disableLayoutObject(2); },
+       {noPeer}},
+      {"focus after a failed build", PeerNotMade, [](auto& w, auto&) { w.updateFocus(2); }, {noPeer}},
+      {"an unknown id after a failed build", PeerNotMade, [](auto& w, auto&) { w.updateFocus(99); }, {}},
+      {"the resize hooks without a peer", NoRegistry,
+       [](auto& w, auto&) {
+         w.resizePrepare();
+         w.resizeComplete();
+       },
+       {}},
+      {"a forwarder without a peer", PeerNotMade, [](auto& w, auto&) { w.buttonClick(2); }, {}},
+      {"the base handler's frame", NoRegistry,
+       [](auto&, auto&) {
+         DWEvents base;
+         base.cameraViewNewFrame(1, 2, 2, nullptr);
+       },
+       {"DW_Window: base handler called"}},
+  };
+  for (bool debug : {true, false}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + (debug ? "" : ", debug mode off"));
+      dropRegistry();
+      FakePeerFactory factory(&script);
+      auto window = std::make_unique<DynamicWindow>();
+      if (row.situation == NoPeer) DWCocoaWindows = new DWCocoaWindowsMap;
+      if (row.situation == Built) { ASSERT_TRUE(window->buildWindow(&layout, 0, 0, 0, 0)); }
+      if (row.situation == PeerNotMade) {
+        setDWWindowPeerFactory([](DynamicWindow*) { return std::unique_ptr<DWWindowPeer>(); });
+        ASSERT_FALSE(window->buildWindow(&layout, 0, 0, 0, 0));
+        bool found = false;
+        layout.findLayoutObjectWithID(2, &found)->setEnabled(true);  // a row may have disabled it
+      }
+      startDebug(debug);
+      row.act(*window, layout);
+      EXPECT_EQ(lines(), debug ? row.expected : std::vector<std::string>{});
+      stopDebug();
+      window.reset();
+    }
+  }
+}
+
+TEST_F(ControllerMessagesTest, ARegistryThatCannotBeMadeFailsTheBuildUntilItCanBe) {
+  FakePeerFactory factory(&script);
+  DynamicWindow window;
+  DWWindowInternal::failNextRegistryAllocation();
+  EXPECT_FALSE(window.buildWindow(&layout, 0, 0, 0, 0));
+  EXPECT_EQ(DWCocoaWindows, nullptr);
+  EXPECT_EQ(window.layout(), nullptr);  // it failed before the layout was taken
+  EXPECT_EQ(script.peersMade, 0);
+  EXPECT_TRUE(window.buildWindow(&layout, 0, 0, 0, 0));
+  ASSERT_NE(DWCocoaWindows, nullptr);
+  EXPECT_EQ(DWCocoaWindows->size(), 1u);
 }
 
 }  // namespace

@@ -389,16 +389,38 @@ TEST_F(PictureTest, APictureIsSizedByItsPNG) {
 }
 
 TEST_F(PictureTest, TheResourceLookupResolvesOneFileOfTheBundle) {
+  const std::string resources = kBundle + "/Contents/Resources/";
   makeFile(kPicture, pngBytes(2, 2));
-  DWPictureFailure failure = DWPictureFailure::Image;
-  const CFURLRef url = dwCopyPictureResourceURL(uc(u"Plugin_Logo.png"), &failure);
-  ASSERT_NE(url, nullptr);
-  EXPECT_EQ(failure, DWPictureFailure::None);
-  EXPECT_EQ(urlPathForPlatform(url), kPicture);
-  CFRelease(url);
-  EXPECT_EQ(dwCopyPictureResourceURL(uc(u"Other.png"), &failure), nullptr);
-  EXPECT_EQ(failure, DWPictureFailure::URL);
-  EXPECT_EQ(dwCopyPictureResourceURL(uc(u"Other.png"), nullptr), nullptr);
+  makeFile(resources + "Exact", pngBytes(2, 2));
+  makeFile(resources + "Exact.png", pngBytes(2, 2));
+  struct Case {
+    const char* name;
+    bool bundle;
+    std::string path;  // empty: none found
+    DWPictureLookupFailure failure;
+  };
+  const Case cases[] = {
+      {"Plugin_Logo.png", true, kPicture, DWPictureLookupFailure::None},
+      {"Plugin_Logo", true, kPicture, DWPictureLookupFailure::None},  // found as a PNG
+      {"Exact", true, resources + "Exact", DWPictureLookupFailure::None},  // as given first
+      {"Plugin_Logo.gif", true, "", DWPictureLookupFailure::Resource},  // an extension of its own
+      {"Other.png", true, "", DWPictureLookupFailure::Resource},
+      {"Other", true, "", DWPictureLookupFailure::Resource},
+      {"Plugin_Logo.png", false, "", DWPictureLookupFailure::Bundle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.bundle ? "" : " without the bundle"));
+    clearBundlesForTesting();
+    if (c.bundle) setBundleForTesting(u8(pluginBundleIdentifier()), kBundle);
+    DWPictureLookupFailure failure = DWPictureLookupFailure::ResourceName;
+    const CFURLRef url = dwCopyPictureResourceURL(uc(c.name), &failure);
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(urlPathForPlatform(url), c.path);
+    if (url) CFRelease(url);
+    const CFURLRef again = dwCopyPictureResourceURL(uc(c.name), nullptr);  // no failure asked for
+    EXPECT_EQ(again != nullptr, !c.path.empty());
+    if (again) CFRelease(again);
+  }
 }
 
 TEST_F(PictureTest, EachFailingStepLeavesItZeroAndLogsItsText) {

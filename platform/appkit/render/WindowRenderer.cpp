@@ -128,6 +128,8 @@ std::vector<std::string> wrapWith(cairo_t* cr, const String& text, double width)
 
 struct Painter {
   cairo_t* cr;
+  const View* focus = nullptr;  // the view the key window's focus ring goes round, if any
+  std::vector<Rect> rings;      // in the picture, drawn after everything else
 
   void color(const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
   void gray(double level) { cairo_set_source_rgb(cr, level, level, level); }
@@ -198,6 +200,8 @@ const Color kDisabledText{0.6, 0.6, 0.6, 1};
 const Color kBorder{0.62, 0.62, 0.62, 1};
 const Color kControlFill{0.98, 0.98, 0.98, 1};
 const Color kAccent{0.2, 0.45, 0.9, 1};
+const Color kFocusRing{0.2, 0.45, 0.9, 0.6};
+const double kFocusRingWidth = 3;
 
 void drawView(Painter& p, const View* view, double x, double y);
 
@@ -508,6 +512,9 @@ void drawWebView(Painter& p, const WebView* v, double x, double y, double w, dou
 void drawView(Painter& p, const View* view, double x, double y) {
   if (view->isHidden()) return;
   const double w = view->frame().width, h = view->frame().height;
+  // Asked before each redisplay; a view may decide here what it draws (its focus ring).
+  (void)view->needsDisplay();
+  if (view == p.focus) p.rings.push_back(Rect{x, y, w, h});
   if (auto* b = dynamic_cast<const Button*>(view)) {
     drawButton(p, b, x, y, w, h);
   } else if (auto* c = dynamic_cast<const ComboBox*>(view)) {
@@ -520,6 +527,7 @@ void drawView(Painter& p, const View* view, double x, double y) {
     drawMatrix(p, m, x, y, w, h);
   } else if (auto* s = dynamic_cast<const ScrollView*>(view)) {
     drawScrollView(p, s, x, y, w, h);
+    if (s->drawsOwnFocusRing()) p.rings.push_back(Rect{x, y, w, h});
     return;  // the document is drawn in the clip area
   } else if (auto* box = dynamic_cast<const Box*>(view)) {
     drawBox(p, box, x, y, w, h);
@@ -540,6 +548,30 @@ void drawView(Painter& p, const View* view, double x, double y) {
     p.text(tv->string(), x + 4, y + 2, w - 8, h - 4, kLeftTextAlignment, true, false, kTextColor);
   }
   drawChildren(p, view, x, y);
+}
+
+// The view the platform rings in the window: the key window's first responder, unless it lies
+// in a scroll view or is a plain label.
+const View* focusRingView(const Window& window) {
+  if (!window.isKeyWindow()) return nullptr;
+  const auto* view = dynamic_cast<const View*>(window.firstResponder());
+  if (!view) return nullptr;
+  if (auto* field = dynamic_cast<const TextField*>(view); field && !field->isEditable() && !field->isBezeled())
+    return nullptr;
+  for (const View* up = view->superview(); up; up = up->superview())
+    if (dynamic_cast<const ScrollView*>(up)) return nullptr;
+  return view;
+}
+
+// A ring round the outside of each rectangle.
+void drawFocusRings(Painter& p) {
+  for (const Rect& r : p.rings) {
+    const double out = kFocusRingWidth / 2;
+    p.roundedRect(r.x - out, r.y - out, r.width + 2 * out, r.height + 2 * out, 3 + out);
+    p.color(kFocusRing);
+    cairo_set_line_width(p.cr, kFocusRingWidth);
+    cairo_stroke(p.cr);
+  }
 }
 
 void drawTitleBar(Painter& p, const Window& window, double width, double bar) {
@@ -606,7 +638,7 @@ std::string renderWindowToPNG(const Window& window, const std::string& path) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(surface);
   useFont(cr);
-  Painter p{cr};
+  Painter p{cr, nullptr, {}};
   p.gray(0.93);
   cairo_paint(cr);
   const double bar = window.titleBarHeight();
@@ -615,7 +647,9 @@ std::string renderWindowToPNG(const Window& window, const std::string& path) {
     cairo_save(cr);
     cairo_rectangle(cr, 0, bar, width, height - bar);
     cairo_clip(cr);
+    p.focus = focusRingView(window);
     drawView(p, content, 0, bar);
+    drawFocusRings(p);
     cairo_restore(cr);
   }
   cairo_destroy(cr);

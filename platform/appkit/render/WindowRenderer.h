@@ -1,7 +1,12 @@
 // WindowRenderer: draws a window of the window-toolkit stand-in into a PNG file, for a person
 // to look at: the title bar with its title and buttons, then every visible view by its class
-// (of a tab view only the selected page). Text is set in DejaVu Sans at the controls' font
-// size and wraps at the width of its view, breaking between words.
+// (of a tab view only the selected page), and the focus ring on top. Text is set in DejaVu
+// Sans at the controls' font size and wraps at the width of its view, breaking between words.
+//
+// As the platform's display does, the renderer asks each view needsDisplay before drawing it.
+// In the key window the first responder is ringed when it is drawn and does not lie in a
+// scroll view (a label, not editable and without a bezel, is not ringed); a scroll view is
+// ringed when it says it draws its own ring (ScrollView::drawsOwnFocusRing).
 //
 // The picture is the window's frame size in pixels (title bar included).
 #pragma once
