@@ -6,32 +6,11 @@
 #include <iostream>
 #include <sstream>
 
+#include "appkit/Text.h"
 #include "appkit/Window.h"
 
 namespace appkit {
 namespace {
-
-String utf16(const std::string& text) {
-  // Scripts are UTF-8; the steps' titles and texts here are what a person reads and types.
-  String out;
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    char32_t cp = c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra) cp = c & (0x3F >> extra);
-    ++i;
-    for (int k = 0; k < extra && i < text.size(); ++k, ++i)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += char16_t(0xD800 + (cp >> 10));
-      out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += char16_t(cp);
-    }
-  }
-  return out;
-}
 
 // The next word or "quoted text" of `in`; false at the end or on an unclosed quote.
 bool nextToken(std::istringstream& in, std::string* token, bool* quoted) {
@@ -51,7 +30,7 @@ bool nextToken(std::istringstream& in, std::string* token, bool* quoted) {
 
 bool targetOf(const std::string& token, bool quoted, UITarget* target) {
   if (quoted) {
-    *target = UITarget(utf16(token));
+    *target = UITarget(stringFromUTF8(token));
     return true;
   }
   char* end = nullptr;
@@ -118,8 +97,8 @@ std::string parseUIScript(const std::string& text, UIScript* script) {
     if (s.command == "click") script->click(s.target);
     else if (s.command == "check") script->check(s.target, true);
     else if (s.command == "uncheck") script->check(s.target, false);
-    else if (s.command == "type" && s.hasTarget) script->type(s.target, utf16(s.text));
-    else if (s.command == "type") script->type(utf16(s.text));
+    else if (s.command == "type" && s.hasTarget) script->type(s.target, stringFromUTF8(s.text));
+    else if (s.command == "type") script->type(stringFromUTF8(s.text));
     else if (s.text == "return") script->pressReturn();
     else if (s.text == "escape") script->pressEscape();
     else if (s.text == "tab") script->pressTab();
@@ -164,16 +143,17 @@ void snapshotModalWindow(const Window& window, bool end) {
   const char* folder = std::getenv("RYX_UI_SNAPSHOTS");
   if (!folder || !*folder || !gSnapshotter) return;
   if (!end) ++shown;
-  // The title as a file name: path separators and control characters become blanks.
-  std::string title(window.title().begin(), window.title().end());
-  for (char& c : title)
-    if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = ' ';
+  // The title as a file name, in UTF-8: path separators and control characters become blanks.
+  String name = window.title();
+  for (char16_t& c : name)
+    if (c == u'/' || c < 0x20 || (c >= 0x7F && c < 0xA0)) c = u' ';
   char number[16];
   std::snprintf(number, sizeof number, "%02d", shown);
   const std::string path =
-      std::string(folder) + "/" + number + " " + title + (end ? " end" : "") + ".png";
+      std::string(folder) + "/" + number + " " + utf8FromString(name) + (end ? " end" : "") + ".png";
   const std::string error = gSnapshotter(window, path);
-  if (!error.empty()) std::cerr << "ryx-host: no picture of \"" << title << "\": " << error << "\n";
+  if (!error.empty())
+    std::cerr << "ryx-host: no picture of \"" << utf8FromString(window.title()) << "\": " << error << "\n";
 }
 
 }  // namespace appkit

@@ -27,7 +27,8 @@ bool reportsModalRuns();
 
 // Pictures of the process's windows: with RYX_UI_SNAPSHOTS naming a folder, every modal window
 // is drawn into it when it is shown ("NN <title>.png") and when its run ends ("NN <title>
-// end.png"), NN counting the windows of the process. Drawing needs a snapshotter, which the
+// end.png"), NN counting the windows of the process. The title keeps its letters, in UTF-8;
+// path separators and control characters become blanks. Drawing needs a snapshotter, which the
 // renderer (appkit/render) registers when it is linked in; answers an error text or empty.
 using WindowSnapshotter = std::string (*)(const Window& window, const std::string& path);
 void setWindowSnapshotter(WindowSnapshotter snapshotter);

@@ -2,31 +2,13 @@
 
 #include <algorithm>
 
+#include "appkit/Text.h"
+
 namespace appkit {
 
 namespace {
 
-std::string utf8(const String& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned long c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::string quoted(const String& text) { return "\"" + utf8(text) + "\""; }
+std::string quoted(const String& text) { return "\"" + utf8FromString(text) + "\""; }
 
 // A control found for a target: a view, or one cell of a matrix, or one tab of a tab view.
 struct Found {
@@ -209,12 +191,12 @@ UIScript& UIScript::pressDelete() { return add("press Delete", [](Window* w) { w
 UIScript& UIScript::pressKey(const String& key, unsigned long modifiers) {
   std::string name = (modifiers & kCommandKeyMask ? "Command-" : "");
   if (modifiers & kShiftKeyMask) name += "Shift-";
-  return add("press " + name + utf8(key), [key, modifiers](Window* w) { w->keyDown(key, modifiers); });
+  return add("press " + name + utf8FromString(key), [key, modifiers](Window* w) { w->keyDown(key, modifiers); });
 }
 
 UIScript& UIScript::chooseMenuItem(const std::vector<String>& path) {
   std::string name;
-  for (const String& title : path) name += (name.empty() ? "" : " > ") + utf8(title);
+  for (const String& title : path) name += (name.empty() ? "" : " > ") + utf8FromString(title);
   return add("choose the menu item \"" + name + "\"", [path, name](Window*) {
     Application& app = Application::shared();
     Menu* top = app.openMenu() ? app.openMenu() : app.mainMenu();

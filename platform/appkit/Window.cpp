@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "appkit/ProcessUI.h"
+#include "appkit/Text.h"
 #include "appkit/UIScript.h"
 
 namespace appkit {
@@ -436,8 +437,7 @@ Application::Application() { resetForTesting(); }
 namespace {
 void reportModalEnd(Window* window, UIScript* script, bool ended) {
   if (!reportsModalRuns()) return;
-  const String& title = window->title();
-  const std::string name(title.begin(), title.end());
+  const std::string name = utf8FromString(window->title());
   if (!script)
     std::cerr << "ryx-host: the modal window \"" << name
               << "\" was cancelled as soon as it was shown (no --ui script)\n";

@@ -1,8 +1,19 @@
 // The script file of the process's scripted user: lines that are steps, and the reason the
-// first line that is not a step is refused (nothing queued then).
+// first line that is not a step is refused (nothing queued then); the UTF-8 of titles and
+// texts, and the pictures and reports of modal runs, whose titles keep their letters.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
 #include "appkit/ProcessUI.h"
+#include "appkit/Text.h"
+#include "appkit/render/WindowRenderer.h"
 
 using namespace appkit;
 
@@ -34,6 +45,114 @@ TEST(ProcessUIScript, StepsAndRefusals) {
     EXPECT_EQ(parseUIScript(c.text, &script), c.error) << c.text;
     EXPECT_EQ(script.remaining(), c.steps) << c.text;
   }
+}
+
+TEST(ProcessUIText, UTF8BothWays) {
+  struct Case {
+    String text;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {u"", ""},
+      {u"OK", "OK"},
+      {u"R\u00e9glages \u2013 Ryx", "R\xc3\xa9glages \xe2\x80\x93 Ryx"},
+      {u"\u65e5\u672c", "\xe6\x97\xa5\xe6\x9c\xac"},
+      {u"a\U0001F642b", "a\xf0\x9f\x99\x82" "b"},
+      {u"\u007f\u0080\u07ff\u0800\uffff", "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8FromString(c.text), c.utf8) << c.utf8;
+    EXPECT_EQ(stringFromUTF8(c.utf8), c.text) << c.utf8;
+  }
+  // What is no character becomes U+FFFD, once for each broken sequence.
+  const String lone = u"x" + String(1, char16_t(0xD83D)) + u"y" + String(1, char16_t(0xDE42));
+  EXPECT_EQ(utf8FromString(lone), "x\xef\xbf\xbdy\xef\xbf\xbd");
+  struct Broken {
+    std::string utf8;
+    String text;
+  };
+  const Broken broken[] = {
+      {"a\x80" "b", u"a\ufffdb"},               // a continuation byte alone
+      {"a\xc3", u"a\ufffd"},                    // cut short at the end
+      {"\xe2\x80" "b", u"\ufffdb"},             // cut short before a plain letter
+      {"\xc0\xaf", u"\ufffd\ufffd"},           // overlong "/": no lead byte
+      {"\xe0\x80\xaf", u"\ufffd"},             // overlong in three bytes
+      {"\xed\xa0\x80", u"\ufffd"},             // an encoded surrogate
+      {"\xf4\x90\x80\x80", u"\ufffd"},        // past U+10FFFF
+      {"\xff", u"\ufffd"},
+  };
+  for (const Broken& b : broken) EXPECT_EQ(stringFromUTF8(b.utf8), b.text) << testing::PrintToString(b.utf8);
+}
+
+// Modal runs of windows with these titles in a process that asks for pictures and reports.
+class ProcessUIRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application::shared().resetForTesting();
+    folder_ = std::filesystem::temp_directory_path() / ("ryx-process-ui-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    setenv("RYX_UI_REPORT", "1", 1);
+    setenv("RYX_UI_SNAPSHOTS", folder_.c_str(), 1);
+    setWindowSnapshotter(&renderWindowToPNG);
+  }
+  void TearDown() override {
+    unsetenv("RYX_UI_REPORT");
+    unsetenv("RYX_UI_SNAPSHOTS");
+    Application::shared().resetForTesting();
+    std::filesystem::remove_all(folder_);
+  }
+  // Runs a window with `title` modally without a script; answers what it wrote on standard
+  // error.
+  static std::string runUnscripted(const String& title) {
+    Window* w = make<Window>(Rect{0, 0, 120, 40}, kTitledWindowMask, 2, true);
+    w->setTitle(title);
+    testing::internal::CaptureStderr();
+    Application::shared().runModalForWindow(w);
+    w->release();
+    return testing::internal::GetCapturedStderr();
+  }
+  // The names of the pictures, with their window numbers taken off; the folder is emptied.
+  std::vector<std::string> takePictureNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename().string();
+      const bool numbered = name.size() > 3 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                            std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == ' ';
+      names.push_back(numbered ? name.substr(3) : "unnumbered: " + name);
+      std::filesystem::remove(entry.path());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(ProcessUIRunTest, PicturesAndReportsKeepTheTitleInUTF8) {
+  struct Case {
+    String title;
+    std::string shown;     // in the report
+    std::string fileName;  // of the picture, without its number and ending
+  };
+  const Case cases[] = {
+      {u"Ryx Tavrel - A FileMaker Pro Plug-in", "Ryx Tavrel - A FileMaker Pro Plug-in",
+       "Ryx Tavrel - A FileMaker Pro Plug-in"},
+      {u"R\u00e9glages \u2013 Ryx \u65e5\u672c \U0001F642", "R\u00e9glages \u2013 Ryx \u65e5\u672c \U0001F642",
+       "R\u00e9glages \u2013 Ryx \u65e5\u672c \U0001F642"},
+      // Path separators and control characters (C0, DEL, C1) become blanks in the file name only.
+      {u"In/Out\tA\u007fB\u0085\u00c7", "In/Out\tA\u007fB\u0085\u00c7", "In Out A B \u00c7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(runUnscripted(c.title),
+              "ryx-host: the modal window \"" + c.shown + "\" was cancelled as soon as it was shown (no --ui script)\n");
+    EXPECT_EQ(takePictureNames(), (std::vector<std::string>{c.fileName + " end.png", c.fileName + ".png"}));
+  }
+  // A picture that cannot be written is reported with the title as it is.
+  setenv("RYX_UI_SNAPSHOTS", (folder_ / "missing").c_str(), 1);
+  const std::string report = runUnscripted(u"\u00c9tat");
+  EXPECT_NE(report.find("ryx-host: no picture of \"\u00c9tat\": "), std::string::npos) << report;
 }
 
 }  // namespace

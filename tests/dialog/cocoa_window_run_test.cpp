@@ -8,6 +8,7 @@
 #include "appkit/UIScript.h"
 #include "cocoa_support.h"
 #include "core/text/StringList.h"
+#include "mac/SystemInfo.h"
 
 using namespace appkit;
 
@@ -15,13 +16,20 @@ namespace {
 
 std::string utf8(const ucstring& text) { return ucstringToUTF8String(text); }
 
-// Writes every event it hears as one line; a button's click closes when `closeOn` names it.
+// Writes every event it hears as one line, and every question about a key in `keys`; a
+// button's click closes when `closeOn` names it, and the keys in `refuse` are refused.
 struct Recorder : DWEvents {
   std::vector<std::string> lines;
+  std::vector<std::string> keys;
   DynamicWindow* controller = nullptr;
   int closeOn = 0;
   std::vector<unsigned short> refuse;
 
+  int valueOf(int id) const {
+    bool found = false;
+    auto it = controller->layout()->findLayoutObjectWithID(id, &found);
+    return found ? it->value() : -99;
+  }
   void windowShow() override { lines.push_back("windowShow"); }
   void windowCloseBoxClick(bool*) override { lines.push_back("closeBox"); }
   void contextualMenuClick(int id, const ucstring name, const ucstring value) override {
@@ -32,13 +40,21 @@ struct Recorder : DWEvents {
     lines.push_back("buttonClick " + std::to_string(id));
     if (id == closeOn) *close = true;
   }
+  void hyperlinkClick(int id, ucstring* url) override {
+    lines.push_back("hyperlink " + std::to_string(id) + " " + utf8(*url));
+  }
   void editChange(int id) override { lines.push_back("editChange " + std::to_string(id)); }
-  void editKeyPress(int, unsigned short c, short, bool* accept) override {
+  void editKeyPress(int id, unsigned short c, short modifiers, bool* accept) override {
+    keys.push_back("key " + std::to_string(id) + " " + std::to_string(c) + " " + std::to_string(modifiers));
     for (unsigned short r : refuse)
       if (c == r) *accept = false;
   }
-  void checkBoxChange(int id) override { lines.push_back("checkBox " + std::to_string(id)); }
-  void radioGroupChange(int id) override { lines.push_back("radioGroup " + std::to_string(id)); }
+  void checkBoxChange(int id) override {
+    lines.push_back("checkBox " + std::to_string(id) + " " + std::to_string(valueOf(id)));
+  }
+  void radioGroupChange(int id) override {
+    lines.push_back("radioGroup " + std::to_string(id) + " " + std::to_string(valueOf(id)));
+  }
   void comboBoxChange(int id) override {
     bool found = false;
     auto it = controller->layout()->findLayoutObjectWithID(id, &found);
@@ -102,6 +118,68 @@ TEST_F(WindowRunTest, AnEditedFieldReportsItsChangeBeforeTheButtonsClick) {
   runModally();
   EXPECT_EQ(user.error(), "");
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"windowShow", "editChange 10", "buttonClick 20"}));
+}
+
+TEST_F(WindowRunTest, ClicksOnCheckBoxesRadioCellsAndLinksReachTheHandler) {
+  newLayout();
+  add(DWLOTypeCheckBox, 80, u"Remember"_uc);
+  add(DWLOTypeRadioGroup, 90, u"Size"_uc, 0, {u"Small"_uc, u"Medium"_uc, u"Large"_uc}, -1);
+  add(DWLOTypeLabel, 70, u"https://www.ryx-tavrel.example/help"_uc, DWLOLabelHyperlink);
+  add(DWLOTypeLabel, 71, u"Plain text"_uc);
+  auto* peer = start(0);
+  ASSERT_NE(peer, nullptr);
+  peer->showWindow(false);
+  recorder.lines.clear();
+  clearSentAppleEventsForTesting();
+  ASSERT_TRUE(user.click(u"Remember").click(u"Large").click(u"Small").click(u"Small").click(u"Remember")
+                  .click(u"Plain text").click(u"https://www.ryx-tavrel.example/help").performAll())
+      << user.error();
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"checkBox 80 1", "radioGroup 90 2", "radioGroup 90 0",
+                                                      "radioGroup 90 0", "checkBox 80 0",
+                                                      "hyperlink 70 https://www.ryx-tavrel.example/help"}));
+  // The link's address went to the browser.
+  const std::vector<SentAppleEvent> sent = sentAppleEventsForTesting();
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].parameters.size(), 1u);
+  EXPECT_EQ(sent[0].parameters[0].data, "https://www.ryx-tavrel.example/help");
+}
+
+TEST_F(WindowRunTest, AMultiLineEditAsksBeforeEachChangeAndReportsItsLinesWhenLeft) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned short> refuse;
+    const char16_t* shown;  // the text view's text when OK is clicked
+    ucstringlist lines;     // the object's lines afterwards
+    std::vector<std::string> events;
+  } cases[] = {
+      {"accepted", {}, u"abc\ne", {u"abc"_uc, u"e"_uc},
+       {"windowShow", "editChange 12", "buttonClick 20"}},
+      // The handler is asked about a space whatever the change: refusing it refuses them all.
+      {"refused", {0x20}, u"a", {u"a"_uc}, {"windowShow", "buttonClick 20"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newLayout();
+    add(DWLOTypeEdit, 12, {}, DWLOEditMultiLine, {u"a"_uc});
+    add(DWLOTypeButton, 20, u"OK"_uc, DWLOButtonDefault | DWLOButtonCloses);
+    auto* peer = start();
+    ASSERT_NE(peer, nullptr);
+    recorder.lines.clear();
+    recorder.keys.clear();
+    recorder.refuse = c.refuse;
+    String shown;
+    // Return and Delete are changes of the text as well: six in all.
+    user.clear();
+    user.type(12, u"bc").pressReturn().type(u"d").pressDelete().type(u"e")
+        .call("look", [&](Window*) { shown = controlOf<TextView>(peer, 12)->string(); })
+        .click(u"OK");
+    runModally();
+    EXPECT_EQ(user.error(), "");
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(object(12)->items(), c.lines);
+    EXPECT_EQ(recorder.lines, c.events);
+    EXPECT_EQ(recorder.keys, std::vector<std::string>(6, "key 12 32 0"));
+  }
 }
 
 TEST_F(WindowRunTest, ShowingAndHidingRunsAndEndsTheModalLoop) {

@@ -9,6 +9,7 @@
 #include <future>
 #include <optional>
 
+#include "appkit/UIScript.h"
 #include "cocoa_support.h"
 #include "core/threads/RyxLock.h"
 #include "dialog/ConfigurationDialog.h"
@@ -270,6 +271,46 @@ TEST_F(ConfigurationDialogTest, ServerProductsAndMissingPreferencesShowNothing) 
   EXPECT_TRUE(ConfigurationDialog().show(&tab).empty());
   EXPECT_EQ(script_.peersMade, 0);
   pluginConfigInit(56, 1, u"ProAdvanced 16.0.2"_uc);
+}
+
+// The dialog on the window toolkit, used by a scripted person.
+class ConfigurationDialogOnScreenTest : public ConfigurationDialogTest {
+ protected:
+  void SetUp() override {
+    ConfigurationDialogTest::SetUp();
+    factory_.reset();
+    useCocoaWindowPeers();
+    clearSentAppleEventsForTesting();
+  }
+  void TearDown() override {
+    appkit::Application::shared().setUIScript(nullptr);
+    ConfigurationDialogTest::TearDown();
+  }
+  appkit::UIScript user_;
+};
+
+TEST_F(ConfigurationDialogOnScreenTest, TheLinkOnTheAboutTabOpensTheMakersAddressInTheBrowser) {
+  const appkit::String address = kConfigMakerWebAddress;
+  std::vector<SentAppleEvent> sentBeforeClick;
+  bool stillShown = false;
+  user_.call("look", [&](appkit::Window*) { sentBeforeClick = sentAppleEventsForTesting(); })
+      .click(u"About")
+      .click(address)
+      .call("look again", [&](appkit::Window* w) { stillShown = w->isVisible(); })
+      .click(u"Cancel");
+  appkit::Application::shared().setUIScript(&user_);
+  ConfigurationDialog().show(nullptr);
+  EXPECT_EQ(user_.error(), "");
+  EXPECT_TRUE(sentBeforeClick.empty());
+  EXPECT_TRUE(stillShown) << "a click on the link leaves the dialog open";
+  const std::vector<SentAppleEvent> sent = sentAppleEventsForTesting();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].eventClass, fourCharCode("GURL"));
+  EXPECT_EQ(sent[0].eventID, fourCharCode("GURL"));
+  ASSERT_EQ(sent[0].parameters.size(), 1u);
+  EXPECT_EQ(sent[0].parameters[0].keyword, keyDirectObject);
+  EXPECT_EQ(sent[0].parameters[0].data, "https://www.ryx-tavrel.example/");
+  EXPECT_FALSE(exists(kPrefsFile));
 }
 
 }  // namespace

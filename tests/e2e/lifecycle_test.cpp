@@ -6,6 +6,7 @@
 #include <fstream>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <tuple>
 
@@ -328,12 +329,22 @@ TEST_F(SessionRowsTest, OlderHostsServeEveryThreadOnItsOwn) {
 
 // ---- Application preferences, other messages ----
 
-TEST_F(PluginTest, PreferencesMessageChangesNothingWhileTheDialogIsMissing) {
+TEST_F(PluginTest, APreferencesMessageWhoseDialogIsCancelledChangesNothing) {
   ASSERT_EQ(start(), kInitLoaded);
   const auto logBefore = ryxhost::registrationLog().size();
+  // Nobody is at the dialog: it is shown and cancelled at once, which the toolkit reports.
+  setenv("RYX_UI_REPORT", "1", 1);
+  testing::internal::CaptureStderr();
   plugin().appPrefs();
+  const std::string report = testing::internal::GetCapturedStderr();
+  unsetenv("RYX_UI_REPORT");
+  EXPECT_EQ(report,
+            "ryx-host: the modal window \"Ryx Tavrel - A FileMaker Pro Plug-in\" was cancelled as "
+            "soon as it was shown (no --ui script)\n");
   EXPECT_EQ(ryxhost::registrationLog().size(), logBefore) << "nothing registered again";
   EXPECT_EQ(registeredIds(), kFunctionIds);
+  EXPECT_TRUE(filesNamed("Ryx Tavrel Prefs").empty()) << "nothing saved";
+  EXPECT_EQ(answer(u"RyxTavrel_Version"), kVersionText);
 }
 
 TEST_F(PluginTest, UnknownMessagesAreIgnored) {

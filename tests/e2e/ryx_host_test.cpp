@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -502,6 +503,50 @@ TEST_F(RyxHostTest, WithoutAScriptTheDialogIsCancelledAndNothingChanges) {
                                 "Plug-in\" was cancelled as soon as it was shown (no --ui script)"))
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(home() / "Desktop" / "Ryx Tavrel Debug Logs"));
+  }
+}
+
+// The host's plug-in preferences button with a person at the dialog: the preferences file
+// holds what they chose, and the functions are registered again with or without their help.
+TEST_F(RyxHostTest, ThePreferencesDialogSavesTheChoiceAndTheFunctionsFollowAddHelp) {
+  const std::filesystem::path prefsFile =
+      home() / "Library/Preferences/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Prefs";
+  const std::filesystem::path script = home() / "choice.ui";
+  const std::string box = "\"Add Help Comments to External Functions\"";
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    bool storedOff;     // "AddHelp" turned off by a calculation in an earlier run
+    std::string steps;  // in the dialog, which opens on Basics
+    std::optional<std::string> file;  // the preferences file afterwards; none: not written
+    bool help;                        // the prototypes listed afterwards carry their help
+  };
+  const Case cases[] = {
+      {"turned off", false, "uncheck " + box + "\nclick \"OK\"\n", bom + "AddHelp=0", false},
+      {"turned on", true, "check " + box + "\nclick \"OK\"\n", bom + "AddHelp=1", true},
+      {"kept", true, "click \"OK\"\n", bom + "AddHelp=0", false},
+      {"cancelled", false, "uncheck " + box + "\nclick \"Cancel\"\n", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(prefsFile);
+    if (c.storedOff) {
+      ASSERT_EQ(run({"RyxTavrel_Configure( \"SET\" ; \"AddHelp\" ; 0 )"}).status, 0);
+    }
+    std::ofstream(script) << c.steps;
+    const CommandRun r = run({"--ui", script.string(), "--preferences", "--functions"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "") << "every step was taken and the dialog closed by them";
+    EXPECT_TRUE(contains(r.out, "Application preferences: the plug-in's preferences message sent\n"))
+        << r.out;
+    if (c.file) {
+      EXPECT_EQ(content(prefsFile), *c.file);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(prefsFile));
+    }
+    EXPECT_TRUE(contains(r.out, "\nRegistered functions: 39\n")) << r.out;
+    EXPECT_EQ(contains(r.out, kEscapeQuotesHelp), c.help) << r.out;
+    EXPECT_EQ(contains(r.out, "/*"), c.help) << r.out;
   }
 }
 

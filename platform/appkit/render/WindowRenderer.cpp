@@ -13,31 +13,10 @@
 
 #include "appkit/Capture.h"
 #include "appkit/ProcessUI.h"
+#include "appkit/Text.h"
 
 namespace appkit {
 namespace {
-
-std::string toUTF8(const String& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    else if (c >= 0xD800 && c < 0xE000)
-      c = 0xFFFD;
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 // The font, loaded once for the process.
 struct Font {
@@ -78,7 +57,7 @@ std::vector<std::string> wrapWith(cairo_t* cr, const String& text, double width)
   std::map<char16_t, double> advances;
   auto advance = [&](char16_t unit) {
     auto it = advances.find(unit);
-    if (it == advances.end()) it = advances.emplace(unit, measure(cr, toUTF8(String(1, unit)))).first;
+    if (it == advances.end()) it = advances.emplace(unit, measure(cr, utf8FromString(String(1, unit)))).first;
     return it->second;
   };
   std::vector<std::string> lines;
@@ -99,7 +78,7 @@ std::vector<std::string> wrapWith(cairo_t* cr, const String& text, double width)
       while (k < i && !isBlank(text[k])) {
         // A surrogate pair is measured as one character.
         if (text[k] >= 0xD800 && text[k] < 0xDC00 && k + 1 < i) {
-          wordWidth += measure(cr, toUTF8(text.substr(k, 2)));
+          wordWidth += measure(cr, utf8FromString(text.substr(k, 2)));
           word += text.substr(k, 2);
           k += 2;
           continue;
@@ -108,7 +87,7 @@ std::vector<std::string> wrapWith(cairo_t* cr, const String& text, double width)
         word += text[k++];
       }
       if (width > 0 && hasWord && lineWidth + pendingWidth + wordWidth > width) {
-        lines.push_back(toUTF8(line));
+        lines.push_back(utf8FromString(line));
         line = word;
         lineWidth = wordWidth;
       } else {
@@ -119,7 +98,7 @@ std::vector<std::string> wrapWith(cairo_t* cr, const String& text, double width)
       pendingWidth = 0;
       hasWord = true;
     }
-    lines.push_back(toUTF8(line));
+    lines.push_back(utf8FromString(line));
     if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
     begin = i + 1;
   }
@@ -347,7 +326,7 @@ void drawTabView(Painter& p, const TabView* t, double x, double y, double w, dou
   std::vector<double> widths;
   double total = 0;
   for (const TabViewItem* item : t->tabViewItems()) {
-    widths.push_back(std::ceil(measure(p.cr, toUTF8(item->label()))) + 20);
+    widths.push_back(std::ceil(measure(p.cr, utf8FromString(item->label()))) + 20);
     total += widths.back();
   }
   double left = x + std::round((w - total) / 2);
@@ -620,7 +599,7 @@ std::mutex renderMutex;  // FreeType faces are not to be used from two threads a
 
 std::vector<std::string> wrapTextForRendering(const String& text, double width) {
   std::lock_guard lock(renderMutex);
-  if (!font().error.empty()) return {toUTF8(text)};
+  if (!font().error.empty()) return {utf8FromString(text)};
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(scratch);
   useFont(cr);
