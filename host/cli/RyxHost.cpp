@@ -50,7 +50,9 @@ Options:
   --plugin PATH        the plug-in's bundle (a .fmplugin folder) or its library
                        (default: the plug-in built with this command)
   --solution FILE      a solution file of the stand-in host (SQLite) to open
-                       (default: the demo solution "Sales", in memory)
+                       (default: the demo solution "Sales", in memory); given more
+                       than once, every file is open and the first is the front one,
+                       which the calculations run in
   --api-version N      the host's extension API version (default 62)
   --app-type N         the host's application type: 0 to 2 are the client applications,
                        3 and above the server products, which the plug-in refuses (default 1)
@@ -97,7 +99,7 @@ or the solution could not be loaded, 2 for a wrong command line.
 
 struct Options {
   std::string plugin = RYX_DEFAULT_PLUGIN;
-  std::string solution;
+  std::vector<std::string> solutions;  // the front file first
   int apiVersion = kDefaultAPIVersion;
   int appType = kDefaultAppType;
   std::string hostVersion = kDefaultHostVersion;
@@ -165,7 +167,7 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     } else if (arg == "--plugin") {
       options->plugin = value;
     } else if (arg == "--solution") {
-      options->solution = value;
+      options->solutions.push_back(value);
     } else if (arg == "--host-version") {
       options->hostVersion = value;
     } else if (arg == "--api-version") {
@@ -297,18 +299,26 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
                                                     std::string* description) {
   hostdb::Status status;
   std::shared_ptr<ryxhost::SqliteEngine> engine;
-  if (options.solution.empty()) {
+  if (options.solutions.empty()) {
     engine = ryxhost::openDemoSolution({}, &status);
     if (engine)
       *description = "\"" + engine->fileNames().front() + "\" (the demo solution, in memory)";
   } else {
-    engine = ryxhost::openSolution({options.solution}, &status);
-    if (engine) *description = "\"" + engine->fileNames().front() + "\" (" + options.solution + ")";
+    engine = ryxhost::openSolution(options.solutions, &status);
+    if (engine) {
+      const std::vector<std::string> names = engine->fileNames();
+      for (std::size_t i = 0; i < names.size() && i < options.solutions.size(); ++i) {
+        if (i == 1) *description += "\n           also open: ";
+        if (i > 1) *description += ", ";
+        *description += "\"" + names[i] + "\" (" + options.solutions[i] + ")";
+      }
+    }
   }
   if (!engine) {
-    std::cerr << "ryx-host: cannot open the solution"
-              << (options.solution.empty() ? std::string() : " " + options.solution) << ": "
-              << status.message << " (error " << status.code << ")\n";
+    std::string files;
+    for (const std::string& path : options.solutions) files += " " + path;
+    std::cerr << "ryx-host: cannot open the solution" << files << ": " << status.message
+              << " (error " << status.code << ")\n";
   }
   return engine;
 }

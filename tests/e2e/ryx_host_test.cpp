@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "e2e_paths.h"
 #include "plugin_support.h"
 #include "sdk/SqliteEngine.h"
@@ -135,6 +137,66 @@ TEST_F(RyxHostTest, OpensTheSolutionFileItIsGiven) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "Solution:  \"Sales\" (" + solution.string() + ")")) << r.out;
   EXPECT_TRUE(contains(r.out, "Ryx Tavrel v.2.1.0 (Ryx Core v.5.4.4.1)\n")) << r.out;
+}
+
+// The first value of the first row SQLite itself gives for `sql` on the file, without the
+// host or the plug-in; the error text when there is none.
+std::string sqliteValue(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string value = "no row";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open " + file.string();
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    value = std::string("error: ") + sqlite3_errmsg(db);
+  } else if (sqlite3_step(statement) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    value = text ? reinterpret_cast<const char*>(text) : "NULL";
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return value;
+}
+
+// With two files open, ExecuteSQLEx reads, writes and changes the structure of the file it
+// names, and leaves the front file alone.
+TEST_F(RyxHostTest, ExecuteSQLExWorksOnAnotherOpenFile) {
+  const std::filesystem::path sales = home() / "Sales.sqlite";
+  const std::filesystem::path notes = home() / "Notes.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(sales.string(), &status)) << status.message;
+    std::shared_ptr<hostdb::File> file = hostdb::File::create(notes.string(), "Notes", &status);
+    ASSERT_TRUE(file) << status.message;
+    for (const char* statement :
+         {"CREATE TABLE \"Memo\" (\"Text\" varchar, \"N\" numeric)",
+          "INSERT INTO \"Memo\" (\"Text\", \"N\") VALUES ('hello', 1)",
+          "INSERT INTO \"Memo\" (\"Text\", \"N\") VALUES ('it''s', 2)"}) {
+      std::vector<hostdb::Row> rows;
+      ASSERT_TRUE(file->executeSQL(statement, {}, &rows).ok()) << statement;
+    }
+  }
+  const CommandRun r = run(
+      {"--solution", sales.string(), "--solution", notes.string(),
+       R"c(RyxTavrel_ExecuteSQLEx( " notes " ; "SELECT \"Text\" FROM \"Memo\" WHERE \"N\" = ?" ; 0 ; "" ; "" ; 2 ))c",
+       R"c(RyxTavrel_ExecuteSQLEx( "Notes" ; "INSERT INTO \"Memo\" (\"Text\", \"N\") VALUES (?, ?)" ; 0 ; "" ; "" ; "from " & Get ( FileName ) ; 3 ))c",
+       R"c(RyxTavrel_ExecuteSQLEx( "Notes" ; "CREATE TABLE \"Later\" (\"A\" varchar)" ))c",
+       R"c(RyxTavrel_ExecuteSQLEx( "Notes" ; "SELECT COUNT(*) FROM \"Later\"" ))c"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "Solution:  \"Sales\" (" + sales.string() + ")\n" +
+                                  "           also open: \"Notes\" (" + notes.string() + ")\n"))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, "= ?\" ; 0 ; \"\" ; \"\" ; 2 )\nit's\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "varchar)\" )\nSQL Queued.\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "FROM \\\"Later\\\"\" )\n0\n"))
+      << "made at idle, before the next calculation: " << r.out;
+
+  EXPECT_EQ(sqliteValue(notes, "SELECT \"Text\" FROM \"Memo\" WHERE \"N\" = 3"), "from Sales");
+  EXPECT_EQ(sqliteValue(notes, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Later'"), "1");
+  EXPECT_EQ(sqliteValue(sales, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('Later', 'Memo')"),
+            "0");
 }
 
 // ---- The SQL functions on the demo solution ----
