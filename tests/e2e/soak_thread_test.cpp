@@ -22,7 +22,8 @@ struct Call {
   std::vector<std::u16string> parameters;
 };
 
-// The read functions, over the demo solution's tables and layouts.
+// The read functions, over the demo solution's tables and layouts; each session keeps its own
+// rows and reads them back.
 const std::vector<Call> kReads = {
     {u"RyxTavrel_GetTONames", {}},
     {u"RyxTavrel_GetTOIDs", {}},
@@ -39,8 +40,14 @@ const std::vector<Call> kReads = {
     {u"RyxTavrel_FindRecords", {u"Contacts", u"Name=Soak"}},
     {u"RyxTavrel_GetFieldValueByFind", {u"Contacts", u"Name", u"Name=Soak"}},
     {u"RyxTavrel_ExecuteSQL", {u"SELECT Name FROM Contacts"}},
+    {u"RyxTavrel_ExecuteSQLEx", {u"", u"SELECT Name, City FROM Contacts", u"1"}},
     {u"RyxTavrel_GetRecordDataRowCount", {}},
+    {u"RyxTavrel_GetRecordDataColumnCount", {}},
+    {u"RyxTavrel_GetRecordData", {u"0", u"1"}},
+    {u"RyxTavrel_GetFieldValueByID", {u"Contacts", u"Name", u"1"}},
     {u"RyxTavrel_GetAsSQLDate", {u"1/31/2020"}},
+    {u"RyxTavrel_GetAsSQLTime", {u"13:30"}},
+    {u"RyxTavrel_GetAsSQLTimestamp", {u"1/31/2020 13:30"}},
     {u"RyxTavrel_GetFMErrorText", {u"102"}},
     {u"RyxTavrel_EscapeQuotes", {u"O'Brien"}},
     {u"RyxTavrel_Configure", {u"GET", u"DebugMode"}},
@@ -104,6 +111,8 @@ TEST_F(PluginTest, EightSessionsReadAndStoreWhileIdleWorksOffTheQueue) {
   EXPECT_EQ(faults.load(), 0);
   EXPECT_EQ(calls.load(),
             kSessions * kRoundsPerSession * static_cast<int>(kReads.size() + 2));
+  // Each session keeps its stored rows until it ends.
+  for (int s = 1; s <= kSessions; ++s) plugin().sessionShutdown(s);
   EXPECT_EQ(ryxhost::liveObjects(), live) << "host objects left behind";
   stop();
   ryxhost::setHostEngine(nullptr);
