@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -846,6 +848,28 @@ class CatalogTraceTest : public FileRefMachine {
     seen_ = out.size();
     return fresh;
   }
+  // Every scope that wrote lines so far (the message up to its first ':'), with the files its
+  // lines name in their File column (the third column from the end).
+  std::map<std::string, std::set<std::string>> scopeFiles() {
+    std::map<std::string, std::set<std::string>> out;
+    const std::string folder = host("/Users/user/Desktop/Ryx Tavrel Debug Logs");
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(file.path(), std::ios::binary);
+      std::string line;
+      while (std::getline(in, line, '\r')) {
+        std::vector<std::string> columns;
+        std::stringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) columns.push_back(field);
+        if (columns.size() < 4) continue;
+        const std::string& message = columns.back();
+        const std::size_t colon = message.find(':');
+        const bool ours = message.rfind("sql", 0) == 0 || message.rfind("env", 0) == 0;
+        if (colon == std::string::npos || !ours) continue;
+        out[message.substr(0, colon)].insert(columns[columns.size() - 3]);
+      }
+    }
+    return out;
+  }
   // Only the lines of the catalog's own scopes, without the executors' and evaluator's.
   static std::vector<std::string> catalogLines(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
@@ -916,6 +940,33 @@ TEST_F(CatalogTraceTest, OperationsTraceTheirChecksAndErrors) {
                 "envLayoutID:  A Layout named \"Details\" does not exist.",
                 "envLayoutID: <<==",
             }));
+}
+
+// Each operation's lines name the file the operation is written in, so that a line in the log
+// leads to its code.
+TEST_F(CatalogTraceTest, EachOperationsLinesNameItsOwnFile) {
+  ryxhost::recordingEngine().setDefaultSQLAnswer(sqlRows({{"Contacts"}}));
+  sqlTableExists(env(), u8(""), u8("Contacts"));
+  ucstringlist list;
+  sqlFieldTypes(env(), u8(""), u8("Contacts"), &list, nullptr, true);
+  sqlFieldNames(env(), u8(""), u8("Contacts"), &list, true);
+  ryxhost::recordingEngine().setDefaultEvalAnswer(evalText("Other"));
+  std::uint32_t id = 0;
+  envLayoutID(env(), u8("Details"), &id, false);
+  using Files = std::set<std::string>;
+  EXPECT_EQ(scopeFiles(), (std::map<std::string, Files>{
+                              {"envEvaluate (RyxVariable result)", Files{"EnvEvaluate.cpp"}},
+                              {"envEvaluate (ucstringlist result)", Files{"EnvEvaluate.cpp"}},
+                              {"envLayoutExists", Files{"EnvLayouts.cpp"}},
+                              {"envLayoutID", Files{"EnvLayouts.cpp"}},
+                              {"envLayoutNames", Files{"EnvLayouts.cpp"}},
+                              {"sqlExecuteSQL (ucstring result)", Files{"SQLExecute.cpp"}},
+                              {"sqlExecuteSQL (ucstringlist result)", Files{"SQLExecute.cpp"}},
+                              {"sqlFieldNames", Files{"SQLFieldCatalog.cpp"}},
+                              {"sqlFieldTypes", Files{"SQLFieldTypes.cpp"}},
+                              {"sqlTableExists", Files{"SQLTableCatalog.cpp"}},
+                              {"sqlTableNames", Files{"SQLTableCatalog.cpp"}},
+                          }));
 }
 
 }  // namespace
