@@ -199,6 +199,35 @@ TEST_F(RyxHostTest, ExecuteSQLExWorksOnAnotherOpenFile) {
             "0");
 }
 
+// A host before 8.5 answers the catalog functions through calculations instead of the
+// catalog tables; on the demo solution both roads give the same answers, errors included.
+TEST_F(RyxHostTest, OlderHostsCatalogRoadAnswersAsTheNewerOne) {
+  const std::vector<std::string> calculations = {
+      R"c(RyxTavrel_GetTONames())c",
+      R"c(RyxTavrel_TOExists( "invoices" ))c",
+      R"c(RyxTavrel_GetFieldNames( " Contacts " ))c",
+      R"c(RyxTavrel_GetFieldTypes( "Contacts" ))c",
+      R"c(RyxTavrel_GetFieldNames( "Nowhere" ))c",
+      R"c(RyxTavrel_GetLayoutNames)c",
+      R"c(RyxTavrel_GetLayoutFieldNames( "Invoice List" ))c"};
+  // What follows the host's lines: each calculation and its answer.
+  const auto answers = [&](std::vector<std::string> options) {
+    options.insert(options.end(), calculations.begin(), calculations.end());
+    const CommandRun r = run(options);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::size_t first = r.out.find("\n> ");
+    return first == std::string::npos ? r.out : r.out.substr(first);
+  };
+  const std::string older = answers({"--api-version", "50", "--host-version", "Pro 8.0v3"});
+  EXPECT_EQ(older, answers({}));
+  EXPECT_TRUE(contains(older, "> RyxTavrel_GetFieldTypes( \"Contacts\" )\nName=Text\nCity=Text\n"
+                              "Born=Date\nCredit=Number\nCallAt=Time\nCreated=Timestamp\n"
+                              "Photo=Container\nSearchText=Global Text\nLabel=Calculation (Text)\n"))
+      << older;
+  EXPECT_TRUE(contains(older, "ERROR: GetFieldNames: A Table named \"Nowhere\" does not exist.\n"))
+      << older;
+}
+
 // ---- The SQL functions on the demo solution ----
 
 TEST_F(RyxHostTest, RunsTheSQLFunctionsOnTheDemoSolution) {
