@@ -109,7 +109,7 @@ FunctionAnswer setFieldValueByFind(FunctionCall& call) {
     fmx::DataVectAutoPtr noValues;
     ucstringlist rows;
     error = sqlExecuteSQL(call.environment(), table.fileName, sql, *noValues, &rows, u',',
-                          u'\r', false, false, nullptr, nullptr);
+                          u'\r', /*executeNow=*/true, false, nullptr, nullptr);
     if (!error.empty()) return call.failure(StrCat(u"Error finding record: ") + error);
     std::uint32_t recordID = 0;
     error = firstFoundRecordID(call, rows, &recordID);

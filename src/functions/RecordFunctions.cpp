@@ -118,6 +118,7 @@ ucstring selectRecordID(const FunctionCall& call, const TableOccurrence& table,
   const ucstring sql = StrCat(u"select rowid from ") + quotedIdentifier(table.toName) +
                        u" where rowid=" + recordIDText(recordID);
   fmx::DataVectAutoPtr noValues;
+  // Run at once: a table named like a schema change must not send the check into the queue.
   return sqlExecuteSQL(call.environment(), table.fileName, sql, *noValues, answer, u',', u'\r',
-                       false, false, nullptr, nullptr);
+                       /*executeNow=*/true, false, nullptr, nullptr);
 }

@@ -247,4 +247,28 @@ TEST_F(RecordRoadTest, UpdateAndRemoveThousandsOfMatches) {
   EXPECT_EQ(sqliteAnswer(solution, demoRows), demo);
 }
 
+// A table whose name reads like a schema change is read and written like any other: its record
+// checks and finds run at once, never in the schema-change queue.
+TEST_F(RecordRoadTest, ATableNamedLikeASchemaChangeIsReadAndWrittenAtOnce) {
+  const std::filesystem::path solution = home() / "Drop.sqlite";
+  {
+    hostdb::Status status;
+    auto engine = ryxhost::openDemoSolution(solution.string(), &status);
+    ASSERT_TRUE(engine) << status.message;
+    for (const char* sql : {"CREATE TABLE \"Drop Table\" (\"Name\" varchar, \"Scan\" blob)",
+                            "INSERT INTO \"Drop Table\" (\"Name\") VALUES ('kept')"}) {
+      std::string ignored;
+      const hostdb::Status done = engine->file()->executeSQLText(sql, {}, "|", "/", &ignored);
+      ASSERT_TRUE(done.ok()) << sql << ": " << done.message;
+    }
+  }
+  runSteps(solution,
+           {{R"c(RyxTavrel_GetFieldValueByID( "Drop Table" ; "Name" ; 1 ))c", "kept", ""},
+            {R"c(RyxTavrel_SetFieldValueByID( "Drop Table" ; "Name" ; "changed" ; 1 ))c",
+             "Field updated.", ""},
+            {R"c(RyxTavrel_SetFieldValueByFind( "Drop Table" ; "Scan" ; Contacts::Photo ; "Name=changed" ))c",
+             "Field updated.", ""}});
+  EXPECT_EQ(sqliteAnswer(solution, "SELECT rowid, \"Name\" FROM \"Drop Table\""), "1|changed");
+}
+
 }  // namespace
