@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "plugin_support.h"
@@ -146,6 +147,48 @@ TEST_F(PluginTest, ChangingAddHelpRegistersEverythingAgainAndOtherSettingsDoNot)
   for (std::size_t i = logAtStart + 21 + kFunctionCount; i < log.size(); ++i) {
     EXPECT_EQ(log[i].kind, RegistrationCall::RegisterEx);
     EXPECT_EQ(log[i].answer, 0);
+  }
+}
+
+// A host fault while AddHelp's change registers everything again costs no function: what could
+// not be withdrawn is replaced, and a row the host failed on is tried again after the others.
+TEST_F(PluginTest, ChangingAddHelpUnderAHostFaultLeavesEveryFunctionRegistered) {
+  struct Fault {
+    const char* call;
+    std::uint64_t nth;
+    fmx::int32 code;
+  };
+  const Fault faults[] = {
+      {"FM_ExprEnv_UnRegisterExternalFunction", 1, 2},
+      {"FM_ExprEnv_UnRegisterExternalFunction", 30, 1},
+      {"FM_ExprEnv_RegisterExternalFunctionEx", 1, 2},
+      {"FM_ExprEnv_RegisterExternalFunctionEx", 39, 1},
+  };
+  bool withHelp = true;
+  ASSERT_EQ(start(), kInitLoaded);
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(testing::Message() << fault.call << " #" << fault.nth << " error " << fault.code);
+    withHelp = !withHelp;
+    ryxhost::failCall(fault.nth, fault.code, fault.call);
+    EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"AddHelp", withHelp ? u"1" : u"0"}),
+              u"Preference set.");
+    ryxhost::clearFailures();
+    // Every function is there once, with the prototype the setting asks for; a row that had
+    // to be tried again may stand elsewhere in the host's list.
+    const std::vector<RegisteredFunction> registered = ryxhost::registeredFunctions();
+    std::set<fmx::int16> ids;
+    for (const RegisteredFunction& f : registered) {
+      ids.insert(f.functionId);
+      EXPECT_EQ(f.prototype.find(u"\r/* ") != std::u16string::npos, withHelp) << utf8(f.name);
+    }
+    EXPECT_EQ(ids.size(), kFunctionCount);
+    EXPECT_EQ(registered.size(), kFunctionCount);
+    for (const ExpectedRegistration& e : expectedRegistrations()) {
+      const auto found = ryxhost::registeredFunction(e.name);
+      ASSERT_TRUE(found.has_value()) << utf8(e.name);
+      EXPECT_EQ(found->functionId, e.id);
+      EXPECT_EQ(utf8(found->prototype), utf8(withHelp ? e.prototype + e.helpComment : e.prototype));
+    }
   }
 }
 
