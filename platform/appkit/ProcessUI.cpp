@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "appkit/Text.h"
 #include "appkit/Window.h"
@@ -139,16 +140,26 @@ WindowSnapshotter gSnapshotter = nullptr;
 void setWindowSnapshotter(WindowSnapshotter snapshotter) { gSnapshotter = snapshotter; }
 
 void snapshotModalWindow(const Window& window, bool end) {
+  // Windows are numbered as they are shown; a run's end picture takes its own window's number,
+  // also when a modal run inside it showed others.
   static int shown = 0;
+  static std::vector<int> running;
   const char* folder = std::getenv("RYX_UI_SNAPSHOTS");
   if (!folder || !*folder || !gSnapshotter) return;
-  if (!end) ++shown;
+  int windowNumber = shown;
+  if (!end) {
+    windowNumber = ++shown;
+    running.push_back(windowNumber);
+  } else if (!running.empty()) {
+    windowNumber = running.back();
+    running.pop_back();
+  }
   // The title as a file name, in UTF-8: path separators and control characters become blanks.
   String name = window.title();
   for (char16_t& c : name)
     if (c == u'/' || c < 0x20 || (c >= 0x7F && c < 0xA0)) c = u' ';
   char number[16];
-  std::snprintf(number, sizeof number, "%02d", shown);
+  std::snprintf(number, sizeof number, "%02d", windowNumber);
   const std::string path =
       std::string(folder) + "/" + number + " " + utf8FromString(name) + (end ? " end" : "") + ".png";
   const std::string error = gSnapshotter(window, path);

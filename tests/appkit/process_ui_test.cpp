@@ -155,4 +155,38 @@ TEST_F(ProcessUIRunTest, PicturesAndReportsKeepTheTitleInUTF8) {
   EXPECT_NE(report.find("ryx-host: no picture of \"\u00c9tat\": "), std::string::npos) << report;
 }
 
+// A modal run inside another: each end picture carries its own window's number.
+TEST_F(ProcessUIRunTest, AnOuterWindowsEndPictureKeepsItsNumberAcrossAnInnerRun) {
+  takePictureNames();
+  UIScript user;
+  user.call("run an inner window",
+               [](Window*) {
+                 Window* inner = make<Window>(Rect{0, 0, 80, 30}, kTitledWindowMask, 2, true);
+                 inner->setTitle(u"Inner");
+                 Application::shared().runModalForWindow(inner);
+                 inner->release();
+               })
+      .call("end the inner run", [](Window*) { Application::shared().stopModal(); })
+      .call("end the outer run", [](Window*) { Application::shared().stopModal(); });
+  Application::shared().setUIScript(&user);
+  Window* outer = make<Window>(Rect{0, 0, 120, 40}, kTitledWindowMask, 2, true);
+  outer->setTitle(u"Outer");
+  testing::internal::CaptureStderr();
+  Application::shared().runModalForWindow(outer);
+  testing::internal::GetCapturedStderr();
+  outer->release();
+  Application::shared().setUIScript(nullptr);
+  EXPECT_EQ(user.error(), "");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 4u);
+  const std::string outerNumber = names[0].substr(0, 3);
+  const std::string innerNumber = names[2].substr(0, 3);
+  EXPECT_NE(outerNumber, innerNumber);
+  EXPECT_EQ(names, (std::vector<std::string>{outerNumber + "Outer end.png", outerNumber + "Outer.png",
+                                             innerNumber + "Inner end.png", innerNumber + "Inner.png"}));
+}
+
 }  // namespace
