@@ -32,8 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parsed.pathList().size() < 2) return 0;
   for (const ucstring& item : parsed.pathList())
     if (!item.empty() && item.front() == u':') return 0;
+  // Nor has a text whose first '/' is followed by one unit and ':': reading takes it for a
+  // drive letter (/C:/Dir is /C/Dir) and drops the ':'.
+  const ucstring internal = parsed.pathAsString(RyxFileRefPathStyleInternal, true);
+  const std::size_t slash = internal.find(u'/');
+  if (slash != ucstring::npos && slash + 2 < internal.size() && internal[slash + 2] == u':')
+    return 0;
   RyxFileRef again;
-  if (!again.parsePath(parsed.pathAsString(RyxFileRefPathStyleInternal, true)) ||
+  if (!again.parsePath(internal) ||
       again.pathAsString(RyxFileRefPathStylePOSIX, true) !=
           parsed.pathAsString(RyxFileRefPathStylePOSIX, true))
     std::abort();
