@@ -1074,4 +1074,20 @@ TEST_F(RecordFunctionsTest, FindRecordsKeepsItsRowsForGetRecordData) {
   EXPECT_EQ(call(&GetRecordDataFunctionCallback, texts({u"0", u"0"})).text(), "dana dale");
   EXPECT_EQ(call(&GetRecordDataFunctionCallback, texts({u"1", u"1"})).text(), "1500");
 }
+
+TEST_F(RecordFunctionsTest, FindRecordsSaysWhenItsRowsCannotBeMade) {
+  const auto find = [&] {
+    return call(&FindRecordsFunctionCallback, texts({u"Contacts", u"City=Boston", u"Name", u"",
+                                                    u"|", u"|", u"0", u"0", u"0", u"1"}))
+        .text();
+  };
+  const std::size_t sent = spy().statements().size();
+  ryxhost::failNextCall(fmx::kOutOfMemory, "FM_RowVect_Constructor1");
+  EXPECT_EQ(find(), "ERROR: FindRecords: Could not allocate memory for row vector data.");
+  EXPECT_EQ(record(1)->recordData(), nullptr);
+  EXPECT_EQ(spy().statements().size(), sent) << "no find was sent";
+  // The next find keeps its rows as ever.
+  EXPECT_EQ(find(), "");
+  EXPECT_EQ(call(&GetRecordDataRowCountFunctionCallback, {}).text(), "2");
+}
 }  // namespace
