@@ -160,6 +160,12 @@ void traceOutcome(const char16_t* function, const ucstring& error, bool result) 
                                                         : u"No"_uc));
 }
 
+// The last trace line of an operation: its error, or whether it succeeded.
+ucstring outcomeText(const RyxFileRef& ref, bool result) {
+  if (!ref.errorString().empty()) return ref.errorString();
+  return result ? u"Success"_uc : u"Failure"_uc;
+}
+
 }  // namespace
 
 // Makes the item `name` inside the folder at `parentPath`, as a file or a folder.
@@ -346,10 +352,7 @@ bool RyxFileRef::createFile(const ucstring* child, bool existingIsSuccess) {
     }
     return false;
   }();
-  if (debug)
-    debug->output(__LINE__, !errorString().empty() ? errorString()
-                            : result                 ? u"Success"_uc
-                                                     : u"Failure"_uc);
+  if (debug) debug->output(__LINE__, outcomeText(*this, result));
   return result;
 }
 
@@ -406,10 +409,7 @@ bool RyxFileRef::createDir(const ucstring* child) {
     }
     return false;
   }();
-  if (debug)
-    debug->output(__LINE__, !errorString().empty() ? errorString()
-                            : result                 ? u"Success"_uc
-                                                     : u"Failure"_uc);
+  if (debug) debug->output(__LINE__, outcomeText(*this, result));
   return result;
 }
 
@@ -470,10 +470,7 @@ bool RyxFileRef::removeFile(const ucstring* child) {
     }
     return false;
   }();
-  if (debug)
-    debug->output(__LINE__, !errorString().empty() ? errorString()
-                            : result                 ? u"Success"_uc
-                                                     : u"Failure"_uc);
+  if (debug) debug->output(__LINE__, outcomeText(*this, result));
   return result;
 }
 

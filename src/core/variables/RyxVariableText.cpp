@@ -64,7 +64,7 @@ ucstring arrayMessage(const char16_t* head, const ucstring& name) {
 
 bool isQuote(unichar c) { return c == u'"' || c == u'\''; }
 
-bool hasLineBreak(const ucstring& text) {
+bool hasLineBreak(ucstring_view text) {
   for (unichar c : text)
     if (c == kCR || c == kLF) return true;
   return false;
@@ -73,7 +73,7 @@ bool hasLineBreak(const ucstring& text) {
 bool isDigit(unichar c) { return c >= u'0' && c <= u'9'; }
 
 // A digit, '-' or '.' first, only digits and at most one '.' after it, and not "-" or "." alone.
-bool isNumberText(const ucstring& text, bool* hasPoint) {
+bool isNumberText(ucstring_view text, bool* hasPoint) {
   if (text.empty()) return false;
   const unichar first = text.front();
   if (!isDigit(first) && first != u'-' && first != u'.') return false;
@@ -179,29 +179,6 @@ unichar upperUnit(unichar c) { return c >= u'a' && c <= u'z' ? static_cast<unich
 void assignKey(ucstring* key, ucstring_view trimmedName) {
   key->resize(trimmedName.size());
   for (std::size_t i = 0; i < trimmedName.size(); ++i) (*key)[i] = upperUnit(trimmedName[i]);
-}
-
-bool hasLineBreak(ucstring_view text) {
-  for (unichar c : text)
-    if (c == kCR || c == kLF) return true;
-  return false;
-}
-
-bool isNumberText(ucstring_view text, bool* hasPoint) {
-  if (text.empty()) return false;
-  const unichar first = text.front();
-  if (!isDigit(first) && first != u'-' && first != u'.') return false;
-  if (text.size() == 1 && !isDigit(first)) return false;
-  int points = first == u'.' ? 1 : 0;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i] == u'.')
-      ++points;
-    else if (!isDigit(text[i]))
-      return false;
-  }
-  if (points > 1) return false;
-  *hasPoint = points == 1;
-  return true;
 }
 
 // The units a name may not hold ($ ; ' " { }), as bits by unit value, so that the test of a
