@@ -4,8 +4,6 @@
 // preferences file; and the callbacks alone, as the host calls them. The plug-in is
 // loaded from its bundle with dlopen and started like in the host, with a temporary HOME.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -16,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench_paths.h"
+#include "loaded_plugin.h"
 #include "sdk/HostControl.h"
 #include "sdk/SqliteEngine.h"
 
@@ -35,16 +33,6 @@ fmx::errcode bareCallback(short, const fmx::ExprEnv&, const fmx::DataVect&, fmx:
   return 0;
 }
 
-void registerBareCallback() {
-  const std::u16string name = u"Bench_Bare";
-  fmx::QuadCharAutoPtr id('B', 'n', 'c', 'h');
-  fmx::TextAutoPtr nameText;
-  nameText->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(name.data()),
-                                    static_cast<fmx::uint32>(name.size()));
-  fmx::ExprEnv::RegisterExternalFunction(*id, 1, *nameText, *nameText, 0, -1, 0xFF01,
-                                         &bareCallback);
-}
-
 // The plug-in started on the demo solution, shut down when the program ends.
 class StartedPlugin {
  public:
@@ -54,42 +42,24 @@ class StartedPlugin {
   }
 
   ryxhost::SqliteEngine& engine() { return *engine_; }
-  const std::filesystem::path& home() const { return home_; }
+  const std::filesystem::path& home() const { return plugin_.home(); }
   const fmx::ExprEnv& environment() { return *environment_; }
 
   ~StartedPlugin() {
-    call_->message = fmx::kMessageShutdown;
-    entry_(call_.get());
+    plugin_.shutdown();
     ryxhost::setHostEngine(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
   }
 
  private:
-  StartedPlugin() : call_(ryxhost::newCallStruct(62)) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ryx-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-    home_ = pattern;
-    setenv("HOME", home_.c_str(), 1);
-
-    void* library = dlopen(RYX_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) throw std::runtime_error(dlerror());
-    entry_ = reinterpret_cast<FMX_ExternCallProc>(dlsym(library, "FMExternCallProc"));
-    if (!entry_) throw std::runtime_error("no FMExternCallProc");
-
+  StartedPlugin() {
     hostdb::Status status;
     engine_ = ryxhost::openDemoSolution({}, &status);
     if (!engine_) throw std::runtime_error(status.message);
     ryxhost::setHostEngine(engine_);
     environment_ = ryxhost::newEnvironment(1);
 
-    static const std::u16string version = u"Pro 19.6.3";
-    call_->message = fmx::kMessageInit;
-    call_->parameter1 = 1;
-    call_->parameter2 = reinterpret_cast<std::uintptr_t>(version.c_str());
-    entry_(call_.get());
-    if (call_->callResult != 56) throw std::runtime_error("init failed");
-    registerBareCallback();
+    if (!plugin_.init()) throw std::runtime_error("init failed");
+    registerBenchFunction(u"Bench_Bare", 0, -1, &bareCallback);
   }
 
  public:
@@ -105,7 +75,7 @@ class StartedPlugin {
   // Puts a preferences file there whose date is two minutes ago, as one written in an earlier
   // session: the next call reads it, and from then on every call looks for a newer one.
   void writeOldPreferences() {
-    const std::filesystem::path folder = home_ / "Library/Preferences/Ryx/Ryx Tavrel/2.1";
+    const std::filesystem::path folder = home() / "Library/Preferences/Ryx/Ryx Tavrel/2.1";
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / "Ryx Tavrel Prefs";
     std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF" "Colour=\"red\"";
@@ -120,9 +90,7 @@ class StartedPlugin {
   }
 
  private:
-  std::filesystem::path home_;
-  FMX_ExternCallProc entry_ = nullptr;
-  ryxhost::HostCallStruct call_;
+  LoadedPlugin plugin_;
   std::shared_ptr<ryxhost::SqliteEngine> engine_;
   ryxhost::Owned<fmx::ExprEnv> environment_;
 };

@@ -5,8 +5,6 @@
 // same texts, and the same 60 withdrawals, made directly. The plug-in is loaded from its bundle
 // with dlopen, with a temporary HOME.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_paths.h"
+#include "loaded_plugin.h"
 #include "frame/PluginConfig.h"
 #include "frame/PluginPrefs.h"
 #include "plugin/RegistrationTable.h"
@@ -23,56 +21,15 @@
 
 namespace {
 
-constexpr std::int64_t kInitLoaded = 56;
-
 fmx::errcode unusedCallback(short, const fmx::ExprEnv&, const fmx::DataVect&, fmx::Data&) {
   return 0;
 }
 
-class LoadedPlugin {
- public:
-  static LoadedPlugin& get() {
-    static LoadedPlugin plugin;
-    return plugin;
-  }
-  ~LoadedPlugin() {
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
-  }
-
-  // Init as a client host of `apiVersion`; false when the plug-in did not load.
-  bool init(fmx::int16 apiVersion) {
-    // Copied into the same structure: the plug-in keeps its address.
-    call_ = ryxhost::newCallStruct(apiVersion);
-    static const std::u16string version = u"Pro 19.6.3";
-    send(fmx::kMessageInit, 1, reinterpret_cast<std::uintptr_t>(version.c_str()));
-    return call_->callResult == kInitLoaded;
-  }
-  void shutdown() { send(fmx::kMessageShutdown, 0, 0); }
-
- private:
-  LoadedPlugin() : call_(ryxhost::newCallStruct(62)) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ryx-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-    home_ = pattern;
-    setenv("HOME", home_.c_str(), 1);
-    void* library = dlopen(RYX_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) throw std::runtime_error(dlerror());
-    entry_ = reinterpret_cast<FMX_ExternCallProc>(dlsym(library, "FMExternCallProc"));
-    if (!entry_) throw std::runtime_error("no FMExternCallProc");
-  }
-  void send(fmx::uint8 message, fmx::uint8 parameter1, fmx::ptrtype parameter2) {
-    call_->message = message;
-    call_->parameter1 = parameter1;
-    call_->parameter2 = parameter2;
-    call_->callResult = 0;
-    entry_(call_.get());
-  }
-
-  std::filesystem::path home_;
-  FMX_ExternCallProc entry_ = nullptr;
-  ryxhost::HostCallStruct call_;
-};
+// One plug-in for the whole program.
+LoadedPlugin& loadedPlugin() {
+  static LoadedPlugin plugin;
+  return plugin;
+}
 
 // The host is emptied before each round, outside the timing, so that its call log does not
 // grow across rounds.
@@ -84,7 +41,7 @@ void resetHostUntimed(benchmark::State& state) {
 
 void BM_PluginInitToShutdown(benchmark::State& state) {
   const auto apiVersion = static_cast<fmx::int16>(state.range(0));
-  LoadedPlugin& plugin = LoadedPlugin::get();
+  LoadedPlugin& plugin = loadedPlugin();
   std::size_t registered = 0;
   for (auto _ : state) {
     resetHostUntimed(state);
@@ -140,7 +97,7 @@ struct Registration {
 };
 
 std::vector<Registration> pluginRegistrations(std::vector<fmx::int16>* withdrawnIds) {
-  LoadedPlugin& plugin = LoadedPlugin::get();
+  LoadedPlugin& plugin = loadedPlugin();
   ryxhost::resetHost();
   if (!plugin.init(62)) throw std::runtime_error("init failed");
   std::vector<Registration> registrations;

@@ -5,8 +5,6 @@
 // plug-in adds (its frame, the type words and the list it answers). The plug-in is loaded from
 // its bundle with dlopen and started like in the host, with a temporary HOME.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -15,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench_paths.h"
+#include "loaded_plugin.h"
 #include "sdk/HostControl.h"
 #include "sdk/SqliteEngine.h"
 
@@ -65,25 +63,12 @@ class StartedPlugin {
   const fmx::ExprEnv& environment() { return *environment_; }
 
   ~StartedPlugin() {
-    call_->message = fmx::kMessageShutdown;
-    entry_(call_.get());
+    plugin_.shutdown();
     ryxhost::setHostEngine(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
   }
 
  private:
-  StartedPlugin() : call_(ryxhost::newCallStruct(62)) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ryx-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-    home_ = pattern;
-    setenv("HOME", home_.c_str(), 1);
-
-    void* library = dlopen(RYX_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) throw std::runtime_error(dlerror());
-    entry_ = reinterpret_cast<FMX_ExternCallProc>(dlsym(library, "FMExternCallProc"));
-    if (!entry_) throw std::runtime_error("no FMExternCallProc");
-
+  StartedPlugin() {
     hostdb::Status status;
     engine_ = ryxhost::openDemoSolution({}, &status);
     if (!engine_) throw std::runtime_error(status.message);
@@ -97,25 +82,11 @@ class StartedPlugin {
     ryxhost::setHostEngine(engine_);
     environment_ = ryxhost::newEnvironment(1);
 
-    static const std::u16string version = u"Pro 19.6.3";
-    call_->message = fmx::kMessageInit;
-    call_->parameter1 = 1;
-    call_->parameter2 = reinterpret_cast<std::uintptr_t>(version.c_str());
-    entry_(call_.get());
-    if (call_->callResult != 56) throw std::runtime_error("init failed");
-
-    const std::u16string name = u"Bench_BareCatalog";
-    fmx::QuadCharAutoPtr id('B', 'n', 'c', 'h');
-    fmx::TextAutoPtr nameText;
-    nameText->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(name.data()),
-                                      static_cast<fmx::uint32>(name.size()));
-    fmx::ExprEnv::RegisterExternalFunction(*id, 1, *nameText, *nameText, 0, -1, 0xFF01,
-                                           &bareCatalogCallback);
+    if (!plugin_.init()) throw std::runtime_error("init failed");
+    registerBenchFunction(u"Bench_BareCatalog", 0, -1, &bareCatalogCallback);
   }
 
-  std::filesystem::path home_;
-  FMX_ExternCallProc entry_ = nullptr;
-  ryxhost::HostCallStruct call_;
+  LoadedPlugin plugin_;
   std::shared_ptr<ryxhost::SqliteEngine> engine_;
   ryxhost::Owned<fmx::ExprEnv> environment_;
 };

@@ -7,9 +7,7 @@
 // own. The plug-in is loaded from its bundle with dlopen and started as in the host, with a
 // temporary HOME, on a solution whose table "People" holds 10,000 rows.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,7 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench_paths.h"
+#include "loaded_plugin.h"
 #include "db/File.h"
 #include "sdk/HostControl.h"
 #include "sdk/SqliteEngine.h"
@@ -63,16 +61,6 @@ fmx::errcode hostSQLCallback(short, const fmx::ExprEnv& environment,
   return 0;
 }
 
-void registerHostSQLCallback() {
-  const std::u16string name = u"Bench_HostSQL";
-  fmx::QuadCharAutoPtr id('B', 'n', 'c', 'h');
-  fmx::TextAutoPtr nameText;
-  nameText->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(name.data()),
-                                    static_cast<fmx::uint32>(name.size()));
-  fmx::ExprEnv::RegisterExternalFunction(*id, 1, *nameText, *nameText, 1, 1, 0xFF01,
-                                         &hostSQLCallback);
-}
-
 // The plug-in started on the solution, shut down when the program ends.
 class StartedPlugin {
  public:
@@ -93,39 +81,22 @@ class StartedPlugin {
   }
 
   ~StartedPlugin() {
-    call_->message = fmx::kMessageShutdown;
-    entry_(call_.get());
+    plugin_.shutdown();
     ryxhost::setHostEngine(nullptr);
     environment_.reset();
     engine_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
   }
 
  private:
-  StartedPlugin() : call_(ryxhost::newCallStruct(62)) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ryx-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) fail("no temporary folder");
-    home_ = pattern;
-    setenv("HOME", home_.c_str(), 1);
+  StartedPlugin() {
     openSolution();
-
-    void* library = dlopen(RYX_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) fail(dlerror());
-    entry_ = reinterpret_cast<FMX_ExternCallProc>(dlsym(library, "FMExternCallProc"));
-    if (!entry_) fail("no FMExternCallProc");
-    static const std::u16string version = u"Pro 19.6.3";
-    call_->message = fmx::kMessageInit;
-    call_->parameter1 = 1;
-    call_->parameter2 = reinterpret_cast<std::uintptr_t>(version.c_str());
-    entry_(call_.get());
-    if (call_->callResult != 56) fail("init failed");
-    registerHostSQLCallback();
+    if (!plugin_.init()) fail("init failed");
+    registerBenchFunction(u"Bench_HostSQL", 1, 1, &hostSQLCallback);
   }
 
   // A host file made by the host's database and filled through SQLite.
   void openSolution() {
-    const std::string path = (home_ / "Bench.db").string();
+    const std::string path = (plugin_.home() / "Bench.db").string();
     {
       hostdb::Status status;
       std::unique_ptr<hostdb::File> file = hostdb::File::create(path, "Bench", &status);
@@ -167,9 +138,7 @@ class StartedPlugin {
     environment_ = ryxhost::newEnvironment(1);
   }
 
-  std::filesystem::path home_;
-  FMX_ExternCallProc entry_ = nullptr;
-  ryxhost::HostCallStruct call_;
+  LoadedPlugin plugin_;
   std::shared_ptr<ryxhost::SqliteEngine> engine_;
   ryxhost::Owned<fmx::ExprEnv> environment_;
 };
