@@ -70,6 +70,15 @@ class LoadedPlugin {
   ryxhost::HostCallStruct call_;
 };
 
+// Saves a preference through the plug-in's Configure: the preferences file's date is now, so
+// for the next 60 seconds no call looks at the disk for a newer one.
+inline void savePreferencesNow(const fmx::ExprEnv& environment) {
+  ryxhost::callFunction(environment, u"RyxTavrel_Configure",
+                        {ryxhost::HostValue::fromText(u"SET"),
+                         ryxhost::HostValue::fromText(u"Colour"),
+                         ryxhost::HostValue::fromText(u"blue")});
+}
+
 // Registers `callback` with the host as the function `name` (plug-in id "Bnch", function id 1),
 // taking `minArgs` to `maxArgs` parameters (-1: any number): the baseline a benchmark sets
 // beside a function of the plug-in.

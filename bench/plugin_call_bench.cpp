@@ -63,14 +63,7 @@ class StartedPlugin {
   }
 
  public:
-  // Saves a preference: the preferences file's date is now, so for the next 60 seconds no
-  // call looks at the disk for a newer one.
-  void savePreferences() {
-    ryxhost::callFunction(
-        *environment_, u"RyxTavrel_Configure",
-        {ryxhost::HostValue::fromText(u"SET"), ryxhost::HostValue::fromText(u"Colour"),
-         ryxhost::HostValue::fromText(u"blue")});
-  }
+  void savePreferences() { savePreferencesNow(*environment_); }
 
   // Puts a preferences file there whose date is two minutes ago, as one written in an earlier
   // session: the next call reads it, and from then on every call looks for a newer one.

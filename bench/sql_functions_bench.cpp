@@ -72,13 +72,7 @@ class StartedPlugin {
   ryxhost::SqliteEngine& engine() { return *engine_; }
   const fmx::ExprEnv& environment() { return *environment_; }
 
-  // Saves a preference: for the next 60 seconds no call looks at the disk for a newer file.
-  void savePreferences() {
-    ryxhost::callFunction(
-        *environment_, u"RyxTavrel_Configure",
-        {ryxhost::HostValue::fromText(u"SET"), ryxhost::HostValue::fromText(u"Colour"),
-         ryxhost::HostValue::fromText(u"blue")});
-  }
+  void savePreferences() { savePreferencesNow(*environment_); }
 
   ~StartedPlugin() {
     plugin_.shutdown();
