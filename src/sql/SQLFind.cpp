@@ -11,6 +11,7 @@
 #include "sql/SQLCatalog.h"
 #include "sql/SQLExecute.h"
 #include "sql/SQLLiterals.h"
+#include "sql/SQLRecords.h"
 #include "sql/SQLTrace.h"
 
 namespace {
@@ -85,11 +86,37 @@ bool isField(const ucstringlist& fieldTypes, const ucstring& name) {
   return stringlistIterOfName(fieldTypes, name, '=', false) != fieldTypes.end();
 }
 
-bool isDecimalDigits(const ucstring& text) {
-  if (text.empty()) return false;
+// The escape character of a LIKE pattern whose value holds % or _, so that they match
+// themselves. Not a backslash, which older hosts read as an escape in every text literal.
+constexpr unichar kLikeEscape = u'!';
+constexpr char16_t kLikeEscapeClause[] = u" ESCAPE '!'";
+
+bool holdsLikeWildcard(const ucstring& value) {
+  return value.find_first_of(u"%_"_uc) != ucstring::npos;
+}
+
+// The value with %, _ and the escape character each behind the escape character.
+ucstring likeLiteral(const ucstring& value) {
+  ucstring out;
+  out.reserve(value.size() + 4);
+  for (unichar c : value) {
+    if (c == u'%' || c == u'_' || c == kLikeEscape) out.push_back(kLikeEscape);
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool isASCII(const ucstring& text) {
   for (unichar c : text)
-    if (c < u'0' || c > u'9') return false;
+    if (c >= 0x80) return false;
   return true;
+}
+
+// A quoted, escaped text folded as the host folds the field: a-z upper-cased here when that is
+// all it holds, else upper() of the host, which folds every letter as it folds the field's.
+ucstring foldedLiteral(const ucstring& escaped) {
+  if (isASCII(escaped)) return StrCat(u"'") + stringUpperCase(escaped) + u'\'';
+  return StrCat(u"upper('") + escaped + u"')";
 }
 
 // A name that the host reads the same bare as quoted: an ASCII letter or underscore, then
@@ -112,19 +139,12 @@ class CriterionWriter {
 
   // One LIKE term for begins-with (P empty, S "%"), ends-with ("%", empty) or contains.
   ucstring likeTerm(const ucstring& value, const char16_t* before, const char16_t* after) const {
-    if (caseSensitive_)
-      return StrCat(field_) + u" LIKE '" + before + sqlEscapeString(value) + after + u'\'';
-    return StrCat(u"upper(") + field_ + u") LIKE '" + before +
-           stringUpperCase(sqlEscapeString(value)) + after + u'\'';
+    return like(u"", u"", value, before, after);
   }
 
   // The value must equal one whole line of the field.
   ucstring containsValueTerm(const ucstring& value) const {
-    if (caseSensitive_)
-      return StrCat(u"'\r' + ") + field_ + u" + '\r' LIKE '%\r" + sqlEscapeString(value) +
-             u"\r%'";
-    return StrCat(u"'\r' + upper(") + field_ + u") + '\r' LIKE '%\r" +
-           stringUpperCase(sqlEscapeString(value)) + u"\r%'";
+    return like(u"'\r' + ", u" + '\r'", value, u"%\r", u"\r%");
   }
 
   ucstring inList(const ucstringlist& lines) const {
@@ -154,13 +174,29 @@ class CriterionWriter {
   }
 
  private:
-  // A value as the field's class compares it: quoted text (upper-cased unless case
-  // sensitive) or a cast to the field's type.
+  // open + the field + close, LIKE the value between `before` and `after`; both sides folded
+  // unless case sensitive. A value holding % or _ has them, and the escape character, escaped,
+  // and the term its ESCAPE.
+  ucstring like(const char16_t* open, const char16_t* close, const ucstring& value,
+                const char16_t* before, const char16_t* after) const {
+    const bool literal = holdsLikeWildcard(value);
+    const ucstring pattern =
+        StrCat(before) + sqlEscapeString(literal ? likeLiteral(value) : value) + after;
+    ucstring term = caseSensitive_
+                        ? StrCat(open) + field_ + close + u" LIKE '" + pattern + u'\''
+                        : StrCat(open) + u"upper(" + field_ + u')' + close + u" LIKE " +
+                              foldedLiteral(pattern);
+    if (literal) term += ucStrCat() + kLikeEscapeClause;
+    return term;
+  }
+
+  // A value as the field's class compares it: quoted text (folded unless case sensitive) or
+  // a cast to the field's type.
   ucstring typedValue(const ucstring& value) const {
     const ucstring escaped = sqlEscapeString(value);
     switch (typeClass_) {
       case TypeClass::Text:
-        return StrCat(u"'") + (caseSensitive_ ? escaped : stringUpperCase(escaped)) + u'\'';
+        return caseSensitive_ ? StrCat(u"'") + escaped + u'\'' : foldedLiteral(escaped);
       case TypeClass::Number:
         return StrCat(u"cast('") + escaped + u"' AS numeric)";
       case TypeClass::Date:
@@ -202,11 +238,11 @@ bool isDateTime(RyxVariableType type) {
 ucstring appendCriterion(const RyxVariable& criterion, MatchKind kind, const ucstring& fieldName,
                          const ucstringlist& fieldTypes, bool caseSensitive, ucstring* where) {
   if (kind == MatchKind::RowID) {
-    // Written bare, so only digits may reach the statement.
+    // Written bare, so only a record id's digits may reach the statement.
     const ucstring value = criterion.variableAsSourceText();
-    const ucstring digits = stringTrim(value);
-    if (!isDecimalDigits(digits)) return StrCat(u"Invalid Record ID: \"") + value + u"\".";
-    *where += StrCat(u"rowid = ") + digits;
+    if (sqlRecordIDFromText(value) == 0)
+      return StrCat(u"Invalid Record ID: \"") + value + u"\".";
+    *where += StrCat(u"rowid = ") + stringTrim(value);
     return ucstring();
   }
 
@@ -245,7 +281,13 @@ ucstring whereFromCriteria(const RyxVariableArray& criteria, const ucstringlist&
                            const ucstring& tableName, bool skipFieldChecks, bool caseSensitive,
                            ucstring* where) {
   for (const RyxVariable& criterion : criteria.variableArray()) {
-    if (criterion.name().empty()) continue;
+    if (criterion.name().empty()) {
+      // A criterion without a field would match every record; an empty one, which a
+      // delimiter with nothing around it leaves, says nothing and is passed over.
+      const ucstring value = criterion.variableAsSourceText();
+      if (value.empty()) continue;
+      return StrCat(u"A find criterion names no field: \"") + value + u"\".";
+    }
     ucstring fieldName;
     const MatchKind kind = matchKind(criterion.name(), &fieldName);
     if (kind != MatchKind::RowID && !skipFieldChecks && !isField(fieldTypes, fieldName))

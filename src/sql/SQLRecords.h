@@ -40,10 +40,17 @@
 //                                 false, false, nullptr);
 #pragma once
 
+#include <cstdint>
+
 #include "core/variables/RyxVariable.h"
 #include "core/text/StringList.h"
 #include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
+
+// The record id a caller wrote: after trimming (stringTrim), decimal digits only, 1 to
+// 2147483647. 0 for any other text ("2.9", "2 or 1=1", "-1", "0", "2147483648", ""), which no
+// record has: such a text never names a record.
+std::uint32_t sqlRecordIDFromText(const ucstring& text);
 
 // The value as an SQL literal for a field whose type text is `fieldType` ("Global Number",
 // "Calculation (Date)", in any letter case of a-z and with blanks around it; may be empty).

@@ -165,3 +165,15 @@ ucstring checkRecordExists(const fmx::ExprEnv& environment, const ucstring& file
 }
 
 }  // namespace SQLRecordsInternal
+
+std::uint32_t sqlRecordIDFromText(const ucstring& text) {
+  const ucstring digits = stringTrim(text);
+  if (digits.empty()) return 0;
+  std::uint64_t value = 0;
+  for (unichar unit : digits) {
+    if (unit < u'0' || unit > u'9') return 0;
+    value = value * 10 + (unit - u'0');
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return 0;
+  }
+  return static_cast<std::uint32_t>(value);
+}

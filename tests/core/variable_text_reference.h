@@ -89,11 +89,12 @@ bool isNumberText(const ucstring& text, bool* hasPoint) {
   return true;
 }
 
-// The trimmed text without its enclosing pair of matching quotes, or the text untrimmed.
+// The trimmed text without its enclosing pair of matching quotes, or the text untrimmed; a
+// lone quote is no pair.
 ucstring unquote(const ucstring& text) {
   const ucstring trimmed = stringTrim(text);
-  if (!trimmed.empty() && isQuote(trimmed.front()) && trimmed.back() == trimmed.front())
-    return trimmed.size() < 2 ? ucstring() : trimmed.substr(1, trimmed.size() - 2);
+  if (trimmed.size() >= 2 && isQuote(trimmed.front()) && trimmed.back() == trimmed.front())
+    return trimmed.substr(1, trimmed.size() - 2);
   return text;
 }
 
@@ -486,7 +487,7 @@ ucstring Ref::addVariable(const ucstring& name, const ucstring& text,
     if (!error.empty()) return error;
   }
   const unichar first = valueT.front();
-  if (isQuote(first)) {
+  if (isQuote(first) && valueT.size() >= 2) {
     if (valueT.back() != first) return message(kQuoteNotMatched, nameT);
     return hasLineBreak(valueT) ? addListVariable(nameT, valueT, true)
                                 : addStringVariable(nameT, valueT, true);
@@ -520,7 +521,7 @@ ucstring Ref::setVariable(const ucstring& name, const ucstring& text) {
     return ucstring();
   }
   const unichar first = valueT.front();
-  if (isQuote(first)) {
+  if (isQuote(first) && valueT.size() >= 2) {
     if (valueT.back() != first) return message(kQuoteNotMatched, nameT);
     return hasLineBreak(valueT) ? setListVariable(nameT, valueT) : setStringVariable(nameT, valueT);
   }

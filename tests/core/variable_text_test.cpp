@@ -318,7 +318,7 @@ TEST(AddVariableFromText, InfersTheType) {
   const Case cases[] = {
       {u" a ", u" x ", "a=str\" x \""},  {u"a", u"", "a=str\"\""},
       {u"", u"  ", "=str\"\""},          {u"a", u" \"q\" ", "a=str\"q\""},
-      {u"a", u"'", "a=str\"\""},         {u"a", u"\"x\ry\"", "a=list[x][y]"},
+      {u"a", u"'", "a=str\"'\""},        {u"a", u"\"x\ry\"", "a=list[x][y]"},
       {u"a", u"x\r\ny", "a=list[x][y]"}, {u"a", u"x\r", "a=str\"x\\u000D\""},
       {u"a", u"{}", "a=arr{}"},          {u"a", u"{ b = 2 }", "a=arr{b=int:2}"},
       {u"a", u"-0", "a=int:0"},          {u"a", u"-.", "a=float:0"},
@@ -479,6 +479,26 @@ TEST(TypedFromText, AddOperations) {
             "f=float:2.5, a=arr{b=int:1}, n=arr{}");
 }
 
+
+// One pair of matching surrounding quotes is dropped; a lone quote, or two different quotes,
+// is the value itself.
+TEST(TypedFromText, StringDropsOnlyAPairOfMatchingQuotes) {
+  const struct {
+    const char16_t* given;
+    const char16_t* stored;
+  } cases[] = {
+      {u"'", u"'"},         {u"\"", u"\""},     {u" ' ", u" ' "},   {u"'\"", u"'\""},
+      {u"\"x'", u"\"x'"},   {u"''", u""},       {u"\"\"", u""},     {u" 'x' ", u"x"},
+      {u"\"a b\"", u"a b"}, {u"'''", u"'"},     {u"x'", u"x'"},
+  };
+  for (const auto& c : cases) {
+    RyxVariableArray array;
+    EXPECT_EQ(array.addStringVariable(uc(u"v"), uc(c.given), false), ucstring());
+    ASSERT_EQ(array.variableArray().size(), 1u);
+    EXPECT_EQ(show(array.variableArray().front().stringValue()), show(uc(c.stored)))
+        << show(uc(c.given));
+  }
+}
 TEST(TypedFromText, Errors) {
   const ucstring invalid =
       uc(u"Invalid Variable Name: a{; Variable Names cannot contain the following: \",',$,{,},;");

@@ -99,9 +99,10 @@ TEST_F(SQLFindHostTest, EachCriterionFormFindsTheRightRecords) {
       {u"::CONTAINS::Name=o'b", false, "Cleo O'Brien"},
       {u"::CONTAINS::Name=A", true, "Ann Archer"},
       {u"::CONTAINS::Name=a", false, "Ann Archer|Bob Baker|Eve Evans|Val Version|dana dale"},
-      {u"::CONTAINS::Name=o_b", false, "Cleo O'Brien"},  // _ is any one character
-      {u"::CONTAINS::Name=%", false,
-       "Ann Archer|Bob Baker|Cleo O'Brien|Eve Evans|Val Version|Zed Zip|dana dale"},
+      // % and _ are themselves, not wildcards.
+      {u"::CONTAINS::Name=o_b", false, ""},
+      {u"::CONTAINS::Name=%", false, ""},
+      {u"::BEGINS-WITH::Name=_", false, ""},
       {u"::CONTAINS-VALUE::City=boston", false, "Ann Archer|Eve Evans|dana dale"},
       {u"::CONTAINS-VALUE::City=Oslo", true, "Eve Evans"},
       {u"::CONTAINS-VALUE::City=oslo", true, ""},
@@ -125,6 +126,66 @@ TEST_F(SQLFindHostTest, EachCriterionFormFindsTheRightRecords) {
   for (const auto& c : cases)
     EXPECT_EQ(names(c.criteria, c.caseSensitive), c.found)
         << show(uc(c.criteria)) << (c.caseSensitive ? " (case sensitive)" : "");
+}
+
+// Letters beyond a-z, and % and _ and the escape character in values, in every match kind:
+// a value typed in any case finds its record unless the find is case sensitive, and a
+// character that LIKE would take for a wildcard matches only itself.
+TEST_F(SQLFindHostTest, LettersBeyondAZAndWildcardCharactersFindOnlyTheirRecords) {
+  hostSQL("DELETE FROM \"Contacts\"");
+  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Zoë Álvarez', 'Köln')");
+  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Åsa Öberg', 'Århus\rMalmö')");
+  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Straße', 'ß')");
+  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('50%', 'a_b')");
+  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('50 cents', 'axb')");
+  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Wow!', 'x!_y')");
+  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Wow!!', 'x!zy')");
+  const struct {
+    const char16_t* criteria;
+    const char* found;          // not case sensitive
+    const char* foundExactly;   // case sensitive
+  } cases[] = {
+      {u"Name=zoë álvarez", "Zo\\u00EB \\u00C1lvarez", ""},
+      {u"Name=Zoë Álvarez", "Zo\\u00EB \\u00C1lvarez", "Zo\\u00EB \\u00C1lvarez"},
+      {u"Name=ZOË ÁLVAREZ", "Zo\\u00EB \\u00C1lvarez", ""},
+      {u"City=köln", "Zo\\u00EB \\u00C1lvarez", ""},
+      {u"City=\"KÖLN<CR>x\"", "Zo\\u00EB \\u00C1lvarez", ""},
+      {u"City=\"Köln<CR>x\"", "Zo\\u00EB \\u00C1lvarez", "Zo\\u00EB \\u00C1lvarez"},
+      {u"City=SS", "Stra\\u00DFe", ""},
+      {u"City=ß", "Stra\\u00DFe", "Stra\\u00DFe"},
+      {u"::BEGINS-WITH::Name=åsa", "\\u00C5sa \\u00D6berg", ""},
+      {u"::BEGINS-WITH::Name=Åsa", "\\u00C5sa \\u00D6berg", "\\u00C5sa \\u00D6berg"},
+      {u"::ENDS-WITH::Name=ÖBERG", "\\u00C5sa \\u00D6berg", ""},
+      {u"::ENDS-WITH::Name=STRASSE", "Stra\\u00DFe", ""},
+      {u"::CONTAINS::Name=ë Á", "Zo\\u00EB \\u00C1lvarez", "Zo\\u00EB \\u00C1lvarez"},
+      {u"::CONTAINS::Name=Ë á", "Zo\\u00EB \\u00C1lvarez", ""},
+      {u"::CONTAINS-VALUE::City=århus", "\\u00C5sa \\u00D6berg", ""},
+      {u"::CONTAINS-VALUE::City=MALMÖ", "\\u00C5sa \\u00D6berg", ""},
+      {u"::CONTAINS-VALUE::City=Malmö", "\\u00C5sa \\u00D6berg", "\\u00C5sa \\u00D6berg"},
+      // % and _ match only themselves, in every LIKE kind.
+      {u"::BEGINS-WITH::Name=50%", "50%", "50%"},
+      {u"::BEGINS-WITH::Name=%", "", ""},
+      {u"::ENDS-WITH::Name=0%", "50%", "50%"},
+      {u"::CONTAINS::Name=0%", "50%", "50%"},
+      {u"::CONTAINS::Name=%", "50%", "50%"},
+      {u"::CONTAINS::City=_", "50%|Wow!", "50%|Wow!"},
+      {u"::ENDS-WITH::City=_b", "50%", "50%"},
+      {u"::BEGINS-WITH::City=A_", "50%", ""},
+      {u"::CONTAINS-VALUE::City=a_b", "50%", "50%"},
+      {u"::CONTAINS-VALUE::City=a%", "", ""},
+      {u"::CONTAINS-VALUE::City=\"_<CR>a_b\"", "50%", "50%"},
+      // The escape character itself, with a wildcard character and without one.
+      {u"::ENDS-WITH::Name=!", "Wow!|Wow!!", "Wow!|Wow!!"},
+      {u"::ENDS-WITH::Name=w!", "Wow!", "Wow!"},
+      {u"::CONTAINS::City=!_", "Wow!", "Wow!"},
+      {u"::BEGINS-WITH::City=X!_", "Wow!", ""},
+      {u"::CONTAINS-VALUE::City=x!_y", "Wow!", "Wow!"},
+      {u"Name=50%", "50%", "50%"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names(c.criteria, false), c.found) << show(uc(c.criteria));
+    EXPECT_EQ(names(c.criteria, true), c.foundExactly) << show(uc(c.criteria)) << " (case sensitive)";
+  }
 }
 
 TEST_F(SQLFindHostTest, DateAndTimeValuesFindTheirRecords) {

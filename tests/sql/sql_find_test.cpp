@@ -122,13 +122,29 @@ TEST_F(SQLFindTest, CriterionTerms) {
       {u"name=Ann", false, "upper(\"name\") = 'ANN'"},
       {u"Name=\"Ann<CR>O'Brien\"", false, "upper(\"Name\") IN ('ANN', 'O''BRIEN')"},
       {u"Name=\"Ann<CR>O'Brien\"", true, "\"Name\" IN ('Ann', 'O''Brien')"},
-      // Begins-with, ends-with, contains: % and _ go into the pattern as they are.
+      // Begins-with, ends-with, contains. A value holding % or _ has them, and the escape
+      // character, escaped so that they match themselves; any other keeps its plain pattern.
       {u"::BEGINS-WITH::Name=Ann", false, "upper(\"Name\") LIKE 'ANN%'"},
       {u"::begins-with::Name=Ann", true, "\"Name\" LIKE 'Ann%'"},
       {u"::Ends-With::Name=o'b", false, "upper(\"Name\") LIKE '%O''B'"},
       {u"::ENDS-WITH::Name=er", true, "\"Name\" LIKE '%er'"},
-      {u"::CONTAINS::Name=50%", false, "upper(\"Name\") LIKE '%50%%'"},
-      {u"::CONTAINS::Name=a_b", true, "\"Name\" LIKE '%a_b%'"},
+      {u"::CONTAINS::Name=50%", false, "upper(\"Name\") LIKE '%50!%%' ESCAPE '!'"},
+      {u"::CONTAINS::Name=a_b", true, "\"Name\" LIKE '%a!_b%' ESCAPE '!'"},
+      {u"::BEGINS-WITH::Name=%", false, "upper(\"Name\") LIKE '!%%' ESCAPE '!'"},
+      {u"::ENDS-WITH::Name=Wow!_", true, "\"Name\" LIKE '%Wow!!!_' ESCAPE '!'"},
+      {u"::ENDS-WITH::Name=Wow!", true, "\"Name\" LIKE '%Wow!'"},
+      {u"::BEGINS-WITH::Name=\"a_<CR>b\"", false,
+       "(upper(\"Name\") LIKE 'A!_%' ESCAPE '!' or upper(\"Name\") LIKE 'B%')"},
+      {u"::CONTAINS-VALUE::Tags=1_0", false,
+       "'\\u000D' + upper(\"Tags\") + '\\u000D' LIKE '%\\u000D1!_0\\u000D%' ESCAPE '!'"},
+      // Letters beyond a-z are folded by the host's upper(), as it folds the field.
+      {u"Name=Zoë Álvarez", false, "upper(\"Name\") = upper('Zo\\u00EB \\u00C1lvarez')"},
+      {u"Name=Zoë Álvarez", true, "\"Name\" = 'Zo\\u00EB \\u00C1lvarez'"},
+      {u"Name=\"Ann<CR>Århus\"", false, "upper(\"Name\") IN ('ANN', upper('\\u00C5rhus'))"},
+      {u"::BEGINS-WITH::Name=zoë", false, "upper(\"Name\") LIKE upper('zo\\u00EB%')"},
+      {u"::CONTAINS::Name=ß_", false, "upper(\"Name\") LIKE upper('%\\u00DF!_%') ESCAPE '!'"},
+      {u"::CONTAINS-VALUE::Tags=köln", false,
+       "'\\u000D' + upper(\"Tags\") + '\\u000D' LIKE upper('%\\u000Dk\\u00F6ln\\u000D%')"},
       {u"::BEGINS-WITH::Name=\"A<CR>b\"", false,
        "(upper(\"Name\") LIKE 'A%' or upper(\"Name\") LIKE 'B%')"},
       {u"::CONTAINS::Name=\"x<CR>y\"", true, "(\"Name\" LIKE '%x%' or \"Name\" LIKE '%y%')"},
@@ -166,8 +182,11 @@ TEST_F(SQLFindTest, CriterionTerms) {
       {u"rowid=17", false, "rowid = 17"},
       {u"RowID=17", true, "rowid = 17"},
       {u"ROWID= 0017 ", false, "rowid = 0017"},
-      // Several criteria, in order; one without a name is skipped.
-      {u"Name=a; =x; Credit=2", false, "upper(\"Name\") = 'A' and \"Credit\" = cast('2' AS numeric)"},
+      // Several criteria, in order; an empty one without a name is skipped, one with a value
+      // is refused: it would match every record.
+      {u"Name=a; ; Credit=2;", false, "upper(\"Name\") = 'A' and \"Credit\" = cast('2' AS numeric)"},
+      {u"Name=a; =x; Credit=2", false, "ERROR A find criterion names no field: \"x\"."},
+      {u"Name", false, "ERROR A find criterion names no field: \"Name\"."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(where(criteria(c.criterion), c.caseSensitive), c.term)
@@ -405,6 +424,11 @@ TEST_F(SQLFindTest, RowidAcceptsOnlyAnUnsignedDecimalInteger) {
       {u"007", "rowid = 007"},
       {u"0 or 1=1", "ERROR Invalid Record ID: \"0 or 1=1\"."},
       {u"-1", "ERROR Invalid Record ID: \"-1\"."},
+      {u"0", "ERROR Invalid Record ID: \"0\"."},
+      {u"2147483647", "rowid = 2147483647"},
+      {u"2147483648", "ERROR Invalid Record ID: \"2147483648\"."},
+      {u"4294967298", "ERROR Invalid Record ID: \"4294967298\"."},
+      {u"2.9", "ERROR Invalid Record ID: \"2.9\"."},
       {u"1.5", "ERROR Invalid Record ID: \"1.5\"."},
       {u"+3", "ERROR Invalid Record ID: \"+3\"."},
       {u"1 2", "ERROR Invalid Record ID: \"1 2\"."},

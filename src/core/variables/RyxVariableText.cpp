@@ -90,11 +90,12 @@ bool isNumberText(ucstring_view text, bool* hasPoint) {
   return true;
 }
 
-// The trimmed text without its enclosing pair of matching quotes, or the text untrimmed.
+// The trimmed text without its enclosing pair of matching quotes, or the text untrimmed. A
+// lone quote is no pair: it is the value itself.
 ucstring unquote(const ucstring& text) {
   const ucstring trimmed = stringTrim(text);
-  if (!trimmed.empty() && isQuote(trimmed.front()) && trimmed.back() == trimmed.front())
-    return trimmed.size() < 2 ? ucstring() : trimmed.substr(1, trimmed.size() - 2);
+  if (trimmed.size() >= 2 && isQuote(trimmed.front()) && trimmed.back() == trimmed.front())
+    return trimmed.substr(1, trimmed.size() - 2);
   return text;
 }
 
@@ -266,10 +267,10 @@ ucstring infer(ucstring_view nameT, ucstring_view text, ucstring_view valueT, In
     return ucstring();
   }
   const unichar first = valueT.front();
-  if (isQuote(first)) {
+  if (isQuote(first) && valueT.size() >= 2) {  // a lone quote is the value itself
     if (valueT.back() != first) return message(kQuoteNotMatched, ucstring(nameT));
     out->type = hasLineBreak(valueT) ? RyxVariableTypeList : RyxVariableTypeString;
-    out->text = valueT.size() < 2 ? ucstring_view() : valueT.substr(1, valueT.size() - 2);
+    out->text = valueT.substr(1, valueT.size() - 2);
     return ucstring();
   }
   if (first == u'{') {
@@ -957,7 +958,7 @@ ucstring RyxVariableArray::addVariable(const ucstring& name, const ucstring& tex
     if (!error.empty()) return error;
   }
   const unichar first = valueT.front();
-  if (isQuote(first)) {
+  if (isQuote(first) && valueT.size() >= 2) {  // a lone quote is the value itself
     if (valueT.back() != first) return message(kQuoteNotMatched, nameT);
     return hasLineBreak(valueT) ? addListVariable(nameT, valueT, true)
                                 : addStringVariable(nameT, valueT, true);
@@ -991,7 +992,7 @@ ucstring RyxVariableArray::setVariable(const ucstring& name, const ucstring& tex
     return ucstring();
   }
   const unichar first = valueT.front();
-  if (isQuote(first)) {
+  if (isQuote(first) && valueT.size() >= 2) {  // a lone quote is the value itself
     if (valueT.back() != first) return message(kQuoteNotMatched, nameT);
     return hasLineBreak(valueT) ? setListVariable(nameT, valueT) : setStringVariable(nameT, valueT);
   }
