@@ -4,6 +4,7 @@
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "functions/Function__Common.h"
+#include "functions/RecordFunctions.h"
 #include "frame/EnvEvaluate.h"
 #include "sql/SQLExecute.h"
 #include "sql/SQLFind.h"
@@ -88,7 +89,7 @@ FunctionAnswer findRecords(FunctionCall& call) {
   ucstring error = call.resolveTableOccurrence(0, u"to search", 6, &table);
   if (!error.empty()) return answerText(error);
   RyxVariableArray criteria;
-  error = call.parseListParameter(1, u"FindCriteria", u"the criteria for the find", &criteria);
+  error = parseFindCriteria(call, 1, &criteria);
   if (!error.empty()) return answerText(error);
   ucstringlist fields;
   if (const RyxVariable* given = call.parameter(2)) given->copyVariableToList(&fields);

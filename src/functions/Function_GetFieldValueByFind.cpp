@@ -62,7 +62,7 @@ FunctionAnswer getFieldValueByFind(FunctionCall& call) {
   if (fieldName.empty())
     return call.missingParameter(u"the name of the field to get", u"FieldName");
   RyxVariableArray criteria;
-  error = call.parseListParameter(2, u"FindCriteria", u"the criteria for the find", &criteria);
+  error = parseFindCriteria(call, 2, &criteria);
   if (!error.empty()) return answerText(error);
   const bool skipFieldNameChecks = call.flagParameter(4, false);
   const bool caseSensitive = call.flagParameter(5, false);

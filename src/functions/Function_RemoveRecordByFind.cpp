@@ -2,6 +2,7 @@
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "functions/Function__Common.h"
+#include "functions/RecordFunctions.h"
 #include "sql/SQLRecords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
@@ -63,7 +64,7 @@ FunctionAnswer removeRecordByFind(FunctionCall& call) {
   ucstring error = call.resolveTableOccurrence(0, u"to remove the record from", 3, &table);
   if (!error.empty()) return answerText(error);
   RyxVariableArray criteria;
-  error = call.parseListParameter(1, u"FindCriteria", u"the criteria for the find", &criteria);
+  error = parseFindCriteria(call, 1, &criteria);
   if (!error.empty()) return answerText(error);
   const bool removeAllMatches = call.flagParameter(2, false);
   const bool skipFieldNameChecks = call.flagParameter(4, false);

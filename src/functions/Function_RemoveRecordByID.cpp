@@ -50,7 +50,10 @@ FunctionAnswer removeRecordByID(FunctionCall& call) {
   ucstring error =
       call.resolveTableOccurrence(0, u"to remove the record from", 2, &table);
   if (!error.empty()) return answerText(error);
-  const std::uint32_t recordID = recordIDFromInteger(call.integerParameter(1, 0));
+  const RecordIDParameter recordIDGiven = readRecordID(call, 1);
+  if (recordIDGiven.kind == RecordIDParameter::Kind::Invalid)
+    return invalidRecordID(call, recordIDGiven.text);
+  const std::uint32_t recordID = recordIDGiven.recordID;
   if (recordID == 0)
     return call.missingParameter(
         u"the FileMaker Internal Record ID of the record to remove", u"FMRecID");

@@ -86,7 +86,7 @@ FunctionAnswer setFieldValueByFind(FunctionCall& call) {
   if (fieldName.empty())
     return call.missingParameter(u"the name of the field to set", u"FieldName");
   RyxVariableArray criteria;
-  error = call.parseListParameter(3, u"FindCriteria", u"the criteria for the find", &criteria);
+  error = parseFindCriteria(call, 3, &criteria);
   if (!error.empty()) return answerText(error);
   const bool skipFieldNameChecks = call.flagParameter(5, false);
   const bool caseSensitive = call.flagParameter(6, false);

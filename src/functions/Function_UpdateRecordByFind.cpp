@@ -2,6 +2,7 @@
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "functions/Function__Common.h"
+#include "functions/RecordFunctions.h"
 #include "sql/SQLRecords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
@@ -79,7 +80,7 @@ FunctionAnswer updateRecordByFind(FunctionCall& call) {
       call.resolveTableOccurrence(0, u"that contains the record to update", 4, &table);
   if (!error.empty()) return answerText(error);
   RyxVariableArray criteria;
-  error = call.parseListParameter(1, u"FindCriteria", u"the criteria for the find", &criteria);
+  error = parseFindCriteria(call, 1, &criteria);
   if (!error.empty()) return answerText(error);
   ucstringlist lines;
   if (const RyxVariable* given = call.parameter(2)) given->copyVariableToList(&lines);

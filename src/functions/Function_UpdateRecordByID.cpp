@@ -60,7 +60,10 @@ FunctionAnswer updateRecordByID(FunctionCall& call) {
       call.resolveTableOccurrence(0, u"that contains the record to update", 3, &table);
   if (!error.empty()) return answerText(error);
   // The record id is asked for before the values are looked at.
-  const std::uint32_t recordID = recordIDFromInteger(call.integerParameter(1, 0));
+  const RecordIDParameter recordIDGiven = readRecordID(call, 1);
+  if (recordIDGiven.kind == RecordIDParameter::Kind::Invalid)
+    return invalidRecordID(call, recordIDGiven.text);
+  const std::uint32_t recordID = recordIDGiven.recordID;
   if (recordID == 0)
     return call.missingParameter(
         u"the FileMaker Internal Record ID of the record to update", u"FMRecID");

@@ -2,16 +2,19 @@
 // record check.
 #include "functions/RecordFunctions.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "frame/EnvEvaluate.h"
+#include "frame/PluginParameter.h"
 #include "frame/PluginVariables.h"
 #include "sql/SQLExecute.h"
 #include "sql/SQLFind.h"
 #include "sql/SQLLiterals.h"
+#include "sql/SQLRecords.h"
 
 namespace {
 
@@ -27,6 +30,79 @@ std::uint32_t recordIDFromInteger(long value) {
   return static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+constexpr std::u16string_view kCriteriaWhat = u"the criteria for the find";
+
+bool isBlank(const ucstring& line) { return stringTrim(line).empty(); }
+
+// Whether a line read alone names a field with each of its criteria. An empty criterion
+// without a name, which a delimiter with nothing around it leaves, says nothing; a line that
+// does not read alone is part of a value over several lines, whose first line is its name's.
+bool namesFieldsOnly(const ucstring& line) {
+  RyxVariableArray alone;
+  if (!alone.parseVariables(ucstringlist{line}, true, false, true).empty()) return true;
+  bool named = false;
+  for (const RyxVariable& criterion : alone.variableArray()) {
+    if (!criterion.name().empty())
+      named = true;
+    else if (!criterion.variableAsSourceText().empty())
+      return false;
+  }
+  return named;
+}
+
+// "-" and digits, or digits that are all 0.
+bool isWholeNumberBelowOne(const ucstring& text) {
+  const bool negative = !text.empty() && text.front() == u'-';
+  const std::size_t first = negative ? 1 : 0;
+  if (first == text.size()) return false;
+  bool zero = true;
+  for (std::size_t i = first; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return false;
+    if (text[i] != u'0') zero = false;
+  }
+  return negative || zero;
+}
+
+}  // namespace
+
+ucstring parseFindCriteria(FunctionCall& call, std::size_t index, RyxVariableArray* out) {
+  ucstringlist lines;
+  if (const RyxVariable* value = call.parameter(index)) value->copyVariableToList(&lines);
+  if (std::all_of(lines.begin(), lines.end(), isBlank))
+    return call.missingParameter(kCriteriaWhat, u"FindCriteria")->stringValue();
+  ucstring error = call.parseListParameter(index, u"FindCriteria", kCriteriaWhat, out);
+  if (!error.empty()) return error;
+  for (const ucstring& line : lines) {
+    if (isBlank(line) || namesFieldsOnly(line)) continue;
+    return call.failure(StrCat(u"A find criterion names no field: \"") + line + u"\".")
+        ->stringValue();
+  }
+  return ucstring();
+}
+
+RecordIDParameter readRecordID(const FunctionCall& call, std::size_t index) {
+  RecordIDParameter read;
+  const fmx::Data* value = call.hasParameter(index) ? call.hostParameter(index) : nullptr;
+  if (!value) return read;
+  read.text = ucstringFromFMXText(value->GetAsText());
+  const ucstring trimmed = stringTrim(read.text);
+  if (trimmed.empty()) return read;
+  read.recordID = sqlRecordIDFromText(trimmed);
+  if (read.recordID != 0)
+    read.kind = RecordIDParameter::Kind::Valid;
+  else if (isWholeNumberBelowOne(trimmed))
+    read.kind = RecordIDParameter::Kind::BelowOne;
+  else
+    read.kind = RecordIDParameter::Kind::Invalid;
+  return read;
+}
+
+FunctionAnswer invalidRecordID(const FunctionCall& call, const ucstring& text) {
+  return call.failure(StrCat(u"Invalid Record ID: \"") + text + u"\".");
+}
+
 bool fieldTypeIsContainer(const ucstring& fieldType) {
   return stringUpperCase(fieldType).find(u"CONTAINER"_uc) != ucstring::npos;
 }
@@ -40,6 +116,20 @@ ucstring recordIDText(std::uint32_t recordID) {
 bool answerNamesRecord(const ucstring& answer, std::uint32_t recordID) {
   return stringToInteger(answer, 10) == long{recordID};
 }
+
+namespace {
+
+// Whether a TOName's file part names the file of the calculation: none given, or its name
+// (a-z folded). A failed evaluation names no file.
+bool isFrontFile(const FunctionCall& call, const ucstring& fileName) {
+  if (fileName.empty()) return true;
+  ucstring frontFile;
+  if (!envEvaluate(call.environment(), u"Get(FileName)"_uc, &frontFile, false, nullptr).empty())
+    return false;
+  return stringUpperCase(fileName) == stringUpperCase(frontFile);
+}
+
+}  // namespace
 
 ucstring resolveRecordTarget(FunctionCall& call, const RecordTargetForm& form, RecordTarget* out) {
   RecordTarget target;
@@ -58,9 +148,15 @@ ucstring resolveRecordTarget(FunctionCall& call, const RecordTargetForm& form, R
     return call.missingParameter(form.fieldNameWhat, u"FieldName")->stringValue();
 
   bool skipRecordIDCheck = false;
-  target.recordID = recordIDFromInteger(call.integerParameter(form.recordID, 0));
-  if (target.recordID == 0 &&
-      stringUpperCase(target.table.toName) == stringUpperCase(layoutTable)) {
+  const RecordIDParameter given = readRecordID(call, form.recordID);
+  if (given.kind == RecordIDParameter::Kind::Invalid)
+    return invalidRecordID(call, given.text)->stringValue();
+  target.recordID = given.recordID;
+  // Only an id not given at all means the current record, and only the record of the
+  // layout's own table occurrence in the front file: a given id never names another record.
+  if (given.kind == RecordIDParameter::Kind::Absent &&
+      stringUpperCase(target.table.toName) == stringUpperCase(layoutTable) &&
+      isFrontFile(call, target.table.fileName)) {
     // Read as a number, not through its text form, so that a large id keeps every digit.
     RyxVariable current;
     if (envEvaluate(call.environment(), u"Get(RecordID)"_uc, &current, false, nullptr).empty()) {

@@ -1,10 +1,13 @@
 // RecordFunctions: what the record callbacks (by record id and by find) share beyond the frame.
 //
+//   parseFindCriteria     the FindCriteria of the find-based callbacks, refusing a line that
+//                         names no field (it would find every record)
+//   readRecordID          an FMRecID parameter: absent, a record id, or refused
 //   resolveRecordTarget   the table occurrence, field and record id of GetFieldValueByID and
 //                         SetFieldValueByID, which fall back on the current record: an empty
-//                         TOName is the layout's table occurrence, and a missing or invalid
+//                         TOName is the layout's table occurrence, and an absent (or empty)
 //                         FMRecID is the current record's id when the table occurrence is the
-//                         layout's own (a-z folded)
+//                         layout's own (a-z folded) in the front file
 //   readContainerValue    a container field of the first found record, set straight into the
 //                         host's result
 //   writeContainerValue   the host's container value written into one record through a "?"
@@ -26,6 +29,31 @@
 
 // A record id as the callbacks take it: 1 to 2147483647. Anything else, absent included, is 0.
 std::uint32_t recordIDFromInteger(long value);
+
+// The FindCriteria parameter at `index` into *out, as FunctionCall::parseListParameter reads
+// it ("the criteria for the find"), and refused before anything is read or changed when its
+// lines are all blank (the missing-criteria answer) or a line that is not blank names no field
+// (" =Ann", "Name", "{a=1}", ";"): `A find criterion names no field: "<line>".`. Blank lines
+// are passed over. Empty text when parsed, else the whole answer text.
+ucstring parseFindCriteria(FunctionCall& call, std::size_t index, RyxVariableArray* out);
+
+// An FMRecID parameter, read from its host text (a number as the host writes it, so that every
+// digit counts), trimmed.
+struct RecordIDParameter {
+  enum class Kind {
+    Absent,    // not passed, or an empty or blank text
+    Valid,     // 1 to 2147483647; `recordID` holds it
+    BelowOne,  // a whole number below 1 ("0", "-1")
+    Invalid,   // anything else ("2.9", "2 or 1=1", "2147483648")
+  };
+  Kind kind = Kind::Absent;
+  std::uint32_t recordID = 0;
+  ucstring text;  // as passed, for the message
+};
+RecordIDParameter readRecordID(const FunctionCall& call, std::size_t index);
+
+// `Invalid Record ID: "text".` behind the function's prefix.
+FunctionAnswer invalidRecordID(const FunctionCall& call, const ucstring& text);
 
 // Whether a field type text ("Global Container", "Calculation (Container)") is a container's.
 bool fieldTypeIsContainer(const ucstring& fieldType);

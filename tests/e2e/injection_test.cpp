@@ -94,27 +94,14 @@ TEST_F(InjectionTest, EveryParameterOfEveryFunctionTakesTheCorpus) {
         if (function.name == u"RyxTavrel_Configure") {
           values[0] = ryxhost::HostValue::fromText(position == 0 ? payload : u"GET");
         }
-        // Criteria that name no field find every record, and a removal by find then takes
-        // the first (CriteriaThatNameNoFieldFindEveryRecord): that is the function's answer
-        // to no criteria, not an injection, and it removes that one record and no more.
-        const bool removesByDefault = function.name == u"RyxTavrel_RemoveRecordByFind" &&
-                                      position == 1 && payload.find(u'=') == std::u16string::npos;
         const std::string prefsBefore = fileBytes(prefsFile_);
         const std::string databaseBefore = database();
-        const std::string contactsBefore = contactIDs();
         ryxhost::FunctionCall result;
         EXPECT_NO_THROW(result = call(function.name, values));
         ++calls;
         EXPECT_EQ(result.result.text.find(u"caught an unhandled exception"), std::u16string::npos);
         EXPECT_EQ(fileBytes(prefsFile_), prefsBefore) << "the preferences changed";
-        if (removesByDefault && result.result.text == u"A record was removed from \"Contacts\".") {
-          const std::size_t comma = contactsBefore.find(',');
-          EXPECT_EQ(contactIDs(),
-                    comma == std::string::npos ? "" : contactsBefore.substr(comma + 1))
-              << "only the first record goes";
-        } else {
-          EXPECT_EQ(database(), databaseBefore) << "the database changed";
-        }
+        EXPECT_EQ(database(), databaseBefore) << "the database changed";
       }
     }
   }
@@ -122,40 +109,74 @@ TEST_F(InjectionTest, EveryParameterOfEveryFunctionTakesTheCorpus) {
               payloads().size());
 }
 
-// Find criteria whose lines name no field are no criteria at all: the find matches every
-// record, so a removal by find takes the first record, or all of them with RemoveAllMatches.
-// Criteria that do not parse remove nothing.
-TEST_F(InjectionTest, CriteriaThatNameNoFieldFindEveryRecord) {
+// Find criteria with a line that names no field would find every record: every find-based
+// function refuses them, quoting the line, before anything is read or changed. Blank lines are
+// passed over, and criteria of blank lines alone are no criteria.
+TEST_F(InjectionTest, CriteriaThatNameNoFieldChangeNothing) {
   const struct {
     std::u16string criteria;
-    const char16_t* removeAll;  // null: absent
-    std::u16string answer;
-    std::string left;  // the record ids of Contacts afterwards
+    std::u16string line;  // the line the answer quotes
   } cases[] = {
-      {u";", nullptr, u"A record was removed from \"Contacts\".", "2,3,4"},
-      {u"--", nullptr, u"A record was removed from \"Contacts\".", "2,3,4"},
-      {u"a\rb", nullptr, u"A record was removed from \"Contacts\".", "2,3,4"},
-      {u";", u"0", u"A record was removed from \"Contacts\".", "2,3,4"},
-      {u";", u"1", u"One or more records were removed from \"Contacts\".", ""},
-      {u"'", u"1",
-       u"ERROR: RemoveRecordByFind: There was an error parsing the FindCriteria parameter: "
-       u"Ending Quote not Found for Unnamed Variable '.",
-       "1,2,3,4"},
+      {u" =Ann Archer", u" =Ann Archer"},
+      {u"=Bob Baker", u"=Bob Baker"},
+      {u"Name", u"Name"},
+      {u"\t=x", u"\t=x"},
+      {u"{a=1}", u"{a=1}"},
+      // The host's text ends at a NUL: a name cut there is no name.
+      {std::u16string(u"Na\0me=Ann Archer", 16), u"Na"},
+      {std::u16string(u"a\0b", 3), u"a"},
+      {u";", u";"},
+      {u"=", u"="},
+      {u"--", u"--"},
+      {u"a\rb", u"a"},
+      {u"Name=Ann Archer\r\r =x", u" =x"},
+      {u"Name=Ann Archer; =x", u"Name=Ann Archer; =x"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(utf8(c.criteria) + (c.removeAll ? " ; " + utf8(c.removeAll) : ""));
-    hostdb::Status status;
-    engine_ = ryxhost::openDemoSolution({}, &status);
-    ASSERT_TRUE(engine_) << status.message;
-    ryxhost::setHostEngine(engine_);
-    std::vector<std::u16string> parameters = {u"Contacts", c.criteria};
-    if (c.removeAll) parameters.push_back(c.removeAll);
-    EXPECT_EQ(answer(u"RyxTavrel_RemoveRecordByFind", parameters), c.answer);
-    EXPECT_EQ(contactIDs(), c.left);
-    std::string invoices;
-    engine_->file()->executeSQLText("SELECT COUNT(*) FROM \"Invoices\"", {}, ",", ",", &invoices);
-    EXPECT_EQ(invoices, "3") << "no other table is touched";
+  const struct {
+    const char16_t* name;
+    std::vector<std::u16string> before;  // the parameters before FindCriteria
+    std::vector<std::u16string> after;   // and after it
+  } functions[] = {
+      {u"FindRecords", {u"Contacts"}, {}},
+      {u"GetFieldValueByFind", {u"Contacts", u"City"}, {}},
+      {u"SetFieldValueByFind", {u"Contacts", u"City", u"Nowhere"}, {}},
+      {u"UpdateRecordByFind", {u"Contacts"}, {u"City=Nowhere", u"1"}},
+      {u"RemoveRecordByFind", {u"Contacts"}, {u"1"}},
+  };
+  const auto callWith = [this](const auto& function, const std::u16string& criteria) {
+    std::vector<std::u16string> parameters = function.before;
+    parameters.push_back(criteria);
+    parameters.insert(parameters.end(), function.after.begin(), function.after.end());
+    return answer(std::u16string(u"RyxTavrel_") + function.name, parameters);
+  };
+  const std::string databaseBefore = database();
+  for (const auto& function : functions) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(utf8(function.name) + ": " + utf8(c.criteria));
+      EXPECT_EQ(callWith(function, c.criteria), std::u16string(u"ERROR: ") + function.name +
+                                                    u": A find criterion names no field: \"" +
+                                                    c.line + u"\".");
+      EXPECT_EQ(database(), databaseBefore) << "the database changed";
+    }
+    for (const std::u16string& blank :
+         {std::u16string(u"\r"), std::u16string(u"\r \r\t"), std::u16string(u" "),
+          std::u16string(u"\0=Ann Archer", 12)}) {
+      EXPECT_EQ(callWith(function, blank),
+                std::u16string(u"ERROR: ") + function.name +
+                    u": You must specify the criteria for the find ('FindCriteria' parameter).");
+      EXPECT_EQ(database(), databaseBefore) << "the database changed";
+    }
   }
+  // Blank lines among criteria that name their fields are passed over, and so is an empty
+  // criterion that a delimiter leaves.
+  EXPECT_EQ(answer(u"RyxTavrel_UpdateRecordByFind",
+                   {u"Contacts", u"\rName=Bob Baker;\r \r", u"City=Nowhere", u"1"}),
+            u"One or more records were updated in \"Contacts\".");
+  std::string cities;
+  engine_->file()->executeSQLText("SELECT \"City\" FROM \"Contacts\" ORDER BY rowid", {}, ",",
+                                  ",", &cities);
+  EXPECT_EQ(cities, "Boston,Nowhere,Dublin,Boston");
+  EXPECT_EQ(contactIDs(), "1,2,3,4");
 }
 
 // What the functions store holds exactly what was given, or nothing changes.

@@ -258,9 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {{u"Contacts", u"-3", u"Name=X"},
                  "ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of "
                  "the record to update ('FMRecID' parameter)."},
+                // An id out of range, or not a whole number, is refused as given.
                 {{u"Contacts", u"4294967298", u"Name=X"},
-                 "ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of "
-                 "the record to update ('FMRecID' parameter)."},
+                 "ERROR: UpdateRecordByID: Invalid Record ID: \"4294967298\"."},
+                {{u"Contacts", u"2.9", u"Name=X"},
+                 "ERROR: UpdateRecordByID: Invalid Record ID: \"2.9\"."},
                 {{u"Contacts", u"2"},
                  "ERROR: UpdateRecordByID: You must specify the field values to update the record "
                  "with ('FieldValues' paramter)."},
@@ -594,20 +596,28 @@ const char kNoRecordIDToSet[] =
     "ERROR: SetFieldValueByID: You must specify the FileMaker Internal Record ID of the record "
     "that contains the field to update ('FMRecID' parameter).";
 
-// The window shows record 1 (Ann Archer) on a layout of the occurrence "Contacts"; "Clients" is
-// another occurrence of the same table. GetFieldValueByID reads the record's Name, and
-// SetFieldValueByID writes "Zed" into it, by the same rules.
+// The window shows record 1 (Ann Archer) on a layout of the occurrence "Contacts" in the file
+// "Sales"; "Clients" is another occurrence of the same table. GetFieldValueByID reads the
+// record's Name, and SetFieldValueByID writes "Zed" into it, by the same rules. Only an id not
+// given (absent, or an empty text) means the current record; a given id below 1 never does,
+// and neither does the layout's occurrence named in another file.
 TEST_F(RecordFunctionsTest, CurrentRecordResolution) {
   const CurrentRecordCase cases[] = {
       {u"", nullptr, true, 1, true, false, false},
       {u"", nullptr, false, 0, true, false, false},
-      {u"", u"0", true, 1, true, false, false},
-      {u"", u"-2", false, 0, true, false, false},
+      {u"", u"", true, 1, true, false, false},
+      {u"", u"  ", true, 1, true, false, false},
+      {u"", u"0", true, 0, false, false, false},
+      {u"", u"-2", false, 0, false, false, false},
       {u"", u"3", true, 3, false, true, false},
       {u"", u"3", false, 3, false, true, false},
       {u"cONTACTS", nullptr, true, 1, true, false, true},
       {u"cONTACTS", nullptr, false, 0, true, false, false},
-      {u"Sales.contacts", u"0", true, 1, true, false, true},
+      {u"Sales.contacts", nullptr, true, 1, true, false, true},
+      {u"sALES.Contacts", u"", true, 1, true, false, true},
+      {u"Sales.contacts", u"0", true, 0, false, false, false},
+      {u"Other.Contacts", nullptr, true, 0, false, false, false},
+      {u"'Sales 2'.Contacts", nullptr, true, 0, false, false, false},
       {u"cONTACTS", u"3", true, 3, false, true, true},
       {u"Clients", nullptr, true, 0, false, false, false},
       {u"Clients", u"0", true, 0, false, false, false},
