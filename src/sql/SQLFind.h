@@ -8,14 +8,20 @@
 // upper-cased unless `caseSensitive`, number, date, time and timestamp fields compare through a
 // cast; a value of several lines is a list of alternatives (IN, or terms joined by " or ").
 //   Name=O'Brien                  upper("Name") = 'O''BRIEN'
+//   Name=Zoë                      upper("Name") = upper('Zoë')
 //   ::BEGINS-WITH::Name=Ann       upper("Name") LIKE 'ANN%'
+//   ::CONTAINS::Name=50%          upper("Name") LIKE '%50!%%' ESCAPE '!'
 //   ::CONTAINS-VALUE::Tags=red    '\r' + upper("Tags") + '\r' LIKE '%\rRED\r%'  (\r: CR)
 //   Credit=01234                  "Credit" = cast('01234' AS numeric)
 //   rowid=17                      rowid = 17
 // Values are written as the user wrote them (a number read from text keeps its text) and
-// escaped with sqlEscapeString; % and _ in a value act as LIKE wildcards. Names are written
-// between double quotes with every double quote inside them doubled. A rowid value must be an
-// unsigned decimal integer.
+// escaped with sqlEscapeString. A folded value that holds only ASCII is upper-cased here (a-z);
+// any other is left to the host's upper(), which folds every letter as it folds the field. % and
+// _ in a LIKE value match themselves: they, and the escape character '!', are escaped and the
+// term gets its ESCAPE clause (a value without them keeps the plain pattern). Names are written
+// between double quotes with every double quote inside them doubled. A rowid value must be a
+// record id (sqlRecordIDFromText). A criterion without a name is passed over when it is empty
+// and refused otherwise: it would match every record.
 //
 // Errors come back as text, empty on success; faults of host calls pass through.
 //
@@ -44,7 +50,8 @@
 //   whereText       when not null and not empty, the whole condition; criteria are not read
 // Failures, in this order: "You must specify the Name of the Table to Find Records in.",
 // `A Table named "…" does not exist.` (both leave `*sql` untouched), "The Output is NULL.",
-// sqlFieldTypes' error, then criterion by criterion `A Field named "F" does not exist in "T".`,
+// sqlFieldTypes' error, then criterion by criterion `A find criterion names no field: "…".`,
+// `A Field named "F" does not exist in "T".`,
 // "You can only use Begins-With, Ends-With, and Contains with Text fields.", "You can only use
 // Contains-Value with Text fields." or `Invalid Record ID: "…".`, then field by field to return
 // the field message.
