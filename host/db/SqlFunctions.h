@@ -33,6 +33,10 @@ inline constexpr std::string_view kAddFunction = "ryx_add";
 inline constexpr std::string_view kSubtractFunction = "ryx_sub";
 inline constexpr std::string_view kMultiplyFunction = "ryx_mul";
 inline constexpr std::string_view kDivideFunction = "ryx_div";
+inline constexpr std::string_view kPowerFunction = "ryx_pow";
+inline constexpr std::string_view kPercentRowsFunction = "ryx_percent_rows";
+// The collation of the language order (db/Text.h), for sorting texts.
+inline constexpr std::string_view kTextCollation = "ryx_text";
 
 // The conversion function of cast(... AS <type>) and of values stored in fields of the type.
 std::string_view castFunction(FieldType type);

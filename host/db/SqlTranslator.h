@@ -63,9 +63,13 @@ struct Translation {
   DdlStatement ddl;
 };
 
-// The two catalog tables, which every file offers beside its own tables.
+// The catalog tables, which every file offers beside its own tables: table occurrences and
+// their fields, and base tables and theirs.
 inline constexpr std::string_view kTablesCatalog = "FileMaker_Tables";
 inline constexpr std::string_view kFieldsCatalog = "FileMaker_Fields";
+inline constexpr std::string_view kBaseTablesCatalog = "FileMaker_BaseTables";
+inline constexpr std::string_view kBaseTableFieldsCatalog = "FileMaker_BaseTableFields";
+inline constexpr std::string_view kCatalogs[] = {kTablesCatalog, kFieldsCatalog, kBaseTablesCatalog, kBaseTableFieldsCatalog};
 
 Status translateStatement(const Model& model, std::string_view sql, Translation& out);
 
