@@ -20,6 +20,17 @@
 //   stand-in has no relationships); a field of an occurrence of another base table reads
 //   empty, except a global field.
 // - Evaluate answers "?" when its calculation fails, and nests at most 32 deep.
+// - The text and value functions follow their pages of the host's functions reference: Left,
+//   Right, Middle (a start at or below 1 counts as 1) and the Values functions count characters
+//   and values from their whole part, none below 1; MiddleValues takes a starting value below 1
+//   as 1, as Middle does. Position, PatternCount and FilterValues ignore case letter by letter
+//   (Unicode's simple case folding); Substitute and Exact do not. Trim removes spaces only.
+//   Each value LeftValues, RightValues, MiddleValues and FilterValues return ends with a return.
+// - Abs, Int, Round and Mod answer empty for a parameter with no number; Mod by 0 answers "?".
+//   Min and Max leave empty values out and compare the rest as the comparison operators do.
+// - Year, Month, Day, DayOfWeek, Hour, Minute and Seconds answer empty for an empty parameter
+//   and "?" for a text that is no date or time. Char leaves out a group of five digits that is 0
+//   or no character; Code answers "?" past 80 characters (400 digits).
 #include "db/Evaluator.h"
 
 #include <algorithm>
