@@ -1,6 +1,7 @@
 // SELECT with a text result through the stand-in host's database, against the same query run
-// directly with the SQLite C API on the same database file, for 1 and for 10,000 rows; and sums
-// and arithmetic, exact decimals on the host against SQLite's binary floating point.
+// directly with the SQLite C API on the same database file, for 1 and for 10,000 rows; the same
+// rows sorted by a text, the host's language order against SQLite's order by character code; and
+// sums and arithmetic, exact decimals on the host against SQLite's binary floating point.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -101,6 +102,22 @@ void BM_SqliteTextResult(benchmark::State& state) {
   sqliteTextResult(state, fixture().db(), query(state.range(0)));
 }
 
+std::string sorted(int64_t rows) { return query(rows) + " ORDER BY \"Name\" DESC"; }
+
+void BM_HostDbSortedTextResult(benchmark::State& state) {
+  hostdb::File& file = fixture().file();
+  std::string sql = sorted(state.range(0));
+  std::string out;
+  for (auto _ : state) {
+    hostdb::Status s = file.executeSQLText(sql, {}, ",", "\r", &out);
+    if (!s.ok()) state.SkipWithError(s.message.c_str());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SqliteSortedTextResult(benchmark::State& state) { sqliteTextResult(state, fixture().db(), sorted(state.range(0))); }
+
 std::string arithmetic(int64_t rows) {
   return "SELECT SUM(\"Credit\"), AVG(\"Credit\" * 2 + 1) FROM \"People\" WHERE rowid <= " + std::to_string(rows);
 }
@@ -121,6 +138,8 @@ void BM_SqliteFloatSum(benchmark::State& state) { sqliteTextResult(state, fixtur
 
 BENCHMARK(BM_HostDbTextResult)->Arg(1)->Arg(kRows);
 BENCHMARK(BM_SqliteTextResult)->Arg(1)->Arg(kRows);
+BENCHMARK(BM_HostDbSortedTextResult)->Arg(kRows);
+BENCHMARK(BM_SqliteSortedTextResult)->Arg(kRows);
 BENCHMARK(BM_HostDbDecimalSum)->Arg(kRows);
 BENCHMARK(BM_SqliteFloatSum)->Arg(kRows);
 

@@ -20,8 +20,20 @@
 //   stand-in has no relationships); a field of an occurrence of another base table reads
 //   empty, except a global field.
 // - Evaluate answers "?" when its calculation fails, and nests at most 32 deep.
+// - The text and value functions follow their pages of the host's functions reference: Left,
+//   Right, Middle (a start at or below 1 counts as 1) and the Values functions count characters
+//   and values from their whole part, none below 1; MiddleValues takes a starting value below 1
+//   as 1, as Middle does. Position, PatternCount and FilterValues ignore case letter by letter
+//   (Unicode's simple case folding); Substitute and Exact do not. Trim removes spaces only.
+//   Each value LeftValues, RightValues, MiddleValues and FilterValues return ends with a return.
+// - Abs, Int, Round and Mod answer empty for a parameter with no number; Mod by 0 answers "?".
+//   Min and Max leave empty values out and compare the rest as the comparison operators do.
+// - Year, Month, Day, DayOfWeek, Hour, Minute and Seconds answer empty for an empty parameter
+//   and "?" for a text that is no date or time. Char leaves out a group of five digits that is 0
+//   or no character; Code answers "?" past 80 characters (400 digits).
 #include "db/Evaluator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -30,6 +42,7 @@
 
 #include "db/Decimal.h"
 #include "db/SqlTokens.h"
+#include "db/Text.h"
 
 namespace hostdb::detail {
 
@@ -171,6 +184,9 @@ enum class Builtin {
   valueCount, tableNames, tableIDs, fieldNames, fieldIDs, fieldType, layoutNames, layoutIDs,
   date, time, timestamp, getAsDate, getAsTime, getAsTimestamp, getAsNumber, getAsText,
   quote, evaluate, getValue, length, executeSQL,
+  left, right, middle, position, patternCount, substitute, upper, lower, trim, exact, isEmpty, list,
+  leftValues, rightValues, middleValues, filterValues, abs, round, intPart, mod, min, max,
+  year, month, day, hour, minute, seconds, dayOfWeek, charFromCodes, code, getAsBoolean,
 };
 
 struct BuiltinInfo {
@@ -192,6 +208,22 @@ constexpr BuiltinInfo kBuiltins[] = {
     {"Quote", Builtin::quote, 1, 1},               {"Evaluate", Builtin::evaluate, 1, 2},
     {"GetValue", Builtin::getValue, 2, 2},         {"Length", Builtin::length, 1, 1},
     {"ExecuteSQL", Builtin::executeSQL, 3, -1},
+    {"Left", Builtin::left, 2, 2},                 {"Right", Builtin::right, 2, 2},
+    {"Middle", Builtin::middle, 3, 3},             {"Position", Builtin::position, 4, 4},
+    {"PatternCount", Builtin::patternCount, 2, 2}, {"Substitute", Builtin::substitute, 2, -1},
+    {"Upper", Builtin::upper, 1, 1},               {"Lower", Builtin::lower, 1, 1},
+    {"Trim", Builtin::trim, 1, 1},                 {"Exact", Builtin::exact, 2, 2},
+    {"IsEmpty", Builtin::isEmpty, 1, 1},           {"List", Builtin::list, 1, -1},
+    {"LeftValues", Builtin::leftValues, 2, 2},     {"RightValues", Builtin::rightValues, 2, 2},
+    {"MiddleValues", Builtin::middleValues, 3, 3}, {"FilterValues", Builtin::filterValues, 2, 2},
+    {"Abs", Builtin::abs, 1, 1},                   {"Round", Builtin::round, 2, 2},
+    {"Int", Builtin::intPart, 1, 1},               {"Mod", Builtin::mod, 2, 2},
+    {"Min", Builtin::min, 1, -1},                  {"Max", Builtin::max, 1, -1},
+    {"Year", Builtin::year, 1, 1},                 {"Month", Builtin::month, 1, 1},
+    {"Day", Builtin::day, 1, 1},                   {"Hour", Builtin::hour, 1, 1},
+    {"Minute", Builtin::minute, 1, 1},             {"Seconds", Builtin::seconds, 1, 1},
+    {"DayOfWeek", Builtin::dayOfWeek, 1, 1},       {"Char", Builtin::charFromCodes, 1, 1},
+    {"Code", Builtin::code, 1, 1},                 {"GetAsBoolean", Builtin::getAsBoolean, 1, 1},
 };
 
 enum class GetParameter { fileName, filePath, layoutName, layoutTableName, recordID, currentDate, currentTime, currentTimestamp };
@@ -435,6 +467,7 @@ class Parser {
       if (equalNames(name, b.name)) {
         out->kind = Node::Kind::builtin;
         out->builtin = b.id;
+        if (b.id == Builtin::substitute) return substituteArguments(*out);
         return arguments(*out, b.minArgs, b.maxArgs);
       }
     }
@@ -459,6 +492,38 @@ class Parser {
     if (count < minArgs) return calcError(errors::kTooFewParameters, "Too few parameters in the function.");
     if (maxArgs >= 0 && count > maxArgs) return calcError(errors::kTooManyParameters, "Too many parameters in the function.");
     return Status::success();
+  }
+
+  // Substitute ( text ; searchString ; replaceString ) or Substitute ( text ; [ search ;
+  // replace ] ; ... ), after "(": the text, then each search and its replacement.
+  Status substituteArguments(Node& call) {
+    auto part = [&]() -> Status {
+      NodePtr node;
+      if (Status s = expression(node); !s.ok()) return s;
+      call.children.push_back(std::move(node));
+      return Status::success();
+    };
+    auto separator = [&]() -> Status {
+      if (atSymbol(")")) return calcError(errors::kTooFewParameters, "Too few parameters in the function.");
+      return expect(";");
+    };
+    if (Status s = part(); !s.ok()) return s;
+    if (Status s = separator(); !s.ok()) return s;
+    if (!atSymbol("[")) {
+      if (Status s = part(); !s.ok()) return s;
+      if (Status s = separator(); !s.ok()) return s;
+      if (Status s = part(); !s.ok()) return s;
+    } else {
+      do {
+        ++pos_;  // "["
+        if (Status s = part(); !s.ok()) return s;
+        if (Status s = separator(); !s.ok()) return s;
+        if (Status s = part(); !s.ok()) return s;
+        if (Status s = expect("]"); !s.ok()) return s;
+      } while (atSymbol(";") && (++pos_, true) && (atSymbol("[") || (pos_--, false)));
+    }
+    if (atSymbol(";")) return calcError(errors::kTooManyParameters, "Too many parameters in the function.");
+    return expect(")");
   }
 
   // Let ( name = value ; result ) or Let ( [ name = value ; ... ] ; result ), after "(".
@@ -666,6 +731,24 @@ size_t characterCount(std::string_view text) {
   return n;
 }
 
+// A count of characters or values: its whole part, none when below 1 or no number.
+size_t countOf(const Value& v) {
+  Decimal n = boost::multiprecision::floor(numberOrZero(v));
+  if (n < 1) return 0;
+  if (n > Decimal(100000000)) return 100000000;
+  return n.convert_to<size_t>();
+}
+
+// The characters of a text as comparisons without regard to case see them.
+std::u32string folded(std::string_view text) {
+  std::u32string chars = decodeUtf8(text);
+  for (char32_t& c : chars) c = foldCase(c);
+  return chars;
+}
+
+// Code answers at most 400 digits, the most a number of the host holds.
+constexpr size_t kMaxCodeCharacters = 80;
+
 int compareTexts(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
@@ -679,6 +762,9 @@ int compareTexts(std::string_view a, std::string_view b) {
 }
 
 bool isText(const Value& v) { return v.kind() == ValueKind::text || v.kind() == ValueKind::binary; }
+
+// No value, or a text without characters.
+bool isEmptyValue(const Value& v) { return v.isEmpty() || (isText(v) && v.textPart().empty()); }
 
 Value compare(Op op, const Value& a, const Value& b) {
   int c = 0;
@@ -1034,6 +1120,8 @@ class Evaluation {
       case Builtin::executeSQL: return executeSQL(args);
       default: break;
     }
+    if (std::optional<Value> v = textFunction(b, args)) return *v;
+    if (std::optional<Value> v = numberFunction(b, args)) return *v;
     if (!isThisFile(args[0])) return Value::text({});
     std::vector<std::string> lines;
     switch (b) {
@@ -1055,6 +1143,220 @@ class Evaluation {
       default: break;
     }
     return Value::text(joinLines(lines));
+  }
+
+  // The text functions; nothing for another function.
+  static std::optional<Value> textFunction(Builtin b, const std::vector<Value>& args) {
+    switch (b) {
+      case Builtin::left:
+      case Builtin::right:
+      case Builtin::middle: {
+        std::u32string text = decodeUtf8(calcText(args[0]));
+        size_t start = 0;
+        size_t n = b == Builtin::middle ? countOf(args[2]) : countOf(args[1]);
+        if (b == Builtin::middle) {
+          Decimal first = boost::multiprecision::floor(numberOrZero(args[1]));
+          start = first <= 1 ? 0 : first > Decimal(static_cast<long long>(text.size())) ? text.size() : first.convert_to<size_t>() - 1;
+        } else if (b == Builtin::right) {
+          start = text.size() - std::min(n, text.size());
+        }
+        return Value::text(encodeUtf8(std::u32string_view(text).substr(start, n)));
+      }
+      case Builtin::position: return Value::number(static_cast<std::int64_t>(position(args)));
+      case Builtin::patternCount: {
+        std::u32string text = folded(calcText(args[0]));
+        std::u32string search = folded(calcText(args[1]));
+        std::int64_t count = 0;
+        for (size_t at = search.empty() ? std::u32string::npos : text.find(search); at != std::u32string::npos;
+             at = text.find(search, at + search.size())) {
+          ++count;
+        }
+        return Value::number(count);
+      }
+      case Builtin::substitute: {
+        std::string text = calcText(args[0]);
+        for (size_t k = 1; k + 1 < args.size(); k += 2) {
+          std::string search = calcText(args[k]);
+          if (search.empty()) continue;
+          std::string replacement = calcText(args[k + 1]);
+          std::string out;
+          size_t from = 0;
+          for (size_t at = text.find(search); at != std::string::npos; at = text.find(search, from)) {
+            out.append(text, from, at - from);
+            out += replacement;
+            from = at + search.size();
+          }
+          out.append(text, from);
+          text = std::move(out);
+        }
+        return Value::text(std::move(text));
+      }
+      case Builtin::upper:
+      case Builtin::lower: return Value::text(changeCase(calcText(args[0]), b == Builtin::upper));
+      case Builtin::trim: {
+        std::string text = calcText(args[0]);
+        size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos) return Value::text({});
+        return Value::text(text.substr(first, text.find_last_not_of(' ') + 1 - first));
+      }
+      case Builtin::exact: return boolean(calcText(args[0]) == calcText(args[1]));
+      case Builtin::isEmpty: return boolean(isEmptyValue(args[0]));
+      case Builtin::list: {
+        std::string out;
+        for (const Value& v : args) {
+          std::string text = calcText(v);
+          if (text.empty()) continue;
+          if (!out.empty()) out += '\r';
+          out += text;
+        }
+        return Value::text(std::move(out));
+      }
+      case Builtin::leftValues:
+      case Builtin::rightValues:
+      case Builtin::middleValues: {
+        std::string text = calcText(args[0]);
+        auto values = splitValues(text);
+        size_t start = 0;
+        size_t n = countOf(args[b == Builtin::middleValues ? 2 : 1]);
+        if (b == Builtin::middleValues) {
+          Decimal first = boost::multiprecision::floor(numberOrZero(args[1]));
+          start = first <= 1 ? 0 : first > Decimal(static_cast<long long>(values.size())) ? values.size() : first.convert_to<size_t>() - 1;
+        } else if (b == Builtin::rightValues) {
+          start = values.size() - std::min(n, values.size());
+        }
+        std::string out;
+        for (size_t k = start; k < values.size() && k - start < n; ++k) {
+          out += values[k];
+          out += '\r';
+        }
+        return Value::text(std::move(out));
+      }
+      case Builtin::filterValues: {
+        std::string text = calcText(args[0]);
+        std::string filter = calcText(args[1]);
+        std::vector<std::u32string> kept;
+        for (std::string_view v : splitValues(filter)) kept.push_back(folded(v));
+        std::string out;
+        for (std::string_view v : splitValues(text)) {
+          if (std::find(kept.begin(), kept.end(), folded(v)) == kept.end()) continue;
+          out += v;
+          out += '\r';
+        }
+        return Value::text(std::move(out));
+      }
+      case Builtin::charFromCodes: {
+        auto n = numberOf(args[0]);
+        if (!n || *n < 1) return Value::text({});
+        std::string digits = formatDecimal(boost::multiprecision::trunc(*n), 0);
+        std::u32string chars;
+        for (size_t end = digits.size(); end > 0; end = end > 5 ? end - 5 : 0) {
+          size_t begin = end > 5 ? end - 5 : 0;
+          auto c = static_cast<char32_t>(std::stoul(digits.substr(begin, end - begin)));
+          if (c != 0 && (c < 0xD800 || c > 0xDFFF)) chars.push_back(c);
+        }
+        return Value::text(encodeUtf8(chars));
+      }
+      case Builtin::code: {
+        std::u32string text = decodeUtf8(calcText(args[0]));
+        if (text.empty()) return Value();
+        if (text.size() > kMaxCodeCharacters) return questionMark();
+        std::string digits = std::to_string(static_cast<std::uint32_t>(text.back()));
+        for (size_t k = text.size() - 1; k-- > 0;) {
+          std::string code = std::to_string(static_cast<std::uint32_t>(text[k]));
+          digits += std::string(5 - std::min<size_t>(code.size(), 5), '0') + code;
+        }
+        auto v = Value::numberFromText(digits);
+        return v ? *v : questionMark();
+      }
+      default: return std::nullopt;
+    }
+  }
+
+  // Position ( text ; searchString ; start ; occurrence ), without regard to case: from start
+  // toward the end for a positive occurrence, toward the beginning for a negative one.
+  static size_t position(const std::vector<Value>& args) {
+    std::u32string text = folded(calcText(args[0]));
+    std::u32string search = folded(calcText(args[1]));
+    Decimal startNumber = boost::multiprecision::floor(numberOrZero(args[2]));
+    Decimal occurrence = boost::multiprecision::trunc(numberOrZero(args[3]));
+    if (search.empty() || text.size() < search.size() || occurrence == 0) return 0;
+    size_t last = text.size() - search.size();  // the last place a match can start
+    size_t start = startNumber <= 1 ? 0 : startNumber > Decimal(static_cast<long long>(last + 1)) ? last + 1 : startNumber.convert_to<size_t>() - 1;
+    size_t wanted = boost::multiprecision::abs(occurrence) > Decimal(static_cast<long long>(text.size()))
+                        ? text.size() + 1
+                        : boost::multiprecision::abs(occurrence).convert_to<size_t>();
+    if (occurrence > 0) {
+      for (size_t at = text.find(search, start); at != std::u32string::npos; at = text.find(search, at + 1)) {
+        if (--wanted == 0) return at + 1;
+      }
+      return 0;
+    }
+    for (size_t at = text.rfind(search, std::min(start, last)); at != std::u32string::npos; at = at == 0 ? std::u32string::npos : text.rfind(search, at - 1)) {
+      if (--wanted == 0) return at + 1;
+    }
+    return 0;
+  }
+
+  // The number functions and the date and time parts; nothing for another function.
+  static std::optional<Value> numberFunction(Builtin b, const std::vector<Value>& args) {
+    switch (b) {
+      case Builtin::abs:
+      case Builtin::intPart: {
+        auto n = numberOf(args[0]);
+        if (!n) return Value();
+        return numberValue(b == Builtin::abs ? boost::multiprecision::abs(*n) : boost::multiprecision::trunc(*n));
+      }
+      case Builtin::round: {
+        auto n = numberOf(args[0]);
+        if (!n) return Value();
+        Decimal places = boost::multiprecision::floor(numberOrZero(args[1]));
+        int p = places > kDecimalPlaces ? kDecimalPlaces : places < -30 ? -30 : places.convert_to<int>();
+        return numberValue(roundDecimal(*n, p));
+      }
+      case Builtin::mod: {
+        auto n = numberOf(args[0]);
+        if (!n) return Value();
+        Decimal divisor = numberOrZero(args[1]);
+        if (divisor == 0) return questionMark();
+        return numberValue(*n - divisor * boost::multiprecision::floor(*n / divisor));
+      }
+      case Builtin::min:
+      case Builtin::max: {
+        const Value* best = nullptr;
+        for (const Value& v : args) {
+          if (isEmptyValue(v)) continue;
+          if (!best || isTrue(compare(b == Builtin::min ? Op::lt : Op::gt, v, *best))) best = &v;
+        }
+        return best ? *best : Value();
+      }
+      case Builtin::year:
+      case Builtin::month:
+      case Builtin::day:
+      case Builtin::dayOfWeek: {
+        if (isEmptyValue(args[0])) return Value();
+        Value d = asDate(args[0]);
+        if (d.kind() != ValueKind::date) return d;
+        Date date = d.asDate();
+        int part = b == Builtin::year ? date.year : b == Builtin::month ? date.month : b == Builtin::day ? date.day
+                                                                                                          : static_cast<int>(dayNumber(date) % 7) + 1;
+        return Value::number(std::int64_t{part});
+      }
+      case Builtin::hour:
+      case Builtin::minute:
+      case Builtin::seconds: {
+        if (isEmptyValue(args[0])) return Value();
+        Value t = asTime(args[0]);
+        if (t.kind() != ValueKind::time) return t;
+        Time time = t.asTime();
+        if (b == Builtin::hour) return Value::number(std::int64_t{time.hour});
+        if (b == Builtin::minute) return Value::number(std::int64_t{time.minute});
+        return numberValue(Decimal(time.second) + Decimal(time.microsecond) / 1000000);
+      }
+      case Builtin::getAsBoolean:
+        if (args[0].kind() == ValueKind::binary) return boolean(!args[0].bytes().empty() || !args[0].textPart().empty());
+        return boolean(isTrue(args[0]));
+      default: return std::nullopt;
+    }
   }
 
   static Value asDate(const Value& v) {

@@ -7,8 +7,11 @@
 // the Get parameters FileName, FilePath, LayoutName, LayoutTableName, RecordID, CurrentDate,
 // CurrentTime and CurrentTimestamp, the design functions TableNames, TableIDs, FieldNames,
 // FieldIDs, FieldType, LayoutNames and LayoutIDs, Date, Time, Timestamp, the GetAs functions,
-// Quote, Evaluate, ValueCount, GetValue, Length, ExecuteSQL, field references of the window's
-// current record, and every function a plug-in registered (one without parameters may be
+// Quote, Evaluate, ValueCount, GetValue, Length, ExecuteSQL, the text functions (Left, Right,
+// Middle, Position, PatternCount, Substitute, Upper, Lower, Trim, Exact, IsEmpty, List,
+// LeftValues, RightValues, MiddleValues, FilterValues, Char, Code), Abs, Round, Int, Mod, Min,
+// Max, Year, Month, Day, Hour, Minute, Seconds, DayOfWeek, GetAsBoolean, field references of the
+// window's current record, and every function a plug-in registered (one without parameters may be
 // written without parentheses). A calculation is parsed whole before anything runs, so an
 // unknown function (1224) or a wrong number of parameters (1201, 1202) stops it before any call.
 #pragma once

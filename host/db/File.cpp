@@ -4,11 +4,12 @@
 // Layout of the SQLite database: every base table is an SQLite table of the same name whose
 // columns are its fields (calculation fields as virtual generated columns); the host's model
 // lives in tables whose names begin with "ryxhost_", which no user table may use; the two
-// catalog tables are views over the model. Triggers keep a global field's value the same in
+// catalog tables are views over the model (those of base tables the connection's own). Triggers keep a global field's value the same in
 // every record (the value also kept in the model, for records still to come) and give each new
 // record an id above every id its table ever gave.
 #include "db/File.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <mutex>
@@ -59,6 +60,17 @@ constexpr const char* kMetadataSchema[] = {
     "f.catalog_type AS \"FieldType\", f.field_id AS \"FieldID\", f.class AS \"FieldClass\", f.reps AS \"FieldReps\", "
     "f.mod_count AS \"ModCount\" FROM ryxhost_occurrences AS o JOIN ryxhost_fields AS f ON f.base_id = o.base_id "
     "ORDER BY o.id, f.key",
+};
+
+// The base-table catalogs, newer than the file format: every connection makes them as its own
+// views, so that files made before them show them too.
+constexpr const char* kBaseTableCatalogs[] = {
+    "CREATE TEMP VIEW \"FileMaker_BaseTables\" AS SELECT b.name AS \"BaseTableName\", b.id AS \"BaseTableId\", "
+    "'<Internal>' AS \"Source\", b.mod_count AS \"ModCount\" FROM main.ryxhost_base_tables AS b ORDER BY b.id",
+    "CREATE TEMP VIEW \"FileMaker_BaseTableFields\" AS SELECT b.name AS \"BaseTableName\", f.name AS \"FieldName\", "
+    "f.catalog_type AS \"FieldType\", f.field_id AS \"FieldId\", f.class AS \"FieldClass\", f.reps AS \"FieldReps\", "
+    "f.mod_count AS \"ModCount\" FROM main.ryxhost_base_tables AS b JOIN main.ryxhost_fields AS f ON f.base_id = b.id "
+    "ORDER BY b.id, f.key",
 };
 
 // How a result column's values are typed: by the declared type of the field it shows, or,
@@ -279,7 +291,7 @@ bool formulaUses(std::string_view formula, std::string_view field) {
 
 bool isReservedTableName(std::string_view name) {
   return equalNames(name.substr(0, kReservedPrefix.size()), kReservedPrefix) || equalNames(name.substr(0, 7), "sqlite_") ||
-         equalNames(name, kTablesCatalog) || equalNames(name, kFieldsCatalog);
+         std::any_of(std::begin(kCatalogs), std::end(kCatalogs), [&](std::string_view c) { return equalNames(name, c); });
 }
 
 bool isReservedFieldName(std::string_view name) {
@@ -342,6 +354,14 @@ struct File::Impl {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, 5000);
     if (!installSqlFunctions(db, &clock)) return Status::failure(errors::kSqlError, "The host's SQL functions cannot be installed.");
+    return Status::success();
+  }
+
+  // The connection's own catalog views, once the file is known to be one of this host's.
+  Status createCatalogViews() {
+    for (const char* sql : kBaseTableCatalogs) {
+      if (Status s = exec(sql); !s.ok()) return s;
+    }
     return Status::success();
   }
 
@@ -937,6 +957,7 @@ std::unique_ptr<File> File::create(const std::string& path, const std::string& n
     }
   }
   if (st.ok()) st = impl->loadModel();
+  if (st.ok()) st = impl->createCatalogViews();
   if (!st.ok()) {
     st.code = errors::kUnableToCreateFile;
     return nullptr;
@@ -964,6 +985,7 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
   // Files from before ROWMODID was kept get its table; their records count from 0.
   if (st = impl->exec(kRecordModsSchema); !st.ok()) return nullptr;
   if (st = impl->loadModel(); !st.ok()) return nullptr;
+  if (st = impl->createCatalogViews(); !st.ok()) return nullptr;
   return std::unique_ptr<File>(new File(std::move(impl)));
 }
 

@@ -4,7 +4,8 @@
 // The file answers the host's three data calls: SQL in the host's dialect with a text result
 // (values joined by the caller's column and row separators) or with rows of typed values, and
 // the evaluation of a calculation. Schema changes made through SQL update the model, and the
-// catalog tables "FileMaker_Tables" and "FileMaker_Fields" always show the model as it is.
+// catalog tables "FileMaker_Tables", "FileMaker_Fields", "FileMaker_BaseTables" and
+// "FileMaker_BaseTableFields" always show the model as it is.
 //
 // Every member may be called from any thread: one lock per file keeps its calls in turn. A
 // calculation calls a plug-in's functions without holding that lock, so that the plug-in can

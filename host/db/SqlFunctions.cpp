@@ -1,9 +1,6 @@
 // The host's SQL functions on SQLite: "+", the casts, upper, lower and a case-sensitive LIKE.
 #include "db/SqlFunctions.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "db/Decimal.h"
+#include "db/Text.h"
 
 namespace hostdb::detail {
 
@@ -319,8 +317,20 @@ void decimalOperation(sqlite3_context* ctx, sqlite3_value** argv, Operation oper
   operation(*x, *y);
 }
 
+// Subtracts numbers; when either side is text, joins the texts with the trailing blanks of the
+// first moved to the end ('ROBERT ' - 'JONES ' is 'ROBERTJONES' and the two blanks), as the
+// host's "-" does on texts; moves a date, time or timestamp.
 void subtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (typedArithmetic(ctx, argv, true)) return;
+  int a = sqlite3_value_type(argv[0]);
+  int b = sqlite3_value_type(argv[1]);
+  if (a == SQLITE_TEXT || a == SQLITE_BLOB || b == SQLITE_TEXT || b == SQLITE_BLOB) {
+    std::string first = textForm(argv[0]);
+    size_t kept = first.find_last_not_of(' ') + 1;  // npos + 1 is 0: all blanks
+    std::string joined = first.substr(0, kept) + textForm(argv[1]);
+    joined.append(first.size() - kept, ' ');
+    return resultText(ctx, joined);
+  }
   if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
     std::int64_t difference = 0;
     if (!__builtin_sub_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &difference)) {
@@ -500,67 +510,14 @@ void castTimestamp(sqlite3_context* ctx, int, sqlite3_value** argv) {
   });
 }
 
-bool isAscii(std::string_view s) {
-  for (unsigned char c : s) {
-    if (c >= 0x80) return false;
-  }
-  return true;
-}
-
-// upper() and lower() for every letter, by the root locale's rules (no locale of the machine).
+// upper() and lower() for every letter.
 void changeCase(sqlite3_context* ctx, sqlite3_value* v, bool upper) {
   if (sqlite3_value_type(v) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  std::string_view text = valueText(v);
-  std::string out;
-  if (isAscii(text)) {
-    out.assign(text);
-    for (char& c : out) {
-      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-  } else {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    if (upper) {
-      u.toUpper(icu::Locale::getRoot());
-    } else {
-      u.toLower(icu::Locale::getRoot());
-    }
-    u.toUTF8String(out);
-  }
-  resultText(ctx, out);
+  resultText(ctx, detail::changeCase(valueText(v), upper));
 }
 
 void upperFunction(sqlite3_context* ctx, int, sqlite3_value** argv) { changeCase(ctx, argv[0], true); }
 void lowerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) { changeCase(ctx, argv[0], false); }
-
-std::u32string decodeUtf8(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || (extra > 0 && i + static_cast<size_t>(extra) >= s.size())) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    char32_t code = extra == 0 ? c : c & (0x3F >> extra);
-    bool valid = true;
-    for (int k = 1; k <= extra; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) valid = false;
-      code = (code << 6) | (cc & 0x3F);
-    }
-    if (!valid) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    out.push_back(code);
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return out;
-}
 
 struct PatternElement {
   enum Kind { one, any, literal } kind;
@@ -629,28 +586,6 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 std::u32string textOf(sqlite3_value* v) { return decodeUtf8(textForm(v)); }
 
-std::string encodeUtf8(std::u32string_view s) {
-  std::string out;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 bool anyNull(int argc, sqlite3_value** argv) {
   for (int i = 0; i < argc; ++i) {
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
@@ -705,6 +640,46 @@ void intFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void piFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, 3.141592653589793); }
+
+// DEG and DEGREES: an angle in radians in degrees.
+void degreesFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto d = decimalOf(argv[0]);
+  if (!d) return sqlite3_result_null(ctx);
+  double degrees = d->convert_to<double>() * (180.0 / 3.141592653589793);
+  if (!std::isfinite(degrees)) return sqlite3_result_null(ctx);
+  resultDecimal(ctx, decimalFromDouble(degrees));
+}
+
+// x ^ y and x ** y: exact for whole exponents; no answer for 0 to a negative power or a
+// negative number to a fractional one.
+void powerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) {
+    long long n = 0;
+    if (isInt64(y, n) && n >= -1000 && n <= 1000) {
+      if (x == 0 && n < 0) return sqlite3_result_null(ctx);
+      return resultDecimal(ctx, boost::multiprecision::pow(x, static_cast<int>(n)));
+    }
+    if (x < 0 || (x == 0 && y < 0)) return sqlite3_result_null(ctx);
+    Decimal r = boost::multiprecision::pow(x, y);
+    if (!boost::multiprecision::isfinite(r) || boost::multiprecision::abs(r) > Decimal("1e30")) return sqlite3_result_null(ctx);
+    resultDecimal(ctx, r);
+  });
+}
+
+// STRVAL of a truth value (a comparison, AND, OR, NOT, ...): 'True' or 'False'.
+void strvalTruthFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return resultText(ctx, {});
+  resultText(ctx, sqlite3_value_int64(argv[0]) != 0 ? "True" : "False");
+}
+
+// The rows FETCH FIRST n PERCENT keeps of a result of `count` rows: n percent, rounded up.
+void percentRowsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto count = decimalOf(argv[0]);
+  auto percent = decimalOf(argv[1]);
+  if (!count || !percent || *percent <= 0) return sqlite3_result_int64(ctx, 0);
+  Decimal rows = boost::multiprecision::ceil(*count * std::min(*percent, Decimal(100)) / 100);
+  sqlite3_result_int64(ctx, rows.convert_to<long long>());
+}
 
 void userFunction(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, "Admin"); }
 
@@ -772,6 +747,13 @@ void currentDate(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_subtype(ctx, kDateSubtype);
 }
 
+// TIMEVAL: the time of day as text, not marked as a time.
+void timevalFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+  Time t = clockNow(ctx).time;
+  t.microsecond = 0;
+  resultText(ctx, formatTime(t));
+}
+
 void currentTime(sqlite3_context* ctx, int, sqlite3_value**) {
   Time t = clockNow(ctx).time;
   t.microsecond = 0;
@@ -835,6 +817,11 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {"monthname", 1, partFunction<Part::monthName>},
       {"dayofweek", 1, partFunction<Part::dayOfWeek>},
       {"pi", 0, piFunction},
+      {"deg", 1, degreesFunction},
+      {"degrees", 1, degreesFunction},
+      {kPowerFunction.data(), 2, powerFunction},
+      {"ryx_strval_truth", 1, strvalTruthFunction},
+      {kPercentRowsFunction.data(), 2, percentRowsFunction},
       {"ryx_cast_varchar", 1, castVarchar},
       {"ryx_cast_numeric", 1, castNumeric},
       {"ryx_cast_date", 1, castDate},
@@ -857,10 +844,21 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       return false;
     }
   }
+  auto* order = new LanguageOrder();
+  auto compare = [](void* arg, int na, const void* a, int nb, const void* b) {
+    return static_cast<const LanguageOrder*>(arg)->compare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
+                                                            std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)));
+  };
+  if (sqlite3_create_collation_v2(db, kTextCollation.data(), SQLITE_UTF8, order, compare,
+                                  [](void* arg) { delete static_cast<LanguageOrder*>(arg); }) != SQLITE_OK) {
+    delete order;  // SQLite calls the destructor only once the collation is in place
+    return false;
+  }
   // The clock's functions answer differently from call to call: not deterministic.
   static const FunctionEntry kClockFunctions[] = {
       {"ryx_current_date", 0, currentDate},
       {"ryx_current_time", 0, currentTime},
+      {"ryx_timeval", 0, timevalFunction},
       {"ryx_current_timestamp", 0, currentTimestamp},
       {"ryx_username", 0, userFunction},
   };

@@ -4,9 +4,9 @@
 // arithmetic is exact in decimals and "/" divides truly, dates and times move by days and
 // seconds, cast() understands the host's date and time texts, upper() and lower() change every
 // letter (not only a-z), LIKE tells upper from lower case, ROUND takes negative places, and the
-// host has functions of its own (LEFT, STRVAL, YEAR, DAYNAME, CURDATE, ...). The translator
+// host has functions of its own (LEFT, STRVAL, YEAR, DAYNAME, CURDATE, DEG, ...). The translator
 // writes calls of the functions named here; upper, lower, like, sum, avg and round replace
-// SQLite's own.
+// SQLite's own. The collation of the language order sorts texts.
 //
 // Choices the host's documents leave open, made here:
 // - Results of arithmetic are rounded to 16 places after the point and handed to SQLite as an
@@ -16,6 +16,13 @@
 //   Sunday (1); USERNAME and USER answer "Admin", the account of a new file.
 // - A value's date, time or timestamp kind travels between these functions as an SQLite
 //   subtype, so that "Issued" + 30 moves a date while 'text' + 30 joins texts.
+// - "Character operators": "-" with a text on either side joins the texts and moves the trailing
+//   blanks of the first to the end, keeping every blank ('ROBERT ' - 'JONES ' is 'ROBERTJONES'
+//   and two blanks; the reference's page shows its example with the blanks run together).
+// - "Numeric operators": "^" and "**" are exact for whole exponents from -1000 to 1000; 0 to a
+//   negative power, a negative number to a fractional one and a result past 10^30 answer NULL.
+// - "Functions that return numbers": DEG and DEGREES compute in binary floating point, so
+//   DEG(PI()) is 180.
 #pragma once
 
 #include <functional>
@@ -33,6 +40,10 @@ inline constexpr std::string_view kAddFunction = "ryx_add";
 inline constexpr std::string_view kSubtractFunction = "ryx_sub";
 inline constexpr std::string_view kMultiplyFunction = "ryx_mul";
 inline constexpr std::string_view kDivideFunction = "ryx_div";
+inline constexpr std::string_view kPowerFunction = "ryx_pow";
+inline constexpr std::string_view kPercentRowsFunction = "ryx_percent_rows";
+// The collation of the language order (db/Text.h), for sorting texts.
+inline constexpr std::string_view kTextCollation = "ryx_text";
 
 // The conversion function of cast(... AS <type>) and of values stored in fields of the type.
 std::string_view castFunction(FieldType type);

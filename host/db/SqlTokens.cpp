@@ -90,9 +90,9 @@ Status tokenizeSql(std::string_view sql, std::vector<Token>& tokens) {
     } else {
       token.kind = TokenKind::symbol;
       std::string_view two = sql.substr(pos, 2);
-      if (two == "<=" || two == ">=" || two == "<>" || two == "!=" || two == "||") {
+      if (two == "<=" || two == ">=" || two == "<>" || two == "!=" || two == "||" || two == "**") {
         pos += 2;
-      } else if (std::string_view("(),.;+-*/%=<>[]").find(c) != std::string_view::npos) {
+      } else if (std::string_view("(),.;+-*/%^=<>[]").find(c) != std::string_view::npos) {
         ++pos;
       } else {
         return syntaxError(sql, start, "Unexpected character '" + std::string(1, c) + "'");

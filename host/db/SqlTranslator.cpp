@@ -8,6 +8,7 @@
 // "+", which keeps the operators' precedence without a full expression parser.
 #include "db/SqlTranslator.h"
 
+#include "db/Decimal.h"
 #include "db/SqlFunctions.h"
 #include "db/SqlTokens.h"
 #include "db/Value.h"
@@ -71,8 +72,9 @@ Status fieldNotModifiable(std::string_view field) {
 }
 
 std::string_view catalogName(std::string_view name) {
-  if (equalNames(name, kTablesCatalog)) return kTablesCatalog;
-  if (equalNames(name, kFieldsCatalog)) return kFieldsCatalog;
+  for (std::string_view catalog : kCatalogs) {
+    if (equalNames(name, catalog)) return catalog;
+  }
   return {};
 }
 
@@ -110,7 +112,8 @@ Cat categoryOf(const Token& t) {
 // The function that answers a word of the clock or the account (CURRENT_DATE, CURDATE, USER,
 // ...), written with or without "()"; empty for any other word.
 std::string_view clockFunction(const Token& t) {
-  if (isWord(t, "CURRENT_DATE") || isWord(t, "CURDATE")) return "ryx_current_date";
+  if (isWord(t, "CURRENT_DATE") || isWord(t, "CURDATE") || isWord(t, "TODAY")) return "ryx_current_date";
+  if (isWord(t, "TIMEVAL")) return "ryx_timeval";
   if (isWord(t, "CURRENT_TIME") || isWord(t, "CURTIME")) return "ryx_current_time";
   if (isWord(t, "CURRENT_TIMESTAMP") || isWord(t, "CURTIMESTAMP")) return "ryx_current_timestamp";
   if (isWord(t, "USERNAME") || isWord(t, "USER") || isWord(t, "CURRENT_USER")) return "ryx_username";
@@ -130,6 +133,25 @@ void appendPiece(std::string& out, std::string_view text) {
   out += text;
 }
 
+bool isComparison(const Piece& p) {
+  return p.cat == Cat::boundary && (p.text == "=" || p.text == "<>" || p.text == "!=" || p.text == "<" || p.text == ">" ||
+                                    p.text == "<=" || p.text == ">=");
+}
+
+// Words and signs that make an expression a truth value.
+bool isTruthToken(const Token& t) {
+  if (t.kind == TokenKind::symbol) {
+    std::string_view s = t.text;
+    return s == "=" || s == "<>" || s == "!=" || s == "<" || s == ">" || s == "<=" || s == ">=";
+  }
+  for (std::string_view w : {"AND", "OR", "NOT", "IS", "LIKE", "IN", "BETWEEN", "EXISTS"}) {
+    if (isWord(t, w)) return true;
+  }
+  return false;
+}
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
 class DmlTranslator {
  public:
   struct Next {
@@ -146,8 +168,11 @@ class DmlTranslator {
 
   Status matchParentheses() {
     match_.assign(tokens_.size(), 0);
+    parameterNumber_.assign(tokens_.size(), 0);
+    size_t parameters = 0;
     std::vector<size_t> open;
     for (size_t i = 0; i < tokens_.size(); ++i) {
+      if (tokens_[i].kind == TokenKind::parameter) parameterNumber_[i] = ++parameters;
       if (isSymbol(tokens_[i], "(")) {
         if (open.size() >= kMaxNesting) return syntaxError(sql_, tokens_, i, "The statement is nested too deeply");
         open.push_back(i);
@@ -197,24 +222,71 @@ class DmlTranslator {
     return false;
   }
 
-  // OFFSET n {ROW|ROWS} and FETCH {FIRST|NEXT} [n] {ROW|ROWS} ONLY at i, as SQLite's LIMIT and
-  // OFFSET. A "?" keeps its number, since the two clauses change places.
-  Next offsetFetch(size_t i, size_t e) {
-    auto countAt = [&](size_t k, std::string& out) {
-      if (k >= e) return false;
-      const Token& t = tokens_[k];
-      if (t.kind == TokenKind::number) {
-        out = std::string(t.text);
-        return true;
-      }
-      if (t.kind == TokenKind::parameter) {
-        size_t index = 1;
-        for (size_t p = 0; p < k; ++p) index += tokens_[p].kind == TokenKind::parameter ? 1 : 0;
-        out = "?" + std::to_string(index);
-        return true;
-      }
-      return false;
-    };
+  // What a level of the statement has shown so far, for its ORDER BY, OFFSET and FETCH FIRST.
+  struct OrderTerm {
+    size_t b;        // the term's pieces, from b up to (not including) e
+    size_t e;
+    size_t collate;  // the piece of its collation
+    std::string direction;
+  };
+  struct LevelState {
+    size_t start = 0;          // its first piece
+    size_t from = kNone;       // the piece of its FROM
+    size_t order = kNone;      // the piece of its ORDER
+    size_t group = kNone;      // the piece of its GROUP
+    bool compound = false;     // UNION, EXCEPT or INTERSECT
+    bool inOrder = false;
+    bool termOpen = false;
+    size_t termStart = 0;
+    std::vector<OrderTerm> terms;
+  };
+
+  struct Collation {
+    size_t termStart;  // the pieces it sorts, up to the collation's own piece
+    size_t collate;
+  };
+  struct Limit {
+    size_t placeholder;  // the piece that becomes the subquery
+    LevelState level;
+    std::string count;
+    std::string offset;
+    bool withTies;
+  };
+
+  // Ends the ORDER BY term being read: a text sorts in the language order, so the term gets the
+  // collation, unless it is known not to be text (resolved once every table is known).
+  void closeOrderTerm(LevelState& level) {
+    if (!level.termOpen) return;
+    level.termOpen = false;
+    if (pieces_.size() == level.termStart) return;
+    level.terms.push_back({level.termStart, pieces_.size(), pieces_.size(), {}});
+    pushCollation(level.termStart);
+  }
+
+  void pushCollation(size_t termStart) {
+    collations_.push_back({termStart, pieces_.size()});
+    push("COLLATE " + std::string(kTextCollation), Cat::boundary);
+  }
+
+  // A count of OFFSET or FETCH FIRST at k: a number, or a "?" with its own number, since the
+  // clauses change places.
+  bool countAt(size_t k, size_t e, std::string& out) const {
+    if (k >= e) return false;
+    const Token& t = tokens_[k];
+    if (t.kind == TokenKind::number) {
+      out = std::string(t.text);
+      return true;
+    }
+    if (t.kind == TokenKind::parameter) {
+      out = "?" + std::to_string(parameterNumber_[k]);
+      return true;
+    }
+    return false;
+  }
+
+  // OFFSET n {ROW|ROWS} and FETCH {FIRST|NEXT} [n [PERCENT]] {ROW|ROWS} {ONLY|WITH TIES} at i,
+  // as SQLite's LIMIT and OFFSET; PERCENT and WITH TIES count the rows they keep in a subquery.
+  Next offsetFetch(size_t i, size_t e, LevelState& level) {
     auto acceptRows = [&](size_t& k) {
       if (k < e && (isWord(tokens_[k], "ROWS") || isWord(tokens_[k], "ROW"))) {
         ++k;
@@ -222,12 +294,16 @@ class DmlTranslator {
       }
       return false;
     };
+    closeOrderTerm(level);
+    level.inOrder = false;
     std::string offset;
     std::string count = "-1";
+    bool percent = false;
+    bool withTies = false;
     if (isWord(tokens_[i], "OFFSET")) {
-      if (!countAt(i + 1, offset)) return {syntaxError(sql_, tokens_, i + 1, "OFFSET needs a number of rows"), i};
+      if (!countAt(i + 1, e, offset)) return {syntaxError(sql_, tokens_, i + 1, "OFFSET needs a number of rows"), i};
       i += 2;
-      acceptRows(i);
+      if (!acceptRows(i)) return {syntaxError(sql_, tokens_, i, "OFFSET needs ROWS"), i};
     }
     if (i < e && isWord(tokens_[i], "FETCH")) {
       ++i;
@@ -236,14 +312,43 @@ class DmlTranslator {
       }
       ++i;
       count = "1";
-      if (countAt(i, count)) ++i;
-      if (i < e && isWord(tokens_[i], "PERCENT")) return {syntaxError(sql_, tokens_, i, "FETCH FIRST ... PERCENT is not supported"), i};
+      size_t countToken = i;
+      if (countAt(i, e, count)) ++i;
+      if (i < e && isWord(tokens_[i], "PERCENT")) {
+        if (countToken == i) return {syntaxError(sql_, tokens_, i, "PERCENT needs a number"), i};
+        percent = true;
+        ++i;
+      }
+      if (countToken < i && tokens_[countToken].kind == TokenKind::number) {
+        auto n = parseDecimal(tokens_[countToken].text);
+        bool whole = n && *n == boost::multiprecision::trunc(*n);
+        if (!n || *n <= 0 || (!percent && !whole)) {
+          return {syntaxError(sql_, tokens_, countToken, percent ? "FETCH FIRST needs a positive percentage"
+                                                                 : "FETCH FIRST needs a whole number of rows of at least 1"),
+                  i};
+        }
+      }
       if (!acceptRows(i)) return {syntaxError(sql_, tokens_, i, "FETCH FIRST needs ROWS"), i};
-      if (i >= e || !isWord(tokens_[i], "ONLY")) return {syntaxError(sql_, tokens_, i, "FETCH FIRST needs ROWS ONLY"), i};
-      ++i;
+      if (i < e && isWord(tokens_[i], "WITH") && i + 1 < e && isWord(tokens_[i + 1], "TIES")) {
+        if (level.order == kNone) return {syntaxError(sql_, tokens_, i, "WITH TIES needs ORDER BY"), i};
+        if (level.compound || level.from == kNone) {
+          return {syntaxError(sql_, tokens_, i, "WITH TIES is not supported in a query joined by UNION, EXCEPT or INTERSECT"), i};
+        }
+        withTies = true;
+        i += 2;
+      } else if (i < e && isWord(tokens_[i], "ONLY")) {
+        ++i;
+      } else {
+        return {syntaxError(sql_, tokens_, i, "FETCH FIRST needs ROWS ONLY or ROWS WITH TIES"), i};
+      }
     }
     push("LIMIT", Cat::boundary);
-    push(count, Cat::operand);
+    if (percent || withTies) {
+      limits_.push_back({pieces_.size(), level, count, offset.empty() ? "0" : offset, withTies});
+      push("", Cat::operand);  // the subquery, written once the whole statement is read
+    } else {
+      push(count, Cat::operand);
+    }
     if (!offset.empty()) {
       push("OFFSET", Cat::boundary);
       push(offset, Cat::operand);
@@ -301,6 +406,12 @@ class DmlTranslator {
         open.pop_back();
       }
     }
+    // Numbers, dates and times keep their own order: only what may be text gets the collation.
+    for (const Collation& c : collations_) {
+      if (sortsAsText(c.termStart, c.collate)) continue;
+      pieces_[c.collate].text.clear();
+    }
+    for (const Limit& l : limits_) pieces_[l.placeholder].text = limitSubquery(l);
     std::string out;
     renderRange(0, pieces_.size(), out);
     return out;
@@ -309,7 +420,10 @@ class DmlTranslator {
  private:
   void push(std::string text, Cat cat) { pieces_.push_back({std::move(text), cat, {}, FieldType::text}); }
   void push(const Token& t) {
-    pieces_.push_back({std::string(t.text), categoryOf(t), isName(t) ? nameOf(t) : std::string(), FieldType::text});
+    // A "?" keeps its number: a statement written twice (FETCH FIRST ... PERCENT) binds it twice.
+    std::string text = t.kind == TokenKind::parameter ? "?" + std::to_string(parameterNumber_[static_cast<size_t>(&t - tokens_.data())])
+                                                      : std::string(t.text);
+    pieces_.push_back({std::move(text), categoryOf(t), isName(t) ? nameOf(t) : std::string(), FieldType::text});
   }
   void pushTyped(std::string text, FieldType typed) { pieces_.push_back({std::move(text), Cat::operand, {}, typed}); }
 
@@ -317,6 +431,8 @@ class DmlTranslator {
   Status level(size_t b, size_t e) {
     bool inFrom = false;
     bool expectTable = false;
+    LevelState state;
+    state.start = pieces_.size();
     size_t i = b;
     while (i < e) {
       const Token& t = tokens_[i];
@@ -329,10 +445,40 @@ class DmlTranslator {
           continue;
         }
       }
+      if (state.inOrder) {
+        if (isSymbol(t, ",")) {
+          closeOrderTerm(state);
+          push(t);
+          state.termStart = pieces_.size();
+          state.termOpen = true;
+          ++i;
+          continue;
+        }
+        if (isWord(t, "ASC") || isWord(t, "DESC")) {
+          bool open = state.termOpen;
+          closeOrderTerm(state);
+          if (open && !state.terms.empty()) state.terms.back().direction = isWord(t, "DESC") ? "DESC" : "ASC";
+          push(t);
+          ++i;
+          continue;
+        }
+        if (isWord(t, "COLLATE")) state.termOpen = false;  // the statement's own collation stands
+      }
       if (isSymbol(t, "(")) {
         size_t close = match_[i];
+        if (auto quantified = quantifiedComparison(i, close); quantified != kNone) {
+          if (Status s = quantifiedSubquery(i, close, quantified); !s.ok()) return s;
+          i = close + 1;
+          continue;
+        }
         push("(", Cat::open);
+        size_t inner = pieces_.size();
         if (Status s = level(i + 1, close); !s.ok()) return s;
+        // MIN and MAX of one text compare in the language order.
+        if (i > b && (isWord(tokens_[i - 1], "MIN") || isWord(tokens_[i - 1], "MAX")) && pieces_.size() > inner &&
+            splitAtCommas(i + 1, close).size() == 1) {
+          pushCollation(inner);
+        }
         push(")", Cat::close);
         i = close + 1;
         continue;
@@ -355,12 +501,30 @@ class DmlTranslator {
           ++i;
           continue;
         }
+        // STRVAL of a truth value answers 'True' or 'False'; SQLite holds truth as 1 and 0.
+        if (isWord(t, "STRVAL") && i + 1 < e && isSymbol(tokens_[i + 1], "(") && isTruthValue(i + 2, match_[i + 1])) {
+          push("ryx_strval_truth", Cat::operand);
+          ++i;
+          continue;
+        }
         if (isWord(t, "OFFSET") || isWord(t, "FETCH")) {
-          auto next = offsetFetch(i, e);
+          auto next = offsetFetch(i, e, state);
           if (!next.ok()) return next.status;
           i = next.index;
           continue;
         }
+        if (isWord(t, "ORDER") && i + 1 < e && isWord(tokens_[i + 1], "BY")) {
+          state.order = pieces_.size();
+          push(t);
+          push(tokens_[i + 1]);
+          state.inOrder = true;
+          state.termOpen = true;
+          state.termStart = pieces_.size();
+          i += 2;
+          continue;
+        }
+        if (isWord(t, "UNION") || isWord(t, "EXCEPT") || isWord(t, "INTERSECT")) state.compound = true;
+        if (isWord(t, "GROUP") && state.group == kNone) state.group = pieces_.size();
       }
       if (t.kind == TokenKind::identifier && i + 1 < e) {
         if (isWord(t, "CAST") && isSymbol(tokens_[i + 1], "(")) {
@@ -379,6 +543,7 @@ class DmlTranslator {
       if (isWord(t, "FROM")) {
         inFrom = true;
         expectTable = true;
+        if (state.from == kNone) state.from = pieces_.size();
       } else if (isWord(t, "JOIN")) {
         expectTable = true;
       } else if (isOneOf(t, kFromEndWords)) {
@@ -389,6 +554,86 @@ class DmlTranslator {
       push(t);
       ++i;
     }
+    if (state.inOrder) closeOrderTerm(state);
+    return Status::success();
+  }
+
+  // Whether the tokens from b to e, at their own level, make a truth value.
+  bool isTruthValue(size_t b, size_t e) const {
+    if (b < e && isSymbol(tokens_[b], "(") && match_[b] + 1 == e) return isTruthValue(b + 1, e - 1);
+    for (size_t k = b; k < e; ++k) {
+      if (isSymbol(tokens_[k], "(")) {
+        k = match_[k];
+      } else if (isTruthToken(tokens_[k])) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // For "(" at open, right after ANY or ALL that follows a comparison and before a SELECT: the
+  // piece of that comparison; else kNone.
+  size_t quantifiedComparison(size_t open, size_t close) const {
+    if (open < 1 || open + 1 >= close || !isWord(tokens_[open + 1], "SELECT")) return kNone;
+    if (!isWord(tokens_[open - 1], "ANY") && !isWord(tokens_[open - 1], "ALL")) return kNone;
+    if (pieces_.size() < 2 || !isComparison(pieces_[pieces_.size() - 2])) return kNone;
+    return pieces_.size() - 2;
+  }
+
+  // x <op> ANY (subquery) and x <op> ALL (subquery), which SQLite lacks, as EXISTS over the
+  // subquery's values: ANY holds when the comparison holds for one value, ALL when it holds for
+  // every value (an empty subquery: ANY false, ALL true). A comparison with no answer (NULL)
+  // counts as not holding.
+  Status quantifiedSubquery(size_t open, size_t close, size_t comparison) {
+    bool all = isWord(tokens_[open - 1], "ALL");
+    // The left operand: the pieces back to the boundary before it, at its own level.
+    size_t start = comparison;
+    int depth = 0;
+    while (start > 0) {
+      const Piece& p = pieces_[start - 1];
+      if (p.cat == Cat::close) ++depth;
+      if (p.cat == Cat::open) {
+        if (depth == 0) break;
+        --depth;
+      }
+      if (depth == 0 && p.cat == Cat::boundary) break;
+      --start;
+    }
+    if (start == comparison) return syntaxError(sql_, tokens_, open - 1, "ANY and ALL need a value to compare");
+    std::vector<Piece> left(pieces_.begin() + static_cast<std::ptrdiff_t>(start), pieces_.begin() + static_cast<std::ptrdiff_t>(comparison));
+    Piece op = pieces_[comparison];
+    pieces_.resize(start);
+    auto moved = [&](size_t to) {  // pieces noted by place move with the left operand
+      for (size_t& at : rowModIds_) at = at >= start && at < comparison ? at - start + to : at;
+      for (auto& c : collations_) {
+        if (c.collate >= start && c.collate < comparison) {
+          c.termStart = c.termStart - start + to;
+          c.collate = c.collate - start + to;
+        }
+      }
+    };
+    push(all ? "NOT EXISTS" : "EXISTS", Cat::boundary);
+    push("(", Cat::open);
+    push("WITH", Cat::boundary);
+    push("ryx_values(ryx_value)", Cat::operand);
+    push("AS", Cat::boundary);
+    push("(", Cat::open);
+    if (Status s = level(open + 1, close); !s.ok()) return s;
+    push(")", Cat::close);
+    push("SELECT", Cat::boundary);
+    push("1", Cat::operand);
+    push("FROM", Cat::boundary);
+    push("ryx_values", Cat::operand);
+    push("WHERE", Cat::boundary);
+    push("(", Cat::open);
+    moved(pieces_.size());
+    for (Piece& p : left) pieces_.push_back(std::move(p));
+    pieces_.push_back(std::move(op));
+    push("ryx_value", Cat::operand);
+    push(")", Cat::close);
+    push(all ? "IS NOT" : "IS", Cat::boundary);
+    push("1", Cat::operand);
+    push(")", Cat::close);
     return Status::success();
   }
 
@@ -666,6 +911,92 @@ class DmlTranslator {
     return level(where, n);
   }
 
+  // Whether the pieces from b to e may hold text: anything but a field, literal, clock or cast
+  // known to be a number, date, time or timestamp.
+  bool sortsAsText(size_t b, size_t e) const {
+    if (e == b) return false;
+    for (FieldType type : {FieldType::number, FieldType::date, FieldType::time, FieldType::timestamp}) {
+      if (pieces_[b].text == castFunction(type) && b + 1 < e && pieces_[b + 1].cat == Cat::open && pieceMatch_[b + 1] + 1 == e) {
+        return false;
+      }
+    }
+    FieldType type = factorType(b, e);
+    return type == FieldType::text || type == FieldType::container;
+  }
+
+  std::string rendered(size_t b, size_t e) {
+    std::string out;
+    renderRange(b, e, out);
+    return out;
+  }
+
+  // The items of a select list from b to e, each without its "AS name", and their names.
+  std::vector<std::pair<std::string, std::string>> selectItems(size_t b, size_t e) {
+    std::vector<std::pair<std::string, std::string>> items;
+    size_t start = b;
+    for (size_t k = b; k <= e; ++k) {
+      if (k < e && pieces_[k].cat == Cat::open) {
+        k = pieceMatch_[k];
+        continue;
+      }
+      if (k < e && !(pieces_[k].cat == Cat::boundary && pieces_[k].text == ",")) continue;
+      size_t end = k;
+      std::string alias;
+      if (end >= start + 2 && equalNames(pieces_[end - 2].text, "AS") && !pieces_[end - 1].name.empty()) {
+        alias = pieces_[end - 1].name;
+        end -= 2;
+      }
+      items.emplace_back(rendered(start, end), alias);
+      start = k + 1;
+    }
+    return items;
+  }
+
+  // The LIMIT of FETCH FIRST n PERCENT (n percent of the rows, rounded up) or FETCH FIRST n ROWS
+  // WITH TIES (every row up to the last that sorts level with row OFFSET + n), counted in a
+  // subquery over the statement itself.
+  std::string limitSubquery(const Limit& l) {
+    const LevelState& level = l.level;
+    size_t bodyEnd = level.order != kNone ? level.order : l.placeholder - 1;
+    if (!l.withTies) {
+      return "(SELECT " + std::string(kPercentRowsFunction) + "(count(*), " + l.count + ") FROM (" + rendered(level.start, bodyEnd) + "))";
+    }
+    // SELECT [DISTINCT] list FROM ...: the rank of each row in the ORDER BY's order, where the
+    // terms that name a column by place or by its AS name stand for its expression.
+    size_t listStart = level.start + 1;
+    bool distinct = listStart < level.from && equalNames(pieces_[listStart].text, "DISTINCT");
+    if (listStart < level.from && (distinct || equalNames(pieces_[listStart].text, "ALL"))) ++listStart;
+    auto items = selectItems(listStart, level.from);
+    std::string order;
+    for (const OrderTerm& term : level.terms) {
+      std::string expression = rendered(term.b, term.e);
+      if (term.e == term.b + 1) {
+        const Piece& p = pieces_[term.b];
+        if (p.cat == Cat::operand && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
+          size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
+          if (n >= 1 && n <= items.size()) expression = items[n - 1].first;
+        } else if (!p.name.empty()) {
+          for (const auto& [item, alias] : items) {
+            if (!alias.empty() && equalNames(alias, p.name)) expression = item;
+          }
+        }
+      }
+      if (!order.empty()) order += ", ";
+      order += "(" + expression + ") " + pieces_[term.collate].text + (term.direction.empty() ? "" : " " + term.direction);
+    }
+    // Window functions see the rows before DISTINCT: a DISTINCT list is ranked as its groups.
+    std::string ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank " + rendered(level.from, level.order);
+    if (distinct && level.group == kNone) {
+      std::string groups;
+      for (const auto& item : items) groups += (groups.empty() ? "" : ", ") + item.first;
+      ranked += " GROUP BY " + groups;
+    } else if (distinct) {
+      ranked = "SELECT DISTINCT " + rendered(listStart, level.from) + ", rank() OVER (ORDER BY " + order + ") AS ryx_rank " +
+               rendered(level.from, level.order);
+    }
+    return "(SELECT count(*) FROM (" + ranked + ") WHERE ryx_rank <= " + l.offset + " + " + l.count + ") - " + l.offset;
+  }
+
   void renderRange(size_t b, size_t e, std::string& out) {
     size_t sliceStart = b;
     size_t i = b;
@@ -732,6 +1063,30 @@ class DmlTranslator {
       return p.cat == Cat::other && (p.text == "*" || p.text == "/" || p.text == "%");
     });
     if (operators.empty()) {
+      renderPower(b, e, out, inArithmetic);
+      return;
+    }
+    std::string chain;
+    renderPower(b, operators.front(), chain, true);
+    for (size_t k = 0; k < operators.size(); ++k) {
+      size_t factorEnd = k + 1 < operators.size() ? operators[k + 1] : e;
+      std::string factor;
+      renderPower(operators[k] + 1, factorEnd, factor, true);
+      const std::string& op = pieces_[operators[k]].text;
+      if (op == "%") {
+        chain = "(" + chain + " % " + factor + ")";
+      } else {
+        chain = std::string(op == "*" ? kMultiplyFunction : kDivideFunction) + "(" + chain + ", " + factor + ")";
+      }
+    }
+    appendPiece(out, chain);
+  }
+
+  // Factors joined by "^" or "**", which bind tighter than "*" and "/", from left to right.
+  void renderPower(size_t b, size_t e, std::string& out, bool inArithmetic) {
+    std::vector<size_t> operators =
+        binaryOperators(b, e, [](const Piece& p) { return p.cat == Cat::other && (p.text == "^" || p.text == "**"); });
+    if (operators.empty()) {
       renderFactor(b, e, out, inArithmetic);
       return;
     }
@@ -741,12 +1096,7 @@ class DmlTranslator {
       size_t factorEnd = k + 1 < operators.size() ? operators[k + 1] : e;
       std::string factor;
       renderFactor(operators[k] + 1, factorEnd, factor, true);
-      const std::string& op = pieces_[operators[k]].text;
-      if (op == "%") {
-        chain = "(" + chain + " % " + factor + ")";
-      } else {
-        chain = std::string(op == "*" ? kMultiplyFunction : kDivideFunction) + "(" + chain + ", " + factor + ")";
-      }
+      chain = std::string(kPowerFunction) + "(" + chain + ", " + factor + ")";
     }
     appendPiece(out, chain);
   }
@@ -807,6 +1157,9 @@ class DmlTranslator {
   };
   std::vector<Reference> references_;
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
+  std::vector<size_t> parameterNumber_;  // of each "?" token, from 1
+  std::vector<Collation> collations_;
+  std::vector<Limit> limits_;  // FETCH FIRST ... PERCENT and WITH TIES, in the order read
 };
 
 class DdlParser {

@@ -14,13 +14,36 @@
 // FIRST become SQLite's LIMIT, the clock words (CURRENT_DATE, CURDATE, ...) read the file's
 // clock in local time, LEFT and RIGHT are the host's functions, ROWMODID reads the file's
 // count of changes, an empty text written into a text field is stored as NULL, and a field's
-// DEFAULT fills an INSERT ... VALUES that names no value for it.
+// DEFAULT fills an INSERT ... VALUES that names no value for it. ORDER BY sorts texts in the
+// language order (db/Text.h), as do MIN and MAX of one text; "^" and "**" raise to a power, binding
+// tighter than "*" and "/"; <op> ANY (subquery) and <op> ALL (subquery) become EXISTS over the
+// subquery's values; STRVAL of a truth value answers 'True' or 'False'; TODAY and TIMEVAL read
+// the clock; FETCH FIRST ... PERCENT and WITH TIES count their rows in a subquery over the
+// statement itself.
 //
-// Choices the host's documents leave open, made here:
+// Choices the host's documents leave open, made here (the pages of the host's SQL reference
+// they follow are named):
 // - Every form the host refuses (LIMIT, a SELECT without FROM, "||", GLOB, window functions,
 //   RETURNING, several rows of VALUES, IN (), a field named twice in INSERT, other type words)
 //   is the syntax error 8310, with a message that names the form.
-// - FETCH FIRST ... PERCENT and WITH TIES are refused (8310) rather than run otherwise.
+// - "OFFSET and FETCH FIRST clauses": OFFSET needs ROW or ROWS; a written count of FETCH FIRST
+//   is a whole number of at least 1, or with PERCENT a positive number; WITH TIES needs ORDER
+//   BY. A "?" count that binds 0 keeps no rows. PERCENT counts the rows of the whole result
+//   (before OFFSET), keeps that share rounded up, at most all of them. WITH TIES in a query
+//   joined by UNION, EXCEPT or INTERSECT is refused (8310).
+// - "ORDER BY clause" and "Support for Unicode characters" (the Unicode binary order belongs to
+//   the server, "different from language sorting" on the desktop): a term that is a number,
+//   date, time or timestamp field, literal, clock word or cast keeps its own order; every other
+//   term, and a term written with its own COLLATE keeps that, sorts text in the language order.
+//   A term that names a column by place or by its AS name gets the language order whatever the
+//   column holds; dates and times in their text form sort the same way in it.
+// - Comparisons (=, <>, <, >, <=, >=), IN, DISTINCT and GROUP BY compare texts by their exact
+//   characters, as the host compares text case-sensitively; the reference is silent on the
+//   order "<" and ">" use for texts, so they keep that exact order (by character code) too.
+// - "Relational operators": a comparison with ANY or ALL whose answer is unknown (NULL) counts as
+//   not holding; ANY of an empty subquery is false, ALL of it true.
+// - "Functions that return character strings": TIMEVAL answers the time of day as text, not as a
+//   time, so TIMEVAL + 1 joins texts.
 // - A new record's ROWMODID is 0; each UPDATE that changes one of its own (not global) fields
 //   adds 1. ROWMODID alone needs a statement with one table; else "Table".ROWMODID.
 // - A DEFAULT fills INSERT ... VALUES only; an INSERT ... SELECT brings what it names.
@@ -63,9 +86,13 @@ struct Translation {
   DdlStatement ddl;
 };
 
-// The two catalog tables, which every file offers beside its own tables.
+// The catalog tables, which every file offers beside its own tables: table occurrences and
+// their fields, and base tables and theirs.
 inline constexpr std::string_view kTablesCatalog = "FileMaker_Tables";
 inline constexpr std::string_view kFieldsCatalog = "FileMaker_Fields";
+inline constexpr std::string_view kBaseTablesCatalog = "FileMaker_BaseTables";
+inline constexpr std::string_view kBaseTableFieldsCatalog = "FileMaker_BaseTableFields";
+inline constexpr std::string_view kCatalogs[] = {kTablesCatalog, kFieldsCatalog, kBaseTablesCatalog, kBaseTableFieldsCatalog};
 
 Status translateStatement(const Model& model, std::string_view sql, Translation& out);
 

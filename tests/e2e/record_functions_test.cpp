@@ -272,3 +272,46 @@ TEST_F(RecordRoadTest, ATableNamedLikeASchemaChangeIsReadAndWrittenAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names with accents, mixed case and blanks, sorted by FindRecords and by the host's own
+// ExecuteSQL in the desktop host's language order, not by character code.
+TEST_F(RecordRoadTest, FindRecordsSortsNamesAsTheDesktopHostDoes) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(solution.string(), &status)) << status.message;
+  }
+  std::vector<Step> steps;
+  for (const char* name : {"zed", "\xC3\x89mile", "Anna", "alpha", "Zed", "emile", "Ann Zed"}) {
+    steps.push_back({std::string("RyxTavrel_AddRecord( \"Contacts\" ; \"Name=") + name + "¶City=Oslo\" )",
+                     "A record was added to \"Contacts\".", ""});
+  }
+  const std::string ascending = "alpha\nAnn Zed\nAnna\nemile\n\xC3\x89mile\nzed\nZed";
+  const std::string descending = "Zed\nzed\n\xC3\x89mile\nemile\nAnna\nAnn Zed\nalpha";
+  steps.push_back({"RyxTavrel_FindRecords( \"Contacts\" ; \"City=Oslo\" ; \"Name\" ; \"Name=asc\" )", ascending, ""});
+  steps.push_back({"RyxTavrel_FindRecords( \"Contacts\" ; \"City=Oslo\" ; \"Name\" ; \"Name=DESC\" )", descending, ""});
+  // A second sort field only orders what the first leaves level.
+  steps.push_back({"RyxTavrel_FindRecords( \"Contacts\" ; \"City=Boston\" ; \"Name\" ; \"City=asc¶Name=desc\" )",
+                   "dana dale\nAnn Archer", ""});
+  // A hostile sort: a field that is not there, and a name that tries to reach the statement.
+  steps.push_back({"RyxTavrel_FindRecords( \"Contacts\" ; \"City=Oslo\" ; \"Name\" ; \"Nope=asc\" )",
+                   "ERROR: FindRecords: Error Finding Records: Error Executing SQL; FileMaker Error: The field named \"Nope\" does "
+                   "not exist.",
+                   ""});
+  steps.push_back({"RyxTavrel_FindRecords( \"Contacts\" ; \"City=Oslo\" ; \"Name\" ; \"Name\\\" DESC, \\\"City=asc\" )",
+                   "ERROR: FindRecords: There was an error parsing the SortFields parameter: Invalid Variable Name: Name\" DESC, "
+                   "\"City; Variable Names cannot contain the following: \",',$,{,},;",
+                   ""});
+  steps.push_back({R"c(ExecuteSQL ( "SELECT \"Name\" FROM \"Contacts\" WHERE \"City\" = 'Oslo' ORDER BY \"Name\"" ; "" ; "|" ))c",
+                   "alpha|Ann Zed|Anna|emile|\xC3\x89mile|zed|Zed", ""});
+  steps.push_back({R"c(ExecuteSQL ( "SELECT MIN(\"Name\") + '|' + MAX(\"Name\") FROM \"Contacts\"" ; "" ; "" ))c", "alpha|Zed", ""});
+  runSteps(solution, steps);
+
+  // The records themselves, read by SQLite without the host: stored as written.
+  EXPECT_EQ(sqliteAnswer(solution, "SELECT \"Name\" FROM \"Contacts\" WHERE \"City\" = 'Oslo' ORDER BY rowid"),
+            "zed/\xC3\x89mile/Anna/alpha/Zed/emile/Ann Zed");
+}
+
+}  // namespace

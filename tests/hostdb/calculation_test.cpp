@@ -202,6 +202,91 @@ TEST_F(CalculationTest, ValuesAndTheirKinds) {
   for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
 }
 
+// The text, number, date and time functions, each as its page of the host's functions reference
+// describes it (the page is named before its rows).
+TEST_F(CalculationTest, BuiltInFunctionsAnswerAsTheReferenceSays) {
+  const TypedCase cases[] = {
+      // Left, Right: the leftmost or rightmost numberOfCharacters.
+      {"Left(\"Manufacturing\"; 4)", "text: Manu"},
+      {"Right(\"Manufacturing\"; 4)", "text: ring"},
+      {"Left(\"abc\"; 0) & Left(\"abc\"; -1) & \"|\" & Left(\"abc\"; 10) & \"|\" & Right(\"abc\"; 2.9)", "text: |abc|bc"},
+      {"Left(12345; 2)", "text: 12"},
+      {"Left(\"\xC3\x89mile\"; 2)", "text: \xC3\x89m"},
+      // Middle: start <= 1 counts as 1; a start past the end gives nothing.
+      {"Middle(\"(408)555-9054\"; 2; 3)", "text: 408"},
+      {"Middle(\"abcdefghij\"; 5; 2)", "text: ef"},
+      {"Middle(\"abc\"; 0; 2) & \"|\" & Middle(\"abc\"; 9; 2)", "text: ab|"},
+      // Position: not case sensitive; a negative occurrence scans toward the beginning; 0 when
+      // not found or for occurrence 0.
+      {"Position(\"Mississippi\"; \"iss\"; 1; 1)", "number: 2"},
+      {"Position(\"Mississippi\"; \"iss\"; 1; 2)", "number: 5"},
+      {"Position(\"Mississippi\"; \"ISS\"; 3; 1)", "number: 5"},
+      {"Position(\"William Smith\"; \" \"; Length(\"William Smith\"); -1)", "number: 8"},
+      {"Position(\"Mississippi\"; \"x\"; 1; 1) & Position(\"Mississippi\"; \"iss\"; 1; 0)", "text: 00"},
+      // PatternCount: not case sensitive, counts occurrences that do not overlap.
+      {"PatternCount(\"Mississippi\"; \"is\")", "number: 2"},
+      {"PatternCount(\"Mississippi\"; \"issi\")", "number: 1"},
+      {"PatternCount(\"Mississippi\"; \"IS\")", "number: 2"},
+      // Substitute: case sensitive; several [ search ; replace ] pairs apply in order.
+      {"Substitute(\"a-b-c\"; \"-\"; \"+\")", "text: a+b+c"},
+      {"Substitute(\"Aa\"; \"a\"; \"x\")", "text: Ax"},
+      {"Substitute(\"abc\"; [\"a\"; \"b\"]; [\"b\"; \"c\"])", "text: ccc"},
+      // Upper, Lower: every letter.
+      {"Upper(\"\xC3\xA9mile x\") & Lower(\"\xC3\x89MILE\")", "text: \xC3\x89MILE X\xC3\xA9mile"},
+      // Trim: leading and trailing spaces.
+      {"Trim(\"  Ann  Archer \")", "text: Ann  Archer"},
+      // Exact: case sensitive; 1 or 0.
+      {"Exact(\"Ann\"; \"ann\") & Exact(\"Ann\"; \"Ann\")", "text: 01"},
+      // IsEmpty: 1 for an empty field or text.
+      {"IsEmpty(\"\") & IsEmpty(Invoices::Amount) & IsEmpty(0)", "text: 110"},
+      // List: the values that are not empty, one per line.
+      {"List(\"a\"; \"\"; \"b\"; 3)", "text: a\rb\r3"},
+      // LeftValues, RightValues, MiddleValues: each value returned ends with a return.
+      {"LeftValues(\"Plaid\xC2\xB6" "Canvas\xC2\xB6Suitcase\"; 2)", "text: Plaid\rCanvas\r"},
+      {"RightValues(\"Plaid\xC2\xB6" "Canvas\xC2\xB6Suitcase\"; 2)", "text: Canvas\rSuitcase\r"},
+      {"MiddleValues(\"Plaid\xC2\xB6" "Canvas\xC2\xB6Suitcase\"; 2; 1)", "text: Canvas\r"},
+      {"LeftValues(\"Plaid\xC2\xB6" "Canvas\"; 0)", "text: "},
+      // FilterValues: in textToFilter's order, not case sensitive, each ending with a return.
+      {"FilterValues(\"Plaid\xC2\xB6" "Canvas\xC2\xB6Suitcase\"; \"Plaid\xC2\xB6" "Canvas\")", "text: Plaid\rCanvas\r"},
+      {"FilterValues(\"Small\xC2\xB6Medium\xC2\xB6Large\"; \"medium\xC2\xB6Small\")", "text: Small\rMedium\r"},
+      {"FilterValues(\"Plaid\"; \"\")", "text: "},
+      // Abs, Int: the whole part toward zero; Round: half away from zero, negative places too.
+      {"Abs(-3.5)", "number: 3.5"},
+      {"Abs(\"\")", "empty: "},
+      {"Int(-7.9) & \" \" & Int(6.4321)", "text: -7 6"},
+      {"Round(123.4567; 2) & \" \" & Round(123.4567; -2) & \" \" & Round(-2.5; 0)", "text: 123.46 100 -3"},
+      // Mod: the result has the sign of the divisor.
+      {"Mod(13; 4) & Mod(7; 5) & Mod(7; -5) & Mod(-7; 5) & Mod(-7; -5)", "text: 12-33-2"},
+      {"Mod(1; 0)", "text: ?"},
+      // Min, Max: the lowest or highest of the values given, leaving out empty ones.
+      {"Min(3; 1; 2) & Max(3; 1; 2) & Min(\"\"; 5)", "text: 135"},
+      {"Max(Date(1; 1; 2024); Date(2; 1; 2024))", "date: 2024-02-01"},
+      // Year, Month, Day, DayOfWeek (Sunday is 1).
+      {"Year(Date(3; 5; 2014)) & \"/\" & Month(Date(3; 5; 2014)) & \"/\" & Day(Date(3; 5; 2014))", "text: 2014/3/5"},
+      {"DayOfWeek(Date(3; 5; 2014)) & DayOfWeek(\"3/9/2014\")", "text: 41"},
+      {"Year(\"\")", "empty: "},
+      {"Year(\"not a date\")", "text: ?"},
+      // Hour, Minute, Seconds: of a time or a timestamp, Seconds with its fraction.
+      {"Hour(Time(14; 30; 15)) & \":\" & Minute(Time(14; 30; 15)) & \":\" & Seconds(Time(14; 30; 15.5))", "text: 14:30:15.5"},
+      {"Hour(Timestamp(Date(1; 1; 2024); Time(9; 7; 3)))", "number: 9"},
+      // Char, Code: five digits a character, the first character in the lowest five.
+      {"Char(97) & Char(9800097) & Char(0) & Char(228)", "text: aab\xC3\xA4"},
+      {"Code(\"ab\")", "number: 9800097"},
+      {"Code(\"a\")", "number: 97"},
+      {"Code(\"\")", "empty: "},
+      // GetAsBoolean: 1 for a number other than 0 or a container with data, else 0.
+      {"GetAsBoolean(\"\") & GetAsBoolean(\"Some text here.\") & GetAsBoolean(\"12\") & GetAsBoolean(0)", "text: 0010"},
+      {"GetAsBoolean(Contacts::Photo)", "number: 0"},
+      // Parameters: too few (1201) and too many (1202) stop the calculation before it runs.
+      {"Left(\"a\")", "ERROR 1201"},
+      {"Middle(\"a\"; 1; 2; 3)", "ERROR 1202"},
+      {"Substitute(\"a\"; \"b\")", "ERROR 1201"},
+      {"Substitute(\"a\"; [\"b\"; \"c\"]; \"d\")", "ERROR 1202"},
+      {"Round(1)", "ERROR 1201"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
+}
+
 TEST_F(CalculationTest, ARegisteredFunctionReceivesDatesAndContainersAsThemselves) {
   std::vector<Row> ignored;
   ASSERT_TRUE(file->executeSQL(R"(UPDATE "Contacts" SET "Photo" = ? WHERE ROWID = 1)", {Value::binary("face.png", std::string("PNG\0\x01", 5))},

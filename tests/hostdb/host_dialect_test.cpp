@@ -88,6 +88,86 @@ TEST_F(HostDialectTest, QueriesAnswerAsTheHostDoes) {
   for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }
 
+TEST_F(HostDialectTest, DocumentedFormsAnswerAsTheReferenceSays) {
+  const SqlCase cases[] = {
+      // OFFSET and FETCH FIRST clauses: n PERCENT of the rows, rounded up.
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 50 PERCENT ROWS ONLY)", "INV-1001\rINV-1002"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 10 PERCENT ROWS ONLY)", "INV-1001"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 ROW FETCH FIRST 34 PERCENT ROWS ONLY)", "INV-1002\rINV-1003"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 0.5 PERCENT ROWS ONLY)", "INV-1001"},
+      // OFFSET and FETCH FIRST clauses: WITH TIES also returns the peer rows of the last one.
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" FETCH FIRST 1 ROW WITH TIES)", "Boston\rBoston"},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" OFFSET 1 ROW FETCH FIRST 1 ROW WITH TIES)", "Boston"},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" OFFSET 2 ROWS FETCH FIRST 1 ROW WITH TIES)", "Chicago"},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" DESC FETCH FIRST 2 ROWS WITH TIES)", "Dublin\rChicago"},
+      {R"(SELECT "City" AS c FROM "Contacts" ORDER BY c FETCH FIRST ROW WITH TIES)", "Boston\rBoston"},
+      {R"(SELECT "City", COUNT(*) FROM "Contacts" GROUP BY "City" ORDER BY 2 DESC FETCH FIRST 1 ROW WITH TIES)", "Boston,2"},
+      {R"(SELECT DISTINCT "City" FROM "Contacts" ORDER BY "City" FETCH FIRST 2 ROWS WITH TIES)", "Boston\rChicago"},
+      // Numeric operators: ^ or ** (exponentiation); Operator precedence: unary signs first,
+      // then ^ and **, then * and /.
+      {R"(SELECT 2 ^ 10, 2 ** 3, 2 * 3 ^ 2, -2 ^ 2, 2 ^ -1 FROM "Invoices" WHERE "Number" = 'INV-1001')", "1024,8,18,4,0.5"},
+      {R"(SELECT "Amount" ^ 2 FROM "Invoices" WHERE "Number" = 'INV-1003')", "9980.01"},
+      {R"(SELECT 0 ^ -1 FROM "Invoices" WHERE "Number" = 'INV-1001')", ""},
+      // Character operators: "+" keeps trailing blanks, "-" moves them to the end.
+      {R"(SELECT 'ROBERT ' + 'JONES ', 'ROBERT ' - 'JONES ' FROM "Invoices" WHERE "Number" = 'INV-1001')", "ROBERT JONES ,ROBERTJONES  "},
+      {R"(SELECT "Number" - ' x' FROM "Invoices" WHERE "Number" = 'INV-1001')", "INV-1001 x"},
+      // Relational operators: ANY and ALL compare a value to each value a subquery returns.
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Amount" > ANY (SELECT "Amount" FROM "Invoices" WHERE "Paid" > 0))", "INV-1001"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Amount" > ALL (SELECT "Amount" FROM "Invoices" WHERE "Number" <> 'INV-1001'))", "INV-1001"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Amount" = ANY (SELECT "Amount" FROM "Invoices" WHERE "Amount" < 100))", "INV-1003"},
+      {R"(SELECT COUNT(*) FROM "Invoices" WHERE "Amount" + 0 < ALL (SELECT "Amount" FROM "Invoices" WHERE "Amount" > 5000))", "3"},
+      {R"(SELECT COUNT(*) FROM "Invoices" WHERE "Amount" > ANY (SELECT "Amount" FROM "Invoices" WHERE "Amount" > 5000))", "0"},
+      // Functions that return numbers: DEG and DEGREES.
+      {R"(SELECT DEG(PI()), DEGREES(0), DEG(PI() / 2) FROM "Invoices" WHERE "Number" = 'INV-1001')", "180,0,90"},
+      // Functions that return dates: TODAY; functions that return character strings: TIMEVAL.
+      {R"(SELECT TODAY, TODAY() + 1, TIMEVAL(), TIMEVAL + 'x' FROM "Invoices" WHERE "Number" = 'INV-1001')",
+       "2024-03-05,2024-03-06,09:07:03,09:07:03x"},
+      // Functions that return character strings: STRVAL of any type, 'False' for 4 = 5.
+      {R"(SELECT STRVAL('Woltman'), STRVAL(5 * 3), STRVAL(4 = 5), STRVAL(4 < 5 AND 1 = 1) FROM "Invoices" WHERE "Number" = 'INV-1001')",
+       "Woltman,15,False,True"},
+      {R"(SELECT STRVAL(DATE '2028-12-25'), STRVAL(("Amount" > 1000)), STRVAL(NOT "Amount" > 1000) FROM "Invoices" WHERE "Number" = 'INV-1001')", "2028-12-25,True,False"},
+      // FileMaker system tables: FileMaker_BaseTables and FileMaker_BaseTableFields.
+      {R"(SELECT BaseTableName, BaseTableId, Source FROM FileMaker_BaseTables)", "Contacts,129,<Internal>\rInvoices,130,<Internal>"},
+      {R"(SELECT COUNT(*) FROM FileMaker_BaseTables b JOIN FileMaker_Tables t ON t.TableName = b.BaseTableName AND t.ModCount = b.ModCount)", "2"},
+      {R"(SELECT COUNT(*) FROM FileMaker_BaseTableFields WHERE BaseTableName = 'Contacts')", "9"},
+      {R"(SELECT COUNT(*), COUNT(DISTINCT BaseTableName) FROM "FileMaker_BaseTableFields")", "18,2"},
+      {R"(SELECT FieldName, FieldType, FieldClass, FieldReps FROM FileMaker_BaseTableFields WHERE FieldName = 'Balance')",
+       "Balance,decimal,Calculated,1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+TEST_F(HostDialectTest, PercentAndTiesBindTheirParametersWhereverTheStatementIsCounted) {
+  EXPECT_EQ(text(R"(SELECT "Number" FROM "Invoices" WHERE "Amount" > ? ORDER BY "Number" FETCH FIRST ? PERCENT ROWS ONLY)",
+                 {Value::number(std::int64_t{100}), Value::number(std::int64_t{50})}),
+            "INV-1001");
+  EXPECT_EQ(text(R"(SELECT "City" FROM "Contacts" WHERE "Credit" >= ? ORDER BY "City" OFFSET ? ROWS FETCH FIRST ? ROWS WITH TIES)",
+                 {Value::number(std::int64_t{0}), Value::number(std::int64_t{0}), Value::number(std::int64_t{1})}),
+            "Boston\rBoston");
+}
+
+// Unicode binary sort order is the server's; the desktop host sorts text by its language.
+TEST_F(HostDialectTest, TextSortsInTheLanguageOrderAndComparesExactly) {
+  for (const char* name : {"alpha", "\xC3\x89mile", "zed", "Emile", "emile", "Ann", "Anna"}) {
+    std::string ignored;
+    ASSERT_TRUE(file->executeSQLText(R"(INSERT INTO "Contacts" ("Name", "City") VALUES (?, 'Oslo'))", {Value::text(name)}, ",", "|", &ignored).ok());
+  }
+  const SqlCase cases[] = {
+      {R"(SELECT "Name" FROM "Contacts" ORDER BY "Name")",
+       "alpha\rAnn\rAnn Archer\rAnna\rBob Baker\rCleo O'Brien\rdana dale\remile\rEmile\r\xC3\x89mile\rzed"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "City" = 'Oslo' ORDER BY 1 DESC)", "zed\r\xC3\x89mile\rEmile\remile\rAnna\rAnn\ralpha"},
+      {R"(SELECT MIN("Name"), MAX("Name"), MAX("Credit"), MIN("Born") FROM "Contacts")", "alpha,zed,1500,1975-11-30"},
+      // Equality, IN, DISTINCT and GROUP BY stay exact.
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" = 'EMILE' OR "Name" IN ('EMILE', 'Emile '))", "0"},
+      {R"(SELECT COUNT(DISTINCT "Name") FROM "Contacts" WHERE "Name" LIKE '%mile')", "3"},
+      {R"(SELECT COUNT(*) FROM (SELECT "Name" FROM "Contacts" GROUP BY "Name"))", "11"},
+      // Numbers, dates and times keep their own order.
+      {R"(SELECT "Credit" FROM "Contacts" WHERE "Credit" IS NOT NULL ORDER BY "Credit")", "0\r75\r250.5\r1500"},
+      {R"(SELECT "Born" FROM "Contacts" WHERE "Born" IS NOT NULL ORDER BY "Born" DESC)", "2001-01-15\r1992-07-01\r1980-04-12\r1975-11-30"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
 TEST_F(HostDialectTest, OffsetAndFetchTakeParametersInTheirOrder) {
   EXPECT_EQ(text(R"(SELECT "Number" FROM "Invoices" WHERE "Amount" > ? ORDER BY "Number" OFFSET ? ROWS FETCH FIRST ? ROWS ONLY)",
                  {Value::number(std::int64_t{50}), Value::number(std::int64_t{1}), Value::number(std::int64_t{1})}),
@@ -134,7 +214,14 @@ TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
       {R"(CREATE TABLE "T" ("A" TEXT))", "Unknown field type"},
       {R"(CREATE TABLE "U" ("A" REAL))", "Unknown field type"},
       {R"(SELECT CAST("Credit" AS INTEGER) FROM "Contacts")", "Unknown type"},
-      {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 10 PERCENT ROWS ONLY)", "PERCENT"},
+      // OFFSET and FETCH FIRST clauses: OFFSET n {ROWS | ROW}; n at least 1 unless PERCENT;
+      // WITH TIES must be used with ORDER BY.
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 FETCH FIRST 1 ROWS ONLY)", "OFFSET needs ROWS"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 0 ROWS ONLY)", "at least 1"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 1.5 ROWS ONLY)", "at least 1"},
+      {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 0 PERCENT ROWS ONLY)", "positive percentage"},
+      {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 1 ROWS WITH TIES)", "WITH TIES needs ORDER BY"},
+      {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 1 ROWS)", "ROWS ONLY or ROWS WITH TIES"},
   };
   for (const auto& c : cases) {
     std::string out = text(c.sql);
