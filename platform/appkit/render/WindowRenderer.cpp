@@ -236,6 +236,15 @@ void drawButton(Painter& p, const Button* b, double x, double y, double w, doubl
          true, !b->isEnabled() ? kDisabledText : isDefault ? Color::white() : kTextColor);
 }
 
+String shownText(const TextField* t) {
+  String shown = t->stringValue();
+  if (dynamic_cast<const SecureTextField*>(t)) shown.assign(shown.size(), u'\u2022');
+  return shown;
+}
+
+// A label's text fills its frame but for the point on each side the layout adds to it.
+double textPad(const TextField* t) { return t->isBezeled() ? 3 : 1; }
+
 void drawTextField(Painter& p, const TextField* t, double x, double y, double w, double h) {
   const bool enabled = t->isEnabled();
   if (t->isBezeled()) {
@@ -243,10 +252,8 @@ void drawTextField(Painter& p, const TextField* t, double x, double y, double w,
   } else if (t->drawsBackground()) {
     p.frameRect(x, y, w, h, Color::white(), Color::white());
   }
-  String shown = t->stringValue();
-  if (dynamic_cast<const SecureTextField*>(t)) shown.assign(shown.size(), u'\u2022');
-  // A label's text fills its frame but for the point on each side the layout adds to it.
-  const double pad = t->isBezeled() ? 3 : 1;
+  const String shown = shownText(t);
+  const double pad = textPad(t);
   const Color c = !enabled ? kDisabledText : t->textAttributes().color;
   if (t->isBezeled()) {
     p.text(shown, x + pad, y, w - 2 * pad, h, t->alignment(), false, true, c);
@@ -595,18 +602,41 @@ void useFont(cairo_t* cr) {
 
 std::mutex renderMutex;  // FreeType faces are not to be used from two threads at once
 
-}  // namespace
-
-std::vector<std::string> wrapTextForRendering(const String& text, double width) {
+// Answers `ask` on a scratch context in the controls' font, for questions put outside a drawing;
+// `fallback` when the font cannot be had.
+template <class Answer, class Ask>
+Answer askScratch(Answer fallback, Ask ask) {
   std::lock_guard lock(renderMutex);
-  if (!font().error.empty()) return {utf8FromString(text)};
+  if (!font().error.empty()) return fallback;
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(scratch);
   useFont(cr);
-  auto lines = wrapWith(cr, text, width);
+  Answer answer = ask(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(scratch);
-  return lines;
+  return answer;
+}
+
+}  // namespace
+
+std::vector<std::string> wrapTextForRendering(const String& text, double width) {
+  return askScratch(std::vector<std::string>{utf8FromString(text)},
+                    [&](cairo_t* cr) { return wrapWith(cr, text, width); });
+}
+
+TextFieldLines textFieldLinesForRendering(const TextField& field) {
+  const String shown = shownText(&field);
+  return askScratch(TextFieldLines{{utf8FromString(shown)}, 0, 0}, [&](cairo_t* cr) {
+    TextFieldLines result;
+    const Rect& frame = field.frame();
+    const bool wraps = !field.isBezeled() && field.wraps();
+    result.lines = wrapWith(cr, shown, wraps ? frame.width - 2 * textPad(&field) : 0);
+    result.lineHeight = Painter{cr, nullptr, {}}.lineHeight();
+    while (result.shown < result.lines.size() &&
+           double(result.shown + 1) * result.lineHeight <= frame.height + 1e-9)
+      ++result.shown;
+    return result;
+  });
 }
 
 std::string renderWindowToPNG(const Window& window, const std::string& path) {

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "appkit/Controls.h"
 #include "appkit/Window.h"
 
 namespace appkit {
@@ -27,5 +29,16 @@ std::string renderWindowToPNG(const Window& window, const std::string& path);
 // Splits `text` into the lines it is drawn in at `width` points (0: only at its own line breaks
 // CR, LF and CRLF), breaking between words; a word wider than the width stands on its own line.
 std::vector<std::string> wrapTextForRendering(const String& text, double width);
+
+// The lines a text field shows as the renderer draws it: its text broken at the width it is
+// drawn in (a label that wraps: its frame less a point on each side; otherwise only at its
+// own line breaks), the height of a line, and how many of the lines its frame holds whole
+// from the top (the others are clipped away).
+struct TextFieldLines {
+  std::vector<std::string> lines;
+  double lineHeight = 0;
+  size_t shown = 0;
+};
+TextFieldLines textFieldLinesForRendering(const TextField& field);
 
 }  // namespace appkit
