@@ -560,6 +560,38 @@ void drawFocusRings(Painter& p) {
   }
 }
 
+void useTitleFont(cairo_t* cr, double bar) {
+  if (bar < 22) cairo_set_font_size(cr, kControlFontSize - 2);
+}
+
+// Where the title goes in a title bar `width` wide (TitleLayout), measured in the font `cr`
+// has, the title bar's.
+TitleLayout placeTitle(cairo_t* cr, const String& title, double width) {
+  const double kButtonsEnd = 70, kRightMargin = 10;
+  const double room = width - kButtonsEnd - kRightMargin;
+  TitleLayout placed{title, 0, measure(cr, utf8FromString(title))};
+  if (placed.width > room) {
+    placed.text.clear();
+    placed.width = 0;
+    // The longest beginning that fits with the ellipsis, its trailing blanks dropped and a
+    // surrogate pair kept whole.
+    for (size_t n = title.size(); n-- > 0;) {
+      if (n > 0 && n < title.size() && title[n] >= 0xDC00 && title[n] < 0xE000) continue;
+      String cut = title.substr(0, n);
+      while (!cut.empty() && isBlank(cut.back())) cut.pop_back();
+      cut += u'\u2026';
+      const double cutWidth = measure(cr, utf8FromString(cut));
+      if (cutWidth <= room) {
+        placed = {cut, 0, cutWidth};
+        break;
+      }
+    }
+  }
+  placed.left = std::clamp((width - placed.width) / 2, kButtonsEnd,
+                           std::max(kButtonsEnd, width - kRightMargin - placed.width));
+  return placed;
+}
+
 void drawTitleBar(Painter& p, const Window& window, double width, double bar) {
   if (bar <= 0) return;
   cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, bar);
@@ -583,8 +615,10 @@ void drawTitleBar(Painter& p, const Window& window, double width, double bar) {
     p.fillStroke(button->isEnabled() ? lights[i] : Color{0.8, 0.8, 0.8, 1}, Color{0, 0, 0, 0.2});
   }
   cairo_save(p.cr);
-  if (bar < 22) cairo_set_font_size(p.cr, kControlFontSize - 2);
-  p.text(window.title(), 70, 0, width - 140, bar, kCenterTextAlignment, false, true,
+  useTitleFont(p.cr, bar);
+  const TitleLayout title = placeTitle(p.cr, window.title(), width);
+  // Centred in a little more than its own width, so that no stroke of its outer letters is cut.
+  p.text(title.text, title.left - 4, 0, title.width + 8, bar, kCenterTextAlignment, false, true,
          Color{0.2, 0.2, 0.2, 1});
   cairo_restore(p.cr);
 }
@@ -622,6 +656,13 @@ Answer askScratch(Answer fallback, Ask ask) {
 std::vector<std::string> wrapTextForRendering(const String& text, double width) {
   return askScratch(std::vector<std::string>{utf8FromString(text)},
                     [&](cairo_t* cr) { return wrapWith(cr, text, width); });
+}
+
+TitleLayout titleLayoutForRendering(const Window& window) {
+  return askScratch(TitleLayout{window.title(), 0, 0}, [&](cairo_t* cr) {
+    useTitleFont(cr, window.titleBarHeight());
+    return placeTitle(cr, window.title(), double(std::max(1L, std::lround(window.frame().width))));
+  });
 }
 
 TextFieldLines textFieldLinesForRendering(const TextField& field) {
