@@ -181,9 +181,10 @@ TEST_F(UIScriptTest, AStepOnADisabledControlChangesNothingAndFails) {
   box->setButtonType(kSwitchButton);
   box->setTarget(recorder);
   box->setAction("press:");
-  ButtonCell prototype;
-  prototype.setButtonType(kRadioButton);
-  auto* radios = make<Matrix>(Rect{150, 120, 100, 20}, kRadioModeMatrix, &prototype, 1, 2);
+  ButtonCell* prototype = make<ButtonCell>();
+  prototype->setButtonType(kRadioButton);
+  auto* radios = make<Matrix>(Rect{150, 120, 100, 20}, kRadioModeMatrix, prototype, 1, 2);
+  prototype->release();
   radios->cells()[0]->setTitle(u"Left");
   radios->cells()[1]->setTitle(u"Right");
   radios->setTarget(recorder);

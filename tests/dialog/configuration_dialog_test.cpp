@@ -342,9 +342,8 @@ TEST_F(ConfigurationDialogOnScreenTest, TheLinkOnTheAboutTabOpensTheMakersAddres
 }
 
 // With debug mode off, "Include Extra Information" is disabled in the window, not only in the
-// layout, and drawn grey; a person cannot tick it, so OK saves no extra information. Once
-// "Enable Debug Mode" is ticked, it can be.
-TEST_F(ConfigurationDialogOnScreenTest, IncludeExtraInformationTakesNoClickWhileDebugModeIsOff) {
+// layout, and drawn grey; a scripted tick fails and leaves the setting off.
+TEST_F(ConfigurationDialogOnScreenTest, IncludeExtraInformationIsDisabledWhileDebugModeIsOff) {
   std::filesystem::create_directories(RYX_PICTURES_DIR);
   const std::string path = std::string(RYX_PICTURES_DIR) + "/configuration_dialog_debug_off.png";
   ucstring debugTab = u"Debug"_uc;
@@ -372,9 +371,17 @@ TEST_F(ConfigurationDialogOnScreenTest, IncludeExtraInformationTakesNoClickWhile
             "step 2, check \"Include Extra Information\": \"Include Extra Information\" is disabled");
   EXPECT_FALSE(extraDebugInfo());
   EXPECT_FALSE(exists(kPrefsFile)) << "the failed step ended the run as Cancel would";
+}
 
-  // A click on the disabled box itself, then OK: saved, without the extra information.
-  user_.clear();
+// A click on the disabled box itself changes nothing, and OK saves no extra information. With
+// debug mode ticked the box takes the click, and it is disabled again when that is unticked.
+TEST_F(ConfigurationDialogOnScreenTest, OnlyDebugModeLetsIncludeExtraInformationBeTicked) {
+  // The host's own menu, which the host holds and each dialog with an Edit puts back when it
+  // closes.
+  auto* hostMenu = appkit::make<appkit::Menu>(u"Host");
+  appkit::Application::shared().setMainMenu(hostMenu);
+  ucstring debugTab = u"Debug"_uc;
+  ConfigurationDialog dialog;
   bool stateAfterClick = true;
   user_.call("click the box", [&](appkit::Window*) {
          appkit::Button* extra = box(dialog, kConfigExtraInfoCheckBoxID);
@@ -382,6 +389,7 @@ TEST_F(ConfigurationDialogOnScreenTest, IncludeExtraInformationTakesNoClickWhile
          stateAfterClick = extra->state() == appkit::kOnState;
        })
       .click(u"OK");
+  appkit::Application::shared().setUIScript(&user_);
   dialog.show(&debugTab);
   EXPECT_EQ(user_.error(), "");
   EXPECT_FALSE(stateAfterClick);
@@ -389,7 +397,6 @@ TEST_F(ConfigurationDialogOnScreenTest, IncludeExtraInformationTakesNoClickWhile
   ASSERT_TRUE(exists(kPrefsFile));
   EXPECT_EQ(prefsText().find("ExtraDebugInfo"), std::string::npos) << prefsText();
 
-  // With debug mode ticked the box takes the click, and is disabled again when it is unticked.
   user_.clear();
   bool enabledWithDebug = false, enabledAfterUntick = true;
   user_.check(u"Enable Debug Mode")
@@ -408,6 +415,9 @@ TEST_F(ConfigurationDialogOnScreenTest, IncludeExtraInformationTakesNoClickWhile
   dialog.show(&debugTab);
   EXPECT_EQ(user_.error(), "");
   EXPECT_FALSE(enabledAfterUntick);
+  EXPECT_EQ(appkit::Application::shared().mainMenu(), hostMenu);
+  appkit::Application::shared().setMainMenu(nullptr);
+  hostMenu->release();
 }
 
 }  // namespace
