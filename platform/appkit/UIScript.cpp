@@ -83,9 +83,11 @@ T* findAs(Window* window, const UITarget& target, const char* what) {
   return object;
 }
 
-bool isEnabled(View* view) {
-  auto* control = dynamic_cast<Control*>(view);
-  return !control || control->isEnabled();
+// A disabled control takes no click, no typing and no choice; a step meant for one fails,
+// since what the person wanted did not happen.
+void requireEnabled(View* view, const UITarget& target) {
+  if (auto* control = dynamic_cast<Control*>(view); control && !control->isEnabled())
+    throw UIScriptFailure(target.describe() + " is disabled");
 }
 
 void focus(Window* window, View* view) {
@@ -93,9 +95,10 @@ void focus(Window* window, View* view) {
   if (!window->makeFirstResponder(view)) throw UIScriptFailure("the control does not take the focus");
 }
 
-void clickFound(Window* window, const Found& found) {
+void clickFound(Window* window, const Found& found, const UITarget& target) {
   switch (found.kind) {
     case Found::Cell:
+      requireEnabled(found.view, target);
       static_cast<Matrix*>(found.view)->clickCell(found.index);
       return;
     case Found::Tab:
@@ -105,7 +108,7 @@ void clickFound(Window* window, const Found& found) {
       break;
   }
   View* view = found.view;
-  if (!isEnabled(view)) return;
+  requireEnabled(view, target);
   if (auto* button = dynamic_cast<Button*>(view)) {
     button->performClick();
   } else if (auto* field = dynamic_cast<TextField*>(view); field && field->isEditable()) {
@@ -144,7 +147,7 @@ UIScript& UIScript::add(std::string description, std::function<void(Window*)> pe
 }
 
 UIScript& UIScript::click(const UITarget& target) {
-  return add("click " + target.describe(), [target](Window* w) { clickFound(w, find(w, target)); });
+  return add("click " + target.describe(), [target](Window* w) { clickFound(w, find(w, target), target); });
 }
 
 UIScript& UIScript::check(const UITarget& target, bool on) {
@@ -158,7 +161,7 @@ UIScript& UIScript::check(const UITarget& target, bool on) {
     } else {
       throw UIScriptFailure(target.describe() + " is no check box or radio button");
     }
-    if (isOn != on) clickFound(w, found);
+    if (isOn != on) clickFound(w, found, target);
   });
 }
 
@@ -168,7 +171,8 @@ UIScript& UIScript::type(const UITarget& target, const String& text) {
     auto* field = dynamic_cast<TextField*>(found.view);
     auto* view = dynamic_cast<TextView*>(found.view);
     if (found.kind != Found::AView || (!field && !view)) throw UIScriptFailure(target.describe() + " is no text field");
-    if (field && (!field->isEditable() || !field->isEnabled())) return;  // a person cannot type there
+    requireEnabled(found.view, target);
+    if (field && !field->isEditable()) return;  // a person cannot type there
     focus(w, found.view);
     w->insertText(text);
   });
@@ -250,14 +254,14 @@ UIScript& UIScript::pickComboEntry(const UITarget& target, const String& entry) 
       const auto& titles = popUp->itemTitles();
       const auto it = std::find(titles.begin(), titles.end(), entry);
       if (it == titles.end()) throw UIScriptFailure("no entry " + quoted(entry) + " in " + target.describe());
-      if (!popUp->isEnabled()) return;
+      requireEnabled(popUp, target);
       popUp->selectItemAtIndex(long(it - titles.begin()));
       popUp->sendAction();
       return;
     }
     auto* combo = dynamic_cast<ComboBox*>(found.view);
     if (!combo) throw UIScriptFailure(target.describe() + " is no combo box");
-    if (!combo->isEnabled()) return;
+    requireEnabled(combo, target);
     auto* d = dynamic_cast<ComboBoxDelegate*>(combo->delegate());
     if (d) d->comboBoxWillPopUp(combo);
     const std::vector<String> list = combo->listItems();
@@ -289,7 +293,7 @@ UIScript& UIScript::selectRows(const UITarget& target, const std::vector<long>& 
   for (long row : rows) list += (list.empty() ? "" : ",") + std::to_string(row);
   return add("select rows " + list + " of " + target.describe(), [target, rows](Window* w) {
     TableView* table = tableFor(w, target, rows);
-    if (!table->isEnabled()) return;
+    requireEnabled(table, target);
     if (rows.empty() && !table->allowsEmptySelection()) return;
     focus(w, table);
     table->selectRows(rows);
@@ -300,7 +304,7 @@ UIScript& UIScript::selectRows(const UITarget& target, const std::vector<long>& 
 UIScript& UIScript::doubleClickRow(const UITarget& target, long row) {
   return add("double-click row " + std::to_string(row) + " of " + target.describe(), [target, row](Window* w) {
     TableView* table = tableFor(w, target, {row});
-    if (!table->isEnabled()) return;
+    requireEnabled(table, target);
     focus(w, table);
     table->selectRows({row});
     table->sendAction();
@@ -311,7 +315,7 @@ UIScript& UIScript::doubleClickRow(const UITarget& target, long row) {
 UIScript& UIScript::slide(const UITarget& target, double value) {
   return add("slide " + target.describe() + " to " + std::to_string(value), [target, value](Window* w) {
     auto* slider = findAs<Slider>(w, target, "slider");
-    if (!slider->isEnabled()) return;
+    requireEnabled(slider, target);
     slider->setDoubleValue(std::clamp(value, slider->minValue(), slider->maxValue()));
     slider->sendAction();
   });

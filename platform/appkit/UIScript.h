@@ -21,7 +21,8 @@
 // raises an exception while performing it. A script that runs out while a window still runs
 // modally fails as well, instead of hanging. A failure aborts the running modal run, is kept
 // in error() ("step 3, click \"OK\": no visible control ...") and makes every later step and
-// run fail at once. A disabled control takes a click as it would from a person: nothing happens.
+// run fail at once. A disabled control takes no click, typing or choice, as it takes none
+// from a person: a step meant for one changes nothing and fails ("... is disabled").
 //
 // Targets. A step names a control by its title (a button's or check box's title, a radio
 // cell's title, a tab's label, a label's text; the first visible match from the top of the

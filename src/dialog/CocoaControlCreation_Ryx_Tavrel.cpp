@@ -172,6 +172,8 @@ void DynamicCocoaWindow_Ryx_Tavrel::createTabControl(Creation& c, DWLayoutIterat
     tabs->selectTabViewItemAtIndex(index >= 0 && index < tabs->numberOfTabViewItems() ? index : 0);
   tabs->setDelegate(this);
   tabs->setEnabled(o.enabled());
+  // The controls exist by now, each enabled as its object asks; the tab view leaves them so.
+  if (o.enabled()) keepDisabledControlsDisabled(position);
   tabs->setHidden(!o.visible());
   if (parent) parent->addSubview(tabs);
 }

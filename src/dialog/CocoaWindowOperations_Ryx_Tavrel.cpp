@@ -179,10 +179,31 @@ void DynamicCocoaWindow_Ryx_Tavrel::saveValues(DWLayoutIterator) {}
 
 void DynamicCocoaWindow_Ryx_Tavrel::setControlEnabled(DWLayoutIterator position, bool enabled) {
   Object* c = control(position->objectID());
-  if (auto* tabs = dynamic_cast<CustomTabView_Ryx_Tavrel*>(c)) tabs->setEnabled(enabled);
-  else if (auto* item = dynamic_cast<CustomTabViewItem_Ryx_Tavrel*>(c)) item->setEnabled(enabled);
-  else if (auto* ctl = dynamic_cast<Control*>(c)) ctl->setEnabled(enabled);
+  if (auto* tabs = dynamic_cast<CustomTabView_Ryx_Tavrel*>(c)) {
+    tabs->setEnabled(enabled);
+    if (enabled) keepDisabledControlsDisabled(position);
+  } else if (auto* item = dynamic_cast<CustomTabViewItem_Ryx_Tavrel*>(c)) {
+    item->setEnabled(enabled);
+    if (enabled) keepDisabledControlsDisabled(position);
+  } else if (auto* ctl = dynamic_cast<Control*>(c)) {
+    ctl->setEnabled(enabled);
+  }
   refresh(c);
+}
+
+void DynamicCocoaWindow_Ryx_Tavrel::keepDisabledControlsDisabled(DWLayoutIterator position) {
+  for (auto child = position.begin(); child != position.end(); ++child) {
+    Object* c = child->enabled() ? nullptr : control(child->objectID());
+    if (auto* tabs = dynamic_cast<CustomTabView_Ryx_Tavrel*>(c)) {
+      tabs->setEnabled(false);  // everything on its pages with it
+      continue;
+    }
+    if (auto* ctl = dynamic_cast<Control*>(c)) {
+      ctl->setEnabled(false);
+      ctl->setNeedsDisplay(true);
+    }
+    keepDisabledControlsDisabled(DWLayoutIterator(child));
+  }
 }
 
 void DynamicCocoaWindow_Ryx_Tavrel::setControlVisible(DWLayoutIterator position, bool visible) {

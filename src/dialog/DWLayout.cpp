@@ -61,6 +61,17 @@ void clampToLimits(DWLayoutObject& o, int* width, int* height) {
   if (o.maxHeight() > 0) *height = std::min(*height, o.maxHeight());
 }
 
+// The width a control's text wraps at when the control may be at most `maxWidth` wide (0: no
+// limit): the room its padding leaves, which is the width the control draws the text in, so
+// the measured height holds every line the control shows.
+int textWrapWidth(DWLOType type, int maxWidth) {
+  if (maxWidth <= 0) return 0;
+  DWLOMetrics metrics;
+  getLayoutObjectMetrics(type, &metrics);
+  if (!metrics.measureText) return maxWidth;
+  return std::max(1, maxWidth - metrics.padWidth);
+}
+
 void measurePicture(DWLayoutObject& o) {
   o.setWidth(0);
   o.setHeight(0);
@@ -308,7 +319,7 @@ void DWLayout::measureLayoutObjects(DWLayoutIterator position) {
       measurePicture(node);
       break;
     default: {
-      int width = node.maxWidth();
+      int width = textWrapWidth(node.type(), node.maxWidth());
       int height = 0;
       calculateLayoutObjectSize(node.type(), node.text(), &width, &height);
       clampToLimits(node, &width, &height);

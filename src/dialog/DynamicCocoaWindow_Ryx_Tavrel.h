@@ -248,6 +248,11 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
   appkit::Object* unregisterControl(long key);
   void dropControl(long key);
 
+  // After a tab view or one of its pages passed `enabled` on to the controls on it: each
+  // control under `position` whose own layout object is disabled is disabled again, so that a
+  // container enables only what its objects leave enabled.
+  void keepDisabledControlsDisabled(DWLayoutIterator position);
+
   void createBox(Creation& c, DWLayoutIterator position, appkit::View* parent);
   void createTabControl(Creation& c, DWLayoutIterator position, appkit::View* parent);
   void createChildren(DWLayoutIterator position, appkit::View* parent);

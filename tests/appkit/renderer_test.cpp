@@ -5,7 +5,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "appkit/Window.h"
 #include "appkit/render/WindowRenderer.h"
@@ -111,6 +114,76 @@ TEST(Renderer, AFolderThatDoesNotExistGivesAnErrorAndNoFile) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
   w->release();
+}
+
+// A title is centred on the window; one that would reach under the title-bar buttons starts
+// right of them; one too long for the room between them and the right edge is cut after as
+// many characters as fit and ends in "…" - in the picture as well: the title's ink lies where
+// its layout says, and the last character drawn is low and flat, the three dots.
+TEST(Renderer, ATitleTooLongForItsWindowEndsInAnEllipsis) {
+  const String longTitle = u"Ryx Tavrel - A FileMaker Pro Plug-in and a title too long for this window";
+  struct Case {
+    const char* name;
+    String title;
+    double width;
+    bool cut;
+    bool centred;
+  } const cases[] = {
+      {"fits", u"Sample", 240, false, true},
+      {"fits only right of the buttons", u"Ryx Tavrel", 187, false, false},
+      {"too long", longTitle, 240, true, false},
+      {"too long, in a wide window", longTitle + u" " + longTitle, 600, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window* w = make<Window>(Rect{100, 100, c.width, 60}, kTitledWindowMask | kClosableWindowMask, 2, true);
+    w->setTitle(c.title);
+    const TitleLayout title = titleLayoutForRendering(*w);
+    const double kButtonsEnd = 70, kRightMargin = 10;
+    EXPECT_GE(title.left, kButtonsEnd);
+    EXPECT_LE(title.left + title.width, c.width - kRightMargin);
+    if (c.cut) {
+      ASSERT_GE(title.text.size(), 2u);
+      EXPECT_EQ(title.text.back(), u'\u2026');
+      const String kept = title.text.substr(0, title.text.size() - 1);
+      EXPECT_EQ(c.title.substr(0, kept.size()), kept);
+      EXPECT_NE(kept.back(), u' ') << "no blank before the ellipsis";
+    } else {
+      EXPECT_EQ(title.text, c.title);
+    }
+    if (c.centred) {
+      EXPECT_DOUBLE_EQ(title.left, (c.width - title.width) / 2);
+    } else {
+      EXPECT_DOUBLE_EQ(title.left, kButtonsEnd);
+    }
+
+    const std::string path = std::string(RYX_TEST_OUTPUT_DIR) + "/renderer_title_" + std::to_string(&c - cases) + ".png";
+    ASSERT_EQ(renderWindowToPNG(*w, path), "");
+    const PictureFile picture(path);
+    ASSERT_TRUE(picture.loaded());
+    // The title's ink: dark grey pixels in the title bar.
+    int first = -1, last = -1;
+    std::vector<int> rowsAt(size_t(picture.width()), 0);
+    for (int x = 0; x < picture.width(); ++x)
+      for (int y = 0; y < int(w->titleBarHeight()); ++y) {
+        const std::uint32_t p = picture.pixel(x, y);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (r < 140 && r == g && g == b) {
+          if (first < 0) first = x;
+          last = x;
+          ++rowsAt[size_t(x)];
+        }
+      }
+    ASSERT_GE(first, 0);
+    EXPECT_GE(first, int(title.left) - 1);
+    EXPECT_LE(last, int(title.left + title.width) + 1);
+    if (c.cut) {
+      int tallest = 0;
+      for (int x = last - 8; x <= last; ++x) tallest = std::max(tallest, rowsAt[size_t(x)]);
+      EXPECT_LE(tallest, 3) << "dots at the end";
+    }
+    w->release();
+  }
 }
 
 TEST(Renderer, WrapsBetweenWordsAtTheWidthAndKeepsItsOwnLineBreaks) {

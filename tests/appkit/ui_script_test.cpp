@@ -173,11 +173,81 @@ TEST_F(UIScriptTest, StepsNamingWhatIsNotThereFailTheRun) {
   EXPECT_NE(user.error().find("no visible control \"OK\""), std::string::npos);
 }
 
-TEST_F(UIScriptTest, ADisabledButtonIgnoresTheClick) {
+// A disabled control takes no click, typing or choice, as from a person: the step changes
+// nothing, fails with what it met, and the rest of the script is not taken.
+TEST_F(UIScriptTest, AStepOnADisabledControlChangesNothingAndFails) {
+  auto* box = make<Button>(Rect{150, 150, 100, 20});
+  box->setTitle(u"Remember");
+  box->setButtonType(kSwitchButton);
+  box->setTarget(recorder);
+  box->setAction("press:");
+  ButtonCell* prototype = make<ButtonCell>();
+  prototype->setButtonType(kRadioButton);
+  auto* radios = make<Matrix>(Rect{150, 120, 100, 20}, kRadioModeMatrix, prototype, 1, 2);
+  prototype->release();
+  radios->cells()[0]->setTitle(u"Left");
+  radios->cells()[1]->setTitle(u"Right");
+  radios->setTarget(recorder);
+  radios->setAction("radio:");
+  auto* popUp = make<PopUpButton>(Rect{150, 90, 100, 20}, false);
+  popUp->setTag(6);
+  popUp->addItemWithTitle(u"One");
+  popUp->addItemWithTitle(u"Two");
+  popUp->setTarget(recorder);
+  popUp->setAction("popUp:");
+  auto* slider = make<Slider>(Rect{150, 60, 100, 20});
+  slider->setTag(7);
+  slider->setTarget(recorder);
+  slider->setAction("slide:");
+  struct Rows : Object, TableViewDataSource {
+    long numberOfRowsInTableView(TableView*) override { return 2; }
+    String tableViewObjectValue(TableView*, TableColumn*, long) override { return u"row"; }
+  };
+  auto* rows = make<Rows>();
+  auto* table = make<TableView>(Rect{150, 10, 100, 40});
+  table->setTag(8);
+  table->setDataSource(rows);
+  table->setTarget(recorder);
+  table->setAction("click:");
+  table->reloadData();
+  for (Control* v : std::initializer_list<Control*>{box, radios, popUp, slider, table}) {
+    v->setEnabled(false);
+    content->addSubview(v);
+    v->release();
+  }
+  name->setEnabled(false);
   ok->setEnabled(false);
-  user.click(u"OK").click(u"Cancel").call("stop", [](Window*) { Application::shared().stopModal(); });
-  EXPECT_EQ(run(), kModalResponseStop);
-  EXPECT_EQ(recorder->log, (std::vector<std::string>{"press: Cancel"}));
+  struct Case {
+    std::function<void(UIScript&)> queue;
+    std::string error;
+  } cases[] = {
+      {[](UIScript& s) { s.click(u"OK"); }, "step 1, click \"OK\": \"OK\" is disabled"},
+      {[](UIScript& s) { s.check(u"Remember"); }, "step 1, check \"Remember\": \"Remember\" is disabled"},
+      {[](UIScript& s) { s.click(u"Right"); }, "step 1, click \"Right\": \"Right\" is disabled"},
+      {[](UIScript& s) { s.type(1, u"Alice"); }, "step 1, type \"Alice\" into #1: #1 is disabled"},
+      {[](UIScript& s) { s.pickComboEntry(6, u"Two"); }, "step 1, pick \"Two\" in #6: #6 is disabled"},
+      {[](UIScript& s) { s.slide(7, 0.5); }, "step 1, slide #7 to 0.500000: #7 is disabled"},
+      {[](UIScript& s) { s.selectRows(8, {1}); }, "step 1, select rows 1 of #8: #8 is disabled"},
+      {[](UIScript& s) { s.doubleClickRow(8, 1); }, "step 1, double-click row 1 of #8: #8 is disabled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    user.clear();
+    c.queue(user);
+    user.click(u"Cancel");
+    EXPECT_EQ(run(), kModalResponseAbort);
+    EXPECT_EQ(user.error(), c.error);
+    EXPECT_EQ(user.remaining(), 1) << "the steps after the failed one are not taken";
+  }
+  EXPECT_EQ(recorder->log, std::vector<std::string>{});
+  EXPECT_EQ(box->state(), kOffState);
+  EXPECT_EQ(radios->selectedCell(), nullptr);
+  EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
+  EXPECT_EQ(slider->doubleValue(), 0);
+  EXPECT_TRUE(table->selectedRows().empty());
+  EXPECT_EQ(name->stringValue(), u"");
+  table->setDataSource(nullptr);
+  rows->release();
 }
 
 TEST_F(UIScriptTest, ReturnAndEscapeReachTheFieldDelegateThenTheDefaultAndCancelButtons) {

@@ -754,6 +754,65 @@ TEST_F(WindowRunTest, PerControlOperations) {
   EXPECT_TRUE(controlOf<Button>(peer, 20)->isEnabled());
 }
 
+// A control whose object is disabled stays disabled whatever its tab view or page does: on a
+// page, in a box without a border there and in a tab view on a page; a bordered box's controls
+// are not reached by the tab view at all. A person's click on it changes nothing.
+TEST_F(WindowRunTest, ATabViewEnablesOnlyTheControlsWhoseObjectsAreEnabled) {
+  newLayout();
+  DWLayout& layout = *layouts_.back();
+  DWLayoutIterator tabs = add(DWLOTypeTabControl, 30, {}, 0, {}, 1);
+  DWLayoutIterator page = layout.addTab(tabs, 31, u"One"_uc, true);
+  layout.addButton(page, 40, u"Go"_uc);
+  layout.addCheckBox(page, 41, u"Off box"_uc)->setEnabled(false);
+  DWLayoutIterator row = layout.addHBox(page, 42);
+  layout.addCheckBox(row, 43, u"Off in a row"_uc)->setEnabled(false);
+  layout.addEdit(row, 44);
+  DWLayoutIterator bordered = layout.addVBox(page, 45);
+  bordered->_setFeatures(DWLOBoxBordered);
+  layout.addButton(bordered, 46, u"Off in a border"_uc)->setEnabled(false);
+  DWLayoutIterator inner = layout.addTabControl(page, 47);
+  layout.addButton(layout.addTab(inner, 48, u"Inner"_uc, true), 49, u"Inner on"_uc);
+  DWLayoutIterator innerOff = layout.addTabControl(page, 50);
+  innerOff->setEnabled(false);
+  layout.addButton(layout.addTab(innerOff, 51, u"Inner off"_uc, true), 52, u"Under a disabled tab view"_uc);
+  DWLayoutIterator second = layout.addTab(tabs, 32, u"Two"_uc, true);
+  add(DWLOTypeRadioGroup, 53, u"Size"_uc, 0, {u"S"_uc, u"M"_uc}, 0, second)->setEnabled(false);
+  add(DWLOTypeComboBox, 54, {}, 0, {u"x"_uc, u"y"_uc}, 0, second);
+  auto* peer = start(0);
+  ASSERT_NE(peer, nullptr);
+  const long ids[] = {40, 41, 43, 44, 46, 49, 52, 53, 54};
+  auto enabled = [&] {
+    std::vector<int> states;
+    for (long id : ids) states.push_back(controlOf<Control>(peer, id)->isEnabled());
+    return states;
+  };
+  const std::vector<int> asBuilt{1, 0, 0, 1, 0, 1, 0, 0, 1};
+  EXPECT_EQ(enabled(), asBuilt);
+  DynamicWindow* w = lastController();
+  w->disableLayoutObject(30);
+  EXPECT_EQ(enabled(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  w->enableLayoutObject(30);
+  EXPECT_EQ(enabled(), asBuilt);
+  w->disableLayoutObject(31);
+  EXPECT_EQ(enabled(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 1}));
+  w->enableLayoutObject(31);
+  EXPECT_EQ(enabled(), asBuilt);
+  w->enableLayoutObject(50);
+  w->enableLayoutObject(41);
+  w->disableLayoutObject(30);
+  w->enableLayoutObject(30);
+  EXPECT_EQ(enabled(), (std::vector<int>{1, 1, 0, 1, 0, 1, 1, 0, 1}));
+
+  w->disableLayoutObject(41);
+  peer->showWindow(false);
+  recorder.lines.clear();
+  EXPECT_FALSE(user.check(u"Off box").performAll());
+  EXPECT_EQ(user.error(), "step 1, check \"Off box\": \"Off box\" is disabled");
+  EXPECT_EQ(controlOf<Button>(peer, 41)->state(), kOffState);
+  EXPECT_EQ(object(41)->value(), 0);
+  EXPECT_EQ(recorder.lines, std::vector<std::string>{});
+}
+
 TEST_F(WindowRunTest, TabSelectionIgnoresPagesThatDoNotExist) {
   newLayout();
   DWLayoutIterator tabs = add(DWLOTypeTabControl, 30);

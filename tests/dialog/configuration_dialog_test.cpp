@@ -5,11 +5,15 @@
 // are played by a script of steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <future>
 #include <optional>
 
 #include "appkit/UIScript.h"
+#include "appkit/render/WindowRenderer.h"
 #include "cocoa_support.h"
 #include "core/threads/RyxLock.h"
 #include "dialog/ConfigurationDialog.h"
@@ -22,6 +26,7 @@
 #include "mac/SystemInfo.h"
 #include "core/text/StringConcatenator.h"
 #include "scripted_peer.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -287,7 +292,30 @@ class ConfigurationDialogOnScreenTest : public ConfigurationDialogTest {
     ConfigurationDialogTest::TearDown();
   }
   appkit::UIScript user_;
+
+  // The control of a check box of the dialog being shown.
+  static appkit::Button* box(ConfigurationDialog& dialog, int id) {
+    DynamicCocoaWindow_Ryx_Tavrel* peer = peerOf(dialog.configDialog());
+    return peer ? dynamic_cast<appkit::Button*>(peer->control(id)) : nullptr;
+  }
+  std::string prefsText() const {
+    std::ifstream in(host(kPrefsFile), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 };
+
+// The darkest green level in the picture of a control: its text, black when it is enabled and
+// grey when it is not.
+int darkestIn(const PictureFile& picture, const appkit::View* control, double titleBar) {
+  const appkit::Rect f = appkit::frameInAncestorFromTop(control, nullptr);
+  int darkest = 255;
+  for (int y = int(f.y + titleBar); y < int(f.y + titleBar + f.height); ++y)
+    for (int x = int(f.x); x < int(f.x + f.width); ++x)
+      darkest = std::min(darkest, int((picture.pixel(x, y) >> 8) & 0xFF));
+  return darkest;
+}
 
 TEST_F(ConfigurationDialogOnScreenTest, TheLinkOnTheAboutTabOpensTheMakersAddressInTheBrowser) {
   const appkit::String address = kConfigMakerWebAddress;
@@ -311,6 +339,85 @@ TEST_F(ConfigurationDialogOnScreenTest, TheLinkOnTheAboutTabOpensTheMakersAddres
   EXPECT_EQ(sent[0].parameters[0].keyword, keyDirectObject);
   EXPECT_EQ(sent[0].parameters[0].data, "https://www.ryx-tavrel.example/");
   EXPECT_FALSE(exists(kPrefsFile));
+}
+
+// With debug mode off, "Include Extra Information" is disabled in the window, not only in the
+// layout, and drawn grey; a scripted tick fails and leaves the setting off.
+TEST_F(ConfigurationDialogOnScreenTest, IncludeExtraInformationIsDisabledWhileDebugModeIsOff) {
+  std::filesystem::create_directories(RYX_PICTURES_DIR);
+  const std::string path = std::string(RYX_PICTURES_DIR) + "/configuration_dialog_debug_off.png";
+  ucstring debugTab = u"Debug"_uc;
+  ConfigurationDialog dialog;
+  bool extraEnabled = true, debugEnabled = false;
+  int extraDarkest = 0, debugDarkest = 255;
+  user_.call("look", [&](appkit::Window* w) {
+         extraEnabled = box(dialog, kConfigExtraInfoCheckBoxID)->isEnabled();
+         debugEnabled = box(dialog, kConfigDebugModeCheckBoxID)->isEnabled();
+         ASSERT_EQ(appkit::renderWindowToPNG(*w, path), "");
+         const PictureFile picture(path);
+         ASSERT_TRUE(picture.loaded());
+         extraDarkest = darkestIn(picture, box(dialog, kConfigExtraInfoCheckBoxID), w->titleBarHeight());
+         debugDarkest = darkestIn(picture, box(dialog, kConfigDebugModeCheckBoxID), w->titleBarHeight());
+       })
+      .check(u"Include Extra Information")
+      .click(u"OK");
+  appkit::Application::shared().setUIScript(&user_);
+  dialog.show(&debugTab);
+  EXPECT_FALSE(extraEnabled);
+  EXPECT_TRUE(debugEnabled);
+  EXPECT_GT(extraDarkest, 120) << "grey";
+  EXPECT_LT(debugDarkest, 60) << "black";
+  EXPECT_EQ(user_.error(),
+            "step 2, check \"Include Extra Information\": \"Include Extra Information\" is disabled");
+  EXPECT_FALSE(extraDebugInfo());
+  EXPECT_FALSE(exists(kPrefsFile)) << "the failed step ended the run as Cancel would";
+}
+
+// A click on the disabled box itself changes nothing, and OK saves no extra information. With
+// debug mode ticked the box takes the click, and it is disabled again when that is unticked.
+TEST_F(ConfigurationDialogOnScreenTest, OnlyDebugModeLetsIncludeExtraInformationBeTicked) {
+  // The host's own menu, which the host holds and each dialog with an Edit puts back when it
+  // closes.
+  auto* hostMenu = appkit::make<appkit::Menu>(u"Host");
+  appkit::Application::shared().setMainMenu(hostMenu);
+  ucstring debugTab = u"Debug"_uc;
+  ConfigurationDialog dialog;
+  bool stateAfterClick = true;
+  user_.call("click the box", [&](appkit::Window*) {
+         appkit::Button* extra = box(dialog, kConfigExtraInfoCheckBoxID);
+         extra->performClick();
+         stateAfterClick = extra->state() == appkit::kOnState;
+       })
+      .click(u"OK");
+  appkit::Application::shared().setUIScript(&user_);
+  dialog.show(&debugTab);
+  EXPECT_EQ(user_.error(), "");
+  EXPECT_FALSE(stateAfterClick);
+  EXPECT_FALSE(extraDebugInfo());
+  ASSERT_TRUE(exists(kPrefsFile));
+  EXPECT_EQ(prefsText().find("ExtraDebugInfo"), std::string::npos) << prefsText();
+
+  user_.clear();
+  bool enabledWithDebug = false, enabledAfterUntick = true;
+  user_.check(u"Enable Debug Mode")
+      .call("look", [&](appkit::Window*) { enabledWithDebug = box(dialog, kConfigExtraInfoCheckBoxID)->isEnabled(); })
+      .check(u"Include Extra Information")
+      .click(u"OK");
+  dialog.show(&debugTab);
+  EXPECT_EQ(user_.error(), "");
+  EXPECT_TRUE(enabledWithDebug);
+  EXPECT_TRUE(extraDebugInfo());
+  EXPECT_NE(prefsText().find("ExtraDebugInfo=\"On\""), std::string::npos) << prefsText();
+  user_.clear();
+  user_.check(u"Enable Debug Mode", false)
+      .call("look", [&](appkit::Window*) { enabledAfterUntick = box(dialog, kConfigExtraInfoCheckBoxID)->isEnabled(); })
+      .click(u"Cancel");
+  dialog.show(&debugTab);
+  EXPECT_EQ(user_.error(), "");
+  EXPECT_FALSE(enabledAfterUntick);
+  EXPECT_EQ(appkit::Application::shared().mainMenu(), hostMenu);
+  appkit::Application::shared().setMainMenu(nullptr);
+  hostMenu->release();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "cocoa_support.h"
 #include "core/text/StringList.h"
 #include "dialog/ConfigurationDialogLayout.h"
+#include "dialog/DWMessageDialog.h"
 #include "dialog/DWTextMeasurerFreeType.h"
 #include "frame/CertificateExport.h"
 #include "mac/Bundle.h"
@@ -177,6 +178,74 @@ TEST_F(DialogPictures, TheFocusedControlIsRingedInThePicture) {
         EXPECT_EQ(changed, 0) << key;
       }
     }
+  }
+}
+
+// Wrapped text keeps every line: a label whose first line makes it exactly as wide as its
+// maximum, and with a maximum a unit narrower and a unit wider; and messages whose widest line,
+// wrapped at the message dialog's limit of 400, makes the label 400 wide, a unit less, and a
+// unit and two more (their last word then no longer fits the room the label draws in). Each label shows all the lines its text field lays out at its width, and in the
+// picture its last line has ink.
+TEST_F(DialogPictures, WrappedLabelsAndMessagesShowEveryLine) {
+  const ucstring label = u"A label that the layout wraps where it is too long for its column"_uc;
+  DWTextMeasurerFreeType measurer;
+  ASSERT_TRUE(measurer.loaded());
+  int lineWidth = 220, height = 0;
+  ASSERT_TRUE(measurer.measure(label, 220, &lineWidth, &height));
+  struct Case {
+    std::string name;
+    ucstring text;
+    int maxWidth;  // 0: the message dialog's own limit
+    int widest;    // the widest line of the text wrapped at 400, for messages
+  };
+  const Case cases[] = {
+      {"label as wide as its maximum", label, lineWidth + 2, 0},
+      {"label with a maximum a unit narrower", label, lineWidth + 1, 0},
+      {"label with a maximum a unit wider", label, lineWidth + 3, 0},
+      {"message as wide as the limit",
+       u"The file Invoices could not be saved to the disk Data because it is full. Please free some room on it, then try again later."_uc, 0, 398},
+      {"message a unit narrower",
+       u"The file Invoices could not be saved to the disk Backup because it is full. Free some room on the disk, then try again later."_uc, 0, 397},
+      {"message a unit wider",
+       u"The file Invoices could not be saved to the disk Data because it is full. Make some room on it, then try again later."_uc, 0, 399},
+      {"message two units wider",
+       u"The file Notes could not be saved to the disk Work because it is full. Make some room on that disk, then try saving again."_uc, 0, 400},
+  };
+  int picture = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layouts_.push_back(std::make_unique<DWLayout>());
+    int id = 2;
+    if (c.maxWidth > 0) {
+      layouts_.back()->addLabel(layouts_.back()->setupLayout(1, true), id, c.text)->setMaxWidth(c.maxWidth);
+    } else {
+      int widest = 400;
+      ASSERT_TRUE(measurer.measure(c.text, 400, &widest, &height));
+      ASSERT_EQ(widest, c.widest) << "the case's text";
+      const ucstring title = u"Ryx Tavrel"_uc;
+      ASSERT_TRUE(buildMessageDialogLayout(layouts_.back().get(), c.text, DWMessageDialogTypeOK, &title, false,
+                                           nullptr, 0));
+      id = kDWMessageLabelID;
+    }
+    auto* peer = build(1);
+    ASSERT_NE(peer, nullptr);
+    auto* field = dynamic_cast<TextField*>(peer->control(id));
+    ASSERT_NE(field, nullptr);
+    const TextFieldLines shown = textFieldLinesForRendering(*field);
+    ASSERT_GE(shown.lines.size(), 2u);
+    EXPECT_EQ(shown.shown, shown.lines.size()) << "lines clipped away";
+
+    const std::string path = std::string(RYX_PICTURES_DIR) + "/wrapped_text_" + std::to_string(++picture) + ".png";
+    ASSERT_EQ(renderWindowToPNG(*peer->window(), path), "");
+    const PictureFile drawn(path);
+    ASSERT_TRUE(drawn.loaded());
+    const Rect f = frameInAncestorFromTop(field, nullptr);
+    const double top = f.y + peer->window()->titleBarHeight() + double(shown.lines.size() - 1) * shown.lineHeight;
+    int ink = 0;
+    for (int y = int(top) + 2; y < int(top + shown.lineHeight) - 2; ++y)
+      for (int x = int(f.x); x < int(f.x + f.width); ++x)
+        if (((drawn.pixel(x, y) >> 8) & 0xFF) < 0x80) ++ink;
+    EXPECT_GT(ink, 20) << "the last line, \"" << shown.lines.back() << "\", is drawn";
   }
 }
 

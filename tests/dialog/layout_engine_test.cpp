@@ -144,19 +144,47 @@ TEST_F(LayoutEngine, ControlSizesWithLimits) {
   DWLayout layout;
   const auto root = layout.setupLayout(1, true);
   const auto capped = layout.addButton(root, 2, uc(u"a long caption here"));  // 133 + 28
-  capped->setMaxWidth(100);
+  capped->setMaxWidth(100);  // the caption wraps in the 72 its bezel leaves
   const auto raised = layout.addCheckBox(root, 3, uc(u"x"));
   raised->setMinWidth(120);
   raised->setMinHeight(30);
   const auto wrapped = layout.addLabel(root, 4, uc(u"aaa bbb ccc"));  // 77 wide on one line
   wrapped->setMaxWidth(60);
   layout.measureLayoutObjects(root);
-  EXPECT_EQ(capped->width(), 100);
-  EXPECT_EQ(capped->height(), 32);  // the caption wraps at the maximum width: two lines
+  EXPECT_EQ(capped->width(), 77);   // "caption" 49 + 28
+  EXPECT_EQ(capped->height(), 48);  // "a long", "caption", "here"
   EXPECT_EQ(raised->width(), 120);
   EXPECT_EQ(raised->height(), 30);
   EXPECT_EQ(wrapped->width(), 51);  // "aaa bbb" 49 + 2
   EXPECT_EQ(wrapped->height(), 32);
+}
+
+// A label's text is measured at the width the label draws it in (its width less the 2 of its
+// padding), so that the laid-out height holds every line it shows: for a first line that
+// makes the label as wide as its maximum, and a unit either side.
+TEST_F(LayoutEngine, AWrappedLabelIsAsHighAsTheLinesItDraws) {
+  const ucstring text = uc(u"aaaaaa bbbbbbb ccccccc dddddd");  // two lines 98 wide
+  struct Case {
+    int maxWidth;
+    int width, height;
+  } const cases[] = {
+      {101, 100, 32},  // "aaaaaa bbbbbbb" / "ccccccc dddddd"
+      {100, 100, 32},  // the same, as wide as the maximum
+      {99, 51, 64},    // 97 to draw in: "aaaaaa" / "bbbbbbb" / "ccccccc" / "dddddd"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxWidth);
+    DWLayout layout;
+    const auto root = layout.setupLayout(1, true);
+    const auto label = layout.addLabel(root, 2, text);
+    label->setMaxWidth(c.maxWidth);
+    layout.measureLayoutObjects(root);
+    EXPECT_EQ(label->width(), c.width);
+    EXPECT_EQ(label->height(), c.height);
+    int drawnWidth = label->width() - 2, drawnHeight = 0;
+    getTextDimensions(text, &drawnWidth, &drawnHeight);
+    EXPECT_EQ(drawnHeight, label->height()) << "the lines drawn in the label's width";
+  }
 }
 
 TEST_F(LayoutEngine, RadioGroups) {

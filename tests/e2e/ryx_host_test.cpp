@@ -585,6 +585,23 @@ TEST_F(RyxHostTest, AScriptedConfigureTurnsDebugLoggingOnAndKeepsWhatWasChosen) 
   EXPECT_TRUE(contains(prefs, "DebugMode=\"On\"")) << prefs;
 }
 
+// While debug mode is off "Include Extra Information" is disabled: a person's tick does not
+// take, the script says so, and no extra information is switched on or saved.
+TEST_F(RyxHostTest, AScriptCannotTickIncludeExtraInformationWhileDebugModeIsOff) {
+  const std::filesystem::path script = home() / "extra.ui";
+  std::ofstream(script) << "check \"Include Extra Information\"\nclick \"OK\"\n";
+  const CommandRun r = run({"--ui", script.string(), "RyxTavrel_Configure( \"Debug\" )",
+                            "RyxTavrel_Configure( \"GET\" ; \"ExtraDebugInfo\" )"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.err, "ended: step 1, check \"Include Extra Information\": \"Include Extra "
+                              "Information\" is disabled\n"))
+      << r.err;
+  EXPECT_TRUE(contains(r.out, "\nExtra debugging is off.\n")) << r.out;
+  const std::filesystem::path prefs = home() / "Library/Preferences/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Prefs";
+  EXPECT_FALSE(contains(std::filesystem::exists(prefs) ? content(prefs) : "", "ExtraDebugInfo"));
+  EXPECT_FALSE(std::filesystem::exists(home() / "Desktop" / "Ryx Tavrel Debug Logs"));
+}
+
 TEST_F(RyxHostTest, WithoutAScriptTheDialogIsCancelledAndNothingChanges) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"RyxTavrel_Configure()"}, std::vector<std::string>{"--preferences"}}) {

@@ -236,6 +236,15 @@ void drawButton(Painter& p, const Button* b, double x, double y, double w, doubl
          true, !b->isEnabled() ? kDisabledText : isDefault ? Color::white() : kTextColor);
 }
 
+String shownText(const TextField* t) {
+  String shown = t->stringValue();
+  if (dynamic_cast<const SecureTextField*>(t)) shown.assign(shown.size(), u'\u2022');
+  return shown;
+}
+
+// A label's text fills its frame but for the point on each side the layout adds to it.
+double textPad(const TextField* t) { return t->isBezeled() ? 3 : 1; }
+
 void drawTextField(Painter& p, const TextField* t, double x, double y, double w, double h) {
   const bool enabled = t->isEnabled();
   if (t->isBezeled()) {
@@ -243,10 +252,8 @@ void drawTextField(Painter& p, const TextField* t, double x, double y, double w,
   } else if (t->drawsBackground()) {
     p.frameRect(x, y, w, h, Color::white(), Color::white());
   }
-  String shown = t->stringValue();
-  if (dynamic_cast<const SecureTextField*>(t)) shown.assign(shown.size(), u'\u2022');
-  // A label's text fills its frame but for the point on each side the layout adds to it.
-  const double pad = t->isBezeled() ? 3 : 1;
+  const String shown = shownText(t);
+  const double pad = textPad(t);
   const Color c = !enabled ? kDisabledText : t->textAttributes().color;
   if (t->isBezeled()) {
     p.text(shown, x + pad, y, w - 2 * pad, h, t->alignment(), false, true, c);
@@ -553,6 +560,38 @@ void drawFocusRings(Painter& p) {
   }
 }
 
+void useTitleFont(cairo_t* cr, double bar) {
+  if (bar < 22) cairo_set_font_size(cr, kControlFontSize - 2);
+}
+
+// Where the title goes in a title bar `width` wide (TitleLayout), measured in the font `cr`
+// has, the title bar's.
+TitleLayout placeTitle(cairo_t* cr, const String& title, double width) {
+  const double kButtonsEnd = 70, kRightMargin = 10;
+  const double room = width - kButtonsEnd - kRightMargin;
+  TitleLayout placed{title, 0, measure(cr, utf8FromString(title))};
+  if (placed.width > room) {
+    placed.text.clear();
+    placed.width = 0;
+    // The longest beginning that fits with the ellipsis, its trailing blanks dropped and a
+    // surrogate pair kept whole.
+    for (size_t n = title.size(); n-- > 0;) {
+      if (n > 0 && n < title.size() && title[n] >= 0xDC00 && title[n] < 0xE000) continue;
+      String cut = title.substr(0, n);
+      while (!cut.empty() && isBlank(cut.back())) cut.pop_back();
+      cut += u'\u2026';
+      const double cutWidth = measure(cr, utf8FromString(cut));
+      if (cutWidth <= room) {
+        placed = {cut, 0, cutWidth};
+        break;
+      }
+    }
+  }
+  placed.left = std::clamp((width - placed.width) / 2, kButtonsEnd,
+                           std::max(kButtonsEnd, width - kRightMargin - placed.width));
+  return placed;
+}
+
 void drawTitleBar(Painter& p, const Window& window, double width, double bar) {
   if (bar <= 0) return;
   cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, bar);
@@ -576,8 +615,10 @@ void drawTitleBar(Painter& p, const Window& window, double width, double bar) {
     p.fillStroke(button->isEnabled() ? lights[i] : Color{0.8, 0.8, 0.8, 1}, Color{0, 0, 0, 0.2});
   }
   cairo_save(p.cr);
-  if (bar < 22) cairo_set_font_size(p.cr, kControlFontSize - 2);
-  p.text(window.title(), 70, 0, width - 140, bar, kCenterTextAlignment, false, true,
+  useTitleFont(p.cr, bar);
+  const TitleLayout title = placeTitle(p.cr, window.title(), width);
+  // Centred in a little more than its own width, so that no stroke of its outer letters is cut.
+  p.text(title.text, title.left - 4, 0, title.width + 8, bar, kCenterTextAlignment, false, true,
          Color{0.2, 0.2, 0.2, 1});
   cairo_restore(p.cr);
 }
@@ -595,18 +636,48 @@ void useFont(cairo_t* cr) {
 
 std::mutex renderMutex;  // FreeType faces are not to be used from two threads at once
 
-}  // namespace
-
-std::vector<std::string> wrapTextForRendering(const String& text, double width) {
+// Answers `ask` on a scratch context in the controls' font, for questions put outside a drawing;
+// `fallback` when the font cannot be had.
+template <class Answer, class Ask>
+Answer askScratch(Answer fallback, Ask ask) {
   std::lock_guard lock(renderMutex);
-  if (!font().error.empty()) return {utf8FromString(text)};
+  if (!font().error.empty()) return fallback;
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(scratch);
   useFont(cr);
-  auto lines = wrapWith(cr, text, width);
+  Answer answer = ask(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(scratch);
-  return lines;
+  return answer;
+}
+
+}  // namespace
+
+std::vector<std::string> wrapTextForRendering(const String& text, double width) {
+  return askScratch(std::vector<std::string>{utf8FromString(text)},
+                    [&](cairo_t* cr) { return wrapWith(cr, text, width); });
+}
+
+TitleLayout titleLayoutForRendering(const Window& window) {
+  return askScratch(TitleLayout{window.title(), 0, 0}, [&](cairo_t* cr) {
+    useTitleFont(cr, window.titleBarHeight());
+    return placeTitle(cr, window.title(), double(std::max(1L, std::lround(window.frame().width))));
+  });
+}
+
+TextFieldLines textFieldLinesForRendering(const TextField& field) {
+  const String shown = shownText(&field);
+  return askScratch(TextFieldLines{{utf8FromString(shown)}, 0, 0}, [&](cairo_t* cr) {
+    TextFieldLines result;
+    const Rect& frame = field.frame();
+    const bool wraps = !field.isBezeled() && field.wraps();
+    result.lines = wrapWith(cr, shown, wraps ? frame.width - 2 * textPad(&field) : 0);
+    result.lineHeight = Painter{cr, nullptr, {}}.lineHeight();
+    while (result.shown < result.lines.size() &&
+           double(result.shown + 1) * result.lineHeight <= frame.height + 1e-9)
+      ++result.shown;
+    return result;
+  });
 }
 
 std::string renderWindowToPNG(const Window& window, const std::string& path) {
