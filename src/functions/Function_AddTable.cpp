@@ -65,7 +65,7 @@ fmx::errcode AddTableFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
         // the fields asked for or not at all, and a refusal at idle time would come after
         // this call had answered success.
         RyxVariableArray columns;
-        NewTableFieldNames fieldNames;
+        NewTableFieldNames fieldNames(lines.size());
         for (const ucstring& line : lines) {
           const ucstring fieldName = stringName(line, u'=');
           const std::optional<ucstring> sqlType =

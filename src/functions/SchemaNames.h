@@ -5,6 +5,7 @@
 // name=value syntax and names given twice. Each refusal names the table or field concerned.
 #pragma once
 
+#include <cstddef>
 #include <unordered_set>
 
 #include "core/text/ucstring.h"
@@ -22,6 +23,8 @@ ucstring schemaFieldNameError(const ucstring& name);
 // name already given (a-z folded): "Duplicate Field Name: " + name. Names come trimmed.
 class NewTableFieldNames {
  public:
+  // Room for `expected` names, so that adding them never rehashes.
+  explicit NewTableFieldNames(std::size_t expected) { seen_.reserve(expected); }
   ucstring add(const ucstring& name);
 
  private:

@@ -8,7 +8,7 @@
 // confirmed by asking the catalog again; a change the catalog does not show ends in
 // "... Unknown Error". Below extension API 52, where no SQL reaches the host at once or at idle,
 // nothing is queued: the executor's refusal (host error 1225) is the answer at once, and the
-// adding operations give it before any check.
+// adding operations give it before they ask the catalog.
 //
 // When the catalog cannot be read for a file the caller named, the adding operations ask the
 // host for its open files: `A File named "…" is not open.` rather than a change queued for a
