@@ -4,6 +4,11 @@
 // run in alternating blocks of one run; the counters give each one's time per call and what the
 // plug-in adds (its frame, the type words and the list it answers). The plug-in is loaded from
 // its bundle with dlopen and started like in the host, with a temporary HOME.
+//
+// RyxTavrel_AddTable's check of its field lines at 10,000 and 100,000 lines, beside a plain
+// parse of the same list by the name=value reader (split into lines, read in add mode, which
+// refuses a name given twice): the table exists, so the call ends after the checks and the one
+// catalog request, and nothing is queued.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,7 +17,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "core/text/StringList.h"
+#include "core/variables/RyxVariable.h"
 #include "loaded_plugin.h"
 #include "sdk/HostControl.h"
 #include "sdk/SqliteEngine.h"
@@ -146,5 +154,53 @@ void BM_GetFieldTypesCallback_300Fields(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFields);
 }
 BENCHMARK(BM_GetFieldTypesCallback_300Fields)->Unit(benchmark::kMicrosecond);
+
+// "Field 1=Text", "Field 2=Number", ... joined by carriage returns.
+std::u16string fieldDefinitions(int lines) {
+  const char16_t* const types[] = {u"Text", u"Number", u"Date", u"Global Text"};
+  std::u16string text;
+  for (int i = 1; i <= lines; ++i) {
+    if (i > 1) text += u'\r';
+    for (const char c : "Field " + std::to_string(i)) text += static_cast<char16_t>(c);
+    text += u'=';
+    text += types[i % 4];
+  }
+  return text;
+}
+
+void BM_AddTableFieldLinesVersusParse(benchmark::State& state) {
+  StartedPlugin& plugin = StartedPlugin::get();
+  const int lines = static_cast<int>(state.range(0));
+  const std::u16string definitions = fieldDefinitions(lines);
+  const std::vector<ryxhost::HostValue> parameters = {ryxhost::HostValue::fromText(u"Contacts"),
+                                                      ryxhost::HostValue::fromText(definitions)};
+  const ucstring text(reinterpret_cast<const unichar*>(definitions.data()), definitions.size());
+  using Clock = std::chrono::steady_clock;
+  Clock::duration pluginTime{};
+  Clock::duration parseTime{};
+  ryxhost::FunctionCall call;
+  std::size_t parsed = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    call = ryxhost::callFunction(plugin.environment(), u"RyxTavrel_AddTable", parameters);
+    const auto middle = Clock::now();
+    ucstringlist split;
+    stringlistSplitStringByLines(&split, text, StringLineEndingTypeNone,
+                                 StringListTrimLineTypeNone);
+    RyxVariableArray variables;
+    const ucstring error = variables.parseVariables(split, true, false, true);
+    parsed = error.empty() ? variables.variableArray().size() : 0;
+    parseTime += Clock::now() - middle;
+    pluginTime += middle - start;
+  }
+  if (call.result.text != u"ERROR: AddTable: A Table named \"Contacts\" already exists." ||
+      parsed != static_cast<std::size_t>(lines))
+    state.SkipWithError("unexpected result");
+  const double calls = static_cast<double>(state.iterations());
+  state.counters["addtable_ms"] = std::chrono::duration<double, std::milli>(pluginTime).count() / calls;
+  state.counters["parse_ms"] = std::chrono::duration<double, std::milli>(parseTime).count() / calls;
+  state.counters["ratio"] = static_cast<double>(pluginTime.count()) / parseTime.count();
+}
+BENCHMARK(BM_AddTableFieldLinesVersusParse)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -183,7 +183,7 @@ Status lexCalculation(std::string_view s, std::vector<CalcToken>& tokens) {
 enum class Builtin {
   valueCount, tableNames, tableIDs, fieldNames, fieldIDs, fieldType, layoutNames, layoutIDs,
   date, time, timestamp, getAsDate, getAsTime, getAsTimestamp, getAsNumber, getAsText,
-  quote, evaluate, getValue, length, executeSQL,
+  quote, evaluate, getValue, length, executeSQL, databaseNames,
   left, right, middle, position, patternCount, substitute, upper, lower, trim, exact, isEmpty, list,
   leftValues, rightValues, middleValues, filterValues, abs, round, intPart, mod, min, max,
   year, month, day, hour, minute, seconds, dayOfWeek, charFromCodes, code, getAsBoolean,
@@ -201,6 +201,7 @@ constexpr BuiltinInfo kBuiltins[] = {
     {"TableIDs", Builtin::tableIDs, 1, 1},         {"FieldNames", Builtin::fieldNames, 2, 2},
     {"FieldIDs", Builtin::fieldIDs, 2, 2},         {"FieldType", Builtin::fieldType, 2, 2},
     {"LayoutNames", Builtin::layoutNames, 1, 1},   {"LayoutIDs", Builtin::layoutIDs, 1, 1},
+    {"DatabaseNames", Builtin::databaseNames, 0, 0},
     {"Date", Builtin::date, 3, 3},                 {"Time", Builtin::time, 3, 3},
     {"Timestamp", Builtin::timestamp, 2, 2},       {"GetAsDate", Builtin::getAsDate, 1, 1},
     {"GetAsTime", Builtin::getAsTime, 1, 1},       {"GetAsTimestamp", Builtin::getAsTimestamp, 1, 1},
@@ -440,6 +441,14 @@ class Parser {
             out->name = variable;
             return Status::success();
           }
+        }
+      }
+      // A function without parameters is written without parentheses, as DatabaseNames.
+      for (const auto& b : kBuiltins) {
+        if (b.maxArgs == 0 && equalNames(name, b.name)) {
+          out->kind = Node::Kind::builtin;
+          out->builtin = b.id;
+          return Status::success();
         }
       }
       if (fieldReference(name, *out)) return Status::success();
@@ -1118,6 +1127,9 @@ class Evaluation {
         if (args[0].kind() == ValueKind::binary) return Value::number(static_cast<std::int64_t>(args[0].bytes().size()));
         return Value::number(static_cast<std::int64_t>(characterCount(calcText(args[0]))));
       case Builtin::executeSQL: return executeSQL(args);
+      // The open files' names without their extensions, one a line.
+      case Builtin::databaseNames:
+        return Value::text(joinLines(env_.openFileNames ? env_.openFileNames() : std::vector{model().fileName}));
       default: break;
     }
     if (std::optional<Value> v = textFunction(b, args)) return *v;

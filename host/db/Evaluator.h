@@ -5,14 +5,15 @@
 // their escapes, numbers and exact decimal arithmetic, the paragraph mark, the operators
 // (NOT, ^, * /, + -, &, comparisons, AND, OR XOR, in that order of precedence), Let, If, Case,
 // the Get parameters FileName, FilePath, LayoutName, LayoutTableName, RecordID, CurrentDate,
-// CurrentTime and CurrentTimestamp, the design functions TableNames, TableIDs, FieldNames,
-// FieldIDs, FieldType, LayoutNames and LayoutIDs, Date, Time, Timestamp, the GetAs functions,
-// Quote, Evaluate, ValueCount, GetValue, Length, ExecuteSQL, the text functions (Left, Right,
-// Middle, Position, PatternCount, Substitute, Upper, Lower, Trim, Exact, IsEmpty, List,
+// CurrentTime and CurrentTimestamp, the design functions DatabaseNames, TableNames, TableIDs,
+// FieldNames, FieldIDs, FieldType, LayoutNames and LayoutIDs, Date, Time, Timestamp, the GetAs
+// functions, Quote, Evaluate, ValueCount, GetValue, Length, ExecuteSQL, the text functions (Left,
+// Right, Middle, Position, PatternCount, Substitute, Upper, Lower, Trim, Exact, IsEmpty, List,
 // LeftValues, RightValues, MiddleValues, FilterValues, Char, Code), Abs, Round, Int, Mod, Min,
 // Max, Year, Month, Day, Hour, Minute, Seconds, DayOfWeek, GetAsBoolean, field references of the
-// window's current record, and every function a plug-in registered (one without parameters may be
-// written without parentheses). A calculation is parsed whole before anything runs, so an
+// window's current record, and every function a plug-in registered (one without parameters,
+// DatabaseNames among them, may be written without parentheses). A calculation is parsed whole
+// before anything runs, so an
 // unknown function (1224) or a wrong number of parameters (1201, 1202) stops it before any call.
 #pragma once
 
@@ -40,6 +41,8 @@ struct EvalEnvironment {
   std::function<Status(const OccurrenceInfo& occurrence, const FieldInfo& field, Value& value)> readField;
   // The current local date and time; null: the machine's clock in its local time zone.
   std::function<Timestamp()> now;
+  // The names of the files open in the host, in the host's order; null: this file alone.
+  std::function<std::vector<std::string>()> openFileNames;
 };
 
 // The machine's clock in its local time zone.

@@ -1128,7 +1128,7 @@ Status File::evaluate(std::string_view calculation, Value* result, const EvalOpt
     window = options.window ? *options.window : model->window;
     clock = impl_->clock;
   }
-  EvalEnvironment env{*model, window, options.functions, {}, {}, {}};
+  EvalEnvironment env{*model, window, options.functions, {}, {}, {}, options.openFileNames};
   env.executeSQL = [this](std::string_view sql, const std::vector<Value>& arguments, std::string_view columnSeparator,
                           std::string_view rowSeparator, std::string* text) {
     return executeSQLText(sql, arguments, columnSeparator, rowSeparator, text);

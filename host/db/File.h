@@ -44,6 +44,8 @@ using LocalClock = std::function<Timestamp()>;
 struct EvalOptions {
   const Window* window = nullptr;            // null: the file's own window
   ExternalFunctions* functions = nullptr;    // null: no plug-in functions
+  // The names of the files open in the host, for DatabaseNames; null: this file alone.
+  std::function<std::vector<std::string>()> openFileNames;
 };
 
 class File {

@@ -306,6 +306,7 @@ Status SqliteEngine::evaluate(const fmx::ExprEnv& environment, const std::u16str
   hostdb::Value result;
   hostdb::EvalOptions options;
   options.functions = &functions;
+  options.openFileNames = [this] { return fileNames(); };
   status = target->evaluate(utf8FromUTF16(expression), &result, options);
   if (status.ok() && value) *value = hostValue(result);
   return status;

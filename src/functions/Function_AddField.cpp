@@ -5,6 +5,7 @@
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 #include "functions/Function__Common.h"
+#include "functions/SchemaNames.h"
 #include "sql/SQLSchemaChanges.h"
 
 extern const FunctionRegistration kAddFieldRegistration;
@@ -58,6 +59,11 @@ fmx::errcode AddFieldFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
         const ucstring fieldName = call.textParameter(1);
         if (fieldName.empty())
           return call.missingParameter(u"the name of the field to add", u"FieldName");
+        // The layer works with trimmed names: a line break at either end is left behind.
+        for (const ucstring& error : {schemaTableNameError(stringTrim(table.toName)),
+                                      schemaFieldNameError(stringTrim(fieldName))}) {
+          if (!error.empty()) return call.failure(error);
+        }
         ucstring fieldType = stringTrim(call.textParameter(2));
         if (fieldType.empty()) fieldType = u"Text"_uc;
         const bool asGlobal = call.flagParameter(3, false);

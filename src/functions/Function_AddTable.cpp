@@ -5,6 +5,7 @@
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 #include "functions/Function__Common.h"
+#include "functions/SchemaNames.h"
 #include "sql/SQLSchemaChanges.h"
 
 extern const FunctionRegistration kAddTableRegistration;
@@ -49,6 +50,8 @@ fmx::errcode AddTableFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
         parseTOName(&tableName, &fileName);
         if (tableName.empty())
           return call.missingParameter(u"the name of the table to add", u"TableName");
+        if (const ucstring error = schemaTableNameError(tableName); !error.empty())
+          return call.failure(error);
 
         // Lines as given, not parsed as name=value items: the type word keeps its blanks.
         ucstringlist lines;
@@ -62,6 +65,7 @@ fmx::errcode AddTableFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
         // the fields asked for or not at all, and a refusal at idle time would come after
         // this call had answered success.
         RyxVariableArray columns;
+        NewTableFieldNames fieldNames(lines.size());
         for (const ucstring& line : lines) {
           const ucstring fieldName = stringName(line, u'=');
           const std::optional<ucstring> sqlType =
@@ -74,7 +78,7 @@ fmx::errcode AddTableFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
           if (fieldName.empty())
             return call.missingParameter(u"the field names and field types for the new table",
                                          u"FieldDefinitions");
-          const ucstring nameError = columns.variableNameIsValid(fieldName, true);
+          const ucstring nameError = fieldNames.add(fieldName);
           if (!nameError.empty()) return call.failure(nameError);
           columns.addStringVariable(fieldName, *sqlType, true);
         }

@@ -35,9 +35,11 @@
 // ---- Table occurrences and base tables ----
 
 // True when the file has a table occurrence of that name (a-z folded), compared in the list
-// sqlTableNames fetches. An empty name is false without asking the host.
+// sqlTableNames fetches. An empty name is false without asking the host. `catalogError`, when
+// given, receives the list's error when the host could not give it (the answer is then false),
+// else nothing.
 bool sqlTableExists(const fmx::ExprEnv& environment, const ucstring& fileName,
-                    const ucstring& tableName);
+                    const ucstring& tableName, ucstring* catalogError = nullptr);
 
 // The table-occurrence names in host order. "Error Getting Table List: " + error.
 ucstring sqlTableNames(const fmx::ExprEnv& environment, const ucstring& fileName,
@@ -64,8 +66,11 @@ ucstring sqlBaseTableName(const fmx::ExprEnv& environment, const ucstring& fileN
 // ---- Fields ----
 
 // True when the table occurrence has the field, or the name is ROWID in any case (no query).
+// `catalogError`, when given, receives the error of a catalog request the host could not answer
+// (the answer is then false), else nothing.
 bool sqlFieldExists(const fmx::ExprEnv& environment, const ucstring& fileName,
-                    const ucstring& tableName, const ucstring& fieldName, bool skipTableCheck);
+                    const ucstring& tableName, const ucstring& fieldName, bool skipTableCheck,
+                    ucstring* catalogError = nullptr);
 
 // The field names of a table occurrence in host order. "Error Getting Field List: " + error.
 ucstring sqlFieldNames(const fmx::ExprEnv& environment, const ucstring& fileName,
@@ -94,6 +99,12 @@ ucstring sqlFieldTypes(const fmx::ExprEnv& environment, const ucstring& fileName
 ucstring sqlFieldType(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& tableName, const ucstring& fieldName, ucstring* fieldType,
                       bool skipTableCheck, bool skipFieldCheck);
+
+// ---- Open files (through the evaluator) ----
+
+// The names of the database files open in the host, without their extensions, in host order
+// (the host's DatabaseNames). "Error Getting Database List: " + error.
+ucstring envDatabaseNames(const fmx::ExprEnv& environment, ucstringlist* databaseNames);
 
 // ---- Layouts (calling file only, through the evaluator) ----
 

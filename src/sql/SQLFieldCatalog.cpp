@@ -44,14 +44,15 @@ ucstring checkTableAndList(const fmx::ExprEnv& environment, const ucstring& file
 }  // namespace
 
 bool sqlFieldExists(const fmx::ExprEnv& environment, const ucstring& fileName,
-                    const ucstring& tableName, const ucstring& fieldName, bool skipTableCheck) {
+                    const ucstring& tableName, const ucstring& fieldName, bool skipTableCheck,
+                    ucstring* catalogError) {
   const SQLTrace trace(__FILE__, __LINE__, "sqlFieldExists");
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   const ucstring field = stringTrim(fieldName);
   bool exists = false;
   if (!table.empty() && !field.empty() &&
-      (skipTableCheck || sqlTableExists(environment, file, table))) {
+      (skipTableCheck || sqlTableExists(environment, file, table, catalogError))) {
     trace.line(__LINE__, StrCat(u"Checking for Field \"") + table + u"::" + field + u'"');
     if (isRowID(field)) {
       exists = true;
@@ -60,7 +61,9 @@ bool sqlFieldExists(const fmx::ExprEnv& environment, const ucstring& fileName,
                                  sqlFoldedEquals(u"TableName", table, true) + u" AND " +
                                  sqlFoldedEquals(u"FieldName", field, true);
       ucstring rows;
-      exists = catalogQuery(environment, file, statement, &rows).empty() && !rows.empty();
+      ucstring error = catalogQuery(environment, file, statement, &rows);
+      exists = error.empty() && !rows.empty();
+      if (!error.empty() && catalogError) *catalogError = std::move(error);
     } else {
       // Older hosts have no catalog: a query of the field tells whether it is there.
       const ucstring statement = StrCat(u"SELECT \"") + sqlIdentifier(field) + u"\" FROM \"" +

@@ -28,17 +28,46 @@ ucstring fieldMissing(const ucstring& fieldName, const ucstring& tableName) {
          u"\".";
 }
 
+// Below extension API 52 no SQL reaches the host, at once or at idle: the executor refuses
+// every statement with host error 1225. A change put into the queue there could only fail at
+// idle, after success had been answered, so it runs at once and the refusal is the answer.
+bool hostRunsSQL() { return envIsFM_11_0_Plus(); }
+
 // Runs the DDL statement; the executor queues it on hosts from 8.5 on unless `executeNow`.
 ucstring runStatement(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& statement, bool executeNow) {
   fmx::DataVectAutoPtr noParameters;
   ucstring ignored;
   return sqlExecuteSQL(environment, fileName, statement, *noParameters, &ignored, ',', '\r',
-                       executeNow, false, nullptr, nullptr);
+                       executeNow || !hostRunsSQL(), false, nullptr, nullptr);
 }
 
 // A queued statement is trusted; one that ran is confirmed in the catalog.
-bool wasQueued(bool executeNow) { return !executeNow && envIsFM_8_5_Plus(); }
+bool wasQueued(bool executeNow) { return !executeNow && hostRunsSQL() && envIsFM_8_5_Plus(); }
+
+// A catalog request for a file the caller named has failed: that file may not be open at all,
+// which the host's list of open files tells (its names are a-z folded, without extensions, as
+// the host's SQL takes them). Empty when the file is the calling one, is open, or the list
+// cannot be had (the catalog's failure then counts as before).
+ucstring fileNotOpen(const fmx::ExprEnv& environment, const ucstring& file,
+                     const ucstring& fileName) {
+  if (file.empty()) return ucstring();
+  ucstringlist open;
+  if (!envDatabaseNames(environment, &open).empty()) return ucstring();
+  if (stringlistIterOfString(open, file, false) != open.end()) return ucstring();
+  return StrCat(u"A File named \"") + fileName + u"\" is not open.";
+}
+
+// The statement of a new table: one column for each definition whose value is not empty.
+ucstring createTableStatement(const ucstring& table, const RyxVariableArray& columnDefinitions) {
+  ucstring columns;
+  for (const RyxVariable& column : columnDefinitions.variableArray()) {
+    if (column.empty()) continue;
+    if (!columns.empty()) columns += u", "_uc;
+    columns += StrCat(identifier(column.name())) + u' ' + column.variableAsSourceText();
+  }
+  return StrCat(u"CREATE TABLE ") + identifier(table) + u" (" + columns + u')';
+}
 
 bool isKnownTypeWord(const ucstring& typeText) {
   const std::size_t blank = typeText.find(u' ');
@@ -57,17 +86,18 @@ ucstring addTable(const fmx::ExprEnv& environment, const ucstring& fileName,
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   if (table.empty()) return u"You must specify a Name for the new Table."_uc;
-  if (sqlTableExists(environment, file, table))
+  const ucstring statement = createTableStatement(table, columnDefinitions);
+  // Nothing to check where nothing can be made: the host's refusal is the answer.
+  if (!hostRunsSQL())
+    return StrCat(u"Error Adding Table: ") + runStatement(environment, file, statement, true);
+  ucstring catalogError;
+  if (sqlTableExists(environment, file, table, &catalogError))
     return StrCat(u"A Table named \"") + tableName + u"\" already exists.";
-
-  ucstring columns;
-  for (const RyxVariable& column : columnDefinitions.variableArray()) {
-    if (column.empty()) continue;
-    if (!columns.empty()) columns += u", "_uc;
-    columns += StrCat(identifier(column.name())) + u' ' + column.variableAsSourceText();
+  if (!catalogError.empty()) {
+    const ucstring closed = fileNotOpen(environment, file, fileName);
+    if (!closed.empty()) return closed;
   }
-  const ucstring statement =
-      StrCat(u"CREATE TABLE ") + identifier(table) + u" (" + columns + u')';
+
   const ucstring error = runStatement(environment, file, statement, executeNow);
   if (!error.empty()) return StrCat(u"Error Adding Table: ") + error;
   if (wasQueued(executeNow) || sqlTableExists(environment, file, table)) return ucstring();
@@ -96,16 +126,29 @@ ucstring addField(const fmx::ExprEnv& environment, const ucstring& fileName,
   const ucstring field = stringTrim(fieldName);
   const ucstring type = stringTrim(fieldType);
   if (table.empty()) return u"You must specify the Name of the Table to Add the Field to."_uc;
-  if (!skipTableCheck && !sqlTableExists(environment, file, table))
-    return tableMissing(tableName);
-  if (field.empty()) return u"You must specify the Name of the Field to Add."_uc;
-  if (sqlFieldExists(environment, file, table, field, true))
-    return StrCat(u"A Field named \"") + fieldName + u"\" already exists in \"" + tableName +
-           u"\".";
-  if (!isKnownTypeWord(type)) return u"Unknown Field Type."_uc;
-
   const ucstring statement =
       StrCat(u"ALTER TABLE ") + identifier(table) + u" ADD " + identifier(field) + u' ' + type;
+  // Nothing to check where nothing can be made: the host's refusal is the answer.
+  if (!hostRunsSQL())
+    return StrCat(u"Error Adding Field: ") + runStatement(environment, file, statement, true);
+  ucstring catalogError;
+  if (!skipTableCheck && !sqlTableExists(environment, file, table, &catalogError)) {
+    if (!catalogError.empty()) {
+      const ucstring closed = fileNotOpen(environment, file, fileName);
+      if (!closed.empty()) return closed;
+    }
+    return tableMissing(tableName);
+  }
+  if (field.empty()) return u"You must specify the Name of the Field to Add."_uc;
+  if (sqlFieldExists(environment, file, table, field, true, &catalogError))
+    return StrCat(u"A Field named \"") + fieldName + u"\" already exists in \"" + tableName +
+           u"\".";
+  if (skipTableCheck && !catalogError.empty()) {
+    const ucstring closed = fileNotOpen(environment, file, fileName);
+    if (!closed.empty()) return closed;
+  }
+  if (!isKnownTypeWord(type)) return u"Unknown Field Type."_uc;
+
   const ucstring error = runStatement(environment, file, statement, executeNow);
   if (!error.empty()) return StrCat(u"Error Adding Field: ") + error;
   if (wasQueued(executeNow) || sqlFieldExists(environment, file, table, field, true))

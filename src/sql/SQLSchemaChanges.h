@@ -6,7 +6,13 @@
 // runs it at the next idle call: the operation then reports success at once and the outcome is
 // recorded only in the queue item. Run at once (execute now, or an older host), the change is
 // confirmed by asking the catalog again; a change the catalog does not show ends in
-// "... Unknown Error".
+// "... Unknown Error". Below extension API 52, where no SQL reaches the host at once or at idle,
+// nothing is queued: the executor's refusal (host error 1225) is the answer at once, and the
+// adding operations give it before they ask the catalog.
+//
+// When the catalog cannot be read for a file the caller named, the adding operations ask the
+// host for its open files: `A File named "…" is not open.` rather than a change queued for a
+// file that is not there.
 //
 // Names are trimmed, checked and written between double quotes with every double quote inside
 // them doubled; messages quote them as the caller passed them. Errors come back as text, empty

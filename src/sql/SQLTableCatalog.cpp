@@ -27,7 +27,7 @@ bool hasCatalogIDs() { return constFMAPIVersion() >= 52; }
 }  // namespace
 
 bool sqlTableExists(const fmx::ExprEnv& environment, const ucstring& fileName,
-                    const ucstring& tableName) {
+                    const ucstring& tableName, ucstring* catalogError) {
   const SQLTrace trace(__FILE__, __LINE__, "sqlTableExists");
   const ucstring file = stringTrim(fileName);
   const ucstring name = stringTrim(tableName);
@@ -35,8 +35,11 @@ bool sqlTableExists(const fmx::ExprEnv& environment, const ucstring& fileName,
   if (!name.empty()) {
     trace.line(__LINE__, StrCat(u"Checking for Table \"") + name + u'"');
     ucstringlist names;
-    if (sqlTableNames(environment, file, &names).empty())
+    ucstring error = sqlTableNames(environment, file, &names);
+    if (error.empty())
       exists = stringlistIterOfString(names, name, false) != names.end();
+    else if (catalogError)
+      *catalogError = std::move(error);
   }
   trace.line(__LINE__, exists ? "Yes" : "No");
   return exists;

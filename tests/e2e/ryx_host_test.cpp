@@ -365,15 +365,92 @@ TEST_F(RyxHostSchemaTest, BuildsATableAndTakesItDownAgain) {
        "0\nContacts\nInvoices\nClients"},
       // Refused before anything is sent: nothing to see after idle.
       {R"c(RyxTavrel_AddTable( "Prices" ; "Item=Text¶Price$=Number" ))c",
-       "ERROR: AddTable: Invalid Variable Name: Price$; Variable Names cannot contain the "
+       "ERROR: AddTable: Invalid Field Name: Price$; Field Names cannot contain the "
        "following: \",',$,{,},;"},
       {R"c(RyxTavrel_AddTable( "Prices" ; "Item=Text¶Price=Number¶item=Date" ))c",
-       "ERROR: AddTable: Duplicate Variable Name: item"},
+       "ERROR: AddTable: Duplicate Field Name: item"},
       {R"c(RyxTavrel_AddTable( "Prices" ; "Item=Text¶=Number" ))c",
        "ERROR: AddTable: You must specify the field names and field types for the new table "
        "('FieldDefinitions' parameter)."},
       {R"c(RyxTavrel_TOExists( "Prices" ))c", "0"},
   });
+}
+
+// The host's own reading of the front file's tables and fields, not through the plug-in.
+const char kCatalogByTheHost[] =
+    R"c(ExecuteSQL( "SELECT \"TableName\" FROM \"FileMaker_Tables\"" ; "" ; "," ) & "/" & ExecuteSQL( "SELECT \"TableName\", \"FieldName\" FROM \"FileMaker_Fields\"" ; ":" ; "," ))c";
+
+// Schema changes that cannot happen, tried as a hostile user would: each is answered with its
+// error at once, and after the host's idle time its tables and fields are as they were. The
+// host's ExecuteSQL reads them before and after.
+TEST_F(RyxHostSchemaTest, ChangesThatCannotHappenAreAnsweredWithTheirErrors) {
+  const std::vector<std::pair<std::string, std::string>> changes = {
+      {R"c(RyxTavrel_AddTable( "Nofile.T" ; "A=Text" ))c",
+       "ERROR: AddTable: A File named \"Nofile\" is not open."},
+      {R"c(RyxTavrel_AddField( "Nofile.Contacts" ; "Q" ; "Text" ; 0 ; 1 ))c",
+       "ERROR: AddField: A File named \"Nofile\" is not open."},
+      {R"c(RyxTavrel_AddTable( "A¶B" ; "A=Text" ))c",
+       "ERROR: AddTable: Invalid Table Name: A\nB; Table Names cannot contain a line break."},
+      {R"c(RyxTavrel_AddField( "Contacts" ; "X¶Y" ))c",
+       "ERROR: AddField: Invalid Field Name: X\nY; Field Names cannot contain a line break."},
+      {R"c(RyxTavrel_AddTable( "T9" ; "rowid=Text" ))c",
+       "ERROR: AddTable: Invalid Field Name: rowid; ROWID and ROWMODID are the host's own "
+       "columns."},
+      {R"c(RyxTavrel_AddField( "Contacts" ; "RowModId" ))c",
+       "ERROR: AddField: Invalid Field Name: RowModId; ROWID and ROWMODID are the host's own "
+       "columns."},
+      {R"c(RyxTavrel_AddTable( "T8" ; "Price$=Number" ))c",
+       "ERROR: AddTable: Invalid Field Name: Price$; Field Names cannot contain the "
+       "following: \",',$,{,},;"},
+  };
+  const auto runAll = [&](std::vector<std::string> arguments) {
+    arguments.push_back(kCatalogByTheHost);
+    for (const auto& change : changes) arguments.push_back(change.first);
+    arguments.push_back(kCatalogByTheHost);
+    return run(arguments);
+  };
+  const CommandRun r = runAll({});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const auto& [calculation, answer] : changes)
+    EXPECT_TRUE(contains(r.out, "> " + calculation + "\n" + answer + "\n\n")) << r.out;
+  const std::string catalog = std::string("> ") + kCatalogByTheHost + "\n";
+  const std::size_t before = r.out.find(catalog);
+  const std::size_t after = r.out.rfind(catalog);
+  ASSERT_NE(before, after) << r.out;
+  const std::string tables = r.out.substr(before + catalog.size(),
+                                          r.out.find('\n', before + catalog.size()) - before -
+                                              catalog.size());
+  EXPECT_EQ(tables.rfind("Contacts,Invoices,Clients/Contacts:Name,", 0), 0u) << tables;
+  EXPECT_TRUE(contains(r.out.substr(after), catalog + tables + "\n")) << r.out;
+
+  // On a host that runs no SQL for a plug-in, every schema function answers at once; nothing
+  // is left for idle time.
+  const std::string refused =
+      "Error Executing SQL; FileMaker Error: Function referred to is not supported in this "
+      "context (1225)";
+  const CommandRun older = run(
+      {"--api-version", "51", "--host-version", "Pro 10.0v3",
+       R"c(RyxTavrel_AddTable( "New" ; "A=Text" ))c",
+       R"c(RyxTavrel_AddField( "Contacts" ; "X" ))c",
+       R"c(RyxTavrel_AddField( "Contacts" ; "X" ; "Text" ; 0 ; 1 ))c",
+       R"c(RyxTavrel_RemoveTable( "Contacts" ))c",
+       R"c(RyxTavrel_RemoveField( "Contacts" ; "Name" ))c",
+       R"c(RyxTavrel_RemoveField( "Contacts" ; "Name" ; 1 ; 1 ))c",
+       R"c(TableNames( Get( FileName ) ) & "/" & FieldNames( Get( FileName ) ; "Contacts" ))c"});
+  EXPECT_EQ(older.status, 0) << older.err;
+  for (const std::string& expected :
+       {"( \"New\" ; \"A=Text\" )\nERROR: AddTable: Error Adding Table: " + refused + "\n",
+        "( \"Contacts\" ; \"X\" )\nERROR: AddField: Error Adding Field: " + refused + "\n",
+        "; 0 ; 1 )\nERROR: AddField: Error Adding Field: " + refused + "\n",
+        std::string("( \"Contacts\" )\nERROR: RemoveTable: A Table named \"Contacts\" does not "
+                    "exist.\n"),
+        std::string("( \"Contacts\" ; \"Name\" )\nERROR: RemoveField: A Table named \"Contacts\" "
+                    "does not exist.\n"),
+        "; 1 ; 1 )\nERROR: RemoveField: Error Removing Field: " + refused + "\n",
+        std::string("\nContacts\nInvoices\nClients/Name\nCity\nBorn\nCredit\nCallAt\nCreated\n"
+                    "Photo\nSearchText\nLabel\n")})
+    EXPECT_TRUE(contains(older.out, expected)) << expected << "\n---\n" << older.out;
 }
 
 TEST_F(RyxHostSchemaTest, NamesWithQuotesAndPlaceholders) {

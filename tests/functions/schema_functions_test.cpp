@@ -32,6 +32,16 @@ const std::string kUnknownAddFieldType =
     "ERROR: AddField: Unknown field type; specify \"Text\", \"Number\", \"Date\", \"Time\", "
     "\"Timestamp\", or \"Container\".";
 
+// The refusals of AddTable's field names: the name rule's characters, the host's own columns.
+std::string invalidFieldName(const std::string& field) {
+  return "ERROR: AddTable: Invalid Field Name: " + field +
+         "; Field Names cannot contain the following: \",',$,{,},;";
+}
+std::string hostsColumn(const std::string& field, const std::string& function = "AddTable") {
+  return "ERROR: " + function + ": Invalid Field Name: " + field +
+         "; ROWID and ROWMODID are the host's own columns.";
+}
+
 std::string unknownAddTableType(const std::string& field) {
   return "ERROR: AddTable: Unknown field type for field name '" + field +
          "'; Specify \"Text\", \"Number\", \"Date\", \"Time\", \"Timestamp\", or \"Container\".";
@@ -468,8 +478,30 @@ TEST_F(SchemaRequestsTest, SchemaChangeMessages) {
        "('TOName' parameter)."},
       {&RemoveTableFunctionCallback, {u"Nobody"}, {"T tables?"},
        "ERROR: RemoveTable: A Table named \"Nobody\" does not exist."},
+      // Names the catalog's lists would show as two, refused before the host is asked; a line
+      // break at either end is trimmed away.
+      {&AddTableFunctionCallback, {u"A\rB", u"A=Text"}, {},
+       "ERROR: AddTable: Invalid Table Name: A\rB; Table Names cannot contain a line break."},
+      {&AddTableFunctionCallback, {u"Sales.A\nB", u"A=Text"}, {},
+       "ERROR: AddTable: Invalid Table Name: A\nB; Table Names cannot contain a line break."},
+      {&AddFieldFunctionCallback, {u"Contacts", u"X\rY"}, {},
+       "ERROR: AddField: Invalid Field Name: X\rY; Field Names cannot contain a line break."},
+      {&AddFieldFunctionCallback, {u"Contacts", u" X\r\nY ", u"Date", u"0", u"1"}, {},
+       "ERROR: AddField: Invalid Field Name: X\r\nY; Field Names cannot contain a line break."},
+      {&AddFieldFunctionCallback, {u"A\nB", u"X", u"Text", u"0", u"1"}, {},
+       "ERROR: AddField: Invalid Table Name: A\nB; Table Names cannot contain a line break."},
+      {&AddFieldFunctionCallback, {u"Contacts", u"X\r"}, {"T tables?", "T field?"},
+       "A field named \"X\r\" was added to \"Contacts\"."},
+      // The host's own columns; other names the host's SQL knows are fields like any other.
+      {&AddFieldFunctionCallback, {u"Contacts", u"rowid"}, {}, hostsColumn("rowid", "AddField")},
+      {&AddFieldFunctionCallback, {u"", u" RowModID "}, {"E Get(LayoutTableName)"},
+       hostsColumn("RowModID", "AddField")},
+      {&AddFieldFunctionCallback, {u"Contacts", u"Select"}, {"T tables?", "T field?"},
+       "A field named \"Select\" was added to \"Contacts\"."},
   });
-  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(queued(), (Strings{"ALTER TABLE \"Contacts\" ADD \"X\" varchar",
+                               "ALTER TABLE \"Contacts\" ADD \"Select\" varchar"}));
+  installStore();
   engine().reset();
   engine().answerCalculation(u"Get(LayoutTableName)", EvalAnswer{106, HostValue::fromText(u"")});
   EXPECT_EQ(call(&AddFieldFunctionCallback, texts({u"", u"X"})).text(),
@@ -485,22 +517,56 @@ TEST_F(SchemaRequestsTest, SchemaChangeMessages) {
 }
 
 TEST_F(SchemaRequestsTest, SchemaChangesByHostVersion) {
-  // From 8.5 on the change waits in the queue, whatever the extension version.
-  setHost(51, u"Pro 10.0v3");
+  // Below extension API 52 no SQL reaches the host, at once or at idle: nothing waits in the
+  // queue to fail there, whatever the version text says, and the host's refusal is the answer
+  // at once. RemoveTable and RemoveField, whose checks come first, still answer that the
+  // catalog shows no such table; with their checks skipped they give the refusal too.
+  const std::string refused =
+      "Error Executing SQL; FileMaker Error: Function referred to is not supported in this "
+      "context (1225)";
+  const struct {
+    fmx::ExternalFunction callback;
+    std::vector<std::u16string> parameters;
+    std::string answer;
+  } cases[] = {
+      {&AddTableFunctionCallback, {u"New", u"A=Text"}, "ERROR: AddTable: Error Adding Table: " + refused},
+      {&AddTableFunctionCallback, {u"Contacts", u"A=Text"},
+       "ERROR: AddTable: Error Adding Table: " + refused},
+      {&AddTableFunctionCallback, {u"Nofile.New", u"A=Text"},
+       "ERROR: AddTable: Error Adding Table: " + refused},
+      {&AddFieldFunctionCallback, {u"Contacts", u"X"}, "ERROR: AddField: Error Adding Field: " + refused},
+      {&AddFieldFunctionCallback, {u"", u"X"}, "ERROR: AddField: Error Adding Field: " + refused},
+      {&AddFieldFunctionCallback, {u"Contacts", u"X", u"Date", u"1", u"1"},
+       "ERROR: AddField: Error Adding Field: " + refused},
+      {&RemoveTableFunctionCallback, {u"Contacts"},
+       "ERROR: RemoveTable: A Table named \"Contacts\" does not exist."},
+      {&RemoveFieldFunctionCallback, {u"Contacts", u"Name"},
+       "ERROR: RemoveField: A Table named \"Contacts\" does not exist."},
+      {&RemoveFieldFunctionCallback, {u"Contacts", u"Name", u"1", u"1"},
+       "ERROR: RemoveField: Error Removing Field: " + refused},
+      {&RemoveFieldFunctionCallback, {u"", u"Name"},
+       "ERROR: RemoveField: A Field named \"Name\" does not exist in \"Contacts\"."},
+  };
+  for (const std::u16string version : {u"Pro 10.0v3", u"Pro 8.0v1"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(ryxhost::utf8FromUTF16(version) + ": " + c.answer);
+      setHost(51, version.c_str());
+      scriptCatalog();
+      installStore();
+      EXPECT_EQ(call(c.callback, texts(c.parameters)).text(), c.answer);
+      EXPECT_TRUE(queued().empty());
+      for (const auto& request : engine().requests())
+        EXPECT_EQ(request.kind, ryxhost::RecordingEngine::RequestKind::Evaluate)
+            << "no SQL reaches the host";
+    }
+  }
+  // From API 52 on the changes wait in the queue.
+  setHost(52, u"Pro 11.0v1");
   scriptCatalog();
   installStore();
   EXPECT_EQ(call(&AddTableFunctionCallback, texts({u"New", u"A=Text"})).text(),
             "A table named \"New\" was added.");
   EXPECT_EQ(queued(), Strings{"CREATE TABLE \"New\" (\"A\" varchar)"});
-  // Before 8.5 it runs at once, and these hosts run no SQL for a plug-in: the failure is the
-  // answer.
-  setHost(51, u"Pro 8.0v1");
-  scriptCatalog();
-  installStore();
-  EXPECT_EQ(call(&AddTableFunctionCallback, texts({u"New", u"A=Text"})).text(),
-            "ERROR: AddTable: Error Adding Table: Error Executing SQL; FileMaker Error: Function "
-            "referred to is not supported in this context (1225)");
-  EXPECT_TRUE(queued().empty());
 }
 
 TEST_F(SchemaRequestsTest, AFailedHostCallGivesTheGuardsAnswer) {
@@ -665,23 +731,20 @@ TEST_F(SchemaRequestsTest, AddTableDefinitionLines) {
       {u"A=Text\rB=Number\rC=Nothing\rD=Bad", unknownAddTableType("C"), {}},
       {u"A=Text\r\nB=Number\nC=Date", "A table named \"New\" was added.",
        {"CREATE TABLE \"New\" (\"A\" varchar, \"B\" numeric, \"C\" date)"}},
-      // Names with double quotes are refused by the name rule, as are $ ; ' { }.
-      {u"A=Text\rPrice$=Number",
-       "ERROR: AddTable: Invalid Variable Name: Price$; Variable Names cannot contain the "
-       "following: \",',$,{,},;",
-       {}},
-      {u"It's=Text",
-       "ERROR: AddTable: Invalid Variable Name: It's; Variable Names cannot contain the "
-       "following: \",',$,{,},;",
-       {}},
-      {u"say \"hi\"=Text",
-       "ERROR: AddTable: Invalid Variable Name: say \"hi\"; Variable Names cannot contain the "
-       "following: \",',$,{,},;",
-       {}},
-      {u"a;b=Text\rc{=Date", 
-       "ERROR: AddTable: Invalid Variable Name: a;b; Variable Names cannot contain the "
-       "following: \",',$,{,},;",
-       {}},
+      // Names with double quotes are refused by the name rule, as are $ ; ' { }; the refusal
+      // speaks of fields.
+      {u"A=Text\rPrice$=Number", invalidFieldName("Price$"), {}},
+      {u"It's=Text", invalidFieldName("It's"), {}},
+      {u"say \"hi\"=Text", invalidFieldName("say \"hi\""), {}},
+      {u"a;b=Text\rc{=Date", invalidFieldName("a;b"), {}},
+      {u"{x}=Text", invalidFieldName("{x}"), {}},
+      // The host's own columns, in any letter case, after good lines.
+      {u"A=Text\rrowid=Text", hostsColumn("rowid"), {}},
+      {u"RowID=Number", hostsColumn("RowID"), {}},
+      {u"A=Text\r rowmodid =Date", hostsColumn("rowmodid"), {}},
+      // Names that only begin like them are fields like any other.
+      {u"ROWIDS=Text\rRow ID=Number\rMyRowModId=Date", "A table named \"New\" was added.",
+       {"CREATE TABLE \"New\" (\"ROWIDS\" varchar, \"Row ID\" numeric, \"MyRowModId\" date)"}},
       // The name check comes line by line: a bad type before a bad name is what is reported.
       {u"A=Nothing\rPrice$=Number", unknownAddTableType("A"), {}},
       // A field without a name, or a name twice in any letter case: the host would refuse the
@@ -694,7 +757,10 @@ TEST_F(SchemaRequestsTest, AddTableDefinitionLines) {
        "ERROR: AddTable: You must specify the field names and field types for the new table "
        "('FieldDefinitions' parameter).",
        {}},
-      {u"Name=Text\rCity=Text\rname=Date", "ERROR: AddTable: Duplicate Variable Name: name", {}},
+      {u"Name=Text\rCity=Text\rname=Date", "ERROR: AddTable: Duplicate Field Name: name", {}},
+      // Letters beyond a-z are not folded: these are two names.
+      {u"\u00c9t\u00e9=Text\r\u00e9t\u00e9=Text", "A table named \"New\" was added.",
+       {"CREATE TABLE \"New\" (\"\u00c9t\u00e9\" varchar, \"\u00e9t\u00e9\" varchar)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ryxhost::utf8FromUTF16(c.definitions));
@@ -791,6 +857,67 @@ TEST_F(SchemaOnDemoTest, ChangesShowAfterIdle) {
   EXPECT_TRUE(idle());
   EXPECT_EQ(answer(&TOExistsFunctionCallback, {u"Notes"}), "0");
   EXPECT_EQ(answer(&GetTONamesFunctionCallback, {}), "Contacts\rInvoices\rClients");
+}
+
+// The file's tables and fields as the host's own SQL gives them, not through the plug-in.
+std::string catalogOf(ryxhost::SqliteEngine& engine, const std::string& file) {
+  std::string tables, fields;
+  engine.file(file)->executeSQLText("SELECT \"TableName\" FROM \"FileMaker_Tables\"", {}, ",",
+                                    "|", &tables);
+  engine.file(file)->executeSQLText(
+      "SELECT \"TableName\", \"FieldName\" FROM \"FileMaker_Fields\"", {}, "::", "|", &fields);
+  return tables + "\n" + fields;
+}
+
+// Each change that could not happen is answered with its error at once, and the files are
+// as they were after the host's idle time; the same changes in the right form are made.
+TEST_F(SchemaOnDemoTest, ChangesThatCannotHappenAreRefusedAtOnce) {
+  hostdb::Status status;
+  std::shared_ptr<hostdb::File> notes = hostdb::File::create({}, "Notes", &status);
+  ASSERT_TRUE(notes) << status.message;
+  ASSERT_TRUE(engine_->addFile(notes).ok());
+  const std::string sales = catalogOf(*engine_, "Sales");
+  const std::string others = catalogOf(*engine_, "Notes");
+  const struct {
+    fmx::ExternalFunction callback;
+    std::vector<std::u16string> parameters;
+    std::string answer;
+  } cases[] = {
+      {&AddTableFunctionCallback, {u"Nofile.T", u"A=Text"},
+       "ERROR: AddTable: A File named \"Nofile\" is not open."},
+      {&AddTableFunctionCallback, {u"'Notes.fmp12'.T", u"A=Text"},
+       "ERROR: AddTable: A File named \"Notes.fmp12\" is not open."},
+      {&AddFieldFunctionCallback, {u"Nofile.Contacts", u"Q"},
+       "ERROR: AddField: A File named \"Nofile\" is not open."},
+      {&AddFieldFunctionCallback, {u"Nofile.Contacts", u"Q", u"Text", u"0", u"1"},
+       "ERROR: AddField: A File named \"Nofile\" is not open."},
+      {&AddTableFunctionCallback, {u"A\rB", u"A=Text"},
+       "ERROR: AddTable: Invalid Table Name: A\rB; Table Names cannot contain a line break."},
+      {&AddFieldFunctionCallback, {u"Contacts", u"X\rY"},
+       "ERROR: AddField: Invalid Field Name: X\rY; Field Names cannot contain a line break."},
+      {&AddTableFunctionCallback, {u"T9", u"rowid=Text"}, hostsColumn("rowid")},
+      {&AddFieldFunctionCallback, {u"Contacts", u"ROWMODID"}, hostsColumn("ROWMODID", "AddField")},
+      {&AddTableFunctionCallback, {u"T8", u"Price$=Text"},
+       "ERROR: AddTable: Invalid Field Name: Price$; Field Names cannot contain the following: "
+       "\",',$,{,},;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_EQ(answer(c.callback, c.parameters), c.answer);
+    EXPECT_FALSE(idle()) << "nothing waits for the host";
+  }
+  EXPECT_EQ(catalogOf(*engine_, "Sales"), sales);
+  EXPECT_EQ(catalogOf(*engine_, "Notes"), others);
+
+  // A file that is open takes the change, its name in any letter case.
+  EXPECT_EQ(answer(&AddTableFunctionCallback, {u"Notes.Memo", u"Text=Text"}),
+            "A table named \"Memo\" was added.");
+  EXPECT_TRUE(idle());
+  EXPECT_EQ(answer(&AddFieldFunctionCallback, {u"NOTES.Memo", u"N", u"Number", u"0", u"1"}),
+            "A field named \"N\" was added to \"Memo\".");
+  EXPECT_TRUE(idle());
+  EXPECT_EQ(catalogOf(*engine_, "Notes"), "Memo\nMemo::Text|Memo::N");
+  EXPECT_EQ(catalogOf(*engine_, "Sales"), sales);
 }
 
 TEST_F(SchemaOnDemoTest, NamesWithQuotesAndPlaceholders) {

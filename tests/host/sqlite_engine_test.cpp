@@ -485,11 +485,14 @@ TEST_F(SqliteEngineTest, TheFileNameChoosesAmongTheOpenFiles) {
 
   EXPECT_EQ(engine_->fileNames(), (std::vector<std::string>{"Sales", "Notes"}));
   EXPECT_EQ(engine_->addFile(hostdb::File::create({}, "sales", nullptr)).code, hostdb::errors::kNameExists);
+  EXPECT_EQ(eval(u"DatabaseNames"), u"Sales\rNotes");
   ASSERT_TRUE(engine_->setFrontFile("notes").ok());
   EXPECT_EQ(eval(u"Get(FileName) & \"/\" & TableNames(Get(FileName))"), u"Notes/Memo");
+  EXPECT_EQ(eval(u"DatabaseNames"), u"Notes\rSales");
   EXPECT_EQ(sqlText(uR"(SELECT "Text" FROM "Memo")").text, u"hello");
   ASSERT_TRUE(engine_->closeFile("Notes").ok());
   EXPECT_EQ(eval(u"Get(FileName)"), u"Sales");
+  EXPECT_EQ(eval(u"DatabaseNames"), u"Sales");
   EXPECT_EQ(engine_->closeFile("Notes").code, hostdb::errors::kFileMissing);
   ASSERT_TRUE(engine_->closeFile("Sales").ok());
   EXPECT_EQ(sqlText(u"SELECT 1").error, hostdb::errors::kFileMissing);

@@ -44,6 +44,10 @@ TEST_F(EvaluatorTest, CalculationsOfTheCatalogAndLayoutQueries) {
       {"TableNames(\"sales\")", "Contacts\rInvoices\rClients"},
       {"TableNames(\"Other\")", ""},
       {"LayoutIDs(\"Other\")", ""},
+      // A file alone knows only itself; written without parentheses, as the host's reference
+      // writes it, or with empty ones.
+      {"DatabaseNames", "Sales"},
+      {"databasenames & \"|\" & DatabaseNames()", "Sales|Sales"},
   };
   for (const auto& c : cases) EXPECT_EQ(eval(c.calculation), c.expected) << c.calculation;
 }

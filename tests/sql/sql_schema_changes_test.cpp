@@ -133,10 +133,13 @@ class SQLSchemaChangesTest : public ::testing::Test {
     std::vector<std::string> requests;
     std::vector<std::string> queued;
   };
-  Outcome run(const Operation& operation, bool executeNow, const std::vector<SQLAnswer>& answers) {
+  Outcome run(const Operation& operation, bool executeNow, const std::vector<SQLAnswer>& answers,
+              const std::vector<ryxhost::EvalAnswer>& evaluations = {}) {
     engine().reset();
     installStore(true);
     for (std::size_t i = 0; i < answers.size(); ++i) engine().answerSQL(i + 1, answers[i]);
+    for (std::size_t i = 0; i < evaluations.size(); ++i)
+      engine().answerEvaluation(i + 1, evaluations[i]);
     Outcome outcome;
     outcome.error = show(operation(*environment_, executeNow));
     for (const std::u16string& s : engine().statements())
@@ -291,6 +294,93 @@ TEST_F(SQLSchemaChangesTest, RemoveField) {
        {"ALTER TABLE \"a\"\"b\" DROP \"c\"\"d\""}},
   };
   expectCases(cases);
+}
+
+// When the catalog of a file the caller named cannot be read, the host's list of open files
+// tells whether that file is open; only then, and only for the adding operations.
+TEST_F(SQLSchemaChangesTest, AFileThatIsNotOpenTakesNoChange) {
+  const auto open = [](const char16_t* names) {
+    return ryxhost::EvalAnswer{0, HostValue::fromText(names)};
+  };
+  const ryxhost::EvalAnswer unknown{1224, HostValue::fromText(u"")};
+  const RyxVariableArray definitions = columns({{u"a", u"varchar"}});
+  const auto addTableIn = [&](const char16_t* file) -> Operation {
+    return [=](const fmx::ExprEnv& env, bool now) {
+      return sqlAddTable(env, uc(file), u"People"_uc, definitions, now);
+    };
+  };
+  const auto addFieldIn = [](const char16_t* file, bool skipTableCheck) -> Operation {
+    return [=](const fmx::ExprEnv& env, bool now) {
+      return sqlAddField(env, uc(file), u"People"_uc, u"Born"_uc, u"date"_uc, skipTableCheck, now);
+    };
+  };
+  const std::string create = "CREATE TABLE \"People\" (\"a\" varchar)";
+  const std::string alter = "ALTER TABLE \"People\" ADD \"Born\" date";
+  const struct {
+    const char* what;
+    Operation operation;
+    std::vector<SQLAnswer> answers;
+    std::vector<ryxhost::EvalAnswer> evaluations;
+    const char* error;
+    Strings requests;
+    std::size_t calculations;
+    Strings queued;
+  } cases[] = {
+      {"table, not open", addTableIn(u" Nofile "), {refused()}, {open(u"Sales\rNotes")},
+       "A File named \" Nofile \" is not open.", {"tables?"}, 1, {}},
+      {"table, open in another letter case", addTableIn(u"notes"), {refused()},
+       {open(u"Sales\rNotes")}, "", {"tables?"}, 1, {create}},
+      {"table, open list unknown", addTableIn(u"Nofile"), {refused()}, {unknown}, "",
+       {"tables?"}, 1, {create}},
+      {"table, the calling file", addTableIn(u""), {refused()}, {}, "", {"tables?"}, 0, {create}},
+      {"table, catalog read", addTableIn(u"Notes"), {tables({})}, {}, "", {"tables?"}, 0, {create}},
+      {"field, not open", addFieldIn(u"Nofile", false), {refused()}, {open(u"Sales")},
+       "A File named \"Nofile\" is not open.", {"tables?"}, 1, {}},
+      {"field, open", addFieldIn(u"Notes", false), {refused()}, {open(u"Sales\rNotes")},
+       "A Table named \"People\" does not exist.", {"tables?"}, 1, {}},
+      {"field, table check skipped, not open", addFieldIn(u"Nofile", true), {refused()},
+       {open(u"Sales")}, "A File named \"Nofile\" is not open.", {"field?"}, 1, {}},
+      {"field, table check skipped, open", addFieldIn(u"Notes", true), {refused()},
+       {open(u"Notes")}, "", {"field?"}, 1, {alter}},
+      {"field, catalog read", addFieldIn(u"Notes", false), {tables({u"People"}), field(false)}, {},
+       "", {"tables?", "field?"}, 0, {alter}},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.operation, false, c.answers, c.evaluations);
+    EXPECT_EQ(outcome.error, c.error) << c.what;
+    EXPECT_EQ(outcome.requests, c.requests) << c.what;
+    EXPECT_EQ(outcome.queued, c.queued) << c.what;
+    EXPECT_EQ(engine().calculations(),
+              std::vector<std::u16string>(c.calculations, u"DatabaseNames"))
+        << c.what;
+  }
+}
+
+// Below extension API 52 nothing is queued: the host's refusal is the answer at once, before
+// the adding operations' checks, after the removing operations' ones.
+TEST_F(SQLSchemaChangesTest, NoSQLBelowExtensionAPI52) {
+  setPluginHostFacts(51, 1, u"Pro 10.0v3"_uc);
+  const char* const addingTable =
+      "Error Adding Table: Error Executing SQL; FileMaker Error: Function referred to is not "
+      "supported in this context (1225)";
+  const std::vector<Case> cases = {
+      {"add table", addTable(u"People", columns({{u"a", u"varchar"}})), false, {}, addingTable,
+       {}, {}},
+      {"add table at once", addTable(u"People", columns({{u"a", u"varchar"}})), true, {},
+       addingTable, {}, {}},
+      {"add field", addField(u"People", u"Born", u"date"), false, {},
+       "Error Adding Field: Error Executing SQL; FileMaker Error: Function referred to is not "
+       "supported in this context (1225)",
+       {}, {}},
+      {"remove table", removeTable(u"People"), false, {}, "A Table named \"People\" does not exist.",
+       {}, {}},
+      {"remove field", removeField(u"People", u"Born", true, true), false, {},
+       "Error Removing Field: Error Executing SQL; FileMaker Error: Function referred to is not "
+       "supported in this context (1225)",
+       {}, {}},
+  };
+  expectCases(cases);
+  EXPECT_TRUE(engine().calculations().empty());
 }
 
 // A statement the queue cannot take is an error, not a success.

@@ -1,0 +1,32 @@
+// The names that AddTable and AddField refuse before anything is sent to the host, because
+// the change they ask for could never be made or could not be reached afterwards: names with a
+// line break (the catalog's lists are lines, so such a name reads as two), field names the host
+// keeps for its own columns, and, for AddTable's field definitions, the name rule of the
+// name=value syntax and names given twice. Each refusal names the table or field concerned.
+#pragma once
+
+#include <cstddef>
+#include <unordered_set>
+
+#include "core/text/ucstring.h"
+
+// "Invalid Table Name: " + name + "; Table Names cannot contain a line break." for a name that
+// holds a carriage return or a line feed; empty otherwise.
+ucstring schemaTableNameError(const ucstring& name);
+
+// A field name with a line break, or one of the host's own columns (ROWID, ROWMODID, any
+// letter case): "Invalid Field Name: " + name + "; ..."; empty otherwise.
+ucstring schemaFieldNameError(const ucstring& name);
+
+// The field names of one new table, checked one at a time in line order, in constant time
+// each: schemaFieldNameError, then the characters the name rule refuses ($ ; ' " { }), then a
+// name already given (a-z folded): "Duplicate Field Name: " + name. Names come trimmed.
+class NewTableFieldNames {
+ public:
+  // Room for `expected` names, so that adding them never rehashes.
+  explicit NewTableFieldNames(std::size_t expected) { seen_.reserve(expected); }
+  ucstring add(const ucstring& name);
+
+ private:
+  std::unordered_set<ucstring> seen_;  // upper-cased a-z
+};
