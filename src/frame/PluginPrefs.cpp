@@ -689,46 +689,43 @@ ucstring PluginPrefs::checkPrefName(const ucstring& name) {
 ucstring PluginPrefs::setStringPref(const ucstring& name, const ucstring& value) {
   ucstring error = checkPrefName(name);
   if (!error.empty()) return error;
+  noteChanged(name);
   RyxVariableList::iterator entry;
   if (mutableSystemPrefs().mutableVariableWithName(name, entry)) {
     makeString(*entry, value);
-    noteChanged(name);
     return ucstring();
   }
   mutableSystemPrefs().addStringVariable(name, value, true);
-  noteChanged(name);
   return ucstring();
 }
 
 ucstring PluginPrefs::setListPref(const ucstring& name, const ucstring& value) {
   ucstring error = checkPrefName(name);
   if (!error.empty()) return error;
+  noteChanged(name);
   RyxVariableList::iterator entry;
   if (mutableSystemPrefs().mutableVariableWithName(name, entry)) {
     entry->clear(false);
     entry->setType(RyxVariableTypeList);
     stringlistAppendLines(&entry->mutableListValue(), value);
-    noteChanged(name);
     return ucstring();
   }
   mutableSystemPrefs().addListVariable(name, value, true);
-  noteChanged(name);
   return ucstring();
 }
 
 ucstring PluginPrefs::setBooleanPref(const ucstring& name, bool value) {
   ucstring error = checkPrefName(name);
   if (!error.empty()) return error;
+  noteChanged(name);
   RyxVariableList::iterator entry;
   if (mutableSystemPrefs().mutableVariableWithName(name, entry)) {
     entry->clear(false);
     entry->setType(RyxVariableTypeInteger);
     entry->_setIntegerValue(value ? 1 : 0);
-    noteChanged(name);
     return ucstring();
   }
   mutableSystemPrefs().addIntegerVariable(name, value ? 1L : 0L, true);
-  noteChanged(name);
   return ucstring();
 }
 
@@ -849,13 +846,13 @@ ucstring PluginPrefsEx::save() {
 ucstring PluginPrefsEx::setPasswordPref(const ucstring& name, const ucstring& value) {
   ucstring error = checkPrefName(name);
   if (!error.empty()) return error;
+  noteChanged(name);
   const ucstring scrambled = widenBytes(encryptPassword(ucstringToUTF8String(value)));
   RyxVariableList::iterator entry;
   if (findEntry(mutableLocalPrefs(), mutableSystemPrefs(), name, &entry))
     makeString(*entry, scrambled);
   else
     mutableSystemPrefs().addVariable(stringVariable(name, scrambled), true);
-  noteChanged(name);
   return ucstring();
 }
 
