@@ -220,7 +220,6 @@ class PluginPrefs {
     bool debugMode = false;
     bool extraDebugInfo = false;
     bool useSystemLog = false;
-    bool operator==(const DebugSwitches&) const = default;
   };
   static DebugSwitches currentDebugSwitches();
 
