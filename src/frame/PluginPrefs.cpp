@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/log/DebugLog.h"
+#include "core/threads/Clock.h"
 #include "core/variables/PasswordScramble.h"
 #include "core/files/RyxStream.h"
 #include "core/text/StringConcatenator.h"
@@ -13,6 +14,7 @@
 #include "mac/FileReplace.h"
 #include "mac/FileSystem.h"
 #include "mac/FolderWatch.h"
+#include "mac/SharedFile.h"
 
 namespace {
 
@@ -40,6 +42,15 @@ constexpr char16_t kCouldNotRead[] = u"Could not Read Prefs: ";
 constexpr char16_t kParseError[] = u"Error Parsing Prefs: ";
 constexpr char16_t kCouldNotKeep[] = u"Could not Keep the Unreadable Prefs File: ";
 const ucstring kUnreadableSuffix = u".unreadable"_uc;
+const ucstring kLockFileName = u".Ryx Tavrel Prefs.lock"_uc;
+constexpr char16_t kCouldNotLock[] = u"Could not Lock the Prefs File: ";
+constexpr char16_t kLockTimedOut[] = u"Timed out waiting for another process to save the Prefs: ";
+
+// How long a save waits for another process's save, and how often it asks meanwhile. A save
+// holds the lock for a read and a write of a small file; only a process stopped in the middle
+// holds it longer.
+constexpr long kSaveLockMilliseconds = 10000;
+constexpr long kSaveLockRetryMilliseconds = 10;
 
 // The reference of a check that finds no newer file: 2000-01-02 00:00:00, one day after the
 // starting loadTime, so that a first check without a file still counts as due.
@@ -124,6 +135,39 @@ std::string narrowUnits(const ucstring& units) {
   return bytes;
 }
 
+// The lock that one save at a time holds, across processes: an advisory lock on a file of its
+// own beside the preferences file. The preferences file itself would not do, as each save
+// replaces it with a new file under the same name.
+class SaveLock {
+ public:
+  SaveLock() = default;
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+  ~SaveLock() { unlockItem(handle_); }
+
+  // Empty text once held; else why not.
+  ucstring take(const RyxFileRef& folder) {
+    RyxFileRef file = folder;
+    file.addItem(kLockFileName);
+    const std::string path = posixPathOf(file);
+    RyxSteadyClock& clock = ryxSteadyClock();
+    const timespec deadline = ryxDeadlineAfter(clock.now(), kSaveLockMilliseconds);
+    for (;;) {
+      const OSErr result = tryLockItem(path.c_str(), &handle_);
+      if (result == noErr) return ucstring();
+      if (result != fBsyErr)
+        return StrCat(kCouldNotLock) + ucstringFromUTF8String(path) + u"; MacError: " +
+               RyxFileRef::ucstringFromMacError(result);
+      if (ryxDeadlinePassed(clock.now(), deadline))
+        return StrCat(kLockTimedOut) + ucstringFromUTF8String(path);
+      clock.pause(kSaveLockRetryMilliseconds);
+    }
+  }
+
+ private:
+  int handle_ = -1;
+};
+
 }  // namespace
 
 // ---- PluginPrefs ---------------------------------------------------------------------------
@@ -131,6 +175,7 @@ std::string narrowUnits(const ucstring& units) {
 PluginPrefs::PluginPrefs() {
   const std::unique_ptr<FunctionDebug> debug = traceScope(__LINE__, "PluginPrefs Constructor");
   loadTime_.encodeDateTime({2000, 1, 1, 0, 0, 0, 0});
+  seenSwitches_ = currentDebugSwitches();
 }
 
 PluginPrefs::~PluginPrefs() { FolderWatchDispose(watch_); }
@@ -331,6 +376,7 @@ bool PluginPrefs::needToLoad(bool force, RyxDateTime* reference, const DiskFacts
       date = RyxDateTime();
       setFoundSystemPrefsLastTime(false);
       mutableSystemPrefs().mutableVariableArray().clear();
+      noteFileSeen(FileContent::Missing, ucstringlist());
     }
   }
 
@@ -340,36 +386,154 @@ bool PluginPrefs::needToLoad(bool force, RyxDateTime* reference, const DiskFacts
   return due;
 }
 
-bool PluginPrefs::readPrefsFile(RyxFileRef& file, const char* context) {
-  unreadable_.clear();
-  keptAs_.clear();
-  unreadablePath_ = posixPathOf(file);
-  const ucstring path = ucstringFromUTF8String(unreadablePath_);
+PluginPrefs::FileContent PluginPrefs::readPrefsContent(RyxFileRef& file,
+                                                      const char* context) const {
+  FileContent content;
+  content.path = posixPathOf(file);
+  const ucstring path = ucstringFromUTF8String(content.path);
   // Only a plain file is opened: a pipe would wait for a writer, a device never ends.
   ItemKind kind = ItemKind::Missing;
-  if (itemKind(unreadablePath_.c_str(), &kind) != noErr || kind != ItemKind::RegularFile) {
-    if (kind == ItemKind::Missing) return false;
-    unreadable_ = StrCat(kNotAPlainFile) + path;
-    debugLine(__LINE__, StrCat(ucstringFromUTF8CStr(context)) + u": " + unreadable_);
-    return false;
+  if (itemKind(content.path.c_str(), &kind) != noErr || kind != ItemKind::RegularFile) {
+    if (kind == ItemKind::Missing) return content;
+    content.kind = FileContent::Unreadable;
+    content.reason = StrCat(kNotAPlainFile) + path;
+    debugLine(__LINE__, StrCat(ucstringFromUTF8CStr(context)) + u": " + content.reason);
+    return content;
   }
 
-  ucstringlist lines;
-  const ucstring readError = stringlistLoadFromFile(&lines, file, RyxStreamCharacterSetUTF8);
+  const ucstring readError = stringlistLoadFromFile(&content.lines, file, RyxStreamCharacterSetUTF8);
   if (!readError.empty()) {
-    // What a failed read gave is not the file: the set stays as it was.
-    unreadable_ = StrCat(kCouldNotRead) + readError;
-    debugLine(__LINE__, StrCat(ucstringFromUTF8CStr(context)) + u": " + unreadable_);
+    // What a failed read gave is not the file.
+    content.lines.clear();
+    content.kind = FileContent::Unreadable;
+    content.reason = StrCat(kCouldNotRead) + readError;
+    debugLine(__LINE__, StrCat(ucstringFromUTF8CStr(context)) + u": " + content.reason);
+    return content;
+  }
+  content.kind = FileContent::Lines;
+  return content;
+}
+
+bool PluginPrefs::takeContent(const FileContent& content, const char* context) {
+  unreadable_.clear();
+  keptAs_.clear();
+  unreadablePath_ = content.path;
+  if (content.kind == FileContent::Unreadable) {
+    // The set stays as it was.
+    unreadable_ = content.reason;
     return false;
   }
-  if (lines.empty()) return false;
+  if (content.kind == FileContent::Missing || content.lines.empty()) return false;
   mutableSystemPrefs().mutableVariableArray().clear();
-  const ucstring error = mutableSystemPrefs().parseVariables(lines, true, false, true);
+  changedNames_.clear();
+  const ucstring error = mutableSystemPrefs().parseVariables(content.lines, true, false, true);
   if (!error.empty()) {
     unreadable_ = StrCat(kParseError) + error;
     debugLine(__LINE__, StrCat(ucstringFromUTF8CStr(context)) + kErrorParsing + error);
   }
   return true;
+}
+
+bool PluginPrefs::readPrefsFile(RyxFileRef& file, const char* context) {
+  return takeContent(readPrefsContent(file, context), context);
+}
+
+void PluginPrefs::noteChanged(const ucstring& name) {
+  const ucstring key = stringNormalize(name);
+  for (const ucstring& changed : changedNames_)
+    if (changed == key) return;
+  changedNames_.push_back(key);
+}
+
+void PluginPrefs::noteFileSeen(FileContent::Kind kind, const ucstringlist& lines) {
+  switch (kind) {
+    case FileContent::Missing:
+      seen_ = Seen::Missing;
+      break;
+    case FileContent::Lines:
+      seen_ = Seen::Lines;
+      break;
+    case FileContent::Unreadable:
+      seen_ = Seen::Unreadable;
+      break;
+  }
+  seenLines_ = lines;
+  seenSwitches_ = currentDebugSwitches();
+}
+
+PluginPrefs::DebugSwitches PluginPrefs::currentDebugSwitches() {
+  return DebugSwitches{debugMode() == DebugModeTypeOn, extraDebugInfo(), useSystemLog()};
+}
+
+void PluginPrefs::takeOtherProcessesChanges() {
+  // An object that never looked at the file writes its set as a whole.
+  if (seen_ == Seen::Unknown) return;
+  RyxFileRef file = systemPathRef();
+  FileContent now;
+  if (findPrefsFile(&file)) now = readPrefsContent(file, "PluginPrefs::save");
+  const bool unchanged =
+      (now.kind == FileContent::Missing && seen_ == Seen::Missing) ||
+      (now.kind == FileContent::Lines && seen_ == Seen::Lines && now.lines == seenLines_) ||
+      (now.kind == FileContent::Unreadable && seen_ == Seen::Unreadable);
+  if (unchanged) return;
+
+  // A file that cannot be read whole now is kept beside by the save, which writes this
+  // object's set as it does for any unreadable file.
+  const auto unreadable = [this, &now](const ucstring& reason) {
+    unreadable_ = reason;
+    unreadablePath_ = now.path;
+    keptAs_.clear();
+  };
+  if (now.kind == FileContent::Unreadable) return unreadable(now.reason);
+  RyxVariableArray disk;
+  if (now.kind == FileContent::Lines) {
+    const ucstring error = disk.parseVariables(now.lines, true, false, true);
+    if (!error.empty()) {
+      debugLine(__LINE__, StrCat(u"PluginPrefs::save") + kErrorParsing + error);
+      return unreadable(StrCat(kParseError) + error);
+    }
+  }
+
+  // The file this object could not read has been replaced since: nothing of it is left to keep.
+  if (seen_ != Seen::Unreadable) {
+    unreadable_.clear();
+    keptAs_.clear();
+  }
+
+  // This object's own changes on top of the file.
+  for (const ucstring& name : changedNames_) {
+    RyxVariableList::const_iterator mine;
+    if (!systemPrefs().variableWithName(name, mine)) {
+      disk.removeVariable(name);
+      continue;
+    }
+    RyxVariableList::iterator theirs;
+    if (disk.mutableVariableWithName(name, theirs))
+      *theirs = *mine;
+    else
+      disk.addVariable(*mine, true);
+  }
+  mutableSystemPrefs() = std::move(disk);
+
+  // A debug switch this process did not change since it last read or wrote the file is the
+  // file's, applied as a load applies it; the save then writes it back as it is.
+  const DebugSwitches current = currentDebugSwitches();
+  const auto fileSays = [this](const ucstring& key) {
+    RyxVariableList::const_iterator entry;
+    return findEntry(localPrefs(), systemPrefs(), key, &entry) && entry->variableAsBoolean();
+  };
+  if (current.debugMode == seenSwitches_.debugMode && fileSays(kDebugModeKey) != current.debugMode) {
+    if (current.debugMode)
+      setDebugMode(DebugModeTypeOff, ucstring(), ucstring(), ucstring());
+    else
+      setDebugMode(DebugModeTypeOn, kProductFolder, u"2.1.0"_uc, u"5.4.4.1"_uc);
+  }
+  if (current.extraDebugInfo == seenSwitches_.extraDebugInfo &&
+      fileSays(kExtraDebugInfoKey) != current.extraDebugInfo)
+    setExtraDebugInfo(!current.extraDebugInfo);
+  if (current.useSystemLog == seenSwitches_.useSystemLog &&
+      fileSays(kUseSystemLogKey) != current.useSystemLog)
+    setUseSystemLog(!current.useSystemLog);
 }
 
 ucstring PluginPrefs::keepUnreadableFile(const RyxFileRef& file) {
@@ -411,9 +575,13 @@ bool PluginPrefs::load(bool force) {
   // What needToLoad just saw is what is there; only a forced load inside the 60 seconds has
   // not looked yet.
   if (!facts) facts = &lookAtDisk(false);
-  if (!facts->folderFound || !facts->fileFound) return false;
+  if (!facts->folderFound || !facts->fileFound) {
+    noteFileSeen(FileContent::Missing, ucstringlist());
+    return false;
+  }
   RyxFileRef file = facts->file;
-  readPrefsFile(file, "PluginPrefs::load");
+  const FileContent content = readPrefsContent(file, "PluginPrefs::load");
+  takeContent(content, "PluginPrefs::load");
 
   const auto isOn = [this](const ucstring& key) {
     RyxVariableList::const_iterator entry;
@@ -426,6 +594,7 @@ bool PluginPrefs::load(bool force) {
   setExtraDebugInfo(isOn(kExtraDebugInfoKey));
   setUseSystemLog(isOn(kUseSystemLogKey));
 
+  noteFileSeen(content.kind, content.lines);
   mutableLoadTime() = reference;
   setLastCheckTime(reference.seconds());
   return true;
@@ -438,6 +607,16 @@ ucstring PluginPrefs::save() {
     if (debug) debug->output(__LINE__, error);
     return error;
   }
+  // Held from the look at the file to its replacement, so that no other process saves in
+  // between.
+  SaveLock lock;
+  const ucstring lockError = lock.take(systemPathRef());
+  if (!lockError.empty()) {
+    const ucstring error = StrCat(kCouldNotSave) + lockError;
+    if (debug) debug->output(__LINE__, error);
+    return error;
+  }
+  takeOtherProcessesChanges();
 
   const struct {
     const ucstring& key;
@@ -477,12 +656,19 @@ ucstring PluginPrefs::save() {
   if (!error.empty()) {
     error = StrCat(kCouldNotSave) + error;
     if (debug) debug->output(__LINE__, error);
-  } else if (replacesUnreadable) {
-    if (!keptAs_.empty())
-      saveNotice_ = StrCat(u"The Prefs File could not be read (") + unreadable_ +
-                    u"), so it was kept as \"" + keptAs_ + u"\" before it was replaced.";
-    unreadable_.clear();
-    keptAs_.clear();
+  } else {
+    if (replacesUnreadable) {
+      if (!keptAs_.empty())
+        saveNotice_ = StrCat(u"The Prefs File could not be read (") + unreadable_ +
+                      u"), so it was kept as \"" + keptAs_ + u"\" before it was replaced.";
+      unreadable_.clear();
+      keptAs_.clear();
+    }
+    changedNames_.clear();
+    if (stringlistIsBlank(lines))
+      noteFileSeen(FileContent::Missing, ucstringlist());
+    else
+      noteFileSeen(FileContent::Lines, lines);
   }
 
   // The file's own date, so that a save does not cause a reload.
@@ -503,6 +689,7 @@ ucstring PluginPrefs::checkPrefName(const ucstring& name) {
 ucstring PluginPrefs::setStringPref(const ucstring& name, const ucstring& value) {
   ucstring error = checkPrefName(name);
   if (!error.empty()) return error;
+  noteChanged(name);
   RyxVariableList::iterator entry;
   if (mutableSystemPrefs().mutableVariableWithName(name, entry)) {
     makeString(*entry, value);
@@ -515,6 +702,7 @@ ucstring PluginPrefs::setStringPref(const ucstring& name, const ucstring& value)
 ucstring PluginPrefs::setListPref(const ucstring& name, const ucstring& value) {
   ucstring error = checkPrefName(name);
   if (!error.empty()) return error;
+  noteChanged(name);
   RyxVariableList::iterator entry;
   if (mutableSystemPrefs().mutableVariableWithName(name, entry)) {
     entry->clear(false);
@@ -529,6 +717,7 @@ ucstring PluginPrefs::setListPref(const ucstring& name, const ucstring& value) {
 ucstring PluginPrefs::setBooleanPref(const ucstring& name, bool value) {
   ucstring error = checkPrefName(name);
   if (!error.empty()) return error;
+  noteChanged(name);
   RyxVariableList::iterator entry;
   if (mutableSystemPrefs().mutableVariableWithName(name, entry)) {
     entry->clear(false);
@@ -555,6 +744,16 @@ bool PluginPrefs::booleanPref(const ucstring& name, bool defaultValue) const {
   RyxVariableList::const_iterator entry;
   if (systemPrefs().variableWithName(name, entry)) return entry->variableAsBoolean();
   return defaultValue;
+}
+
+PluginPrefs::Snapshot PluginPrefs::snapshot() const {
+  return Snapshot{localPrefs(), systemPrefs(), changedNames_};
+}
+
+void PluginPrefs::restore(const Snapshot& snapshot) {
+  mutableLocalPrefs() = snapshot.localPrefs;
+  mutableSystemPrefs() = snapshot.systemPrefs;
+  changedNames_ = snapshot.changedNames;
 }
 
 bool PluginPrefs::getSystemPrefsPath(RyxFileRef* out, bool keepVersion) {
@@ -647,6 +846,7 @@ ucstring PluginPrefsEx::save() {
 ucstring PluginPrefsEx::setPasswordPref(const ucstring& name, const ucstring& value) {
   ucstring error = checkPrefName(name);
   if (!error.empty()) return error;
+  noteChanged(name);
   const ucstring scrambled = widenBytes(encryptPassword(ucstringToUTF8String(value)));
   RyxVariableList::iterator entry;
   if (findEntry(mutableLocalPrefs(), mutableSystemPrefs(), name, &entry))

@@ -26,6 +26,17 @@
 // calls save. The object has no lock: every user holds the plug-in configuration lock around
 // load, get, set and save.
 //
+// Several processes of one user (two copies of the host, or the host and a runtime) share the
+// file. A save takes the lock file ".Ryx Tavrel Prefs.lock" beside it (an advisory lock that
+// the kernel gives back when its holder ends, however it ends), waiting up to 10 seconds for
+// another process's save to finish. Under the lock it reads the file, whatever the 60-second
+// rule says; when that is no longer what this object last read or wrote, the set becomes the
+// file's with this object's own changes on top: the entries its set operations touched since
+// then, and each debug switch that changed in this process since then. The other debug
+// switches are the file's, and are applied as a load applies them. Then it writes and releases
+// the lock. So no save drops what another process saved after this one read the file. (An
+// object that has never read the file writes its set as a whole.)
+//
 // Usage:
 //   prefs->load(false);
 //   bool addHelp = prefs->booleanPref(u"AddHelp"_uc, true);
@@ -35,10 +46,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/dates/RyxDateTime.h"
 #include "core/files/RyxFileRef.h"
 #include "core/variables/RyxVariable.h"
+#include "core/text/StringList.h"
 #include "core/text/ucstring.h"
 
 struct FolderWatch;
@@ -87,7 +100,9 @@ class PluginPrefs {
   // Writes the set, with the three debug keys taken from the debug log's settings, into the
   // file, creating the folders; a set without lines deletes the file instead. The file is
   // replaced as a whole or not at all: on failure the old file stays and the error text comes
-  // back ("Could not Save Prefs: " + the reason); empty on success.
+  // back ("Could not Save Prefs: " + the reason, such as "Timed out waiting for another
+  // process to save the Prefs: " + the lock file's path); empty on success. What another
+  // process saved meanwhile is kept (see above).
   virtual ucstring save();
 
   // Finds, and with `create` makes, the preferences folder; true when it exists.
@@ -123,6 +138,15 @@ class PluginPrefs {
   // Empty text when `name` can be stored and read back, else the refusal above.
   static ucstring checkPrefName(const ucstring& name);
 
+  // What a failed save can be undone to: both sets and the changes not yet saved.
+  struct Snapshot {
+    RyxVariableArray localPrefs;
+    RyxVariableArray systemPrefs;
+    std::vector<ucstring> changedNames;
+  };
+  Snapshot snapshot() const;
+  void restore(const Snapshot& snapshot);
+
   // Why the file last found could not be read whole (it could not be opened or read, it is
   // no plain file, or it parsed only part-way); empty when it could. Such a file is never
   // overwritten: the first save that replaces it keeps it first beside it under the name
@@ -136,6 +160,10 @@ class PluginPrefs {
   // Empties systemPrefs and parses the file's lines into it; `context` names the caller in
   // the debug line of a parse error. False when the file could not be read or held no line.
   bool readPrefsFile(RyxFileRef& file, const char* context);
+
+  // Notes that the entry of that name was set or removed in memory: a save puts it on top of
+  // what another process saved.
+  void noteChanged(const ucstring& name);
 
   // What a look at the disk found: the preferences folder (generateSystemPath), the file in it
   // (findPrefsFile) and the file's date in whole local seconds.
@@ -171,6 +199,30 @@ class PluginPrefs {
   // success (also when nothing is there to keep).
   ucstring keepUnreadableFile(const RyxFileRef& file);
 
+  // What a read of the file found, without changing the object.
+  struct FileContent {
+    enum Kind { Missing, Lines, Unreadable } kind = Missing;
+    ucstringlist lines;
+    ucstring reason;   // why it could not be read
+    std::string path;  // the file system's path of the file read
+  };
+  FileContent readPrefsContent(RyxFileRef& file, const char* context) const;
+  // readPrefsFile on what was read.
+  bool takeContent(const FileContent& content, const char* context);
+  // Under the save's lock: when the file is no longer what this object last read or wrote,
+  // the set becomes the file's with this object's own changes on top.
+  void takeOtherProcessesChanges();
+  // Remembers the file as this object has just read or written it.
+  void noteFileSeen(FileContent::Kind kind, const ucstringlist& lines);
+
+  // The debug log's three switches.
+  struct DebugSwitches {
+    bool debugMode = false;
+    bool extraDebugInfo = false;
+    bool useSystemLog = false;
+  };
+  static DebugSwitches currentDebugSwitches();
+
   ucstring unreadable_;
   std::string unreadablePath_;  // the file system's path of the file that could not be read
   ucstring keptAs_;             // the name it was kept under, once kept
@@ -186,6 +238,13 @@ class PluginPrefs {
   bool fileIsLink_ = false;
   int looksWithoutWatch_ = 0;
   std::uint64_t watchGeneration_ = 0;
+  // The file as this object last read or wrote it (Unknown before it first looked), the
+  // debug switches as they were then, and the names of the entries set since.
+  enum class Seen { Unknown, Missing, Lines, Unreadable };
+  Seen seen_ = Seen::Unknown;
+  ucstringlist seenLines_;
+  DebugSwitches seenSwitches_;
+  std::vector<ucstring> changedNames_;
   RyxVariableArray localPrefs_;
   RyxVariableArray systemPrefs_;
   ucstring localPath_;

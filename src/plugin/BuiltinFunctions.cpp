@@ -113,8 +113,7 @@ RyxVariable configureSet(PluginPrefsEx& prefs, const ucstring& name, const ucstr
                          const ucstring& value) {
   const bool addHelpBefore = prefs.booleanPref(u"AddHelp"_uc, true);
   // What a failed save puts back, so that the answer and the state agree.
-  const RyxVariableArray systemBefore = prefs.systemPrefs();
-  const RyxVariableArray localBefore = prefs.localPrefs();
+  const PluginPrefs::Snapshot before = prefs.snapshot();
   const DebugModeType debugBefore = debugMode();
   const bool extraBefore = extraDebugInfo();
   const bool systemLogBefore = useSystemLog();
@@ -146,8 +145,7 @@ RyxVariable configureSet(PluginPrefsEx& prefs, const ucstring& name, const ucstr
   // The file also keeps the debug switches, so it is written after every SET.
   const ucstring saveError = prefs.save();
   if (!saveError.empty()) {
-    prefs.mutableSystemPrefs() = systemBefore;
-    prefs.mutableLocalPrefs() = localBefore;
+    prefs.restore(before);
     if (debugMode() != debugBefore) {
       if (debugBefore == DebugModeTypeOn)
         setDebugMode(DebugModeTypeOn, uc(kPluginName), uc(kPluginVersion), uc(kCoreVersion));

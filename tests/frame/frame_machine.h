@@ -32,6 +32,7 @@ inline const std::string kPrefsFolder = "/Users/user/Library/Preferences";
 inline const std::string kProductFolder = kPrefsFolder + "/Ryx/Ryx Tavrel";
 inline const std::string kVersionFolder = kProductFolder + "/2.1";
 inline const std::string kPrefsFile = kVersionFolder + "/Ryx Tavrel Prefs";
+inline const std::string kPrefsLockFileName = ".Ryx Tavrel Prefs.lock";
 
 class FrameMachine : public FileRefMachine {
  protected:
@@ -91,10 +92,13 @@ class FrameMachine : public FileRefMachine {
     if (stat(host(path).c_str(), &info) != 0) return -1;
     return static_cast<long long>(info.st_mtime);
   }
+  // The items of a folder, less the preferences' lock file, which every save leaves (it is
+  // never removed, so that two processes always lock the same file).
   std::set<std::string> names(const std::string& folder) const {
     std::set<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(host(folder)))
-      found.insert(entry.path().filename().string());
+      if (entry.path().filename() != kPrefsLockFileName)
+        found.insert(entry.path().filename().string());
     return found;
   }
 

@@ -12,10 +12,10 @@
 #include "core/system/MacHelpers.h"
 #include "core/dates/RyxDateTime.h"
 #include "core/files/RyxFileRef.h"
-#include "core/files/RyxFileStream.h"
 #include "core/threads/RyxLock.h"
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
+#include "mac/SharedFile.h"
 #include "mac/SystemLog.h"
 
 namespace debug_internal {
@@ -227,28 +227,27 @@ std::string newLogFileName(const RyxDateTime& when, long threadID) {
 
 // Appends the line to the thread's file in `folder`, starting a new file (with the column
 // header) when the thread has none there. A failed step drops the line.
+//
+// Another process whose thread has the same id, logging in the same second, picks the same
+// name: so every line goes out in one write in append mode, which lands whole at the end
+// whoever else writes, and a new file appears with its header already in it, so that no
+// process truncates what another wrote or puts a line before the header.
 void appendToLogFile(const RyxFileRef& folder, DebugVariables* entry, const RyxDateTime& when,
                      long threadID, const std::string& line, bool sessions) {
   RyxFileRef directory = folder;
   if (!entry->fileName.empty() && !directory.fileExists(&entry->fileName))
     entry->fileName.clear();
-  if (entry->fileName.empty())
-    entry->fileName = ucstringFromUTF8String(newLogFileName(when, threadID));
+  const bool started = !entry->fileName.empty();
+  if (!started) entry->fileName = ucstringFromUTF8String(newLogFileName(when, threadID));
 
   RyxFileRef file = directory;
   file.addItem(entry->fileName);
-  RyxFileStream stream(0);
-  if (directory.fileExists(&entry->fileName)) {
-    if (!stream.attachToFile(file, RyxFileStreamModeWrite, nullptr)) return;
-    if (!stream.reposition(0, RyxStreamDirectionFromEnd)) return;
-    stream.writeLine(line, StringLineEndingTypeCR);
-    return;
-  }
-  if (!directory.createFile(&entry->fileName, true)) return;
-  if (!stream.attachToFile(file, RyxFileStreamModeWrite, nullptr)) return;
-  if (!stream.resize(0, RyxStreamDirectionFromStart)) return;
-  stream.writeLine(columnHeader(sessions), StringLineEndingTypeCR);
-  stream.writeLine(line, StringLineEndingTypeCR);
+  const std::string path = ucstringToUTF8String(file.pathAsString(RyxFileRefPathStylePOSIX, true));
+  const std::string bytes = line + '\r';
+  if (started && appendToItem(path.c_str(), bytes) != fnfErr) return;
+  const OSErr made =
+      createItemWithContent(path.c_str(), StrCat(columnHeader(sessions)) + "\r" + bytes);
+  if (made == dupFNErr) appendToItem(path.c_str(), bytes);
 }
 
 void writeDebugLine(const std::string& sourceFile, unsigned lineNumber, const std::string& message,

@@ -6,7 +6,9 @@
 //   ThreadID  [FMSessionID]  Timestamp  File  LineNumber  Message
 // (the session column only on hosts that have sessions, extension API version above 55). The
 // file is opened, appended to and closed for every line; a new file starts with the column
-// header. Each line can also be copied to the operating system's log. Logging never reports
+// header. Each line goes out in one write in append mode, so it lands whole also when another
+// process writes to the same file (its thread can have the same id). Each line can also be
+// copied to the operating system's log. Logging never reports
 // an error and never throws: a line that cannot be written is dropped.
 //
 // Nothing is formatted while debug mode is off: callers test debugMode() before they build a

@@ -1,0 +1,136 @@
+#include "mac/SharedFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct Injection {
+  int error = 0;
+  unsigned skip = 0;
+  unsigned fail = 0;
+};
+
+struct Injections {
+  std::mutex mutex;
+  std::map<SharedFileCall, Injection> calls;
+};
+
+Injections& injections() {
+  static Injections* instance = new Injections;
+  return *instance;
+}
+
+// The errno to answer instead of running the call, or 0 to run it.
+int injectedError(SharedFileCall call) {
+  Injections& all = injections();
+  std::lock_guard<std::mutex> guard(all.mutex);
+  auto it = all.calls.find(call);
+  if (it == all.calls.end() || it->second.fail == 0) return 0;
+  if (it->second.skip > 0) {
+    --it->second.skip;
+    return 0;
+  }
+  const int error = it->second.error;
+  if (--it->second.fail == 0) all.calls.erase(it);
+  return error;
+}
+
+bool absolute(const char* path) { return path && path[0] == '/'; }
+
+OSErr errorFromErrno(int error) {
+  return error == EWOULDBLOCK ? OSErr(fBsyErr) : fileSystemErrorFromErrno(error);
+}
+
+// Writes all of `bytes` at the descriptor's position; one write unless the system takes less.
+int writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+// A name beside `path` that no other process or thread uses at the same time.
+std::string passingName(const std::string& path) {
+  static std::atomic<unsigned long> counter{0};
+  const std::size_t slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + "." +
+         std::to_string(static_cast<long>(getpid())) + "." + std::to_string(++counter) + ".new";
+}
+
+}  // namespace
+
+OSErr tryLockItem(const char* path, int* handle) {
+  if (!absolute(path) || !handle) return paramErr;
+  *handle = -1;
+  if (const int error = injectedError(SharedFileCall::Lock)) return errorFromErrno(error);
+  const int fd =
+      open(fileSystemHostPathForTesting(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return errorFromErrno(errno);
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    close(fd);
+    return errorFromErrno(error);
+  }
+  *handle = fd;
+  return noErr;
+}
+
+void unlockItem(int handle) {
+  if (handle < 0) return;
+  flock(handle, LOCK_UN);
+  close(handle);
+}
+
+OSErr appendToItem(const char* path, const std::string& bytes) {
+  if (!absolute(path)) return paramErr;
+  if (const int error = injectedError(SharedFileCall::Append)) return errorFromErrno(error);
+  const int fd = open(fileSystemHostPathForTesting(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return errorFromErrno(errno);
+  const int error = writeAll(fd, bytes);
+  close(fd);
+  return errorFromErrno(error);
+}
+
+OSErr createItemWithContent(const char* path, const std::string& bytes) {
+  if (!absolute(path)) return paramErr;
+  if (const int error = injectedError(SharedFileCall::Create)) return errorFromErrno(error);
+  const std::string target = fileSystemHostPathForTesting(path);
+  const std::string passing = passingName(target);
+  const int fd = open(passing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errorFromErrno(errno);
+  int error = writeAll(fd, bytes);
+  close(fd);
+  // link(2), unlike rename(2), never replaces what another process made meanwhile.
+  if (error == 0 && link(passing.c_str(), target.c_str()) != 0) error = errno;
+  unlink(passing.c_str());
+  return errorFromErrno(error);
+}
+
+void injectSharedFileFailureForTesting(SharedFileCall call, int error, unsigned skipCalls,
+                                       unsigned failCalls) {
+  Injections& all = injections();
+  std::lock_guard<std::mutex> guard(all.mutex);
+  all.calls[call] = Injection{error, skipCalls, failCalls};
+}
+
+void clearSharedFileFailuresForTesting() {
+  Injections& all = injections();
+  std::lock_guard<std::mutex> guard(all.mutex);
+  all.calls.clear();
+}

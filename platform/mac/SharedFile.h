@@ -1,0 +1,46 @@
+// SharedFile: the POSIX calls through which several processes of one user share a file: an
+// advisory lock that one process holds at a time, and appending that never cuts into what
+// another process appends at the same moment.
+//
+// The lock is flock(2) on a file of its own: the kernel gives it back when its holder closes
+// it or ends in any way, a crash or a kill included, so a process that dies holding it never
+// blocks the others. Appending opens the file in append mode and writes the bytes with one
+// write(2), so each piece lands whole at the file's end. Both exist on macOS as they are used
+// here.
+//
+// Paths are absolute POSIX paths in UTF-8 of the file system of FileSystem.h, taken below its
+// root like every other call there. The calls answer File Manager result codes.
+//
+// Any call can be made to fail on purpose (injectSharedFileFailureForTesting).
+#pragma once
+
+#include <string>
+
+#include "mac/FileSystem.h"
+
+// Takes the lock of the file at `path` without waiting, making the file (empty) when it is
+// missing: noErr and a handle for unlockItem; fBsyErr while another handle holds it (in this
+// process or another). paramErr for a null or relative path or a null handle.
+OSErr tryLockItem(const char* path, int* handle);
+// Gives the lock back and closes its handle. A negative handle is ignored.
+void unlockItem(int handle);
+
+// Appends `bytes` to the file at `path` in one write in append mode. fnfErr when no file is
+// there; paramErr for a null or relative path.
+OSErr appendToItem(const char* path, const std::string& bytes);
+
+// Makes the file at `path` holding `bytes`, so that no other process ever sees it without
+// them: written beside it under a passing name, then given its own name in one step.
+// dupFNErr when an item of that name is there already (it is left as it is); paramErr for a
+// null or relative path.
+OSErr createItemWithContent(const char* path, const std::string& bytes);
+
+// ---- Stand-in controls, for tests ----
+
+enum class SharedFileCall { Lock, Append, Create };
+
+// After `skipCalls` further calls of `call` that run normally, the next `failCalls` calls fail
+// as if the operating system had answered `error` (an errno value), changing nothing.
+void injectSharedFileFailureForTesting(SharedFileCall call, int error, unsigned skipCalls = 0,
+                                       unsigned failCalls = 1);
+void clearSharedFileFailuresForTesting();
