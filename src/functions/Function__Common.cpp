@@ -1,5 +1,8 @@
 #include "functions/Function__Common.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,6 +11,7 @@
 #include "core/text/StringUtilities.h"
 #include "frame/FunctionFrame.h"
 #include "frame/EnvEvaluate.h"
+#include "frame/PluginParameter.h"
 
 namespace {
 
@@ -178,6 +182,54 @@ FunctionAnswer answerSQLText(ucstring text, const SQLSeparators& separators) {
   ucstringlist lines;
   if (!text.empty()) lines.push_back(std::move(text));
   return answerList(std::move(lines));
+}
+
+namespace {
+
+// Whether `units` hold a line feed or a 0 unit: four at a time, each 64-bit word tested for a
+// 16-bit lane that is 0 (the word itself, and the word with every lane's line feed cleared).
+bool holdsLineFeedOrZero(const fmx::unichar16* units, std::size_t count) {
+  constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
+  constexpr std::uint64_t kHighs = 0x8000800080008000ULL;
+  constexpr std::uint64_t kLineFeeds = 0x000A000A000A000AULL;
+  const auto hasZeroLane = [](std::uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; };
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, units + i, sizeof word);
+    if (hasZeroLane(word) || hasZeroLane(word ^ kLineFeeds)) return true;
+  }
+  for (; i < count; ++i)
+    if (units[i] == u'\n' || units[i] == 0) return true;
+  return false;
+}
+
+// Whether the host's text holds a line feed or a 0 unit, read a block at a time so that a large
+// text is never copied whole.
+bool holdsLineFeedOrZero(const fmx::Text& text) {
+  constexpr fmx::uint32 kBlockUnits = 16384;
+  const fmx::uint32 size = text.GetSize();
+  if (size == 0) return false;
+  const auto block = std::make_unique<fmx::unichar16[]>(std::min(size, kBlockUnits));
+  for (fmx::uint32 position = 0; position < size;) {
+    const fmx::uint32 units = std::min(size - position, kBlockUnits);
+    text.GetUnicode(block.get(), position, units);
+    if (holdsLineFeedOrZero(block.get(), units)) return true;
+    position += units;
+  }
+  return false;
+}
+
+}  // namespace
+
+FunctionAnswer answerSQLHostText(FunctionCall& call, const fmx::Data& text,
+                                 const SQLSeparators& separators) {
+  if (separators.restoresAny() || holdsLineFeedOrZero(text.GetAsText()))
+    return answerSQLText(ucstringFromFMXText(text.GetAsText()), separators);
+  fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
+  if (call.hostParameters().Size() > 0) *locale = call.hostParameters().At(0).GetLocale();
+  call.result().SetAsText(text.GetAsText(), *locale, fmx::Data::kText);
+  return answerWritten();
 }
 
 // ---- FunctionCall ----
