@@ -210,7 +210,40 @@ std::u16string textFromNumber(double number) {
 
 std::u16string utf16FromUTF8(const std::string& text) {
   std::u16string out;
-  out.reserve(text.size());
+  appendUTF16FromUTF8(text, &out);
+  return out;
+}
+
+namespace {
+// Below this a text's memory goes back to the allocator as usual; above the second limit it is
+// not kept either, so that one huge result does not stay with a thread for good.
+constexpr std::size_t kLargeTextUnits = std::size_t{1} << 19;
+constexpr std::size_t kKeptTextUnits = std::size_t{1} << 24;
+
+std::u16string& keptText() {
+  thread_local std::u16string kept;
+  return kept;
+}
+}  // namespace
+
+void keepLargeText(std::u16string&& text) {
+  const std::size_t capacity = text.capacity();
+  if (capacity < kLargeTextUnits || capacity > kKeptTextUnits) return;
+  if (capacity <= keptText().capacity()) return;
+  keptText() = std::move(text);
+}
+
+std::u16string takeLargeText(std::size_t units) {
+  if (units < kLargeTextUnits) return std::u16string();
+  std::u16string text = std::move(keptText());
+  keptText() = std::u16string();
+  text.clear();
+  return text;
+}
+
+void appendUTF16FromUTF8(const std::string& text, std::u16string* target) {
+  std::u16string& out = *target;
+  out.reserve(out.size() + text.size());
   std::size_t i = widenASCII(text.data(), text.size(), &out);
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
@@ -250,7 +283,6 @@ std::u16string utf16FromUTF8(const std::string& text) {
     }
     i += length;
   }
-  return out;
 }
 
 std::string utf8FromUTF16(const std::u16string& text) {

@@ -249,7 +249,10 @@ SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
       text.clear();
       status = target->executeSQLText(sql, parameters, separatorText(request.columnSeparator),
                                       separatorText(request.rowSeparator), &text);
-      if (status.ok()) answer.text = utf16FromUTF8(text);
+      if (status.ok()) {
+        answer.text = takeLargeText(text.size());
+        appendUTF16FromUTF8(text, &*answer.text);
+      }
       if (text.capacity() <= kKeptTextBuffer) threadTextBuffer() = std::move(text);
     } else {
       std::vector<hostdb::Row> rows;
