@@ -7,6 +7,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "frame/FunctionFrame.h"
@@ -186,14 +190,27 @@ FunctionAnswer answerSQLText(ucstring text, const SQLSeparators& separators) {
 
 namespace {
 
-// Whether `units` hold a line feed or a 0 unit: four at a time, each 64-bit word tested for a
-// 16-bit lane that is 0 (the word itself, and the word with every lane's line feed cleared).
+// Whether `units` hold a line feed or a 0 unit: sixteen at a time where the processor has SSE2,
+// else four at a time, each 64-bit word tested for a 16-bit lane that is 0 (the word itself, and
+// the word with every lane's line feed cleared).
 bool holdsLineFeedOrZero(const fmx::unichar16* units, std::size_t count) {
   constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
   constexpr std::uint64_t kHighs = 0x8000800080008000ULL;
   constexpr std::uint64_t kLineFeeds = 0x000A000A000A000AULL;
   const auto hasZeroLane = [](std::uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; };
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lineFeed = _mm_set1_epi16(u'\n');
+  for (; i + 16 <= count; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(a, lineFeed)),
+                     _mm_or_si128(_mm_cmpeq_epi16(b, zero), _mm_cmpeq_epi16(b, lineFeed)));
+    if (_mm_movemask_epi8(hits) != 0) return true;
+  }
+#endif
   for (; i + 4 <= count; i += 4) {
     std::uint64_t word;
     std::memcpy(&word, units + i, sizeof word);
