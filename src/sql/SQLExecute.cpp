@@ -232,7 +232,7 @@ ucstring executeTextShape(const SQLTrace& scope, const fmx::ExprEnv& environment
     return error;
   }
 
-  if (result.text) result.text->clear();
+  result.clear();
   if (fmError) *fmError = 0;
   if (divertsIntoQueue(statement, executeNow, forceQueue)) {
     error = queueStatement(scope, statement, file, parameters, queueItemName);
