@@ -210,7 +210,7 @@ ucstring executeForText(const SQLTrace& scope, const fmx::ExprEnv& environment,
     result.clear();
     return hostFailure(scope, statement, code, message);
   }
-  // A large result is handed on, not copied.
+  // A host value keeps the host's text where the host put it; only a text of our own copies it.
   if (result.text) *result.text = ucstringFromFMXText(value.GetAsText());
   return ucstring();
 }
