@@ -13,22 +13,23 @@
 #include "dialog/DynamicCocoaWindow_Ryx_Tavrel.h"
 #include "frame/CertificateExport.h"
 #include "mac/Bundle.h"
+#include "temporary_folder.h"
 
 namespace {
 
+// The folder of the plug-in's bundle with its logo, for the About tab's picture.
 const std::string& benchFolder() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ryx-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    // The plug-in's bundle with its logo, for the About tab's picture.
-    const std::string resources = pattern + "/Test.fmplugin/Contents/Resources";
+  static const TemporaryFolder folder;
+  static const bool bundleMade = [] {
+    const std::string resources = folder.path() + "/Test.fmplugin/Contents/Resources";
     std::filesystem::create_directories(resources);
     std::filesystem::copy_file(RYX_LOGO_FILE, resources + "/Plugin_Logo.png");
-    setBundleForTesting(ucstringToUTF8String(pluginBundleIdentifier()), pattern + "/Test.fmplugin");
-    std::atexit([] { std::filesystem::remove_all(benchFolder()); });
-    return pattern;
+    setBundleForTesting(ucstringToUTF8String(pluginBundleIdentifier()),
+                        folder.path() + "/Test.fmplugin");
+    return true;
   }();
-  return folder;
+  (void)bundleMade;
+  return folder.path();
 }
 
 void fill(DWLayout* layout) {

@@ -10,19 +10,15 @@
 #include <string>
 
 #include "core/files/RyxFileStream.h"
+#include "temporary_folder.h"
 
 namespace {
 
 constexpr std::size_t kFileBytes = 50u << 20;
 
 const std::string& benchFolder() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ryx-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    std::atexit([] { std::filesystem::remove_all(benchFolder()); });
-    return pattern;
-  }();
-  return folder;
+  static const TemporaryFolder folder;
+  return folder.path();
 }
 
 RyxFileRef fileRef(const std::string& path) {

@@ -254,6 +254,29 @@ class LoadedPlugin {
 
 std::string utf8(const std::u16string& text) { return ryxhost::utf8FromUTF16(text); }
 
+// The lines of standard input, each without its line feed, read by the C library a buffer at a
+// time rather than a character at a time.
+class InputLines {
+ public:
+  InputLines() = default;
+  InputLines(const InputLines&) = delete;
+  InputLines& operator=(const InputLines&) = delete;
+  ~InputLines() { std::free(buffer_); }
+
+  // The next line; false at the end of the input.
+  bool next(std::string* line) {
+    const ssize_t length = ::getline(&buffer_, &capacity_, stdin);
+    if (length < 0) return false;
+    const auto units = static_cast<std::size_t>(length);
+    line->assign(buffer_, units > 0 && buffer_[units - 1] == '\n' ? units - 1 : units);
+    return true;
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
 // A result as the host shows it; its carriage returns start new lines.
 std::string displayText(const ryxhost::HostValue& value) {
   std::string text = utf8(value.asText());
@@ -412,10 +435,11 @@ int main(int argc, char** argv) {
       if (!options.calculations.empty()) {
         for (const std::string& calculation : options.calculations) evaluate(calculation);
       } else if (readInput) {
+        InputLines input;
         std::string line;
         while (true) {
           if (prompt) std::cout << "\n> " << std::flush;
-          if (!std::getline(std::cin, line) || line == "quit") break;
+          if (!input.next(&line) || line == "quit") break;
           if (!line.empty()) evaluate(line);
         }
       }

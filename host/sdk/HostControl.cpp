@@ -376,7 +376,8 @@ FunctionCall callFunction(const fmx::ExprEnv& environment, std::u16string_view n
   result.value = initialResult;
   call.called = true;
   call.error = function->callback(function->functionId, environment, arguments, result);
-  call.result = result.value;
+  // Moved out, not copied: the value may hold a large text, and the local object ends here.
+  call.result = std::move(result.value);
   call.resultWrites = result.writes;
   return call;
 }

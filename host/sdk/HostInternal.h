@@ -53,6 +53,11 @@ struct BinaryDataImpl final : fmx::BinaryData {
 
 struct DataImpl final : fmx::Data {
   DataImpl() = default;
+  // A large text's memory stays with the thread for the next large result.
+  ~DataImpl() {
+    keepLargeText(std::move(value.text));
+    keepLargeText(std::move(textView.units));
+  }
   DataImpl(const DataImpl&) = delete;  // the text view points into this very object
   DataImpl& operator=(const DataImpl&) = delete;
 

@@ -1,10 +1,15 @@
 // The stand-in host's typed values: text forms, number forms and conversions.
 #include "sdk/HostValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ryxhost {
 namespace {
@@ -78,6 +83,63 @@ HostDateTime timeFromSeconds(double seconds) {
   return normalizedTime(0, 0, static_cast<std::int64_t>(whole), micro);
 }
 
+// Plain ASCII, the bulk of large texts such as query results, is converted a block at a time
+// (16 units at once where the processor has SSE2) and appended, so the result's memory is
+// written once, never cleared first. Each answers how many units it took: the rest, from the
+// first unit that is not ASCII, is left to the full converter.
+constexpr std::size_t kBlockUnits = 4096;
+
+std::size_t widenASCII(const char* bytes, std::size_t size, std::u16string* out) {
+  char16_t block[kBlockUnits];
+  std::size_t done = 0;
+  while (done < size) {
+    const char* in = bytes + done;
+    const std::size_t count = std::min(size - done, kBlockUnits);
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; n + 16 <= count; n += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n));
+      if (_mm_movemask_epi8(v) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block + n), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block + n + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; n < count && static_cast<unsigned char>(in[n]) < 0x80; ++n)
+      block[n] = static_cast<char16_t>(in[n]);
+    out->append(block, n);
+    done += n;
+    if (n < count) break;
+  }
+  return done;
+}
+
+std::size_t narrowASCII(const char16_t* units, std::size_t size, std::string* out) {
+  char block[kBlockUnits];
+  std::size_t done = 0;
+  while (done < size) {
+    const char16_t* in = units + done;
+    const std::size_t count = std::min(size - done, kBlockUnits);
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i notASCII = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; n + 16 <= count; n += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n + 8));
+      const __m128i high = _mm_and_si128(_mm_or_si128(a, b), notASCII);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero)) != 0xFFFF) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block + n), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; n < count && in[n] < 0x80; ++n) block[n] = static_cast<char>(in[n]);
+    out->append(block, n);
+    done += n;
+    if (n < count) break;
+  }
+  return done;
+}
+
 }  // namespace
 
 std::int64_t dayNumber(int year, int month, int day) {
@@ -148,7 +210,41 @@ std::u16string textFromNumber(double number) {
 
 std::u16string utf16FromUTF8(const std::string& text) {
   std::u16string out;
-  std::size_t i = 0;
+  appendUTF16FromUTF8(text, &out);
+  return out;
+}
+
+namespace {
+// Below this a text's memory goes back to the allocator as usual; above the second limit it is
+// not kept either, so that one huge result does not stay with a thread for good.
+constexpr std::size_t kLargeTextUnits = std::size_t{1} << 19;
+constexpr std::size_t kKeptTextUnits = std::size_t{1} << 24;
+
+std::u16string& keptText() {
+  thread_local std::u16string kept;
+  return kept;
+}
+}  // namespace
+
+void keepLargeText(std::u16string&& text) {
+  const std::size_t capacity = text.capacity();
+  if (capacity < kLargeTextUnits || capacity > kKeptTextUnits) return;
+  if (capacity <= keptText().capacity()) return;
+  keptText() = std::move(text);
+}
+
+std::u16string takeLargeText(std::size_t units) {
+  if (units < kLargeTextUnits) return std::u16string();
+  std::u16string text = std::move(keptText());
+  keptText() = std::u16string();
+  text.clear();
+  return text;
+}
+
+void appendUTF16FromUTF8(const std::string& text, std::u16string* target) {
+  std::u16string& out = *target;
+  out.reserve(out.size() + text.size());
+  std::size_t i = widenASCII(text.data(), text.size(), &out);
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
     std::uint32_t cp = 0xFFFD;
@@ -187,17 +283,12 @@ std::u16string utf16FromUTF8(const std::string& text) {
     }
     i += length;
   }
-  return out;
 }
 
 std::string utf8FromUTF16(const std::u16string& text) {
-  // Plain ASCII, the bulk of large texts such as query results, is narrowed directly.
   std::string out;
-  out.resize(text.size());
-  std::size_t ascii = 0;
-  for (; ascii < text.size() && text[ascii] < 0x80; ++ascii)
-    out[ascii] = static_cast<char>(text[ascii]);
-  out.resize(ascii);
+  out.reserve(text.size());
+  const std::size_t ascii = narrowASCII(text.data(), text.size(), &out);
   for (std::size_t i = ascii; i < text.size(); ++i) {
     std::uint32_t cp = text[i];
     if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&

@@ -85,5 +85,15 @@ std::u16string textFromNumber(double number);
 
 std::u16string utf16FromUTF8(const std::string& text);
 std::string utf8FromUTF16(const std::u16string& text);
+// utf16FromUTF8 appending to `out`.
+void appendUTF16FromUTF8(const std::string& text, std::u16string* out);
+
+// The memory of large texts (a query's text result), kept by the thread that lets go of one for
+// the next one it makes: memory written once is not handed back to the system and faulted in
+// again on every call. keepLargeText keeps the text's buffer when it is large; takeLargeText
+// gives an empty text with the kept buffer when `units` are about to be written and make a large
+// text, else a plain empty text.
+void keepLargeText(std::u16string&& text);
+std::u16string takeLargeText(std::size_t units);
 
 }  // namespace ryxhost

@@ -28,32 +28,6 @@ bool sameName(std::string_view a, std::string_view b) {
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
-// The text result is the bulk of a large answer: plain ASCII, the usual case, is widened
-// directly, a block at a time through a small buffer (so the result's memory is written once,
-// not cleared first), and only the rest goes through the full decoder.
-std::u16string widened(const std::string& utf8) {
-  std::u16string out;
-  out.reserve(utf8.size());
-  constexpr std::size_t kBlock = 2048;
-  char16_t block[kBlock];
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const std::size_t end = std::min(utf8.size(), i + kBlock);
-    std::size_t n = 0;
-    for (; i < end; ++i, ++n) {
-      const auto b = static_cast<unsigned char>(utf8[i]);
-      if (b >= 0x80) break;
-      block[n] = static_cast<char16_t>(b);
-    }
-    out.append(block, n);
-    if (i < end) {
-      out += utf16FromUTF8(utf8.substr(i));
-      break;
-    }
-  }
-  return out;
-}
-
 constexpr std::size_t kKeptTextBuffer = std::size_t{8} << 20;
 
 std::string& threadTextBuffer() {
@@ -160,7 +134,7 @@ HostValue hostValue(const hostdb::Value& value) {
     case hostdb::ValueKind::empty:
       return HostValue::fromText(u"");
     case hostdb::ValueKind::text:
-      return HostValue::fromText(widened(value.textPart()));
+      return HostValue::fromText(utf16FromUTF8(value.textPart()));
     case hostdb::ValueKind::number:
       return HostValue::fromNumber(value.asDouble());
     case hostdb::ValueKind::date: {
@@ -178,7 +152,7 @@ HostValue hostValue(const hostdb::Value& value) {
     }
     case hostdb::ValueKind::binary:
       return HostValue::fromContainer(
-          widened(value.textPart()),
+          utf16FromUTF8(value.textPart()),
           std::vector<std::uint8_t>(value.bytes().begin(), value.bytes().end()));
   }
   return HostValue::fromText(u"");
@@ -275,7 +249,10 @@ SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
       text.clear();
       status = target->executeSQLText(sql, parameters, separatorText(request.columnSeparator),
                                       separatorText(request.rowSeparator), &text);
-      if (status.ok()) answer.text = widened(text);
+      if (status.ok()) {
+        answer.text = takeLargeText(text.size());
+        appendUTF16FromUTF8(text, &*answer.text);
+      }
       if (text.capacity() <= kKeptTextBuffer) threadTextBuffer() = std::move(text);
     } else {
       std::vector<hostdb::Row> rows;

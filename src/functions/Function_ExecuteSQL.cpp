@@ -40,14 +40,14 @@ fmx::errcode ExecuteSQLFunctionCallback(short /*functionId*/, const fmx::ExprEnv
         if (sql.empty()) return call.missingParameter(u"the SQL to execute", u"SQL");
         const SQLSeparators separators = call.separators(1, 2);
         fmx::DataVectAutoPtr noValues;
-        // The text form: the rows' lines are joined again by carriage returns, so they are
-        // made in place rather than one string each.
-        ucstring rows;
-        const ucstring error = sqlExecuteSQL(call.environment(), ucstring(), sql, *noValues, &rows,
-                                             separators.fieldUnit(), separators.recordUnit(),
-                                             false, false, nullptr, nullptr);
+        // The host's text stays in the host's value: a large result is handed on to the
+        // function's result, not copied through the plug-in.
+        fmx::DataAutoPtr rows;
+        const ucstring error = sqlExecuteSQLHostText(
+            call.environment(), ucstring(), sql, *noValues, rows.get(), separators.fieldUnit(),
+            separators.recordUnit(), false, false, nullptr, nullptr);
         if (!error.empty()) return call.failure(error);
-        return answerSQLText(std::move(rows), separators);
+        return answerSQLHostText(call, *rows, separators);
       });
 }
 

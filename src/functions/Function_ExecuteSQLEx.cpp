@@ -78,12 +78,13 @@ FunctionAnswer executeSQLEx(FunctionCall& call) {
     return answerText(ucstring());
   }
 
-  ucstring rows;
-  const ucstring error =
-      sqlExecuteSQL(call.environment(), fileName, sql, *values, &rows, separators.fieldUnit(),
-                    separators.recordUnit(), false, false, nullptr, nullptr);
+  fmx::DataAutoPtr rows;
+  const ucstring error = sqlExecuteSQLHostText(call.environment(), fileName, sql, *values,
+                                               rows.get(), separators.fieldUnit(),
+                                               separators.recordUnit(), false, false, nullptr,
+                                               nullptr);
   if (!error.empty()) return call.failure(error);
-  return answerSQLText(std::move(rows), separators);
+  return answerSQLHostText(call, *rows, separators);
 }
 
 }  // namespace

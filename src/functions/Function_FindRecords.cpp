@@ -126,14 +126,15 @@ FunctionAnswer findRecords(FunctionCall& call) {
     return answerText(ucstring());
   }
 
-  ucstringlist rows;
-  error = sqlFindRecords(call.environment(), table.fileName, table.toName, criteria, &rows,
+  // The rows stay in the host's value and are handed on as one text: the same as their lines
+  // with the separators put back, joined by carriage returns.
+  fmx::DataAutoPtr rows;
+  error = sqlFindRecords(call.environment(), table.fileName, table.toName, criteria, rows.get(),
                          &fields, nullptr, sorted ? &sortFields : nullptr, separators.fieldUnit(),
                          separators.recordUnit(), table.skipTONameCheck, skipFieldNameChecks,
                          caseSensitive, nullptr);
   if (!error.empty()) return call.failure(error);
-  separators.restore(&rows);
-  return answerList(std::move(rows));
+  return answerSQLHostText(call, *rows, separators);
 }
 
 }  // namespace

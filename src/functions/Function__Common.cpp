@@ -1,13 +1,21 @@
 #include "functions/Function__Common.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "frame/FunctionFrame.h"
 #include "frame/EnvEvaluate.h"
+#include "frame/PluginParameter.h"
 
 namespace {
 
@@ -178,6 +186,67 @@ FunctionAnswer answerSQLText(ucstring text, const SQLSeparators& separators) {
   ucstringlist lines;
   if (!text.empty()) lines.push_back(std::move(text));
   return answerList(std::move(lines));
+}
+
+namespace {
+
+// Whether `units` hold a line feed or a 0 unit: sixteen at a time where the processor has SSE2,
+// else four at a time, each 64-bit word tested for a 16-bit lane that is 0 (the word itself, and
+// the word with every lane's line feed cleared).
+bool holdsLineFeedOrZero(const fmx::unichar16* units, std::size_t count) {
+  constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
+  constexpr std::uint64_t kHighs = 0x8000800080008000ULL;
+  constexpr std::uint64_t kLineFeeds = 0x000A000A000A000AULL;
+  const auto hasZeroLane = [](std::uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lineFeed = _mm_set1_epi16(u'\n');
+  for (; i + 16 <= count; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(a, lineFeed)),
+                     _mm_or_si128(_mm_cmpeq_epi16(b, zero), _mm_cmpeq_epi16(b, lineFeed)));
+    if (_mm_movemask_epi8(hits) != 0) return true;
+  }
+#endif
+  for (; i + 4 <= count; i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, units + i, sizeof word);
+    if (hasZeroLane(word) || hasZeroLane(word ^ kLineFeeds)) return true;
+  }
+  for (; i < count; ++i)
+    if (units[i] == u'\n' || units[i] == 0) return true;
+  return false;
+}
+
+// Whether the host's text holds a line feed or a 0 unit, read a block at a time so that a large
+// text is never copied whole.
+bool holdsLineFeedOrZero(const fmx::Text& text) {
+  constexpr fmx::uint32 kBlockUnits = 16384;
+  const fmx::uint32 size = text.GetSize();
+  if (size == 0) return false;
+  const auto block = std::make_unique<fmx::unichar16[]>(std::min(size, kBlockUnits));
+  for (fmx::uint32 position = 0; position < size;) {
+    const fmx::uint32 units = std::min(size - position, kBlockUnits);
+    text.GetUnicode(block.get(), position, units);
+    if (holdsLineFeedOrZero(block.get(), units)) return true;
+    position += units;
+  }
+  return false;
+}
+
+}  // namespace
+
+FunctionAnswer answerSQLHostText(FunctionCall& call, const fmx::Data& text,
+                                 const SQLSeparators& separators) {
+  if (separators.restoresAny() || holdsLineFeedOrZero(text.GetAsText()))
+    return answerSQLText(ucstringFromFMXText(text.GetAsText()), separators);
+  fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
+  if (call.hostParameters().Size() > 0) *locale = call.hostParameters().At(0).GetLocale();
+  call.result().SetAsText(text.GetAsText(), *locale, fmx::Data::kText);
+  return answerWritten();
 }
 
 // ---- FunctionCall ----

@@ -61,6 +61,8 @@ class SQLSeparators {
   // field's first, then the record's. Nothing when no placeholder was used.
   void restore(ucstringlist* rows) const;
   void restore(ucstring* text) const;
+  // Whether restore changes anything: a separator longer than one unit was given.
+  bool restoresAny() const { return field_.size() > 1 || record_.size() > 1; }
 
  private:
   ucstring field_;
@@ -87,6 +89,13 @@ FunctionAnswer answerList(ucstringlist lines);
 // line end, empty ones kept) with the separators put back in each and joined by carriage
 // returns, made without a string per row. An empty text gives an empty list.
 FunctionAnswer answerSQLText(ucstring text, const SQLSeparators& separators);
+class FunctionCall;
+// The same answer for a text the SQL layer left in a host value (sqlExecuteSQLHostText). When
+// it would not change (no line feed, no separator to put back, no 0 unit, which a copy out of
+// the host ends at), the host's text is written straight into the call's result as functionEnd
+// writes a list, with no copy through the plug-in; otherwise as answerSQLText.
+FunctionAnswer answerSQLHostText(FunctionCall& call, const fmx::Data& text,
+                                 const SQLSeparators& separators);
 // The body wrote the result into the host's value: no functionEnd, no result line.
 inline FunctionAnswer answerWritten() { return std::nullopt; }
 

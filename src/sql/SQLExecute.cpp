@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "core/log/DebugLog.h"
@@ -152,35 +153,96 @@ ucstring assembleRows(const SQLTrace& scope, const fmx::RowVect& rows, unichar c
   return ucstring();
 }
 
+// Where the text shape's result goes: a text of the plug-in's own, or a host value, in which the
+// text the host composed stays where the host put it.
+struct TextTarget {
+  ucstring* text = nullptr;
+  fmx::Data* hostValue = nullptr;
+
+  bool missing() const { return !text && !hostValue; }
+  void clear() const {
+    if (text) text->clear();
+    if (hostValue) hostValue->Clear(fmx::Data::kText);
+  }
+  void set(ucstring value) const {
+    if (text) {
+      *text = std::move(value);
+      return;
+    }
+    fmx::TextAutoPtr units;
+    ucstringToFMXText(value, units);
+    fmx::LocaleAutoPtr locale;
+    hostValue->SetAsText(*units, *locale, fmx::Data::kText);
+  }
+};
+
 // The text of the statement's result by the host's extension API version.
 ucstring executeForText(const SQLTrace& scope, const fmx::ExprEnv& environment,
                         const ucstring& fileName, const ucstring& statement,
-                        const fmx::DataVect& parameters, ucstring* result, unichar columnSeparator,
-                        unichar rowSeparator, std::int16_t* fmError) {
+                        const fmx::DataVect& parameters, const TextTarget& result,
+                        unichar columnSeparator, unichar rowSeparator, std::int16_t* fmError) {
   const std::int16_t apiVersion = constFMAPIVersion();
   if (apiVersion <= 51) return refuseWithoutSQLInterface(scope, statement, fmError);
 
   fmx::errcode code = 0;
   if (apiVersion <= 53) {
     fmx::RowVectAutoPtr rows;
-    const ucstring error =
+    ucstring error =
         executeIntoRows(scope, environment, fileName, statement, parameters, *rows, &code);
     if (fmError) *fmError = code;
     if (!error.empty()) return error;
-    return assembleRows(scope, *rows, columnSeparator, rowSeparator, result);
+    ucstring text;
+    error = assembleRows(scope, *rows, columnSeparator, rowSeparator, &text);
+    if (error.empty()) result.set(std::move(text));
+    return error;
   }
 
   traceStatement(scope, __LINE__, u"ExecuteFileSQLTextResult", statement);
-  fmx::DataAutoPtr value;
+  std::optional<fmx::DataAutoPtr> ownValue;
+  if (!result.hostValue) ownValue.emplace();
+  fmx::Data& value = result.hostValue ? *result.hostValue : **ownValue;
   code = environment.ExecuteFileSQLTextResult(*hostText(statement), *hostText(fileName), parameters,
-                                              *value, columnSeparator, rowSeparator);
+                                              value, columnSeparator, rowSeparator);
   scope.line(__LINE__, "Returned from FileMaker.");
   if (fmError) *fmError = code;
-  ucstring text = ucstringFromFMXText(value->GetAsText());
-  if (code != 0) return hostFailure(scope, statement, code, text);
-  // A large result is handed on, not copied.
-  *result = std::move(text);
+  if (code != 0) {
+    const ucstring message = ucstringFromFMXText(value.GetAsText());
+    result.clear();
+    return hostFailure(scope, statement, code, message);
+  }
+  // A host value keeps the host's text where the host put it; only a text of our own copies it.
+  if (result.text) *result.text = ucstringFromFMXText(value.GetAsText());
   return ucstring();
+}
+
+// The text shape into either target.
+ucstring executeTextShape(const SQLTrace& scope, const fmx::ExprEnv& environment,
+                          const ucstring& fileName, const ucstring& statement,
+                          const fmx::DataVect& parameters, const TextTarget& result,
+                          unichar columnSeparator, unichar rowSeparator, bool executeNow,
+                          bool forceQueue, std::int16_t* fmError, ucstring* queueItemName) {
+  const ucstring file = stringTrim(fileName);
+  ucstring error;
+  if (statement.empty())
+    error = noStatement();
+  else if (result.missing())
+    error = u"Output String is NULL."_uc;
+  if (!error.empty()) {
+    scope.line(__LINE__, error);
+    return error;
+  }
+
+  result.clear();
+  if (fmError) *fmError = 0;
+  if (divertsIntoQueue(statement, executeNow, forceQueue)) {
+    error = queueStatement(scope, statement, file, parameters, queueItemName);
+    if (error.empty()) result.set(queued());
+  } else {
+    error = executeForText(scope, environment, file, statement, parameters, result, columnSeparator,
+                           rowSeparator, fmError);
+  }
+  if (!error.empty()) scope.line(__LINE__, error);
+  return error;
 }
 
 // The rows as row variables "#i" of cell variables "#j".
@@ -214,28 +276,20 @@ ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName
                        unichar columnSeparator, unichar rowSeparator, bool executeNow,
                        bool forceQueue, std::int16_t* fmError, ucstring* queueItemName) {
   const SQLTrace scope(__FILE__, __LINE__, "sqlExecuteSQL (ucstring result)");
-  const ucstring file = stringTrim(fileName);
-  ucstring error;
-  if (statement.empty())
-    error = noStatement();
-  else if (!result)
-    error = u"Output String is NULL."_uc;
-  if (!error.empty()) {
-    scope.line(__LINE__, error);
-    return error;
-  }
+  return executeTextShape(scope, environment, fileName, statement, parameters,
+                          TextTarget{result, nullptr}, columnSeparator, rowSeparator, executeNow,
+                          forceQueue, fmError, queueItemName);
+}
 
-  result->clear();
-  if (fmError) *fmError = 0;
-  if (divertsIntoQueue(statement, executeNow, forceQueue)) {
-    error = queueStatement(scope, statement, file, parameters, queueItemName);
-    if (error.empty()) *result = queued();
-  } else {
-    error = executeForText(scope, environment, file, statement, parameters, result, columnSeparator,
-                           rowSeparator, fmError);
-  }
-  if (!error.empty()) scope.line(__LINE__, error);
-  return error;
+ucstring sqlExecuteSQLHostText(const fmx::ExprEnv& environment, const ucstring& fileName,
+                               const ucstring& statement, const fmx::DataVect& parameters,
+                               fmx::Data* result, unichar columnSeparator, unichar rowSeparator,
+                               bool executeNow, bool forceQueue, std::int16_t* fmError,
+                               ucstring* queueItemName) {
+  const SQLTrace scope(__FILE__, __LINE__, "sqlExecuteSQL (ucstring result)");
+  return executeTextShape(scope, environment, fileName, statement, parameters,
+                          TextTarget{nullptr, result}, columnSeparator, rowSeparator, executeNow,
+                          forceQueue, fmError, queueItemName);
 }
 
 ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName,

@@ -44,6 +44,17 @@ ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName
                        unichar columnSeparator, unichar rowSeparator, bool executeNow,
                        bool forceQueue, std::int16_t* fmError, ucstring* queueItemName);
 
+// The text shape with the result in a fresh host value instead: the text the host composes
+// (API 54 and above) stays where the host put it, so that a caller handing a large result on to
+// the host's own result value copies it once, host to host. Otherwise (queued, API 52 and 53)
+// the value receives the same text as the text shape gives. On failure the value is emptied.
+// "Output String is NULL." for a null value.
+ucstring sqlExecuteSQLHostText(const fmx::ExprEnv& environment, const ucstring& fileName,
+                               const ucstring& statement, const fmx::DataVect& parameters,
+                               fmx::Data* result, unichar columnSeparator, unichar rowSeparator,
+                               bool executeNow, bool forceQueue, std::int16_t* fmError,
+                               ucstring* queueItemName);
+
 // The text result's lines (split at CR, LF and CR LF, nothing trimmed, empty lines kept); an
 // empty text gives no lines. "Output List is NULL." is tested before the statement.
 ucstring sqlExecuteSQL(const fmx::ExprEnv& environment, const ucstring& fileName,

@@ -398,19 +398,22 @@ ucstring sqlBuildSelectStatment(const fmx::ExprEnv& environment, const ucstring&
 
 namespace {
 
+// The rows go to `rows` as lines, or, with `rowsText` (then `rows` is null), stay in the host's
+// value as the host composed them.
 ucstring findRecords(const fmx::ExprEnv& environment, const ucstring& fileName,
                      const ucstring& tableName, const RyxVariableArray& findCriteria,
                      ucstringlist* rows, const ucstringlist* fieldsToReturn,
                      const ucstringlist* fieldTypes, const RyxVariableArray* sortFields,
                      unichar fieldSeparator, unichar recordSeparator, bool skipTableCheck,
-                     bool skipFieldChecks, bool caseSensitive, const ucstring* whereText) {
+                     bool skipFieldChecks, bool caseSensitive, const ucstring* whereText,
+                     fmx::Data* rowsText = nullptr) {
   const ucstring fileNameT = stringTrim(fileName);
   const ucstring tableNameT = stringTrim(tableName);
   if (tableNameT.empty()) return ucStrCat() + kNoTableName;
   if (!skipTableCheck && !sqlTableExists(environment, fileNameT, tableNameT))
     return tableMissing(tableName);
-  if (!rows) return u"Output List is NULL."_uc;
-  rows->clear();
+  if (!rows && !rowsText) return u"Output List is NULL."_uc;
+  if (rows) rows->clear();
 
   ucstring statement;
   ucstring error = sqlBuildSelectStatment(environment, fileNameT, tableNameT, findCriteria,
@@ -420,8 +423,12 @@ ucstring findRecords(const fmx::ExprEnv& environment, const ucstring& fileName,
 
   // A SELECT is never a schema change, whatever names it holds: it runs now, not at idle.
   fmx::DataVectAutoPtr noParameters;
-  error = sqlExecuteSQL(environment, fileNameT, statement, *noParameters, rows, fieldSeparator,
-                        recordSeparator, true, false, nullptr, nullptr);
+  if (rowsText)
+    error = sqlExecuteSQLHostText(environment, fileNameT, statement, *noParameters, rowsText,
+                                  fieldSeparator, recordSeparator, true, false, nullptr, nullptr);
+  else
+    error = sqlExecuteSQL(environment, fileNameT, statement, *noParameters, rows, fieldSeparator,
+                          recordSeparator, true, false, nullptr, nullptr);
   if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
   return ucstring();
 }
@@ -439,4 +446,18 @@ ucstring sqlFindRecords(const fmx::ExprEnv& environment, const ucstring& fileNam
                 findRecords(environment, fileName, tableName, findCriteria, rows, fieldsToReturn,
                             fieldTypes, sortFields, fieldSeparator, recordSeparator,
                             skipTableCheck, skipFieldChecks, caseSensitive, whereText));
+}
+
+ucstring sqlFindRecords(const fmx::ExprEnv& environment, const ucstring& fileName,
+                        const ucstring& tableName, const RyxVariableArray& findCriteria,
+                        fmx::Data* rowsText, const ucstringlist* fieldsToReturn,
+                        const ucstringlist* fieldTypes, const RyxVariableArray* sortFields,
+                        unichar fieldSeparator, unichar recordSeparator, bool skipTableCheck,
+                        bool skipFieldChecks, bool caseSensitive, const ucstring* whereText) {
+  const SQLTrace scope(__FILE__, __LINE__, "sqlFindRecords (ucstringlist result)");
+  return scope.done(__LINE__,
+                findRecords(environment, fileName, tableName, findCriteria, nullptr,
+                            fieldsToReturn, fieldTypes, sortFields, fieldSeparator,
+                            recordSeparator, skipTableCheck, skipFieldChecks, caseSensitive,
+                            whereText, rowsText));
 }

@@ -75,3 +75,13 @@ ucstring sqlFindRecords(const fmx::ExprEnv& environment, const ucstring& fileNam
                         const ucstringlist* fieldTypes, const RyxVariableArray* sortFields,
                         unichar fieldSeparator, unichar recordSeparator, bool skipTableCheck,
                         bool skipFieldChecks, bool caseSensitive, const ucstring* whereText);
+
+// The same find with the rows left in a fresh host value as the host composed them (see
+// sqlExecuteSQLHostText), for a caller that hands them on to the host without splitting them.
+// "Output List is NULL." for a null value.
+ucstring sqlFindRecords(const fmx::ExprEnv& environment, const ucstring& fileName,
+                        const ucstring& tableName, const RyxVariableArray& findCriteria,
+                        fmx::Data* rowsText, const ucstringlist* fieldsToReturn,
+                        const ucstringlist* fieldTypes, const RyxVariableArray* sortFields,
+                        unichar fieldSeparator, unichar recordSeparator, bool skipTableCheck,
+                        bool skipFieldChecks, bool caseSensitive, const ucstring* whereText);

@@ -66,7 +66,7 @@ const std::string kNoSQLInterface =
     "Error Executing SQL; FileMaker Error: Function referred to is not supported in this "
     "context (1225)";
 
-enum class Shape { Text, List, Rows, RowVect };
+enum class Shape { Text, List, Rows, RowVect, HostText };
 
 const char* shapeName(Shape shape) {
   switch (shape) {
@@ -78,6 +78,8 @@ const char* shapeName(Shape shape) {
       return "rows";
     case Shape::RowVect:
       return "row vector";
+    case Shape::HostText:
+      return "host text";
   }
   return "";
 }
@@ -155,6 +157,15 @@ class SQLExecuteTest : public ::testing::Test {
         outcome.result = describe(result);
         break;
       }
+      case Shape::HostText: {
+        ryxhost::Owned<fmx::Data> result = ryxhost::newData(HostValue::fromText(u"old"));
+        outcome.error = utf8(sqlExecuteSQLHostText(*environment_, u""_uc, statement,
+                                                   *noParameters_, result.get(), ',', '\r',
+                                                   executeNow, forceQueue, &outcome.fmError,
+                                                   queueItemName));
+        outcome.result = ryxhost::utf8FromUTF16(ryxhost::valueOf(*result).asText());
+        break;
+      }
       case Shape::RowVect: {
         RowVectWrapper result;
         outcome.error =
@@ -195,6 +206,10 @@ TEST_F(SQLExecuteTest, RoutingMatrix) {
       {51, Shape::List, std::nullopt, kNoSQLInterface, "", 1225},
       {51, Shape::Rows, std::nullopt, kNoSQLInterface, "", 1225},
       {51, Shape::RowVect, std::nullopt, kNeeds11, "", -1},
+      {51, Shape::HostText, std::nullopt, kNoSQLInterface, "", 1225},
+      {52, Shape::HostText, RequestKind::ExecuteSQL, "", kText, 0},
+      {54, Shape::HostText, RequestKind::ExecuteSQLTextResult, "", kText, 0},
+      {56, Shape::HostText, RequestKind::ExecuteSQLTextResult, "", kText, 0},
       {52, Shape::Text, RequestKind::ExecuteSQL, "", kText, 0},
       {52, Shape::List, RequestKind::ExecuteSQL, "", kLines, 0},
       {52, Shape::Rows, RequestKind::ExecuteSQL, "", kRows, 0},
@@ -282,6 +297,8 @@ TEST_F(SQLExecuteTest, EmptyStatementAndMissingResults) {
       {Shape::Rows, false, "Output Variable is NULL."},
       {Shape::RowVect, true, kNoStatement},
       {Shape::RowVect, false, "Output Variable is NULL."},
+      {Shape::HostText, true, kNoStatement},
+      {Shape::HostText, false, "Output String is NULL."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << shapeName(c.shape) << " " << c.emptyStatement);
@@ -307,6 +324,10 @@ TEST_F(SQLExecuteTest, EmptyStatementAndMissingResults) {
       case Shape::RowVect:
         error = sqlExecuteSQL(*environment_, u""_uc, statement, *noParameters_,
                               static_cast<RowVectWrapper*>(nullptr));
+        break;
+      case Shape::HostText:
+        error = sqlExecuteSQLHostText(*environment_, u""_uc, statement, *noParameters_, nullptr,
+                                      ',', '\r', false, true, &fmError, nullptr);
         break;
     }
     EXPECT_EQ(utf8(error), c.error);
@@ -346,6 +367,9 @@ TEST_F(SQLExecuteTest, HostFailures) {
       {52, Shape::Rows, failureAnswer(106, u""), kPrefix + "Table is missing (106)"},
       {56, Shape::RowVect, failureAnswer(8310, u"Parse error"), kPrefix + "Parse error"},
       {52, Shape::RowVect, failureAnswer(106, u""), kPrefix + "Table is missing (106)"},
+      {56, Shape::HostText, failureAnswer(8310, u"Parse error"), kPrefix + "Parse error"},
+      {56, Shape::HostText, failureAnswer(106, u""), kPrefix + "Table is missing (106)"},
+      {52, Shape::HostText, failureAnswer(106, u""), kPrefix + "Table is missing (106)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -363,7 +387,8 @@ TEST_F(SQLExecuteTest, HostFailures) {
 
 TEST_F(SQLExecuteTest, NoRowsGiveEmptyResults) {
   for (const std::int16_t apiVersion : {52, 53, 54, 56}) {
-    for (const Shape shape : {Shape::Text, Shape::List, Shape::Rows, Shape::RowVect}) {
+    for (const Shape shape :
+         {Shape::Text, Shape::List, Shape::Rows, Shape::RowVect, Shape::HostText}) {
       SCOPED_TRACE(testing::Message() << apiVersion << " " << shapeName(shape));
       engine().reset();
       setHost(apiVersion, u"ProAdvanced 16.0.1");
@@ -474,7 +499,7 @@ TEST_F(SQLExecuteTest, SchemaChangesAreQueuedOnHostsFrom8_5) {
       {u"Pro 10.0v3", 51, kCreate, false, false, true},
   };
   for (const auto& c : cases) {
-    for (const Shape shape : {Shape::Text, Shape::List, Shape::Rows}) {
+    for (const Shape shape : {Shape::Text, Shape::List, Shape::Rows, Shape::HostText}) {
       SCOPED_TRACE(testing::Message()
                    << utf8(uc(c.versionText)) << " " << c.apiVersion << " " << utf8(uc(c.statement))
                    << " " << c.executeNow << " " << c.forceQueue << " " << shapeName(shape));

@@ -334,3 +334,47 @@ TEST_F(SQLFindHostTest, SameTableAddedTwiceWhileQueued) {
 }
 
 }  // namespace
+
+// The find with its rows left in the host's value: the host's own text, which is the list
+// road's lines joined again (the city of several lines included); the same failures, in the same
+// order, with "Output List is NULL." for no value.
+TEST_F(SQLFindHostTest, RowsLeftInTheHostsValue) {
+  const ucstringlist fields{u"Name"_uc, u"City"_uc};
+  RyxVariableArray sort;
+  sort.addStringVariable(u"Name"_uc, u"desc"_uc, false);
+  const struct {
+    const char* what;
+    const char16_t* table;
+    const char16_t* criteria;
+    const char* error;
+  } cases[] = {
+      {"found", u"Contacts", u"::CONTAINS::Name=e", ""},
+      {"nothing found", u"Contacts", u"Name=Nobody", ""},
+      {"missing table", u"Nope", u"Name=1", "A Table named \"Nope\" does not exist."},
+      {"builder", u"Contacts", u"Nope=1", "A Field named \"Nope\" does not exist in \"Contacts\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RyxVariableArray find;
+    ASSERT_EQ(find.parseVariables(uc(c.criteria), true, false, true), ucstring());
+    ucstringlist lines;
+    const ucstring listError =
+        sqlFindRecords(*environment_, u""_uc, uc(c.table), find, &lines, &fields, nullptr, &sort,
+                       ';', '\r', false, false, false, nullptr);
+    ryxhost::Owned<fmx::Data> text = ryxhost::newData();
+    const ucstring error = sqlFindRecords(*environment_, u""_uc, uc(c.table), find, text.get(),
+                                          &fields, nullptr, &sort, ';', '\r', false, false, false,
+                                          nullptr);
+    EXPECT_EQ(show(error), c.error);
+    EXPECT_EQ(error, listError);
+    if (!error.empty()) continue;
+    std::string joined;
+    for (const ucstring& line : lines) joined += (joined.empty() ? "" : "\r") + show(line);
+    EXPECT_EQ(ryxhost::utf8FromUTF16(ryxhost::valueOf(*text).asText()), joined);
+  }
+  RyxVariableArray all;
+  EXPECT_EQ(show(sqlFindRecords(*environment_, u""_uc, u"Contacts"_uc, all,
+                                static_cast<fmx::Data*>(nullptr), &fields, nullptr, nullptr, ',',
+                                '\r', false, false, false, nullptr)),
+            "Output List is NULL.");
+}
