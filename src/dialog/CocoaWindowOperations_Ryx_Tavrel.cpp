@@ -75,13 +75,19 @@ void DynamicCocoaWindow_Ryx_Tavrel::showWindow(bool modal) {
   if (_needsEditMenu) {
     // Shown again while our own menu is the application's, the host's menu stays the one kept.
     Menu* current = Application::shared().mainMenu();
-    if (current != _mainMenu) _fileMakerMainMenu = current;
+    if (current != _mainMenu) setFileMakerMainMenu(current);
   }
   if (!_window) return;
   if (modal) {
     _isRunningModal = true;
     Application::shared().runModalForWindow(_window);
-    _isRunningModal = false;
+    // hideWindow and the close box end the run and clear the flag. A run ended otherwise (aborted
+    // from outside the dialog) leaves a window that nothing will close, still key and showing our
+    // menu: it is closed as Cancel closes it.
+    if (_isRunningModal) {
+      _isRunningModal = false;
+      hideWindow();
+    }
   } else {
     _window->makeKeyAndOrderFront(this);
   }
@@ -95,6 +101,8 @@ void DynamicCocoaWindow_Ryx_Tavrel::hideWindow() {
     _isRunningModal = false;
   }
   if (_window) _window->close();
+  // Closed while another window was key, it resigned nothing: our menu goes all the same.
+  takeDownEditMenu();
   _windowShown = false;
 }
 

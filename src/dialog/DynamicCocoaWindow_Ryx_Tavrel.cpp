@@ -80,6 +80,9 @@ DynamicCocoaWindow_Ryx_Tavrel::~DynamicCocoaWindow_Ryx_Tavrel() {
   // delegate that is gone.
   if (_window) _window->setDelegate(nullptr);
   NotificationCenter::defaultCenter().removeObserver(this);
+  // A window torn down without being closed never resigned key: our menu must not outlive us.
+  takeDownEditMenu();
+  setFileMakerMainMenu(nullptr);
   if (_mainMenu) _mainMenu->release();
   for (auto& [hash, info] : _menuItems) info->release();
   for (auto& [id, info] : _comboBoxes) info->release();
@@ -483,8 +486,12 @@ void DynamicCocoaWindow_Ryx_Tavrel::windowDidBecomeKey(Window*) {
   }
 }
 
-void DynamicCocoaWindow_Ryx_Tavrel::windowDidResignKey(Window*) {
-  if (_needsEditMenu && _fileMakerMainMenu) Application::shared().setMainMenu(_fileMakerMainMenu);
+void DynamicCocoaWindow_Ryx_Tavrel::windowDidResignKey(Window*) { takeDownEditMenu(); }
+
+void DynamicCocoaWindow_Ryx_Tavrel::takeDownEditMenu() {
+  // Only our own menu is taken down: a menu someone else set meanwhile stays.
+  Application& app = Application::shared();
+  if (_needsEditMenu && _mainMenu && app.mainMenu() == _mainMenu) app.setMainMenu(_fileMakerMainMenu);
 }
 
 bool DynamicCocoaWindow_Ryx_Tavrel::windowShouldClose(Window*) {

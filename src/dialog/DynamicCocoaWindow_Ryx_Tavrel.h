@@ -11,7 +11,9 @@
 //
 // Ownership: the peer holds one reference of its own to each object in `controls` besides the
 // dictionary's; disposeLayoutObjects gives both up. Back pointers (controller, layout, the
-// host's main menu, the modal session) are plain stores.
+// modal session) are plain stores. The menu that was the application's when the window was
+// shown is retained: the application may have held its last reference and let it go when our
+// own menu replaced it.
 //
 // Besides building and tearing down, it shows, runs, places and sizes the window, acts on the
 // control of one layout object (state, bounds, text, values, lists), and turns the controls'
@@ -51,7 +53,8 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
 
   // The new peer with its menus made; controls, comboBoxes and menuItems empty.
   explicit DynamicCocoaWindow_Ryx_Tavrel(DynamicWindow* controller);
-  // Releases mainMenu, menuItems, comboBoxes, controls, view and window, in that order.
+  // Puts back the menu that was there when our own is still the application's, then releases
+  // mainMenu, menuItems, comboBoxes, controls, view and window, in that order.
   ~DynamicCocoaWindow_Ryx_Tavrel() override;
 
   // ---- Window peer ----
@@ -226,8 +229,9 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
   ComboBoxInfo_Ryx_Tavrel* comboBoxInfo(long id) const;
   const std::map<long, ComboBoxInfo_Ryx_Tavrel*>& comboBoxes() const { return _comboBoxes; }
   const std::map<std::uint64_t, DWMenuItemInfo_Ryx_Tavrel*>& menuItems() const { return _menuItems; }
+  // The application's menu before ours (retained; null: there was none).
   appkit::Menu* fileMakerMainMenu() const { return _fileMakerMainMenu; }
-  void setFileMakerMainMenu(appkit::Menu* menu) { _fileMakerMainMenu = menu; }
+  void setFileMakerMainMenu(appkit::Menu* menu) { appkit::assignRetained(_fileMakerMainMenu, menu); }
   appkit::Menu* mainMenu() const { return _mainMenu; }
   const std::vector<appkit::CaptureDevice*>& cameraViewDevices() const { return _cameraViewDevices; }
   appkit::CaptureSession* cameraViewSession() const { return _cameraViewSession; }
@@ -277,6 +281,9 @@ class DynamicCocoaWindow_Ryx_Tavrel : public appkit::Object,
   bool findObject(long id, DWLayoutIterator* position) const;
   void buttonPress(appkit::Button* button);
   void menuItemClick(appkit::MenuItem* item);
+  // While our own menu is the application's, the one that was there before (none included)
+  // becomes the application's again.
+  void takeDownEditMenu();
 
   DynamicWindow* _controller;
   appkit::Window* _window = nullptr;

@@ -2,6 +2,7 @@
 // operations, per-control operations, combo and list boxes, quick menus, and the mended faults.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -872,6 +873,59 @@ TEST_F(WindowRunTest, ShowingAgainKeepsTheHostsMenu) {
   EXPECT_EQ(Application::shared().mainMenu(), host);
   Application::shared().setMainMenu(nullptr);
   host->release();
+}
+
+// Two dialogs with an Edit, one after the other, each freed after its run, under no main menu
+// and under the host's: however a run ends, the window is closed, no longer key, and the menu
+// that was there before (none included) is the application's again. The second dialog must
+// not put back the first one's menu, which the first one's peer no longer holds.
+TEST_F(WindowRunTest, EveryEndOfAModalRunPutsBackTheMenuThatWasThere) {
+  struct Case {
+    const char* name;
+    std::function<void(UIScript&)> steps;
+    bool scripted;        // false: no script at all, the run is cancelled as soon as shown
+    const char* failure;  // what the script reports, when the run was not ended by a step
+  } cases[] = {
+      {"Cancel", [](UIScript& u) { u.click(u"Cancel"); }, true, ""},
+      {"the close box", [](UIScript& u) { u.type(10, u"x").clickCloseBox(); }, true, ""},
+      {"a step that fails", [](UIScript& u) { u.click(u"Nothing"); }, true,
+       "step 1, click \"Nothing\": no visible control"},
+      {"a script that runs out", [](UIScript& u) { u.type(10, u"x"); }, true,
+       "the script ran out while the window"},
+      {"no script", [](UIScript&) {}, false, ""},
+  };
+  for (bool hostMenu : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (hostMenu ? ", host menu" : ", no main menu"));
+      Menu* host = hostMenu ? make<Menu>(u"Host") : nullptr;
+      Application::shared().setMainMenu(host);
+      if (host) host->release();  // the application holds the host's menu
+      for (int dialog = 1; dialog <= 2; ++dialog) {
+        SCOPED_TRACE(dialog);
+        newLayout();
+        add(DWLOTypeEdit, 10);
+        add(DWLOTypeButton, 20, u"Cancel"_uc, DWLOButtonCancel | DWLOButtonCloses);
+        auto* peer = build(1, 1);  // with its close box
+        ASSERT_NE(peer, nullptr);
+        lastController()->setEventsHandler(&recorder);
+        recorder.controller = lastController();
+        Window* window = peer->window();
+        window->retain();  // to look at it after the peer is gone
+        user.clear();
+        c.steps(user);
+        Application::shared().setUIScript(c.scripted ? &user : nullptr);
+        lastController()->dwShow();
+        EXPECT_NE(user.error().find(c.failure), std::string::npos) << user.error();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_NE(Application::shared().keyWindow(), window);
+        EXPECT_EQ(Application::shared().mainMenu(), host);
+        windows_.pop_back();  // the dialog is freed, as its owner frees it
+        EXPECT_EQ(Application::shared().mainMenu(), host);
+        window->release();
+      }
+      Application::shared().setMainMenu(nullptr);
+    }
+  }
 }
 
 TEST_F(WindowRunTest, ListCellEditsReplaceOrAppendItems) {

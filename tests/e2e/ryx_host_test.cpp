@@ -691,6 +691,40 @@ TEST_F(RyxHostTest, WithoutAScriptTheDialogIsCancelledAndNothingChanges) {
   }
 }
 
+// ryx-host sets no main menu. Two Debug-tab dialogs (each with an Edit, so each shows its own
+// edit menu while it is key) in one run, cancelled, ended by a failed step or with no script
+// at all: each closes and takes its menu down, and nothing is saved.
+TEST_F(RyxHostTest, TwoDebugDialogsInOneRunEachTakeTheirEditMenuDown) {
+  const std::filesystem::path script = home() / "twice.ui";
+  const std::string configure = "RyxTavrel_Configure( \"Debug\" )";
+  struct Case {
+    const char* name;
+    std::optional<std::string> steps;  // none: no --ui script
+    const char* err;                   // what standard error says, once per dialog
+  } cases[] = {
+      {"cancelled", "click \"Cancel\"\nclick \"Cancel\"\n", ""},
+      {"escape, then a failed step", "press escape\nclick \"Nothing\"\n", "ended: step 2, click \"Nothing\""},
+      {"a failed step", "click \"Nothing\"\n", "ended: step 1, click \"Nothing\""},
+      {"no script", std::nullopt, "was cancelled as soon as it was shown (no --ui script)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments;
+    if (c.steps) {
+      std::ofstream(script) << *c.steps;
+      arguments = {"--ui", script.string()};
+    }
+    arguments.insert(arguments.end(), {configure, configure, "RyxTavrel_Version()"});
+    const CommandRun r = run(arguments);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(contains(r.err, "AddressSanitizer")) << r.err;
+    EXPECT_TRUE(contains(r.out, "> RyxTavrel_Version()\n")) << "the run went on: " << r.out;
+    if (*c.err) EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    else EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(std::filesystem::exists(home() / "Library/Preferences/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Prefs"));
+  }
+}
+
 // The host's plug-in preferences button with a person at the dialog: the preferences file
 // holds what they chose, and the functions are registered again with or without their help.
 TEST_F(RyxHostTest, ThePreferencesDialogSavesTheChoiceAndTheFunctionsFollowAddHelp) {
