@@ -5,42 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
-#include <mutex>
 #include <string>
+
+#include "mac/CallFaults.h"
 
 namespace {
 
-struct Injection {
-  int error = 0;
-  unsigned skip = 0;
-  unsigned fail = 0;
-};
-
-struct Injections {
-  std::mutex mutex;
-  std::map<FileReplaceCall, Injection> calls;
-};
-
-Injections& injections() {
-  static Injections* instance = new Injections;
+CallFaults<FileReplaceCall>& faults() {
+  static auto* instance = new CallFaults<FileReplaceCall>;
   return *instance;
 }
 
-// The errno to answer instead of running the call, or 0 to run it.
-int injectedError(FileReplaceCall call) {
-  Injections& all = injections();
-  std::lock_guard<std::mutex> guard(all.mutex);
-  auto it = all.calls.find(call);
-  if (it == all.calls.end() || it->second.fail == 0) return 0;
-  if (it->second.skip > 0) {
-    --it->second.skip;
-    return 0;
-  }
-  const int error = it->second.error;
-  if (--it->second.fail == 0) all.calls.erase(it);
-  return error;
-}
+int injectedError(FileReplaceCall call) { return faults().take(call); }
 
 bool absolute(const char* path) { return path && path[0] == '/'; }
 
@@ -151,13 +127,9 @@ OSErr linkItem(const char* existing, const char* link) {
 
 void injectFileReplaceFailureForTesting(FileReplaceCall call, int error, unsigned skipCalls,
                                         unsigned failCalls) {
-  Injections& all = injections();
-  std::lock_guard<std::mutex> guard(all.mutex);
-  all.calls[call] = Injection{error, skipCalls, failCalls};
+  faults().inject(call, error, skipCalls, failCalls);
 }
 
 void clearFileReplaceFailuresForTesting() {
-  Injections& all = injections();
-  std::lock_guard<std::mutex> guard(all.mutex);
-  all.calls.clear();
+  faults().clear();
 }

@@ -7,42 +7,18 @@
 
 #include <atomic>
 #include <cerrno>
-#include <map>
-#include <mutex>
 #include <string>
+
+#include "mac/CallFaults.h"
 
 namespace {
 
-struct Injection {
-  int error = 0;
-  unsigned skip = 0;
-  unsigned fail = 0;
-};
-
-struct Injections {
-  std::mutex mutex;
-  std::map<SharedFileCall, Injection> calls;
-};
-
-Injections& injections() {
-  static Injections* instance = new Injections;
+CallFaults<SharedFileCall>& faults() {
+  static auto* instance = new CallFaults<SharedFileCall>;
   return *instance;
 }
 
-// The errno to answer instead of running the call, or 0 to run it.
-int injectedError(SharedFileCall call) {
-  Injections& all = injections();
-  std::lock_guard<std::mutex> guard(all.mutex);
-  auto it = all.calls.find(call);
-  if (it == all.calls.end() || it->second.fail == 0) return 0;
-  if (it->second.skip > 0) {
-    --it->second.skip;
-    return 0;
-  }
-  const int error = it->second.error;
-  if (--it->second.fail == 0) all.calls.erase(it);
-  return error;
-}
+int injectedError(SharedFileCall call) { return faults().take(call); }
 
 bool absolute(const char* path) { return path && path[0] == '/'; }
 
@@ -124,13 +100,9 @@ OSErr createItemWithContent(const char* path, const std::string& bytes) {
 
 void injectSharedFileFailureForTesting(SharedFileCall call, int error, unsigned skipCalls,
                                        unsigned failCalls) {
-  Injections& all = injections();
-  std::lock_guard<std::mutex> guard(all.mutex);
-  all.calls[call] = Injection{error, skipCalls, failCalls};
+  faults().inject(call, error, skipCalls, failCalls);
 }
 
 void clearSharedFileFailuresForTesting() {
-  Injections& all = injections();
-  std::lock_guard<std::mutex> guard(all.mutex);
-  all.calls.clear();
+  faults().clear();
 }
