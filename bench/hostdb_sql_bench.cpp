@@ -85,9 +85,9 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_HostDbTextResult(benchmark::State& state) {
+// The stand-in host's own text result of `sql`, one run after another.
+void hostDbTextResult(benchmark::State& state, const std::string& sql) {
   hostdb::File& file = fixture().file();
-  std::string sql = query(state.range(0));
   std::string out;
   for (auto _ : state) {
     hostdb::Status s = file.executeSQLText(sql, {}, ",", "\r", &out);
@@ -96,6 +96,8 @@ void BM_HostDbTextResult(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_HostDbTextResult(benchmark::State& state) { hostDbTextResult(state, query(state.range(0))); }
 
 // The best SQLite alone can do: prepared once, each run stepping the rows into one text.
 void BM_SqliteTextResult(benchmark::State& state) {
@@ -104,17 +106,7 @@ void BM_SqliteTextResult(benchmark::State& state) {
 
 std::string sorted(int64_t rows) { return query(rows) + " ORDER BY \"Name\" DESC"; }
 
-void BM_HostDbSortedTextResult(benchmark::State& state) {
-  hostdb::File& file = fixture().file();
-  std::string sql = sorted(state.range(0));
-  std::string out;
-  for (auto _ : state) {
-    hostdb::Status s = file.executeSQLText(sql, {}, ",", "\r", &out);
-    if (!s.ok()) state.SkipWithError(s.message.c_str());
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_HostDbSortedTextResult(benchmark::State& state) { hostDbTextResult(state, sorted(state.range(0))); }
 
 void BM_SqliteSortedTextResult(benchmark::State& state) { sqliteTextResult(state, fixture().db(), sorted(state.range(0))); }
 
@@ -122,17 +114,7 @@ std::string arithmetic(int64_t rows) {
   return "SELECT SUM(\"Credit\"), AVG(\"Credit\" * 2 + 1) FROM \"People\" WHERE rowid <= " + std::to_string(rows);
 }
 
-void BM_HostDbDecimalSum(benchmark::State& state) {
-  hostdb::File& file = fixture().file();
-  std::string sql = arithmetic(state.range(0));
-  std::string out;
-  for (auto _ : state) {
-    hostdb::Status s = file.executeSQLText(sql, {}, ",", "\r", &out);
-    if (!s.ok()) state.SkipWithError(s.message.c_str());
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_HostDbDecimalSum(benchmark::State& state) { hostDbTextResult(state, arithmetic(state.range(0))); }
 
 void BM_SqliteFloatSum(benchmark::State& state) { sqliteTextResult(state, fixture().db(), arithmetic(state.range(0))); }
 
