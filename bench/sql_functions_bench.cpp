@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "loaded_plugin.h"
+#include "people_rows.h"
 #include "db/File.h"
 #include "sdk/HostControl.h"
 #include "sdk/SqliteEngine.h"
@@ -136,23 +137,8 @@ class StartedPlugin {
       fail("open");
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const int rows : kSizes) {
-      sqlite3_stmt* insert = nullptr;
-      const std::string sql = "INSERT INTO \"" + table(rows) +
-                              "\" (\"Name\", \"City\", \"Credit\", \"Born\") VALUES (?, ?, ?, ?)";
-      sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr);
-      for (int i = 0; i < rows; ++i) {
-        const std::string name = "Person number " + std::to_string(i);
-        const char* city = i % 3 == 0 ? "Boston" : i % 3 == 1 ? "Chicago" : "Dublin";
-        char born[16];
-        std::snprintf(born, sizeof born, "19%02d-%02d-%02d", 50 + i % 50, 1 + i % 12, 1 + i % 28);
-        sqlite3_bind_text(insert, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, city, -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 3, i * 1.25);
-        sqlite3_bind_text(insert, 4, born, -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(insert) != SQLITE_DONE) fail(sqlite3_errmsg(db));
-        sqlite3_reset(insert);
-      }
-      sqlite3_finalize(insert);
+      const std::string error = insertPeople(db, table(rows), rows);
+      if (!error.empty()) fail(error);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
