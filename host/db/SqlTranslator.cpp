@@ -169,10 +169,12 @@ class DmlTranslator {
   Status matchParentheses() {
     match_.assign(tokens_.size(), 0);
     parameterNumber_.assign(tokens_.size(), 0);
+    depth_.assign(tokens_.size(), 0);
     size_t parameters = 0;
     std::vector<size_t> open;
     for (size_t i = 0; i < tokens_.size(); ++i) {
       if (tokens_[i].kind == TokenKind::parameter) parameterNumber_[i] = ++parameters;
+      depth_[i] = open.size();
       if (isSymbol(tokens_[i], "(")) {
         if (open.size() >= kMaxNesting) return syntaxError(sql_, tokens_, i, "The statement is nested too deeply");
         open.push_back(i);
@@ -287,6 +289,8 @@ class DmlTranslator {
   // OFFSET n {ROW|ROWS} and FETCH {FIRST|NEXT} [n [PERCENT]] {ROW|ROWS} {ONLY|WITH TIES} at i,
   // as SQLite's LIMIT and OFFSET; PERCENT and WITH TIES count the rows they keep in a subquery.
   Next offsetFetch(size_t i, size_t e, LevelState& level) {
+    // The statement's own query takes them; every query in parentheses is a subquery.
+    if (depth_[i] > 0) return {syntaxError(sql_, tokens_, i, "OFFSET and FETCH FIRST are not supported in a subquery"), i};
     auto acceptRows = [&](size_t& k) {
       if (k < e && (isWord(tokens_[k], "ROWS") || isWord(tokens_[k], "ROW"))) {
         ++k;
@@ -1158,6 +1162,7 @@ class DmlTranslator {
   std::vector<Reference> references_;
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
   std::vector<size_t> parameterNumber_;  // of each "?" token, from 1
+  std::vector<size_t> depth_;            // of each token: the parentheses round it
   std::vector<Collation> collations_;
   std::vector<Limit> limits_;  // FETCH FIRST ... PERCENT and WITH TIES, in the order read
 };

@@ -30,7 +30,9 @@
 //   is a whole number of at least 1, or with PERCENT a positive number; WITH TIES needs ORDER
 //   BY. A "?" count that binds 0 keeps no rows. PERCENT counts the rows of the whole result
 //   (before OFFSET), keeps that share rounded up, at most all of them. WITH TIES in a query
-//   joined by UNION, EXCEPT or INTERSECT is refused (8310).
+//   joined by UNION, EXCEPT or INTERSECT is refused (8310). The clauses "are not supported in
+//   subqueries": OFFSET or FETCH FIRST in any query in parentheses (a derived table, IN, EXISTS,
+//   ANY, ALL or a value) is refused (8310); the query of INSERT ... SELECT is the statement's own.
 // - "ORDER BY clause" and "Support for Unicode characters" (the Unicode binary order belongs to
 //   the server, "different from language sorting" on the desktop): a term that is a number,
 //   date, time or timestamp field, literal, clock word or cast keeps its own order; every other

@@ -222,6 +222,19 @@ TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
       {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 0 PERCENT ROWS ONLY)", "positive percentage"},
       {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 1 ROWS WITH TIES)", "WITH TIES needs ORDER BY"},
       {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 1 ROWS)", "ROWS ONLY or ROWS WITH TIES"},
+      // OFFSET and FETCH FIRST clauses: not supported in subqueries.
+      {R"(SELECT COUNT(*) FROM (SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 2 ROWS ONLY))", "not supported in a subquery"},
+      {R"(SELECT x FROM (SELECT "Number" AS x FROM "Invoices" ORDER BY "Number" OFFSET 1 ROW) ORDER BY x FETCH FIRST 1 ROW ONLY)",
+       "not supported in a subquery"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE ROWID IN (SELECT "ContactID" FROM "Invoices" ORDER BY "Amount" FETCH FIRST ROW ONLY))",
+       "not supported in a subquery"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE EXISTS (SELECT 1 FROM "Invoices" OFFSET 2 ROWS))", "not supported in a subquery"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Amount" >= ALL (SELECT "Amount" FROM "Invoices" FETCH FIRST 50 PERCENT ROWS ONLY))",
+       "not supported in a subquery"},
+      {R"(SELECT "Number", (SELECT "Name" FROM "Contacts" ORDER BY "Name" FETCH FIRST 1 ROW WITH TIES) FROM "Invoices")",
+       "not supported in a subquery"},
+      {R"(UPDATE "Invoices" SET "Paid" = (SELECT "Credit" FROM "Contacts" ORDER BY "Credit" FETCH FIRST 1 ROW ONLY))",
+       "not supported in a subquery"},
   };
   for (const auto& c : cases) {
     std::string out = text(c.sql);
@@ -229,6 +242,10 @@ TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
     EXPECT_NE(out.find(c.expected), std::string::npos) << c.sql << " -> " << out;
   }
   EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts")"), "4");
+  EXPECT_EQ(text(R"(SELECT "Paid" FROM "Invoices" ORDER BY "Number")"), "1200\r200\r");
+  // The query of INSERT ... SELECT is the statement's own, not a subquery.
+  ASSERT_TRUE(run(R"(INSERT INTO "Contacts" ("Name") SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 ROW FETCH FIRST 1 ROW ONLY)").ok());
+  EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE ROWID = 5)"), "INV-1002");
 }
 
 }  // namespace
