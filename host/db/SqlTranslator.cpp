@@ -237,7 +237,6 @@ class DmlTranslator {
     size_t start = 0;          // its first piece
     size_t from = kNone;       // the piece of its FROM
     size_t order = kNone;      // the piece of its ORDER
-    size_t group = kNone;      // the piece of its GROUP
     bool compound = false;     // UNION, EXCEPT or INTERSECT
     bool inOrder = false;
     bool termOpen = false;
@@ -541,7 +540,6 @@ class DmlTranslator {
           continue;
         }
         if (isWord(t, "UNION") || isWord(t, "EXCEPT") || isWord(t, "INTERSECT")) state.compound = true;
-        if (isWord(t, "GROUP") && state.group == kNone) state.group = pieces_.size();
       }
       if (t.kind == TokenKind::identifier && i + 1 < e) {
         if (isWord(t, "CAST") && isSymbol(tokens_[i + 1], "(")) {
