@@ -294,9 +294,10 @@ bool isReservedTableName(std::string_view name) {
          std::any_of(std::begin(kCatalogs), std::end(kCatalogs), [&](std::string_view c) { return equalNames(name, c); });
 }
 
-bool isReservedFieldName(std::string_view name) {
-  return equalNames(name, "ROWID") || equalNames(name, "_ROWID_") || equalNames(name, "OID");
-}
+// Of SQLite's three names for the row id, the host keeps only ROWID for itself: a field may be
+// named OID or _ROWID_ (its column then hides SQLite's alias), so this file reaches the record
+// id by ROWID alone, which no field can take.
+bool isReservedFieldName(std::string_view name) { return equalNames(name, "ROWID"); }
 
 Status nameNotValid(std::string_view what, std::string_view name) {
   return Status::failure(errors::kNameNotValid, "The name " + quoteName(name) + " cannot be used for " + std::string(what) + ".");

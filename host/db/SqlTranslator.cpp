@@ -8,6 +8,8 @@
 // "+", which keeps the operators' precedence without a full expression parser.
 #include "db/SqlTranslator.h"
 
+#include <optional>
+
 #include "db/Decimal.h"
 #include "db/SqlFunctions.h"
 #include "db/SqlTokens.h"
@@ -169,10 +171,12 @@ class DmlTranslator {
   Status matchParentheses() {
     match_.assign(tokens_.size(), 0);
     parameterNumber_.assign(tokens_.size(), 0);
+    depth_.assign(tokens_.size(), 0);
     size_t parameters = 0;
     std::vector<size_t> open;
     for (size_t i = 0; i < tokens_.size(); ++i) {
       if (tokens_[i].kind == TokenKind::parameter) parameterNumber_[i] = ++parameters;
+      depth_[i] = open.size();
       if (isSymbol(tokens_[i], "(")) {
         if (open.size() >= kMaxNesting) return syntaxError(sql_, tokens_, i, "The statement is nested too deeply");
         open.push_back(i);
@@ -226,17 +230,17 @@ class DmlTranslator {
   struct OrderTerm {
     size_t b;        // the term's pieces, from b up to (not including) e
     size_t e;
-    size_t collate;  // the piece of its collation
+    size_t collate;  // the piece of its collation; kNone: its own COLLATE, within b to e
     std::string direction;
   };
   struct LevelState {
     size_t start = 0;          // its first piece
     size_t from = kNone;       // the piece of its FROM
     size_t order = kNone;      // the piece of its ORDER
-    size_t group = kNone;      // the piece of its GROUP
     bool compound = false;     // UNION, EXCEPT or INTERSECT
     bool inOrder = false;
     bool termOpen = false;
+    bool ownCollation = false;  // the term being read has its own COLLATE
     size_t termStart = 0;
     std::vector<OrderTerm> terms;
   };
@@ -251,6 +255,7 @@ class DmlTranslator {
     std::string count;
     std::string offset;
     bool withTies;
+    size_t ties;  // the token WITH of WITH TIES
   };
 
   // Ends the ORDER BY term being read: a text sorts in the language order, so the term gets the
@@ -259,6 +264,11 @@ class DmlTranslator {
     if (!level.termOpen) return;
     level.termOpen = false;
     if (pieces_.size() == level.termStart) return;
+    if (level.ownCollation) {
+      level.ownCollation = false;
+      level.terms.push_back({level.termStart, pieces_.size(), kNone, {}});
+      return;
+    }
     level.terms.push_back({level.termStart, pieces_.size(), pieces_.size(), {}});
     pushCollation(level.termStart);
   }
@@ -287,6 +297,8 @@ class DmlTranslator {
   // OFFSET n {ROW|ROWS} and FETCH {FIRST|NEXT} [n [PERCENT]] {ROW|ROWS} {ONLY|WITH TIES} at i,
   // as SQLite's LIMIT and OFFSET; PERCENT and WITH TIES count the rows they keep in a subquery.
   Next offsetFetch(size_t i, size_t e, LevelState& level) {
+    // The statement's own query takes them; every query in parentheses is a subquery.
+    if (depth_[i] > 0) return {syntaxError(sql_, tokens_, i, "OFFSET and FETCH FIRST are not supported in a subquery"), i};
     auto acceptRows = [&](size_t& k) {
       if (k < e && (isWord(tokens_[k], "ROWS") || isWord(tokens_[k], "ROW"))) {
         ++k;
@@ -300,6 +312,7 @@ class DmlTranslator {
     std::string count = "-1";
     bool percent = false;
     bool withTies = false;
+    size_t ties = i;
     if (isWord(tokens_[i], "OFFSET")) {
       if (!countAt(i + 1, e, offset)) return {syntaxError(sql_, tokens_, i + 1, "OFFSET needs a number of rows"), i};
       i += 2;
@@ -335,6 +348,7 @@ class DmlTranslator {
           return {syntaxError(sql_, tokens_, i, "WITH TIES is not supported in a query joined by UNION, EXCEPT or INTERSECT"), i};
         }
         withTies = true;
+        ties = i;
         i += 2;
       } else if (i < e && isWord(tokens_[i], "ONLY")) {
         ++i;
@@ -344,7 +358,7 @@ class DmlTranslator {
     }
     push("LIMIT", Cat::boundary);
     if (percent || withTies) {
-      limits_.push_back({pieces_.size(), level, count, offset.empty() ? "0" : offset, withTies});
+      limits_.push_back({pieces_.size(), level, count, offset.empty() ? "0" : offset, withTies, ties});
       push("", Cat::operand);  // the subquery, written once the whole statement is read
     } else {
       push(count, Cat::operand);
@@ -395,7 +409,7 @@ class DmlTranslator {
     return Status::success();
   }
 
-  std::string render() {
+  Status render(std::string& out) {
     pieceMatch_.assign(pieces_.size(), 0);
     std::vector<size_t> open;
     for (size_t i = 0; i < pieces_.size(); ++i) {
@@ -411,10 +425,12 @@ class DmlTranslator {
       if (sortsAsText(c.termStart, c.collate)) continue;
       pieces_[c.collate].text.clear();
     }
-    for (const Limit& l : limits_) pieces_[l.placeholder].text = limitSubquery(l);
-    std::string out;
+    for (const Limit& l : limits_) {
+      if (Status s = limitSubquery(l, pieces_[l.placeholder].text); !s.ok()) return s;
+    }
+    out.clear();
     renderRange(0, pieces_.size(), out);
-    return out;
+    return Status::success();
   }
 
  private:
@@ -462,7 +478,7 @@ class DmlTranslator {
           ++i;
           continue;
         }
-        if (isWord(t, "COLLATE")) state.termOpen = false;  // the statement's own collation stands
+        if (isWord(t, "COLLATE")) state.ownCollation = state.termOpen;  // the statement's own collation stands
       }
       if (isSymbol(t, "(")) {
         size_t close = match_[i];
@@ -524,7 +540,6 @@ class DmlTranslator {
           continue;
         }
         if (isWord(t, "UNION") || isWord(t, "EXCEPT") || isWord(t, "INTERSECT")) state.compound = true;
-        if (isWord(t, "GROUP") && state.group == kNone) state.group = pieces_.size();
       }
       if (t.kind == TokenKind::identifier && i + 1 < e) {
         if (isWord(t, "CAST") && isSymbol(tokens_[i + 1], "(")) {
@@ -955,46 +970,91 @@ class DmlTranslator {
   // The LIMIT of FETCH FIRST n PERCENT (n percent of the rows, rounded up) or FETCH FIRST n ROWS
   // WITH TIES (every row up to the last that sorts level with row OFFSET + n), counted in a
   // subquery over the statement itself.
-  std::string limitSubquery(const Limit& l) {
+  Status limitSubquery(const Limit& l, std::string& out) {
     const LevelState& level = l.level;
     size_t bodyEnd = level.order != kNone ? level.order : l.placeholder - 1;
     if (!l.withTies) {
-      return "(SELECT " + std::string(kPercentRowsFunction) + "(count(*), " + l.count + ") FROM (" + rendered(level.start, bodyEnd) + "))";
+      out = "(SELECT " + std::string(kPercentRowsFunction) + "(count(*), " + l.count + ") FROM (" + rendered(level.start, bodyEnd) + "))";
+      return Status::success();
     }
-    // SELECT [DISTINCT] list FROM ...: the rank of each row in the ORDER BY's order, where the
-    // terms that name a column by place or by its AS name stand for its expression.
+    // SELECT [DISTINCT] list FROM ...: the rank of each row in the ORDER BY's order.
     size_t listStart = level.start + 1;
     bool distinct = listStart < level.from && equalNames(pieces_[listStart].text, "DISTINCT");
     if (listStart < level.from && (distinct || equalNames(pieces_[listStart].text, "ALL"))) ++listStart;
     auto items = selectItems(listStart, level.from);
     std::string order;
-    for (const OrderTerm& term : level.terms) {
-      std::string expression = rendered(term.b, term.e);
-      if (term.e == term.b + 1) {
-        const Piece& p = pieces_[term.b];
-        if (p.cat == Cat::operand && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
-          size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
-          if (n >= 1 && n <= items.size()) expression = items[n - 1].first;
-        } else if (!p.name.empty()) {
-          for (const auto& [item, alias] : items) {
-            if (!alias.empty() && equalNames(alias, p.name)) expression = item;
-          }
-        }
+    std::string ranked;
+    if (!distinct) {
+      // Window functions see the statement's rows (its groups, where it has GROUP BY); a term
+      // that names a column by place or by its AS name stands for its expression.
+      for (const OrderTerm& term : level.terms) {
+        size_t key = keyEnd(term);
+        std::string expression = rendered(term.b, key);
+        if (auto item = namedItem(term.b, key, items)) expression = items[*item].first;
+        appendOrderTerm(order, "(" + expression + ")", term, key);
       }
-      if (!order.empty()) order += ", ";
-      order += "(" + expression + ") " + pieces_[term.collate].text + (term.direction.empty() ? "" : " " + term.direction);
+      ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank " + rendered(level.from, level.order);
+    } else {
+      // Window functions see the rows before DISTINCT, so the rows are ranked once made
+      // distinct, each ORDER BY term being one of their columns; a term that is none of them has
+      // no one value in a distinct row to rank it by.
+      std::string columns;
+      for (size_t k = 0; k < items.size(); ++k) columns += (k ? ", " : "") + items[k].first + " AS ryx_c" + std::to_string(k + 1);
+      for (const OrderTerm& term : level.terms) {
+        size_t key = keyEnd(term);
+        std::optional<size_t> item = namedItem(term.b, key, items);
+        std::string expression = rendered(term.b, key);
+        for (size_t k = 0; !item && k < items.size(); ++k) {
+          if (items[k].first == expression) item = k;
+        }
+        if (!item || items[*item].first == "*" || items[*item].first.ends_with(" *")) {
+          return syntaxError(sql_, tokens_, l.ties, "WITH TIES after SELECT DISTINCT needs each ORDER BY term in the select list");
+        }
+        appendOrderTerm(order, "ryx_c" + std::to_string(*item + 1), term, key);
+      }
+      ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank FROM (SELECT DISTINCT " + columns + " " +
+               rendered(level.from, level.order) + ")";
     }
-    // Window functions see the rows before DISTINCT: a DISTINCT list is ranked as its groups.
-    std::string ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank " + rendered(level.from, level.order);
-    if (distinct && level.group == kNone) {
-      std::string groups;
-      for (const auto& item : items) groups += (groups.empty() ? "" : ", ") + item.first;
-      ranked += " GROUP BY " + groups;
-    } else if (distinct) {
-      ranked = "SELECT DISTINCT " + rendered(listStart, level.from) + ", rank() OVER (ORDER BY " + order + ") AS ryx_rank " +
-               rendered(level.from, level.order);
+    out = "(SELECT count(*) FROM (" + ranked + ") WHERE ryx_rank <= " + l.offset + " + " + l.count + ") - " + l.offset;
+    return Status::success();
+  }
+
+  // Where an ORDER BY term's own COLLATE starts, at the term's level; its end when it has none.
+  size_t keyEnd(const OrderTerm& term) const {
+    if (term.collate != kNone) return term.e;
+    for (size_t k = term.b; k < term.e; ++k) {
+      if (pieces_[k].cat == Cat::open) {
+        k = pieceMatch_[k];
+      } else if (equalNames(pieces_[k].text, "COLLATE")) {
+        return k;
+      }
     }
-    return "(SELECT count(*) FROM (" + ranked + ") WHERE ryx_rank <= " + l.offset + " + " + l.count + ") - " + l.offset;
+    return term.e;
+  }
+
+  // The select item that the pieces from b to e name by its place or by its AS name.
+  std::optional<size_t> namedItem(size_t b, size_t e, const std::vector<std::pair<std::string, std::string>>& items) const {
+    if (e != b + 1) return std::nullopt;
+    const Piece& p = pieces_[b];
+    if (p.cat == Cat::operand && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
+      size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
+      if (n >= 1 && n <= items.size()) return n - 1;
+    } else if (!p.name.empty()) {
+      for (size_t k = 0; k < items.size(); ++k) {
+        if (!items[k].second.empty() && equalNames(items[k].second, p.name)) return k;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A term of the ranking's ORDER BY: its expression, the collation it sorts in (the language
+  // order's or its own COLLATE, from key on) and its direction.
+  void appendOrderTerm(std::string& order, const std::string& expression, const OrderTerm& term, size_t key) {
+    if (!order.empty()) order += ", ";
+    order += expression;
+    std::string collation = term.collate != kNone ? pieces_[term.collate].text : rendered(key, term.e);
+    if (!collation.empty()) order += " " + collation;
+    if (!term.direction.empty()) order += " " + term.direction;
   }
 
   void renderRange(size_t b, size_t e, std::string& out) {
@@ -1158,6 +1218,7 @@ class DmlTranslator {
   std::vector<Reference> references_;
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
   std::vector<size_t> parameterNumber_;  // of each "?" token, from 1
+  std::vector<size_t> depth_;            // of each token: the parentheses round it
   std::vector<Collation> collations_;
   std::vector<Limit> limits_;  // FETCH FIRST ... PERCENT and WITH TIES, in the order read
 };
@@ -1439,8 +1500,7 @@ Status translateStatement(const Model& model, std::string_view sql, Translation&
   if (Status s = translator.refuseForeignSyntax(); !s.ok()) return s;
   if (Status s = translator.statement(out.kind); !s.ok()) return s;
   if (Status s = translator.resolveRowModIds(); !s.ok()) return s;
-  out.sql = translator.render();
-  return Status::success();
+  return translator.render(out.sql);
 }
 
 Status translateExpression(const BaseTableInfo& table, std::string_view expression, std::string& out) {
@@ -1453,8 +1513,7 @@ Status translateExpression(const BaseTableInfo& table, std::string_view expressi
   if (Status s = translator.matchParentheses(); !s.ok()) return s;
   if (Status s = translator.refuseForeignSyntax(); !s.ok()) return s;
   if (Status s = translator.expression(); !s.ok()) return s;
-  out = translator.render();
-  return Status::success();
+  return translator.render(out);
 }
 
 std::string_view sqliteColumnType(FieldType type) {

@@ -30,7 +30,12 @@
 //   is a whole number of at least 1, or with PERCENT a positive number; WITH TIES needs ORDER
 //   BY. A "?" count that binds 0 keeps no rows. PERCENT counts the rows of the whole result
 //   (before OFFSET), keeps that share rounded up, at most all of them. WITH TIES in a query
-//   joined by UNION, EXCEPT or INTERSECT is refused (8310).
+//   joined by UNION, EXCEPT or INTERSECT is refused (8310). WITH TIES after SELECT DISTINCT
+//   finds the peers among the distinct rows, so each ORDER BY term there must be one of the
+//   select list's columns (by place, by AS name or written as the same expression); any other
+//   term, or a "*" in the list, is refused (8310). The clauses "are not supported in
+//   subqueries": OFFSET or FETCH FIRST in any query in parentheses (a derived table, IN, EXISTS,
+//   ANY, ALL or a value) is refused (8310); the query of INSERT ... SELECT is the statement's own.
 // - "ORDER BY clause" and "Support for Unicode characters" (the Unicode binary order belongs to
 //   the server, "different from language sorting" on the desktop): a term that is a number,
 //   date, time or timestamp field, literal, clock word or cast keeps its own order; every other

@@ -315,3 +315,50 @@ TEST_F(RecordRoadTest, FindRecordsSortsNamesAsTheDesktopHostDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host keeps only ROWID and ROWMODID for itself: a table may have fields named OID and
+// _ROWID_, which the plug-in adds, writes, reads and finds by like any other, while "rowid"
+// still names the record id. Tried as a user, then as a hostile user who wants the record id
+// through those names.
+TEST_F(RecordRoadTest, FieldsNamedOidAndRowidAliasAreFieldsLikeAnyOther) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(solution.string(), &status)) << status.message;
+  }
+  runSteps(
+      solution,
+      {
+          {R"c(RyxTavrel_AddTable( "Aliases" ; "oid=Text¶Label=Text" ))c", "A table named \"Aliases\" was added.", ""},
+          {R"c(RyxTavrel_AddField( "Aliases" ; "_rowid_" ; "Number" ))c",
+           "A field named \"_rowid_\" was added to \"Aliases\".", ""},
+          {R"c(RyxTavrel_GetFieldTypes( "Aliases" ))c", "oid=Text\nLabel=Text\n_rowid_=Number", ""},
+          {R"c(RyxTavrel_AddRecord( "Aliases" ; "oid=first¶Label=a¶_rowid_=70" ))c", "A record was added to \"Aliases\".", ""},
+          {R"c(RyxTavrel_AddRecord( "Aliases" ; "oid=second¶Label=b¶_rowid_=1" ))c", "A record was added to \"Aliases\".", ""},
+          {R"c(RyxTavrel_FindRecords( "Aliases" ; "rowid=2" ; "rowid¶oid¶_rowid_¶Label" ))c", "2,second,1,b", ""},
+          {R"c(RyxTavrel_FindRecords( "Aliases" ; "_rowid_=70" ; "rowid¶oid" ))c", "1,first", ""},
+          {R"c(RyxTavrel_FindRecords( "Aliases" ; "oid=second" ; "rowid" ))c", "2", ""},
+          {R"c(RyxTavrel_GetFieldValueByID( "Aliases" ; "oid" ; 1 ))c", "first", ""},
+          {R"c(RyxTavrel_SetFieldValueByID( "Aliases" ; "_rowid_" ; 5 ; 2 ))c", "Field updated.", ""},
+          {R"c(RyxTavrel_UpdateRecordByID( "Aliases" ; 1 ; "oid=changed" ))c",
+           "The record with the FM Record ID 1 was updated in \"Aliases\".", ""},
+          {R"c(RyxTavrel_RemoveRecordByFind( "Aliases" ; "oid=second" ))c", "A record was removed from \"Aliases\".", ""},
+          {R"c(RyxTavrel_AddRecord( "Aliases" ; "oid=third¶_rowid_=2" ))c", "A record was added to \"Aliases\".", ""},
+          // Hostile: the names do not reach the record id, and a field named ROWID stays refused.
+          {R"c(RyxTavrel_SetFieldValueByID( "Aliases" ; "oid" ; 9 ; 3 ))c", "Field updated.", ""},
+          {R"c(RyxTavrel_FindRecords( "Aliases" ; "_rowid_=3" ; "rowid" ))c", "", ""},
+          {R"c(RyxTavrel_AddField( "Aliases" ; "ROWID" ; "Number" ))c",
+           "ERROR: AddField: Invalid Field Name: ROWID; ROWID and ROWMODID are the host's own columns.", ""},
+          {R"c(ExecuteSQL ( "SELECT ROWID, \"oid\", \"_rowid_\", \"Label\", ROWMODID FROM \"Aliases\" ORDER BY ROWID" ; "|" ; "/" ))c",
+           "1|changed|70|a|1/3|9|2||1", ""},
+      });
+
+  // The file itself, read by SQLite without the host: the record ids and the fields' own values.
+  EXPECT_EQ(sqliteAnswer(solution, "SELECT rowid, \"oid\", \"_rowid_\", \"Label\" FROM \"Aliases\" ORDER BY rowid"),
+            "1|changed|70|a/3|9|2|NULL");
+  EXPECT_EQ(sqliteAnswer(solution, "SELECT name FROM pragma_table_info('Aliases')"), "oid/Label/_rowid_");
+}
+
+}  // namespace

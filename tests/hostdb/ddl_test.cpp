@@ -110,6 +110,7 @@ TEST_F(DdlTest, RefusedChangesLeaveTheModelAsItWas) {
       {R"(CREATE TABLE "FileMaker_Fields" ("a" varchar))", errors::kNameNotValid},
       {R"(CREATE TABLE "ryxhost_fields" ("a" varchar))", errors::kNameNotValid},
       {R"(CREATE TABLE "T" ("rowid" varchar))", errors::kNameNotValid},
+      {R"(CREATE TABLE "T" ("oid" varchar, "ROWID" numeric))", errors::kNameNotValid},
       {R"(CREATE VIEW "V" AS SELECT 1)", errors::kSqlSyntax},
       {R"(DROP TABLE "Nope")", errors::kTableMissing},
       {R"(DROP TABLE "FileMaker_Tables")", errors::kTableMissing},
@@ -175,6 +176,26 @@ TEST_F(DdlTest, TheHostsFormsOfDefinition) {
   EXPECT_EQ(text(R"(SELECT ROWID, "Made" FROM "Goods")"), "5,2024-03-05");
   // A unique field can be removed.
   EXPECT_TRUE(run(R"(ALTER TABLE "Goods" DROP "Sku")").ok());
+}
+
+// The host keeps ROWID for itself, not SQLite's other names of the row id: fields named OID
+// and _ROWID_ hold their own values, and ROWID, ROWMODID and the record ids the file gives stay
+// the record's.
+TEST_F(DdlTest, FieldsMayBeNamedOidAndRowidAlias) {
+  ASSERT_TRUE(run(R"(CREATE TABLE "Aliases" ("oid" varchar, "Label" varchar))").ok());
+  ASSERT_TRUE(run(R"(ALTER TABLE "Aliases" ADD "_ROWID_" numeric)").ok());
+  EXPECT_EQ(fields("Aliases"), "oid,varchar,1\rLabel,varchar,2\r_ROWID_,decimal,3");
+  ASSERT_TRUE(run(R"(INSERT INTO "Aliases" ("oid", "Label", "_ROWID_") VALUES ('first', 'a', 70))").ok());
+  ASSERT_TRUE(run(R"(INSERT INTO "Aliases" ("oid", "Label", "_ROWID_") VALUES ('second', 'b', 1))").ok());
+  ASSERT_TRUE(run(R"(DELETE FROM "Aliases" WHERE ROWID = 2)").ok());
+  ASSERT_TRUE(run(R"(INSERT INTO "Aliases" ("oid", "_ROWID_") VALUES ('third', 2))").ok());
+  ASSERT_TRUE(run(R"(UPDATE "Aliases" SET "oid" = 'changed', "_ROWID_" = 71 WHERE ROWID = 1)").ok());
+  EXPECT_EQ(text(R"(SELECT ROWID, "oid", "_ROWID_", ROWMODID FROM "Aliases" ORDER BY ROWID)"), "1,changed,71,1\r3,third,2,0");
+  EXPECT_EQ(text(R"(SELECT "Label" FROM "Aliases" WHERE ROWID = 1)"), "a");
+  EXPECT_EQ(text(R"(SELECT ROWID FROM "Aliases" WHERE "_ROWID_" = 2 AND "oid" = 'third')"), "3");
+  EXPECT_EQ(run(R"(ALTER TABLE "Aliases" ADD "OID" varchar)").code, errors::kNameExists);
+  EXPECT_EQ(run(R"(ALTER TABLE "Aliases" RENAME COLUMN "Label" TO "RowId")").code, errors::kNameNotValid);
+  EXPECT_EQ(run(R"(UPDATE "Aliases" SET ROWID = 9)").code, errors::kFieldNotModifiable);
 }
 
 TEST_F(DdlTest, AFieldThatACalculationUsesCanBeRemoved) {

@@ -146,6 +146,46 @@ TEST_F(HostDialectTest, PercentAndTiesBindTheirParametersWhereverTheStatementIsC
             "Boston\rBoston");
 }
 
+// OFFSET and FETCH FIRST clauses: WITH TIES returns the peers of the last row among the rows the
+// statement returns; after SELECT DISTINCT those are the distinct rows, not the groups or
+// records they were made of.
+TEST_F(HostDialectTest, TiesAfterDistinctCountTheDistinctRows) {
+  ASSERT_TRUE(run(R"(INSERT INTO "Contacts" ("Name", "City", "Credit") VALUES ('Eve', 'Boston', 75))").ok());
+  ASSERT_TRUE(run(R"(INSERT INTO "Contacts" ("Name", "City", "Credit") VALUES ('Finn', 'Oslo', 10))").ok());
+  const SqlCase cases[] = {
+      // Three groups of Boston make one row: the rows after it are 2nd, 3rd and 4th, not 4th to 6th.
+      {R"(SELECT DISTINCT "City" FROM "Contacts" GROUP BY "City", "Name" ORDER BY "City" FETCH FIRST 2 ROWS WITH TIES)", "Boston\rChicago"},
+      {R"(SELECT DISTINCT "City" FROM "Contacts" GROUP BY "City", "Name" ORDER BY "City" OFFSET 1 ROW FETCH FIRST 1 ROW WITH TIES)",
+       "Chicago"},
+      {R"(SELECT DISTINCT "City" FROM "Contacts" GROUP BY "City", "Name" ORDER BY "City" OFFSET 2 ROWS FETCH FIRST 1 ROW WITH TIES)",
+       "Dublin"},
+      {R"(SELECT DISTINCT "City" FROM "Contacts" GROUP BY "City", "Name" HAVING COUNT(*) = 1 ORDER BY 1 DESC FETCH FIRST 3 ROWS WITH TIES)",
+       "Oslo\rDublin\rChicago"},
+      // Peers among the distinct rows: Boston with 1500 and with 75 (twice, one row).
+      {R"(SELECT DISTINCT "City" AS c, "Credit" FROM "Contacts" GROUP BY "City", "Credit", "Name" ORDER BY c FETCH FIRST 1 ROW WITH TIES)",
+       "Boston,75\rBoston,1500"},
+      {R"(SELECT DISTINCT "City", "Credit" FROM "Contacts" WHERE "Credit" > 0 ORDER BY "City" DESC, 2 OFFSET 1 ROW FETCH FIRST 2 ROWS WITH TIES)",
+       "Chicago,250.5\rBoston,75"},
+      {R"(SELECT DISTINCT COUNT(*), "City" FROM "Contacts" GROUP BY "City" ORDER BY COUNT(*) FETCH FIRST 1 ROW WITH TIES)",
+       "1,Chicago\r1,Dublin\r1,Oslo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+  // A term that is no column of the distinct rows has no one value in each to rank it by.
+  for (const char* sql : {R"(SELECT DISTINCT "City" FROM "Contacts" GROUP BY "City", "Name" ORDER BY "Name" FETCH FIRST 1 ROW WITH TIES)",
+                          R"(SELECT DISTINCT * FROM "Contacts" ORDER BY "City" FETCH FIRST 1 ROW WITH TIES)"}) {
+    std::string out = text(sql);
+    EXPECT_EQ(out.rfind("ERROR 8310: ", 0), 0u) << sql << " -> " << out;
+    EXPECT_NE(out.find("WITH TIES after SELECT DISTINCT"), std::string::npos) << sql << " -> " << out;
+  }
+  // A term with its own COLLATE finds its peers in that collation.
+  ASSERT_TRUE(run(R"(INSERT INTO "Contacts" ("Name", "City") VALUES ('Gus', 'dublin'))").ok());
+  for (const char* sql : {R"(SELECT "City" FROM "Contacts" ORDER BY "City" COLLATE NOCASE DESC OFFSET 1 ROW FETCH FIRST 1 ROW WITH TIES)",
+                          R"(SELECT DISTINCT "City" FROM "Contacts" ORDER BY 1 COLLATE NOCASE DESC OFFSET 1 ROW FETCH FIRST 1 ROW WITH TIES)"}) {
+    std::string out = text(sql);
+    EXPECT_TRUE(out == "Dublin\rdublin" || out == "dublin\rDublin") << sql << " -> " << out;
+  }
+}
+
 // Unicode binary sort order is the server's; the desktop host sorts text by its language.
 TEST_F(HostDialectTest, TextSortsInTheLanguageOrderAndComparesExactly) {
   for (const char* name : {"alpha", "\xC3\x89mile", "zed", "Emile", "emile", "Ann", "Anna"}) {
@@ -222,6 +262,19 @@ TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
       {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 0 PERCENT ROWS ONLY)", "positive percentage"},
       {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 1 ROWS WITH TIES)", "WITH TIES needs ORDER BY"},
       {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 1 ROWS)", "ROWS ONLY or ROWS WITH TIES"},
+      // OFFSET and FETCH FIRST clauses: not supported in subqueries.
+      {R"(SELECT COUNT(*) FROM (SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 2 ROWS ONLY))", "not supported in a subquery"},
+      {R"(SELECT x FROM (SELECT "Number" AS x FROM "Invoices" ORDER BY "Number" OFFSET 1 ROW) ORDER BY x FETCH FIRST 1 ROW ONLY)",
+       "not supported in a subquery"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE ROWID IN (SELECT "ContactID" FROM "Invoices" ORDER BY "Amount" FETCH FIRST ROW ONLY))",
+       "not supported in a subquery"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE EXISTS (SELECT 1 FROM "Invoices" OFFSET 2 ROWS))", "not supported in a subquery"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Amount" >= ALL (SELECT "Amount" FROM "Invoices" FETCH FIRST 50 PERCENT ROWS ONLY))",
+       "not supported in a subquery"},
+      {R"(SELECT "Number", (SELECT "Name" FROM "Contacts" ORDER BY "Name" FETCH FIRST 1 ROW WITH TIES) FROM "Invoices")",
+       "not supported in a subquery"},
+      {R"(UPDATE "Invoices" SET "Paid" = (SELECT "Credit" FROM "Contacts" ORDER BY "Credit" FETCH FIRST 1 ROW ONLY))",
+       "not supported in a subquery"},
   };
   for (const auto& c : cases) {
     std::string out = text(c.sql);
@@ -229,6 +282,10 @@ TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
     EXPECT_NE(out.find(c.expected), std::string::npos) << c.sql << " -> " << out;
   }
   EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts")"), "4");
+  EXPECT_EQ(text(R"(SELECT "Paid" FROM "Invoices" ORDER BY "Number")"), "1200\r200\r");
+  // The query of INSERT ... SELECT is the statement's own, not a subquery.
+  ASSERT_TRUE(run(R"(INSERT INTO "Contacts" ("Name") SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 ROW FETCH FIRST 1 ROW ONLY)").ok());
+  EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE ROWID = 5)"), "INV-1002");
 }
 
 }  // namespace
