@@ -1,5 +1,6 @@
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
@@ -10,8 +11,23 @@
 #include "sql/SQLRecords.h"
 #include "sql/SQLRecordsInternal.h"
 
-namespace SQLRecordsInternal {
+namespace {
 
+// The value of `text` when it is decimal digits only (at least one) and at most `limit`.
+std::optional<std::uint64_t> decimalValue(const ucstring& text, std::uint64_t limit) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (unichar unit : text) {
+    if (unit < u'0' || unit > u'9') return std::nullopt;
+    value = value * 10 + (unit - u'0');
+    if (value > limit) return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+namespace SQLRecordsInternal {
 
 namespace {
 
@@ -65,14 +81,7 @@ ucstring deleteStatement(const ucstring& tableName, const RecordCondition& where
 }
 
 bool isRecordIDText(const ucstring& text) {
-  if (text.empty()) return false;
-  std::uint64_t value = 0;
-  for (unichar unit : text) {
-    if (unit < u'0' || unit > u'9') return false;
-    value = value * 10 + (unit - u'0');
-    if (value > std::numeric_limits<std::uint32_t>::max()) return false;
-  }
-  return true;
+  return decimalValue(text, std::numeric_limits<std::uint32_t>::max()).has_value();
 }
 
 ucstring checkFoundRows(const ucstringlist& rows, bool firstOnly) {
@@ -167,13 +176,7 @@ ucstring checkRecordExists(const fmx::ExprEnv& environment, const ucstring& file
 }  // namespace SQLRecordsInternal
 
 std::uint32_t sqlRecordIDFromText(const ucstring& text) {
-  const ucstring digits = stringTrim(text);
-  if (digits.empty()) return 0;
-  std::uint64_t value = 0;
-  for (unichar unit : digits) {
-    if (unit < u'0' || unit > u'9') return 0;
-    value = value * 10 + (unit - u'0');
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return 0;
-  }
-  return static_cast<std::uint32_t>(value);
+  const std::optional<std::uint64_t> value =
+      decimalValue(stringTrim(text), std::numeric_limits<std::int32_t>::max());
+  return value ? static_cast<std::uint32_t>(*value) : 0;
 }

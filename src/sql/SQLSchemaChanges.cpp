@@ -45,13 +45,14 @@ ucstring runStatement(const fmx::ExprEnv& environment, const ucstring& fileName,
 // A queued statement is trusted; one that ran is confirmed in the catalog.
 bool wasQueued(bool executeNow) { return !executeNow && hostRunsSQL() && envIsFM_8_5_Plus(); }
 
-// A catalog request for a file the caller named has failed: that file may not be open at all,
-// which the host's list of open files tells (its names are a-z folded, without extensions, as
-// the host's SQL takes them). Empty when the file is the calling one, is open, or the list
-// cannot be had (the catalog's failure then counts as before).
-ucstring fileNotOpen(const fmx::ExprEnv& environment, const ucstring& file,
-                     const ucstring& fileName) {
-  if (file.empty()) return ucstring();
+// When a catalog request for a file the caller named has failed (`catalogError`), that file may
+// not be open at all, which the host's list of open files tells (its names are a-z folded,
+// without extensions, as the host's SQL takes them). Empty when the request did not fail, the
+// file is the calling one, is open, or the list cannot be had (the catalog's failure then
+// counts as before).
+ucstring fileNotOpen(const fmx::ExprEnv& environment, const ucstring& catalogError,
+                     const ucstring& file, const ucstring& fileName) {
+  if (catalogError.empty() || file.empty()) return ucstring();
   ucstringlist open;
   if (!envDatabaseNames(environment, &open).empty()) return ucstring();
   if (stringlistIterOfString(open, file, false) != open.end()) return ucstring();
@@ -93,10 +94,9 @@ ucstring addTable(const fmx::ExprEnv& environment, const ucstring& fileName,
   ucstring catalogError;
   if (sqlTableExists(environment, file, table, &catalogError))
     return StrCat(u"A Table named \"") + tableName + u"\" already exists.";
-  if (!catalogError.empty()) {
-    const ucstring closed = fileNotOpen(environment, file, fileName);
-    if (!closed.empty()) return closed;
-  }
+  if (const ucstring closed = fileNotOpen(environment, catalogError, file, fileName);
+      !closed.empty())
+    return closed;
 
   const ucstring error = runStatement(environment, file, statement, executeNow);
   if (!error.empty()) return StrCat(u"Error Adding Table: ") + error;
@@ -133,19 +133,17 @@ ucstring addField(const fmx::ExprEnv& environment, const ucstring& fileName,
     return StrCat(u"Error Adding Field: ") + runStatement(environment, file, statement, true);
   ucstring catalogError;
   if (!skipTableCheck && !sqlTableExists(environment, file, table, &catalogError)) {
-    if (!catalogError.empty()) {
-      const ucstring closed = fileNotOpen(environment, file, fileName);
-      if (!closed.empty()) return closed;
-    }
-    return tableMissing(tableName);
+    const ucstring closed = fileNotOpen(environment, catalogError, file, fileName);
+    return closed.empty() ? tableMissing(tableName) : closed;
   }
   if (field.empty()) return u"You must specify the Name of the Field to Add."_uc;
   if (sqlFieldExists(environment, file, table, field, true, &catalogError))
     return StrCat(u"A Field named \"") + fieldName + u"\" already exists in \"" + tableName +
            u"\".";
-  if (skipTableCheck && !catalogError.empty()) {
-    const ucstring closed = fileNotOpen(environment, file, fileName);
-    if (!closed.empty()) return closed;
+  if (skipTableCheck) {
+    if (const ucstring closed = fileNotOpen(environment, catalogError, file, fileName);
+        !closed.empty())
+      return closed;
   }
   if (!isKnownTypeWord(type)) return u"Unknown Field Type."_uc;
 
