@@ -89,6 +89,19 @@ bool findEntry(const RyxVariableArray& first, const RyxVariableArray& second, co
   return first.variableWithName(name, *out) || second.variableWithName(name, *out);
 }
 
+// Whether the switch `key` is on, in the first set or else the second.
+bool isOn(const RyxVariableArray& first, const RyxVariableArray& second, const ucstring& key) {
+  RyxVariableList::const_iterator entry;
+  return findEntry(first, second, key, &entry) && entry->variableAsBoolean();
+}
+
+void switchDebugMode(bool on) {
+  if (on)
+    setDebugMode(DebugModeTypeOn, kProductFolder, u"2.1.0"_uc, u"5.4.4.1"_uc);
+  else
+    setDebugMode(DebugModeTypeOff, ucstring(), ucstring(), ucstring());
+}
+
 RyxVariable stringVariable(const ucstring& name, const ucstring& value) {
   RyxVariable variable;
   variable.setName(name);
@@ -446,17 +459,7 @@ void PluginPrefs::noteChanged(const ucstring& name) {
 }
 
 void PluginPrefs::noteFileSeen(FileContent::Kind kind, const ucstringlist& lines) {
-  switch (kind) {
-    case FileContent::Missing:
-      seen_ = Seen::Missing;
-      break;
-    case FileContent::Lines:
-      seen_ = Seen::Lines;
-      break;
-    case FileContent::Unreadable:
-      seen_ = Seen::Unreadable;
-      break;
-  }
+  seen_ = kind;
   seenLines_ = lines;
   seenSwitches_ = currentDebugSwitches();
 }
@@ -467,14 +470,12 @@ PluginPrefs::DebugSwitches PluginPrefs::currentDebugSwitches() {
 
 void PluginPrefs::takeOtherProcessesChanges() {
   // An object that never looked at the file writes its set as a whole.
-  if (seen_ == Seen::Unknown) return;
+  if (!seen_) return;
   RyxFileRef file = systemPathRef();
   FileContent now;
   if (findPrefsFile(&file)) now = readPrefsContent(file, "PluginPrefs::save");
   const bool unchanged =
-      (now.kind == FileContent::Missing && seen_ == Seen::Missing) ||
-      (now.kind == FileContent::Lines && seen_ == Seen::Lines && now.lines == seenLines_) ||
-      (now.kind == FileContent::Unreadable && seen_ == Seen::Unreadable);
+      now.kind == *seen_ && (now.kind != FileContent::Lines || now.lines == seenLines_);
   if (unchanged) return;
 
   // A file that cannot be read whole now is kept beside by the save, which writes this
@@ -495,7 +496,7 @@ void PluginPrefs::takeOtherProcessesChanges() {
   }
 
   // The file this object could not read has been replaced since: nothing of it is left to keep.
-  if (seen_ != Seen::Unreadable) {
+  if (*seen_ != FileContent::Unreadable) {
     unreadable_.clear();
     keptAs_.clear();
   }
@@ -518,16 +519,9 @@ void PluginPrefs::takeOtherProcessesChanges() {
   // A debug switch this process did not change since it last read or wrote the file is the
   // file's, applied as a load applies it; the save then writes it back as it is.
   const DebugSwitches current = currentDebugSwitches();
-  const auto fileSays = [this](const ucstring& key) {
-    RyxVariableList::const_iterator entry;
-    return findEntry(localPrefs(), systemPrefs(), key, &entry) && entry->variableAsBoolean();
-  };
-  if (current.debugMode == seenSwitches_.debugMode && fileSays(kDebugModeKey) != current.debugMode) {
-    if (current.debugMode)
-      setDebugMode(DebugModeTypeOff, ucstring(), ucstring(), ucstring());
-    else
-      setDebugMode(DebugModeTypeOn, kProductFolder, u"2.1.0"_uc, u"5.4.4.1"_uc);
-  }
+  const auto fileSays = [this](const ucstring& key) { return isOn(localPrefs(), systemPrefs(), key); };
+  if (current.debugMode == seenSwitches_.debugMode && fileSays(kDebugModeKey) != current.debugMode)
+    switchDebugMode(!current.debugMode);
   if (current.extraDebugInfo == seenSwitches_.extraDebugInfo &&
       fileSays(kExtraDebugInfoKey) != current.extraDebugInfo)
     setExtraDebugInfo(!current.extraDebugInfo);
@@ -583,16 +577,9 @@ bool PluginPrefs::load(bool force) {
   const FileContent content = readPrefsContent(file, "PluginPrefs::load");
   takeContent(content, "PluginPrefs::load");
 
-  const auto isOn = [this](const ucstring& key) {
-    RyxVariableList::const_iterator entry;
-    return findEntry(localPrefs(), systemPrefs(), key, &entry) && entry->variableAsBoolean();
-  };
-  if (isOn(kDebugModeKey))
-    setDebugMode(DebugModeTypeOn, kProductFolder, u"2.1.0"_uc, u"5.4.4.1"_uc);
-  else
-    setDebugMode(DebugModeTypeOff, ucstring(), ucstring(), ucstring());
-  setExtraDebugInfo(isOn(kExtraDebugInfoKey));
-  setUseSystemLog(isOn(kUseSystemLogKey));
+  switchDebugMode(isOn(localPrefs(), systemPrefs(), kDebugModeKey));
+  setExtraDebugInfo(isOn(localPrefs(), systemPrefs(), kExtraDebugInfoKey));
+  setUseSystemLog(isOn(localPrefs(), systemPrefs(), kUseSystemLogKey));
 
   noteFileSeen(content.kind, content.lines);
   mutableLoadTime() = reference;

@@ -238,10 +238,9 @@ class PluginPrefs {
   bool fileIsLink_ = false;
   int looksWithoutWatch_ = 0;
   std::uint64_t watchGeneration_ = 0;
-  // The file as this object last read or wrote it (Unknown before it first looked), the
+  // The file as this object last read or wrote it (none before it first looked), the
   // debug switches as they were then, and the names of the entries set since.
-  enum class Seen { Unknown, Missing, Lines, Unreadable };
-  Seen seen_ = Seen::Unknown;
+  std::optional<FileContent::Kind> seen_;
   ucstringlist seenLines_;
   DebugSwitches seenSwitches_;
   std::vector<ucstring> changedNames_;
