@@ -1,8 +1,10 @@
 // RyxTavrel_RemoveField: its registration and its callback.
 #include "core/text/StringConcatenator.h"
+#include "core/text/StringUtilities.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
 #include "functions/Function__Common.h"
+#include "functions/SchemaNames.h"
 #include "sql/SQLSchemaChanges.h"
 
 extern const FunctionRegistration kRemoveFieldRegistration;
@@ -51,6 +53,9 @@ fmx::errcode RemoveFieldFunctionCallback(short /*functionId*/, const fmx::ExprEn
         const ucstring fieldName = call.textParameter(1);
         if (fieldName.empty())
           return call.missingParameter(u"the name of the field to remove", u"FieldName");
+        // The host's own columns are found by every check but can never be removed.
+        if (const ucstring column = schemaHostColumnError(stringTrim(fieldName)); !column.empty())
+          return call.failure(column);
         const bool skipFieldNameCheck = call.flagParameter(3, false);
         const ucstring error =
             sqlRemoveField(call.environment(), table.fileName, table.toName, fieldName,

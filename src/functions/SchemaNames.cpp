@@ -41,10 +41,14 @@ ucstring schemaTableNameError(const ucstring& name) {
   return ucstring();
 }
 
-ucstring schemaFieldNameError(const ucstring& name) {
-  if (hasLineBreak(name)) return StrCat(kInvalidFieldName) + name + kFieldLineBreak;
+ucstring schemaHostColumnError(const ucstring& name) {
   if (isHostColumn(name)) return StrCat(kInvalidFieldName) + name + kHostsColumn;
   return ucstring();
+}
+
+ucstring schemaFieldNameError(const ucstring& name) {
+  if (hasLineBreak(name)) return StrCat(kInvalidFieldName) + name + kFieldLineBreak;
+  return schemaHostColumnError(name);
 }
 
 ucstring NewTableFieldNames::add(const ucstring& name) {

@@ -18,6 +18,12 @@ ucstring schemaTableNameError(const ucstring& name);
 // letter case): "Invalid Field Name: " + name + "; ..."; empty otherwise.
 ucstring schemaFieldNameError(const ucstring& name);
 
+// One of the host's own columns alone: "Invalid Field Name: " + name + "; ROWID and ROWMODID
+// are the host's own columns."; empty otherwise. RemoveField asks this, as no removal of them
+// can happen, while a field with a line break made before such names were refused may still be
+// removed.
+ucstring schemaHostColumnError(const ucstring& name);
+
 // The field names of one new table, checked one at a time in line order, in constant time
 // each: schemaFieldNameError, then the characters the name rule refuses ($ ; ' " { }), then a
 // name already given (a-z folded): "Duplicate Field Name: " + name. Names come trimmed.

@@ -1,5 +1,6 @@
 #include "sql/SQLFind.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -21,6 +22,9 @@ constexpr char16_t kOnlyTextForLike[] =
     u"You can only use Begins-With, Ends-With, and Contains with Text fields.";
 constexpr char16_t kOnlyTextForContainsValue[] =
     u"You can only use Contains-Value with Text fields.";
+constexpr char16_t kNoValueForLike[] =
+    u"You can only use Begins-With, Ends-With, and Contains with a value: an empty one "
+    u"matches every record.";
 
 ucstring tableMissing(const ucstring& tableName) {
   return StrCat(u"A Table named \"") + tableName + u"\" does not exist.";
@@ -229,6 +233,13 @@ ucstring termOrAlternatives(const RyxVariable& criterion, Term term) {
   return out;
 }
 
+// Whether the value, or one of a list's alternatives, is empty.
+bool holdsEmptyAlternative(const RyxVariable& criterion) {
+  if (criterion.type() != RyxVariableTypeList) return criterion.variableAsSourceText().empty();
+  const ucstringlist& lines = criterion.listValue();
+  return std::any_of(lines.begin(), lines.end(), [](const ucstring& line) { return line.empty(); });
+}
+
 bool isDateTime(RyxVariableType type) {
   return type == RyxVariableTypeDate || type == RyxVariableTypeTime ||
          type == RyxVariableTypeTimestamp;
@@ -254,6 +265,8 @@ ucstring appendCriterion(const RyxVariable& criterion, MatchKind kind, const ucs
     case MatchKind::BeginsWith:
     case MatchKind::EndsWith: {
       if (type != TypeClass::Text) return ucStrCat() + kOnlyTextForLike;
+      // Every text begins with, ends with and contains the empty text.
+      if (holdsEmptyAlternative(criterion)) return ucStrCat() + kNoValueForLike;
       const char16_t* before = kind == MatchKind::BeginsWith ? u"" : u"%";
       const char16_t* after = kind == MatchKind::EndsWith ? u"" : u"%";
       *where += termOrAlternatives(

@@ -53,8 +53,9 @@
 // sqlFieldTypes' error, then criterion by criterion `A find criterion names no field: "…".`,
 // `A Field named "F" does not exist in "T".`,
 // "You can only use Begins-With, Ends-With, and Contains with Text fields.", "You can only use
-// Contains-Value with Text fields." or `Invalid Record ID: "…".`, then field by field to return
-// the field message.
+// Begins-With, Ends-With, and Contains with a value: an empty one matches every record." (the
+// value, or one line of a list, is empty), "You can only use Contains-Value with Text fields."
+// or `Invalid Record ID: "…".`, then field by field to return the field message.
 ucstring sqlBuildSelectStatment(const fmx::ExprEnv& environment, const ucstring& fileName,
                                 const ucstring& tableName, const RyxVariableArray& findCriteria,
                                 ucstring* sql, const ucstringlist* fieldsToReturn,

@@ -179,6 +179,41 @@ TEST_F(InjectionTest, CriteriaThatNameNoFieldChangeNothing) {
   EXPECT_EQ(contactIDs(), "1,2,3,4");
 }
 
+// Every text begins with, ends with and contains the empty text: a begins-with, ends-with or
+// contains criterion built from an empty value would find every record. It is refused before
+// anything is read or changed.
+TEST_F(InjectionTest, EmptyValuesOfBeginsEndsAndContainsChangeNothing) {
+  const std::u16string refusal =
+      u": You can only use Begins-With, Ends-With, and Contains with a value: an empty one "
+      u"matches every record.";
+  const struct {
+    const char16_t* name;
+    std::vector<std::u16string> before;  // the parameters before FindCriteria
+    std::vector<std::u16string> after;   // and after it
+  } functions[] = {
+      {u"FindRecords", {u"Contacts"}, {}},
+      {u"GetFieldValueByFind", {u"Contacts", u"City"}, {}},
+      {u"SetFieldValueByFind", {u"Contacts", u"City", u"Nowhere"}, {}},
+      {u"UpdateRecordByFind", {u"Contacts"}, {u"City=Nowhere", u"1"}},
+      {u"RemoveRecordByFind", {u"Contacts"}, {u"1"}},
+  };
+  const std::string databaseBefore = database();
+  for (const auto& function : functions) {
+    for (const std::u16string criteria :
+         {u"::BEGINS-WITH::Name=", u"::CONTAINS::Name=", u"::ENDS-WITH::Name=''",
+          u"City=Boston; ::begins-with::Name=\"\""}) {
+      SCOPED_TRACE(utf8(function.name) + ": " + utf8(criteria));
+      std::vector<std::u16string> parameters = function.before;
+      parameters.push_back(criteria);
+      parameters.insert(parameters.end(), function.after.begin(), function.after.end());
+      EXPECT_EQ(answer(std::u16string(u"RyxTavrel_") + function.name, parameters),
+                std::u16string(u"ERROR: ") + function.name + refusal);
+      EXPECT_EQ(database(), databaseBefore) << "the database changed";
+    }
+  }
+  EXPECT_EQ(contactIDs(), "1,2,3,4");
+}
+
 // What the functions store holds exactly what was given, or nothing changes.
 TEST_F(InjectionTest, StoredNamesAndValuesHoldExactlyWhatWasGiven) {
   const auto fieldNames = [this] {

@@ -402,6 +402,9 @@ TEST_F(RyxHostSchemaTest, ChangesThatCannotHappenAreAnsweredWithTheirErrors) {
       {R"c(RyxTavrel_AddTable( "T8" ; "Price$=Number" ))c",
        "ERROR: AddTable: Invalid Field Name: Price$; Field Names cannot contain the "
        "following: \",',$,{,},;"},
+      {R"c(RyxTavrel_RemoveField( "Invoices" ; "rowid" ))c",
+       "ERROR: RemoveField: Invalid Field Name: rowid; ROWID and ROWMODID are the host's own "
+       "columns."},
   };
   const auto runAll = [&](std::vector<std::string> arguments) {
     arguments.push_back(kCatalogByTheHost);

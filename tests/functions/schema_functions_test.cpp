@@ -470,6 +470,13 @@ TEST_F(SchemaRequestsTest, SchemaChangeMessages) {
        "ERROR: RemoveField: A Table named \"Nobody\" does not exist."},
       {&RemoveFieldFunctionCallback, {u"Contacts", u"City"}, {"T tables?", "T field?"},
        "ERROR: RemoveField: A Field named \"City\" does not exist in \"Contacts\"."},
+      // The host's own columns pass every check but can never be removed: nothing is sent.
+      {&RemoveFieldFunctionCallback, {u"Contacts", u" rowid "}, {},
+       "ERROR: RemoveField: Invalid Field Name: rowid; ROWID and ROWMODID are the host's own "
+       "columns."},
+      {&RemoveFieldFunctionCallback, {u"Contacts", u"RowModID", u"1", u"1"}, {},
+       "ERROR: RemoveField: Invalid Field Name: RowModID; ROWID and ROWMODID are the host's own "
+       "columns."},
       {&RemoveTableFunctionCallback, {}, {},
        "ERROR: RemoveTable: You must specify the table occurrence name of the table to remove "
        "('TOName' parameter)."},

@@ -393,6 +393,16 @@ TEST_F(SQLFindTest, BuilderFailuresInOrder) {
        "You can only use Begins-With, Ends-With, and Contains with Text fields.", ""},
       {"contains on a calculation", u"T", u"::CONTAINS::Total=1", false, true, &kTypes,
        "You can only use Begins-With, Ends-With, and Contains with Text fields.", ""},
+      {"begins-with an empty value", u"T", u"::BEGINS-WITH::Name=", false, true, &kTypes,
+       "You can only use Begins-With, Ends-With, and Contains with a value: an empty one "
+       "matches every record.", ""},
+      {"contains an empty line of a list", u"T", u"::CONTAINS::Name=\"a\r\rb\"", false, true,
+       &kTypes,
+       "You can only use Begins-With, Ends-With, and Contains with a value: an empty one "
+       "matches every record.", ""},
+      {"ends-with an empty quoted value", u"T", u"::ENDS-WITH::Name=''", false, true, &kTypes,
+       "You can only use Begins-With, Ends-With, and Contains with a value: an empty one "
+       "matches every record.", ""},
       {"contains-value on a time", u"T", u"::CONTAINS-VALUE::CallAt=1", false, true, &kTypes,
        "You can only use Contains-Value with Text fields.", ""},
       {"rowid not a number", u"T", u"rowid=0 or 1=1", false, true, &kTypes,
