@@ -2,6 +2,7 @@
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "functions/Function__Common.h"
+#include "functions/RecordFunctions.h"
 #include "sql/SQLRecords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
@@ -53,6 +54,8 @@ FunctionAnswer addRecord(FunctionCall& call) {
   RyxVariableArray fieldValues;
   error = call.parseListParameter(1, u"FieldValues", u"the field values for the new record",
                                   &fieldValues);
+  if (!error.empty()) return answerText(error);
+  error = refuseNamelessFieldValue(call, fieldValues);
   if (!error.empty()) return answerText(error);
   const bool skipFieldNameChecks = call.flagParameter(3, false);
   error = sqlAddRecord(call.environment(), table.fileName, table.toName, fieldValues,

@@ -92,6 +92,8 @@ FunctionAnswer updateRecordByFind(FunctionCall& call) {
   if (!error.empty())
     return call.failure(StrCat(u"There was an error parsing the FieldValues parameter: ") +
                         error);
+  error = refuseNamelessFieldValue(call, fieldValues);
+  if (!error.empty()) return answerText(error);
   const bool updateAllMatches = call.flagParameter(3, false);
   const bool skipFieldNameChecks = call.flagParameter(5, false);
   const bool caseSensitive = call.flagParameter(6, false);

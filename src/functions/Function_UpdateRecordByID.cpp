@@ -76,6 +76,8 @@ FunctionAnswer updateRecordByID(FunctionCall& call) {
     return call.failure(
         u"You must specify the field values to update the record with ('FieldValues' "
         u"paramter)."_uc);
+  error = refuseNamelessFieldValue(call, fieldValues);
+  if (!error.empty()) return answerText(error);
   const bool skipRecordIDCheck = call.flagParameter(4, false);
   const bool skipFieldNameChecks = call.flagParameter(5, false);
   error = sqlUpdateRecordByID(call.environment(), table.fileName, table.toName, recordID,

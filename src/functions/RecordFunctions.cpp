@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
@@ -36,33 +37,25 @@ constexpr std::u16string_view kCriteriaWhat = u"the criteria for the find";
 
 bool isBlank(const ucstring& line) { return stringTrim(line).empty(); }
 
-// Whether a line read alone names a field with each of its criteria. An empty criterion
-// without a name, which a delimiter with nothing around it leaves, says nothing; a line that
-// does not read alone is part of a value over several lines, whose first line is its name's.
+// The first item that holds a value but names no field; null when there is none. The record
+// operations pass over an item without a name, so its value would be lost (a criterion's would
+// leave every record found). An empty one, which a delimiter with nothing around it leaves,
+// says nothing.
+const RyxVariable* firstNamelessItem(const RyxVariableArray& items) {
+  for (const RyxVariable& item : items.variableArray())
+    if (item.name().empty() && !item.variableAsSourceText().empty()) return &item;
+  return nullptr;
+}
+
+// Whether a line read alone names a field with each of its criteria. A line that does not
+// read alone is part of a value over several lines, whose first line is its name's.
 bool namesFieldsOnly(const ucstring& line) {
   RyxVariableArray alone;
   if (!alone.parseVariables(ucstringlist{line}, true, false, true).empty()) return true;
-  bool named = false;
-  for (const RyxVariable& criterion : alone.variableArray()) {
-    if (!criterion.name().empty())
-      named = true;
-    else if (!criterion.variableAsSourceText().empty())
-      return false;
-  }
-  return named;
-}
-
-// "-" and digits, or digits that are all 0.
-bool isWholeNumberBelowOne(const ucstring& text) {
-  const bool negative = !text.empty() && text.front() == u'-';
-  const std::size_t first = negative ? 1 : 0;
-  if (first == text.size()) return false;
-  bool zero = true;
-  for (std::size_t i = first; i < text.size(); ++i) {
-    if (text[i] < u'0' || text[i] > u'9') return false;
-    if (text[i] != u'0') zero = false;
-  }
-  return negative || zero;
+  if (firstNamelessItem(alone)) return false;
+  const auto& items = alone.variableArray();
+  return std::any_of(items.begin(), items.end(),
+                     [](const RyxVariable& item) { return !item.name().empty(); });
 }
 
 }  // namespace
@@ -87,16 +80,24 @@ RecordIDParameter readRecordID(const FunctionCall& call, std::size_t index) {
   const fmx::Data* value = call.hasParameter(index) ? call.hostParameter(index) : nullptr;
   if (!value) return read;
   read.text = ucstringFromFMXText(value->GetAsText());
-  const ucstring trimmed = stringTrim(read.text);
-  if (trimmed.empty()) return read;
-  read.recordID = sqlRecordIDFromText(trimmed);
-  if (read.recordID != 0)
-    read.kind = RecordIDParameter::Kind::Valid;
-  else if (isWholeNumberBelowOne(trimmed))
-    read.kind = RecordIDParameter::Kind::BelowOne;
-  else
+  if (isBlank(read.text)) return read;
+  const std::optional<std::int32_t> id = sqlRecordIDFromText(read.text);
+  if (!id) {
     read.kind = RecordIDParameter::Kind::Invalid;
+  } else if (*id >= 1) {
+    read.kind = RecordIDParameter::Kind::Valid;
+    read.recordID = static_cast<std::uint32_t>(*id);
+  }
   return read;
+}
+
+ucstring refuseNamelessFieldValue(const FunctionCall& call, const RyxVariableArray& fieldValues) {
+  const RyxVariable* item = firstNamelessItem(fieldValues);
+  if (!item) return ucstring();
+  return call
+      .failure(StrCat(u"A field value names no field: \"") + item->variableAsSourceText() +
+               u"\". Write a \";\" inside a value as \"\\;\" and a line break as \"<CR>\".")
+      ->stringValue();
 }
 
 FunctionAnswer invalidRecordID(const FunctionCall& call, const ucstring& text) {
@@ -152,8 +153,8 @@ ucstring resolveRecordTarget(FunctionCall& call, const RecordTargetForm& form, R
   if (given.kind == RecordIDParameter::Kind::Invalid)
     return invalidRecordID(call, given.text)->stringValue();
   target.recordID = given.recordID;
-  // Only an id not given at all means the current record, and only the record of the
-  // layout's own table occurrence in the front file: a given id never names another record.
+  // Only an absent id (0 or below counts as absent) means the current record, and only the
+  // record of the layout's own table occurrence in the front file.
   if (given.kind == RecordIDParameter::Kind::Absent &&
       stringUpperCase(target.table.toName) == stringUpperCase(layoutTable) &&
       isFrontFile(call, target.table.fileName)) {

@@ -2,12 +2,14 @@
 //
 //   parseFindCriteria     the FindCriteria of the find-based callbacks, refusing a line that
 //                         names no field (it would find every record)
+//   refuseNamelessFieldValue  FieldValues holding an item that names no field, whose value
+//                         would be lost ("Name=Smith; Jones")
 //   readRecordID          an FMRecID parameter: absent, a record id, or refused
 //   resolveRecordTarget   the table occurrence, field and record id of GetFieldValueByID and
 //                         SetFieldValueByID, which fall back on the current record: an empty
-//                         TOName is the layout's table occurrence, and an absent (or empty)
-//                         FMRecID is the current record's id when the table occurrence is the
-//                         layout's own (a-z folded) in the front file
+//                         TOName is the layout's table occurrence, and an absent FMRecID (empty,
+//                         0 or below) is the current record's id when the table occurrence is
+//                         the layout's own (a-z folded) in the front file
 //   readContainerValue    a container field of the first found record, set straight into the
 //                         host's result
 //   writeContainerValue   the host's container value written into one record through a "?"
@@ -37,14 +39,21 @@ std::uint32_t recordIDFromInteger(long value);
 // are passed over. Empty text when parsed, else the whole answer text.
 ucstring parseFindCriteria(FunctionCall& call, std::size_t index, RyxVariableArray* out);
 
+// The parsed FieldValues of AddRecord, UpdateRecordByID or UpdateRecordByFind, refused before
+// anything is changed when an item holds a value but names no field: a ";" ends an item, so
+// "Name=Smith; Jones" holds "Jones", and "Name=Solo" + a line "just a stray line" holds the
+// line. `A field value names no field: "<item>". Write a ";" inside a value as "\;" and a line
+// break as "<CR>".` behind the function's prefix; empty text when every item names its field.
+// Empty items (a blank line, "Name=Smith;") say nothing and pass.
+ucstring refuseNamelessFieldValue(const FunctionCall& call, const RyxVariableArray& fieldValues);
+
 // An FMRecID parameter, read from its host text (a number as the host writes it, so that every
 // digit counts), trimmed.
 struct RecordIDParameter {
   enum class Kind {
-    Absent,    // not passed, or an empty or blank text
-    Valid,     // 1 to 2147483647; `recordID` holds it
-    BelowOne,  // a whole number below 1 ("0", "-1")
-    Invalid,   // anything else ("2.9", "2 or 1=1", "2147483648")
+    Absent,   // not passed, an empty or blank text, or a whole number below 1 ("0", "-1")
+    Valid,    // 1 to 2147483647; `recordID` holds it
+    Invalid,  // anything else ("2.9", "2 or 1=1", "2147483648"), never read as another id
   };
   Kind kind = Kind::Absent;
   std::uint32_t recordID = 0;

@@ -1,6 +1,5 @@
 #include "sql/SQLFind.h"
 
-#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -22,9 +21,6 @@ constexpr char16_t kOnlyTextForLike[] =
     u"You can only use Begins-With, Ends-With, and Contains with Text fields.";
 constexpr char16_t kOnlyTextForContainsValue[] =
     u"You can only use Contains-Value with Text fields.";
-constexpr char16_t kNoValueForLike[] =
-    u"You can only use Begins-With, Ends-With, and Contains with a value: an empty one "
-    u"matches every record.";
 
 ucstring tableMissing(const ucstring& tableName) {
   return StrCat(u"A Table named \"") + tableName + u"\" does not exist.";
@@ -88,26 +84,6 @@ TypeClass typeClass(const ucstringlist& fieldTypes, const ucstring& fieldName) {
 
 bool isField(const ucstringlist& fieldTypes, const ucstring& name) {
   return stringlistIterOfName(fieldTypes, name, '=', false) != fieldTypes.end();
-}
-
-// The escape character of a LIKE pattern whose value holds % or _, so that they match
-// themselves. Not a backslash, which older hosts read as an escape in every text literal.
-constexpr unichar kLikeEscape = u'!';
-constexpr char16_t kLikeEscapeClause[] = u" ESCAPE '!'";
-
-bool holdsLikeWildcard(const ucstring& value) {
-  return value.find_first_of(u"%_"_uc) != ucstring::npos;
-}
-
-// The value with %, _ and the escape character each behind the escape character.
-ucstring likeLiteral(const ucstring& value) {
-  ucstring out;
-  out.reserve(value.size() + 4);
-  for (unichar c : value) {
-    if (c == u'%' || c == u'_' || c == kLikeEscape) out.push_back(kLikeEscape);
-    out.push_back(c);
-  }
-  return out;
 }
 
 bool isASCII(const ucstring& text) {
@@ -179,19 +155,12 @@ class CriterionWriter {
 
  private:
   // open + the field + close, LIKE the value between `before` and `after`; both sides folded
-  // unless case sensitive. A value holding % or _ has them, and the escape character, escaped,
-  // and the term its ESCAPE.
+  // unless case sensitive. % and _ in the value stay wildcards: a caller may search with them.
   ucstring like(const char16_t* open, const char16_t* close, const ucstring& value,
                 const char16_t* before, const char16_t* after) const {
-    const bool literal = holdsLikeWildcard(value);
-    const ucstring pattern =
-        StrCat(before) + sqlEscapeString(literal ? likeLiteral(value) : value) + after;
-    ucstring term = caseSensitive_
-                        ? StrCat(open) + field_ + close + u" LIKE '" + pattern + u'\''
-                        : StrCat(open) + u"upper(" + field_ + u')' + close + u" LIKE " +
-                              foldedLiteral(pattern);
-    if (literal) term += ucStrCat() + kLikeEscapeClause;
-    return term;
+    const ucstring pattern = StrCat(before) + sqlEscapeString(value) + after;
+    if (caseSensitive_) return StrCat(open) + field_ + close + u" LIKE '" + pattern + u'\'';
+    return StrCat(open) + u"upper(" + field_ + u')' + close + u" LIKE " + foldedLiteral(pattern);
   }
 
   // A value as the field's class compares it: quoted text (folded unless case sensitive) or
@@ -233,13 +202,6 @@ ucstring termOrAlternatives(const RyxVariable& criterion, Term term) {
   return out;
 }
 
-// Whether the value, or one of a list's alternatives, is empty.
-bool holdsEmptyAlternative(const RyxVariable& criterion) {
-  if (criterion.type() != RyxVariableTypeList) return criterion.variableAsSourceText().empty();
-  const ucstringlist& lines = criterion.listValue();
-  return std::any_of(lines.begin(), lines.end(), [](const ucstring& line) { return line.empty(); });
-}
-
 bool isDateTime(RyxVariableType type) {
   return type == RyxVariableTypeDate || type == RyxVariableTypeTime ||
          type == RyxVariableTypeTimestamp;
@@ -249,10 +211,9 @@ bool isDateTime(RyxVariableType type) {
 ucstring appendCriterion(const RyxVariable& criterion, MatchKind kind, const ucstring& fieldName,
                          const ucstringlist& fieldTypes, bool caseSensitive, ucstring* where) {
   if (kind == MatchKind::RowID) {
-    // Written bare, so only a record id's digits may reach the statement.
+    // Written bare, so only a whole number may reach the statement; one below 1 finds nothing.
     const ucstring value = criterion.variableAsSourceText();
-    if (sqlRecordIDFromText(value) == 0)
-      return StrCat(u"Invalid Record ID: \"") + value + u"\".";
+    if (!sqlRecordIDFromText(value)) return StrCat(u"Invalid Record ID: \"") + value + u"\".";
     *where += StrCat(u"rowid = ") + stringTrim(value);
     return ucstring();
   }
@@ -265,8 +226,6 @@ ucstring appendCriterion(const RyxVariable& criterion, MatchKind kind, const ucs
     case MatchKind::BeginsWith:
     case MatchKind::EndsWith: {
       if (type != TypeClass::Text) return ucStrCat() + kOnlyTextForLike;
-      // Every text begins with, ends with and contains the empty text.
-      if (holdsEmptyAlternative(criterion)) return ucStrCat() + kNoValueForLike;
       const char16_t* before = kind == MatchKind::BeginsWith ? u"" : u"%";
       const char16_t* after = kind == MatchKind::EndsWith ? u"" : u"%";
       *where += termOrAlternatives(

@@ -10,18 +10,18 @@
 //   Name=O'Brien                  upper("Name") = 'O''BRIEN'
 //   Name=Zoë                      upper("Name") = upper('Zoë')
 //   ::BEGINS-WITH::Name=Ann       upper("Name") LIKE 'ANN%'
-//   ::CONTAINS::Name=50%          upper("Name") LIKE '%50!%%' ESCAPE '!'
+//   ::CONTAINS::Name=50%          upper("Name") LIKE '%50%%'
 //   ::CONTAINS-VALUE::Tags=red    '\r' + upper("Tags") + '\r' LIKE '%\rRED\r%'  (\r: CR)
 //   Credit=01234                  "Credit" = cast('01234' AS numeric)
 //   rowid=17                      rowid = 17
 // Values are written as the user wrote them (a number read from text keeps its text) and
 // escaped with sqlEscapeString. A folded value that holds only ASCII is upper-cased here (a-z);
 // any other is left to the host's upper(), which folds every letter as it folds the field. % and
-// _ in a LIKE value match themselves: they, and the escape character '!', are escaped and the
-// term gets its ESCAPE clause (a value without them keeps the plain pattern). Names are written
-// between double quotes with every double quote inside them doubled. A rowid value must be a
-// record id (sqlRecordIDFromText). A criterion without a name is passed over when it is empty
-// and refused otherwise: it would match every record.
+// _ in a LIKE value are LIKE's wildcards (::BEGINS-WITH::Code=AB_1 matches ABC1), and an empty
+// begins-with, ends-with or contains value matches every record, as LIKE '%' does. Names are
+// written between double quotes with every double quote inside them doubled. A rowid value must
+// be a whole number (sqlRecordIDFromText); one below 1 finds nothing. A criterion without a name
+// is passed over when it is empty and refused otherwise: it would match every record.
 //
 // Errors come back as text, empty on success; faults of host calls pass through.
 //
@@ -53,9 +53,8 @@
 // sqlFieldTypes' error, then criterion by criterion `A find criterion names no field: "…".`,
 // `A Field named "F" does not exist in "T".`,
 // "You can only use Begins-With, Ends-With, and Contains with Text fields.", "You can only use
-// Begins-With, Ends-With, and Contains with a value: an empty one matches every record." (the
-// value, or one line of a list, is empty), "You can only use Contains-Value with Text fields."
-// or `Invalid Record ID: "…".`, then field by field to return the field message.
+// Contains-Value with Text fields." or `Invalid Record ID: "…".`, then field by field to return
+// the field message.
 ucstring sqlBuildSelectStatment(const fmx::ExprEnv& environment, const ucstring& fileName,
                                 const ucstring& tableName, const RyxVariableArray& findCriteria,
                                 ucstring* sql, const ucstringlist* fieldsToReturn,

@@ -41,16 +41,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/variables/RyxVariable.h"
 #include "core/text/StringList.h"
 #include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
 
-// The record id a caller wrote: after trimming (stringTrim), decimal digits only, 1 to
-// 2147483647. 0 for any other text ("2.9", "2 or 1=1", "-1", "0", "2147483648", ""), which no
-// record has: such a text never names a record.
-std::uint32_t sqlRecordIDFromText(const ucstring& text);
+// The record id a caller wrote, as the whole number it is: after trimming (stringTrim), an
+// optional "-" and decimal digits, up to 2147483647 ("7", "007", "0", "-1"; one below
+// -2147483648 reads as that). None for any other text ("2.9", "2 or 1=1", "+3", "2147483648",
+// ""), which must never be read as some other record's id. Only 1 and above name a record.
+std::optional<std::int32_t> sqlRecordIDFromText(const ucstring& text);
 
 // The value as an SQL literal for a field whose type text is `fieldType` ("Global Number",
 // "Calculation (Date)", in any letter case of a-z and with blanks around it; may be empty).

@@ -175,8 +175,21 @@ ucstring checkRecordExists(const fmx::ExprEnv& environment, const ucstring& file
 
 }  // namespace SQLRecordsInternal
 
-std::uint32_t sqlRecordIDFromText(const ucstring& text) {
-  const std::optional<std::uint64_t> value =
-      decimalValue(stringTrim(text), std::numeric_limits<std::int32_t>::max());
-  return value ? static_cast<std::uint32_t>(*value) : 0;
+std::optional<std::int32_t> sqlRecordIDFromText(const ucstring& text) {
+  const ucstring trimmed = stringTrim(text);
+  if (trimmed.empty() || trimmed.front() != u'-') {
+    const std::optional<std::uint64_t> value =
+        decimalValue(trimmed, std::numeric_limits<std::int32_t>::max());
+    if (!value) return std::nullopt;
+    return static_cast<std::int32_t>(*value);
+  }
+  // Every whole number below 1 names no record: past the smallest id, each reads as that one.
+  const ucstring digits = trimmed.substr(1);
+  if (digits.empty() || digits.find_first_not_of(u"0123456789"_uc) != ucstring::npos)
+    return std::nullopt;
+  constexpr std::int32_t kSmallest = std::numeric_limits<std::int32_t>::min();
+  const std::optional<std::uint64_t> magnitude =
+      decimalValue(digits, std::uint64_t{1} << 31);
+  if (!magnitude) return kSmallest;
+  return static_cast<std::int32_t>(-static_cast<std::int64_t>(*magnitude));
 }

@@ -1,7 +1,7 @@
 // The find and record functions as a careless or hostile user calls them, on the demo solution:
-// record ids that are not whole numbers in range, letters beyond a-z, % and _ and the escape
-// character in find values, and a lone quote as a value. After each call the host's own SQL,
-// without the plug-in, shows what the table holds.
+// record ids that are not whole numbers in range or are 0 and below, letters beyond a-z, % and _
+// and empty values in LIKE finds, and a lone quote as a value. After each call the host's own
+// SQL, without the plug-in, shows what the table holds.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -65,20 +65,26 @@ class FindAndRecordIDTest : public PluginTest {
 
 // ---- Record ids ---------------------------------------------------------------------------------
 
-// Every function that takes a record id, given as text and as a host number: only a whole
-// number from 1 to 2147483647 (blanks around it allowed) names a record; any other value is
-// refused as given and changes nothing, and a given id never means the current record.
+// Every function that takes a record id, given as text and as a host number: a whole number
+// from 1 to 2147483647 (blanks around it allowed) names a record; one of 0 or below, or an
+// empty text, counts as absent: UpdateRecordByID and RemoveRecordByID ask for it, and
+// GetFieldValueByID and SetFieldValueByID take the current record (Ann Archer's, on the
+// layout's own Contacts). Any other value is refused as given and changes nothing: it is
+// never read as another record's id.
 TEST_F(FindAndRecordIDTest, RecordIDsAreWholeNumbersInRange) {
-  enum class Outcome { Record7, Invalid, BelowOne };
+  enum class Outcome { Record7, Invalid, Absent };
   const struct {
     const char16_t* text;
     double number;  // the same id as a host number; 0.5: none
     Outcome outcome;
   } ids[] = {
       {u"2.9", 2.9, Outcome::Invalid},
+      {u"2.5", 2.5, Outcome::Invalid},
       {u"2 or 1=1", 0.5, Outcome::Invalid},
-      {u"-1", -1, Outcome::BelowOne},
-      {u"0", 0, Outcome::BelowOne},
+      {u"-1", -1, Outcome::Absent},
+      {u"0", 0, Outcome::Absent},
+      {u"", 0.5, Outcome::Absent},
+      {u"-99999999999", -99999999999.0, Outcome::Absent},
       {u"2147483648", 2147483648.0, Outcome::Invalid},
       {u"4294967298", 4294967298.0, Outcome::Invalid},
       {u" 7 ", 0.5, Outcome::Record7},
@@ -95,26 +101,25 @@ TEST_F(FindAndRecordIDTest, RecordIDsAreWholeNumbersInRange) {
     const char16_t* name;
     std::vector<std::u16string> before;  // parameters before the id; TOName "" is the layout's
     std::vector<std::u16string> after;   // and after it
-    std::u16string belowOne;             // the missing-id answer
+    std::u16string absent;               // the answer for an absent id
+    std::string first;                   // record 1 afterwards
     std::u16string onSeven;              // the answer for record 7
     std::string seven;                   // record 7 afterwards; empty: removed
   } functions[] = {
       {u"RemoveRecordByID", {u"Contacts"}, {},
        u"ERROR: RemoveRecordByID: You must specify the FileMaker Internal Record ID of the record "
        u"to remove ('FMRecID' parameter).",
+       "1|Ann Archer|Boston|1500",
        u"The record with the FM Record ID 7 was removed from \"Contacts\".", ""},
       {u"UpdateRecordByID", {u"Contacts"}, {u"City=Nowhere"},
        u"ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of the record "
        u"to update ('FMRecID' parameter).",
+       "1|Ann Archer|Boston|1500",
        u"The record with the FM Record ID 7 was updated in \"Contacts\".", "/7|Gus|Nowhere|"},
-      {u"GetFieldValueByID", {u"", u"City"}, {},
-       u"ERROR: GetFieldValueByID: You must specify the FileMaker Internal Record ID of the "
-       u"record that contains the field to get ('FMRecID' parameter).",
-       u"Lima", "/7|Gus|Lima|"},
-      {u"SetFieldValueByID", {u"", u"City", u"Nowhere"}, {},
-       u"ERROR: SetFieldValueByID: You must specify the FileMaker Internal Record ID of the "
-       u"record that contains the field to update ('FMRecID' parameter).",
-       u"Field updated.", "/7|Gus|Nowhere|"},
+      {u"GetFieldValueByID", {u"", u"City"}, {}, u"Boston", "1|Ann Archer|Boston|1500", u"Lima",
+       "/7|Gus|Lima|"},
+      {u"SetFieldValueByID", {u"", u"City", u"Nowhere"}, {}, u"Field updated.",
+       "1|Ann Archer|Nowhere|1500", u"Field updated.", "/7|Gus|Nowhere|"},
   };
   for (const auto& function : functions) {
     for (const auto& id : ids) {
@@ -138,24 +143,35 @@ TEST_F(FindAndRecordIDTest, RecordIDsAreWholeNumbersInRange) {
                                   u": Invalid Record ID: \"" + id.text + u"\".");
             EXPECT_EQ(contacts(), withSeven);
             break;
-          case Outcome::BelowOne:
-            EXPECT_EQ(answer, function.belowOne);
-            EXPECT_EQ(contacts(), withSeven);
+          case Outcome::Absent:
+            EXPECT_EQ(answer, function.absent);
+            EXPECT_EQ(contacts(), function.first + withSeven.substr(withSeven.find('/')));
             break;
         }
       }
     }
   }
-  // The record id as a find criterion: the same rule, with no record below 1.
+  // The record id as a find criterion: a whole number written as given, so one of 0 or below
+  // finds nothing; an empty one names none, and is refused with any other value.
   openWithSeven();
   for (const auto& id : ids) {
     SCOPED_TRACE(utf8(id.text));
     const std::u16string criterion = u"rowid=" + std::u16string(id.text);
+    const bool empty = std::u16string(id.text).empty();
     if (id.outcome == Outcome::Record7) {
       EXPECT_EQ(answerOf(u"FindRecords", {HostValue::fromText(u"Contacts"),
                                            HostValue::fromText(criterion),
                                            HostValue::fromText(u"City")}),
                 u"Lima");
+    } else if (id.outcome == Outcome::Absent && !empty) {
+      EXPECT_EQ(answerOf(u"FindRecords", {HostValue::fromText(u"Contacts"),
+                                           HostValue::fromText(criterion),
+                                           HostValue::fromText(u"City")}),
+                u"");
+      EXPECT_EQ(answerOf(u"RemoveRecordByFind", {HostValue::fromText(u"Contacts"),
+                                                  HostValue::fromText(criterion),
+                                                  HostValue::fromText(u"1")}),
+                u"ERROR: RemoveRecordByFind: No Records Found to Remove");
     } else {
       for (const char16_t* name : {u"FindRecords", u"RemoveRecordByFind"}) {
         EXPECT_EQ(answerOf(name, {HostValue::fromText(u"Contacts"),
@@ -248,36 +264,44 @@ TEST_F(FindAndRecordIDTest, LettersBeyondAZAreFoundByEveryFindFunction) {
   }
 }
 
-// ---- % and _ ------------------------------------------------------------------------------------
+// ---- % and _, and empty values ----------------------------------------------------------------
 
-// % and _ in a value, and the escape character, match only themselves in every LIKE kind.
-TEST_F(FindAndRecordIDTest, WildcardCharactersMatchOnlyThemselves) {
-  hostSQL("DELETE FROM \"Contacts\" WHERE rowid > 1");
-  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('50%', 'a_b')");
-  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('50 cents', 'axb')");
-  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Wow!', 'x!_y')");
-  const std::string start = "1|Ann Archer|Boston|1500/5|50%|a_b|/6|50 cents|axb|/7|Wow!|x!_y|";
+// % and _ in a begins-with, ends-with, contains or contains-value value are LIKE's wildcards, and
+// an empty value of the first three matches every record, through every find-based function.
+TEST_F(FindAndRecordIDTest, WildcardsAndEmptyValuesAreAppliedAsWritten) {
+  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('AB-1 kit', 'a_b')");
+  hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('ABC1 kit', 'axb')");
+  const std::string start = kDemoContacts + "/5|AB-1 kit|a_b|/6|ABC1 kit|axb|";
   const struct {
     const char16_t* function;
     std::vector<std::u16string> parameters;
     std::u16string answer;
     std::string after;
   } steps[] = {
-      {u"RemoveRecordByFind", {u"Contacts", u"::BEGINS-WITH::Name=%", u"1"},
-       u"ERROR: RemoveRecordByFind: No Records Found to Remove", start},
-      {u"UpdateRecordByFind", {u"Contacts", u"::CONTAINS::Name=_", u"City=Z", u"1"},
-       u"ERROR: UpdateRecordByFind: No Records Found to Update", start},
-      {u"FindRecords", {u"Contacts", u"::CONTAINS::Name=50%", u"Name"}, u"50%", start},
-      {u"FindRecords", {u"Contacts", u"::ENDS-WITH::City=_b", u"Name"}, u"50%", start},
-      {u"GetFieldValueByFind", {u"Contacts", u"Name", u"::CONTAINS-VALUE::City=A_B"}, u"50%",
-       start},
-      {u"GetFieldValueByFind", {u"Contacts", u"Name", u"::CONTAINS::City=!_"}, u"Wow!", start},
-      {u"GetFieldValueByFind", {u"Contacts", u"Name", u"::ENDS-WITH::Name=!"}, u"Wow!", start},
-      {u"SetFieldValueByFind", {u"Contacts", u"City", u"Z", u"::BEGINS-WITH::City=X!_"},
-       u"Field updated.", "1|Ann Archer|Boston|1500/5|50%|a_b|/6|50 cents|axb|/7|Wow!|Z|"},
-      {u"RemoveRecordByFind", {u"Contacts", u"::BEGINS-WITH::Name=50%", u"1"},
+      {u"FindRecords", {u"Contacts", u"::BEGINS-WITH::Name=B%r", u"Name"}, u"Bob Baker", start},
+      {u"FindRecords", {u"Contacts", u"::BEGINS-WITH::Name=AB_1", u"Name"},
+       u"AB-1 kit\rABC1 kit", start},
+      {u"FindRecords", {u"Contacts", u"::CONTAINS::Name=o_b", u"Name"}, u"Cleo O'Brien", start},
+      {u"FindRecords", {u"Contacts", u"::BEGINS-WITH::Name=", u"Name"},
+       u"Ann Archer\rBob Baker\rCleo O'Brien\rdana dale\rAB-1 kit\rABC1 kit", start},
+      {u"FindRecords", {u"Contacts", u"City=Boston; ::ENDS-WITH::Name=", u"Name"},
+       u"Ann Archer\rdana dale", start},
+      {u"GetFieldValueByFind", {u"Contacts", u"Name", u"::CONTAINS-VALUE::City=A_B"},
+       u"AB-1 kit\rABC1 kit", start},
+      {u"GetFieldValueByFind", {u"Contacts", u"City", u"::CONTAINS::Name="},
+       u"Boston\rChicago\rDublin\rBoston\ra_b\raxb", start},
+      {u"SetFieldValueByFind", {u"Contacts", u"City", u"Z", u"::ENDS-WITH::Name=%1 kit"},
+       u"Field updated.", kDemoContacts + "/5|AB-1 kit|Z|/6|ABC1 kit|axb|"},
+      {u"UpdateRecordByFind", {u"Contacts", u"::BEGINS-WITH::Name=", u"Credit=9", u"1"},
+       u"One or more records were updated in \"Contacts\".",
+       "1|Ann Archer|Boston|9/2|Bob Baker|Chicago|9/3|Cleo O'Brien|Dublin|9/4|dana "
+       "dale|Boston|9/5|AB-1 kit|Z|9/6|ABC1 kit|axb|9"},
+      {u"RemoveRecordByFind", {u"Contacts", u"::BEGINS-WITH::Name=AB_1", u"1"},
        u"One or more records were removed from \"Contacts\".",
-       "1|Ann Archer|Boston|1500/6|50 cents|axb|/7|Wow!|Z|"},
+       "1|Ann Archer|Boston|9/2|Bob Baker|Chicago|9/3|Cleo O'Brien|Dublin|9/4|dana "
+       "dale|Boston|9"},
+      {u"RemoveRecordByFind", {u"Contacts", u"::CONTAINS::Name=", u"1"},
+       u"One or more records were removed from \"Contacts\".", ""},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(utf8(step.function) + " " + utf8(step.parameters[1]));

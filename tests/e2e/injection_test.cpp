@@ -179,35 +179,40 @@ TEST_F(InjectionTest, CriteriaThatNameNoFieldChangeNothing) {
   EXPECT_EQ(contactIDs(), "1,2,3,4");
 }
 
-// Every text begins with, ends with and contains the empty text: a begins-with, ends-with or
-// contains criterion built from an empty value would find every record. It is refused before
-// anything is read or changed.
-TEST_F(InjectionTest, EmptyValuesOfBeginsEndsAndContainsChangeNothing) {
-  const std::u16string refusal =
-      u": You can only use Begins-With, Ends-With, and Contains with a value: an empty one "
-      u"matches every record.";
+// A FieldValues item that names no field would be passed over and its value lost while the
+// call answered success: a ";" ends an item ("Name=Smith; Jones"), and so does a line. AddRecord
+// and both Update functions refuse it, quoting the item, before anything is changed.
+TEST_F(InjectionTest, FieldValuesThatNameNoFieldChangeNothing) {
+  const struct {
+    std::u16string fieldValues;
+    std::u16string item;  // the item the answer quotes
+  } cases[] = {
+      {u"Name=Smith; Jones", u"Jones"},
+      {u"Name=Solo\rjust a stray line", u"just a stray line"},
+      {u"City=Paris\r=Rome", u"Rome"},
+      {u"City=Chicago; IL", u"IL"},
+      {u"Name=1; DROP TABLE Contacts", u"DROP TABLE Contacts"},
+      {u"--", u"--"},
+      {u"Name=a\r\r 'x' ", u"x"},
+  };
   const struct {
     const char16_t* name;
-    std::vector<std::u16string> before;  // the parameters before FindCriteria
-    std::vector<std::u16string> after;   // and after it
+    std::vector<std::u16string> before;  // the parameters before FieldValues
   } functions[] = {
-      {u"FindRecords", {u"Contacts"}, {}},
-      {u"GetFieldValueByFind", {u"Contacts", u"City"}, {}},
-      {u"SetFieldValueByFind", {u"Contacts", u"City", u"Nowhere"}, {}},
-      {u"UpdateRecordByFind", {u"Contacts"}, {u"City=Nowhere", u"1"}},
-      {u"RemoveRecordByFind", {u"Contacts"}, {u"1"}},
+      {u"AddRecord", {u"Contacts"}},
+      {u"UpdateRecordByID", {u"Contacts", u"2"}},
+      {u"UpdateRecordByFind", {u"Contacts", u"Name=Bob Baker"}},
   };
   const std::string databaseBefore = database();
   for (const auto& function : functions) {
-    for (const std::u16string criteria :
-         {u"::BEGINS-WITH::Name=", u"::CONTAINS::Name=", u"::ENDS-WITH::Name=''",
-          u"City=Boston; ::begins-with::Name=\"\""}) {
-      SCOPED_TRACE(utf8(function.name) + ": " + utf8(criteria));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(utf8(function.name) + ": " + utf8(c.fieldValues));
       std::vector<std::u16string> parameters = function.before;
-      parameters.push_back(criteria);
-      parameters.insert(parameters.end(), function.after.begin(), function.after.end());
+      parameters.push_back(c.fieldValues);
       EXPECT_EQ(answer(std::u16string(u"RyxTavrel_") + function.name, parameters),
-                std::u16string(u"ERROR: ") + function.name + refusal);
+                std::u16string(u"ERROR: ") + function.name + u": A field value names no field: \"" +
+                    c.item +
+                    u"\". Write a \";\" inside a value as \"\\;\" and a line break as \"<CR>\".");
       EXPECT_EQ(database(), databaseBefore) << "the database changed";
     }
   }

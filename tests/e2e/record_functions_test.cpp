@@ -271,6 +271,75 @@ TEST_F(RecordRoadTest, ATableNamedLikeASchemaChangeIsReadAndWrittenAtOnce) {
   EXPECT_EQ(sqliteAnswer(solution, "SELECT rowid, \"Name\" FROM \"Drop Table\""), "1|changed");
 }
 
+// The find and record functions as their callers rely on them, in ryx-host on the demo solution:
+// % and _ are LIKE's wildcards, an empty begins-with, ends-with or contains value matches every
+// record, and an FMRecID of 0 or below counts as absent (the current record, Ann Archer's, for
+// the field functions; the missing-id answer for the others). A FieldValues item that names no
+// field is refused before anything changes; "\;" keeps a ";" in a value. After every step the
+// host's own ExecuteSQL shows the table.
+TEST_F(RecordRoadTest, FindsAndRecordIDsAsCallersRelyOnThem) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(solution.string(), &status)) << status.message;
+  }
+  const std::string start =
+      "1|Ann Archer|Boston|1500/2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Dublin|0/4|dana "
+      "dale|Boston|75";
+  const std::string tail = start.substr(start.find("/2|"));
+  const std::string noValue =
+      "\". Write a \";\" inside a value as \"\\;\" and a line break as \"<CR>\".";
+  runSteps(
+      solution,
+      {
+          // Wildcards and empty values.
+          {R"c(RyxTavrel_FindRecords( "Contacts" ; "::BEGINS-WITH::Name=B%r" ; "Name" ))c",
+           "Bob Baker", start},
+          {R"c(RyxTavrel_FindRecords( "Contacts" ; "::CONTAINS::Name=o_b" ; "Name" ))c",
+           "Cleo O'Brien", start},
+          {R"c(RyxTavrel_FindRecords( "Contacts" ; "::BEGINS-WITH::Name=" ; "Name" ))c",
+           "Ann Archer\nBob Baker\nCleo O'Brien\ndana dale", start},
+          {R"c(RyxTavrel_GetFieldValueByFind( "Contacts" ; "Name" ; "::ENDS-WITH::City=" ))c",
+           "Ann Archer\nBob Baker\nCleo O'Brien\ndana dale", start},
+          {R"c(RyxTavrel_SetFieldValueByFind( "Contacts" ; "Credit" ; 5 ; "::CONTAINS::Name=" ))c",
+           "Field updated.", "1|Ann Archer|Boston|5" + tail},
+          // Record ids of 0 and below.
+          {R"c(RyxTavrel_GetFieldValueByID( "" ; "City" ; 0 ))c", "Boston",
+           "1|Ann Archer|Boston|5" + tail},
+          {R"c(RyxTavrel_SetFieldValueByID( "" ; "City" ; "X" ; 0 ; 1 ))c", "Field updated.",
+           "1|Ann Archer|X|5" + tail},
+          {R"c(RyxTavrel_GetFieldValueByID( "" ; "City" ; -1 ))c", "X", "1|Ann Archer|X|5" + tail},
+          {R"c(RyxTavrel_SetFieldValueByID( "" ; "City" ; "Y" ; 2.5 ))c",
+           "ERROR: SetFieldValueByID: Invalid Record ID: \"2.5\".", "1|Ann Archer|X|5" + tail},
+          {R"c(RyxTavrel_UpdateRecordByID( "Contacts" ; 0 ; "City=Y" ))c",
+           "ERROR: UpdateRecordByID: You must specify the FileMaker Internal Record ID of the "
+           "record to update ('FMRecID' parameter).",
+           "1|Ann Archer|X|5" + tail},
+          {R"c(RyxTavrel_RemoveRecordByID( "Contacts" ; -1 ))c",
+           "ERROR: RemoveRecordByID: You must specify the FileMaker Internal Record ID of the "
+           "record to remove ('FMRecID' parameter).",
+           "1|Ann Archer|X|5" + tail},
+          {R"c(RyxTavrel_RemoveRecordByFind( "Contacts" ; "rowid=0" ))c",
+           "ERROR: RemoveRecordByFind: No Records Found to Remove", "1|Ann Archer|X|5" + tail},
+          // Field values that name no field.
+          {R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Smith; Jones" ))c",
+           "ERROR: AddRecord: A field value names no field: \"Jones" + noValue,
+           "1|Ann Archer|X|5" + tail},
+          {R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Solo¶just a stray line" ))c",
+           "ERROR: AddRecord: A field value names no field: \"just a stray line" + noValue,
+           "1|Ann Archer|X|5" + tail},
+          {R"c(RyxTavrel_UpdateRecordByID( "Contacts" ; 2 ; "City=Chicago; IL" ))c",
+           "ERROR: UpdateRecordByID: A field value names no field: \"IL" + noValue,
+           "1|Ann Archer|X|5" + tail},
+          {R"c(RyxTavrel_UpdateRecordByFind( "Contacts" ; "Name=Bob Baker" ; "City=Paris¶=Rome" ))c",
+           "ERROR: UpdateRecordByFind: A field value names no field: \"Rome" + noValue,
+           "1|Ann Archer|X|5" + tail},
+          {R"c(RyxTavrel_AddRecord( "Contacts" ; "¶Name=Smith\; Jones;¶City=Oslo¶" ))c",
+           "A record was added to \"Contacts\".",
+           "1|Ann Archer|X|5" + tail + "/5|Smith; Jones|Oslo|"},
+      });
+}
+
 }  // namespace
 
 namespace {

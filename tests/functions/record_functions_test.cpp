@@ -598,24 +598,26 @@ const char kNoRecordIDToSet[] =
 
 // The window shows record 1 (Ann Archer) on a layout of the occurrence "Contacts" in the file
 // "Sales"; "Clients" is another occurrence of the same table. GetFieldValueByID reads the
-// record's Name, and SetFieldValueByID writes "Zed" into it, by the same rules. Only an id not
-// given (absent, or an empty text) means the current record; a given id below 1 never does,
-// and neither does the layout's occurrence named in another file.
+// record's Name, and SetFieldValueByID writes "Zed" into it, by the same rules. An id not given
+// (absent, an empty text, or 0 or below, which counts as absent) means the current record, but
+// only of the layout's own occurrence in the front file.
 TEST_F(RecordFunctionsTest, CurrentRecordResolution) {
   const CurrentRecordCase cases[] = {
       {u"", nullptr, true, 1, true, false, false},
       {u"", nullptr, false, 0, true, false, false},
       {u"", u"", true, 1, true, false, false},
       {u"", u"  ", true, 1, true, false, false},
-      {u"", u"0", true, 0, false, false, false},
-      {u"", u"-2", false, 0, false, false, false},
+      {u"", u"0", true, 1, true, false, false},
+      {u"", u"-2", true, 1, true, false, false},
+      {u"", u"-2", false, 0, true, false, false},
       {u"", u"3", true, 3, false, true, false},
       {u"", u"3", false, 3, false, true, false},
       {u"cONTACTS", nullptr, true, 1, true, false, true},
       {u"cONTACTS", nullptr, false, 0, true, false, false},
       {u"Sales.contacts", nullptr, true, 1, true, false, true},
       {u"sALES.Contacts", u"", true, 1, true, false, true},
-      {u"Sales.contacts", u"0", true, 0, false, false, false},
+      {u"Sales.contacts", u"0", true, 1, true, false, true},
+      {u"Other.Contacts", u"-1", true, 0, false, false, false},
       {u"Other.Contacts", nullptr, true, 0, false, false, false},
       {u"'Sales 2'.Contacts", nullptr, true, 0, false, false, false},
       {u"cONTACTS", u"3", true, 3, false, true, true},
@@ -1067,6 +1069,71 @@ TEST_F(RecordFunctionsTest, ReturnsInUpdateRecordByFind) {
   EXPECT_EQ(query(u"SELECT rowid, \"Name\" FROM \"Contacts\" WHERE \"City\" = 'first' + CHR(13) + "
                   u"'second' ORDER BY rowid"),
             "2|a<cr>b\r3|a<cr>b");
+}
+
+// A ";" ends an item of FieldValues, and a line is an item: an item after it that names no
+// field would be passed over, its value lost, while the call answered success. AddRecord and
+// both Update functions refuse it, quoting the item, before any statement changes a record.
+// Blank lines and empty items say nothing and pass; "\;" keeps a ";" in its value.
+TEST_F(RecordFunctionsTest, AFieldValueThatNamesNoFieldChangesNothing) {
+  const struct {
+    const char16_t* fieldValues;
+    const char16_t* item;  // the item the answer quotes; null: accepted
+    const char* stored;    // accepted: the Name the record holds
+  } cases[] = {
+      {u"Name=Smith; Jones", u"Jones", nullptr},
+      {u"Name=Solo\rjust a stray line", u"just a stray line", nullptr},
+      {u"City=Paris\r=Rome", u"Rome", nullptr},
+      {u"Jones", u"Jones", nullptr},
+      {u"Name=Smith;;Credit=5; Jones", u"Jones", nullptr},
+      {u"\r\rName=Smith\r \r", nullptr, "Smith"},
+      {u"Name=Smith;", nullptr, "Smith"},
+      {u"Name=Smith\\; Jones", nullptr, "Smith; Jones"},
+  };
+  const struct {
+    const char* name;
+    fmx::ExternalFunction callback;
+    std::vector<std::u16string> before;  // the parameters before FieldValues
+    std::u16string success;
+    std::u16string record;  // the record an accepted list writes
+  } functions[] = {
+      {"AddRecord", &AddRecordFunctionCallback, {u"Contacts"},
+       u"A record was added to \"Contacts\".", u"5"},
+      {"UpdateRecordByID", &UpdateRecordByIDFunctionCallback, {u"Contacts", u"2"},
+       u"The record with the FM Record ID 2 was updated in \"Contacts\".", u"2"},
+      {"UpdateRecordByFind", &UpdateRecordByFindFunctionCallback, {u"Contacts", u"rowid=2"},
+       u"A record was updated in \"Contacts\".", u"2"},
+  };
+  const std::u16string table = u"SELECT rowid, \"Name\", \"Credit\" FROM \"Contacts\" ORDER BY rowid";
+  for (const auto& function : functions) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(function.name) + " " + utf8(c.fieldValues));
+      hostdb::Status status;
+      auto demo = ryxhost::openDemoSolution({}, &status);
+      ASSERT_TRUE(demo);
+      auto spy = std::make_shared<SpyEngine>(demo);
+      ryxhost::setHostEngine(spy);
+      const std::string before = hostQuery(*demo, table);
+      std::vector<std::u16string> parameters = function.before;
+      parameters.push_back(c.fieldValues);
+      const std::string answer = call(function.callback, texts(parameters)).text();
+      if (c.item) {
+        EXPECT_EQ(answer, "ERROR: " + std::string(function.name) +
+                              ": A field value names no field: \"" + utf8(c.item) +
+                              "\". Write a \";\" inside a value as \"\\;\" and a line break as "
+                              "\"<CR>\".");
+        for (const std::u16string& statement : spy->statements())
+          EXPECT_FALSE(statement.starts_with(u"INSERT") || statement.starts_with(u"UPDATE"))
+              << utf8(statement);
+        EXPECT_EQ(hostQuery(*demo, table), before);
+      } else {
+        EXPECT_EQ(answer, utf8(function.success));
+        EXPECT_EQ(hostQuery(*demo, u"SELECT \"Name\" FROM \"Contacts\" WHERE rowid = " +
+                                       function.record),
+                  c.stored);
+      }
+    }
+  }
 }
 
 TEST_F(RecordFunctionsTest, FindRecordsKeepsItsRowsForGetRecordData) {

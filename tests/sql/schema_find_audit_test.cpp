@@ -116,7 +116,8 @@ TEST_F(SchemaFindAuditTest, NamesThatReadLikeSchemaChangesAreNeverQueuedByChecks
 TEST_F(SchemaFindAuditTest, ARecordIdWrittenAsSqlNeitherFindsNorRemovesEveryRecord) {
   const std::string before = hostText("SELECT COUNT(*) FROM \"Contacts\"");
   ASSERT_EQ(before, "4");
-  for (const char16_t* value : {u"0 or 1=1", u"1 or 1=1", u"1; DELETE FROM \"Contacts\"", u"-1"}) {
+  for (const char16_t* value :
+       {u"0 or 1=1", u"1 or 1=1", u"1; DELETE FROM \"Contacts\"", u"-1 or 1=1"}) {
     SCOPED_TRACE(show(uc(value)));
     RyxVariableArray find;
     find.addStringVariable(u"rowid"_uc, uc(value), false);
@@ -129,6 +130,21 @@ TEST_F(SchemaFindAuditTest, ARecordIdWrittenAsSqlNeitherFindsNorRemovesEveryReco
     const ucstring removed = sqlRemoveRecordByFind(env(), u""_uc, u"Contacts"_uc, find, true,
                                                    false, false, false, false, nullptr);
     EXPECT_NE(removed, ucstring());
+    EXPECT_EQ(hostText("SELECT COUNT(*) FROM \"Contacts\""), before);
+  }
+  // An id below 1 is written as it is and names no record.
+  for (const char16_t* value : {u"-1", u"0"}) {
+    SCOPED_TRACE(show(uc(value)));
+    RyxVariableArray find;
+    find.addStringVariable(u"rowid"_uc, uc(value), false);
+    ucstringlist rows{u"old"_uc};
+    EXPECT_EQ(sqlFindRecords(env(), u""_uc, u"Contacts"_uc, find, &rows, nullptr, nullptr,
+                             nullptr, ',', '\r', false, false, false, nullptr),
+              ucstring());
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(show(sqlRemoveRecordByFind(env(), u""_uc, u"Contacts"_uc, find, true, false, false,
+                                         false, false, nullptr)),
+              "No Records Found to Remove");
     EXPECT_EQ(hostText("SELECT COUNT(*) FROM \"Contacts\""), before);
   }
   // A plain id still finds its one record.

@@ -80,6 +80,8 @@ class SQLFindHostTest : public ::testing::Test {
 };
 
 TEST_F(SQLFindHostTest, EachCriterionFormFindsTheRightRecords) {
+  const char* const kEveryName =
+      "Ann Archer|Bob Baker|Cleo O'Brien|dana dale|Eve Evans|Val Version|Zed Zip";
   const struct {
     const char16_t* criteria;
     bool caseSensitive;
@@ -99,10 +101,14 @@ TEST_F(SQLFindHostTest, EachCriterionFormFindsTheRightRecords) {
       {u"::CONTAINS::Name=o'b", false, "Cleo O'Brien"},
       {u"::CONTAINS::Name=A", true, "Ann Archer"},
       {u"::CONTAINS::Name=a", false, "Ann Archer|Bob Baker|dana dale|Eve Evans|Val Version"},
-      // % and _ are themselves, not wildcards.
-      {u"::CONTAINS::Name=o_b", false, ""},
-      {u"::CONTAINS::Name=%", false, ""},
-      {u"::BEGINS-WITH::Name=_", false, ""},
+      // % and _ are LIKE's wildcards, and an empty value matches every text.
+      {u"::CONTAINS::Name=o_b", false, "Cleo O'Brien"},
+      {u"::BEGINS-WITH::Name=B%r", false, "Bob Baker"},
+      {u"::CONTAINS::Name=%", false, kEveryName},
+      {u"::BEGINS-WITH::Name=_", false, kEveryName},
+      {u"::BEGINS-WITH::Name=", false, kEveryName},
+      {u"::ENDS-WITH::Name=\"\"", true, kEveryName},
+      {u"::CONTAINS::Name=", false, kEveryName},
       {u"::CONTAINS-VALUE::City=boston", false, "Ann Archer|dana dale|Eve Evans"},
       {u"::CONTAINS-VALUE::City=Oslo", true, "Eve Evans"},
       {u"::CONTAINS-VALUE::City=oslo", true, ""},
@@ -128,10 +134,9 @@ TEST_F(SQLFindHostTest, EachCriterionFormFindsTheRightRecords) {
         << show(uc(c.criteria)) << (c.caseSensitive ? " (case sensitive)" : "");
 }
 
-// Letters beyond a-z, and % and _ and the escape character in values, in every match kind:
-// a value typed in any case finds its record unless the find is case sensitive, and a
-// character that LIKE would take for a wildcard matches only itself.
-TEST_F(SQLFindHostTest, LettersBeyondAZAndWildcardCharactersFindOnlyTheirRecords) {
+// Letters beyond a-z, and % and _ in values, in every match kind: a value typed in any case
+// finds its record unless the find is case sensitive, and % and _ are LIKE's wildcards.
+TEST_F(SQLFindHostTest, LettersBeyondAZAndWildcardCharactersFindTheirRecords) {
   hostSQL("DELETE FROM \"Contacts\"");
   hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Zoë Álvarez', 'Köln')");
   hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Åsa Öberg', 'Århus\rMalmö')");
@@ -140,6 +145,8 @@ TEST_F(SQLFindHostTest, LettersBeyondAZAndWildcardCharactersFindOnlyTheirRecords
   hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('50 cents', 'axb')");
   hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Wow!', 'x!_y')");
   hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Wow!!', 'x!zy')");
+  const char* const kEveryone =
+      "50 cents|50%|\\u00C5sa \\u00D6berg|Stra\\u00DFe|Wow!|Wow!!|Zo\\u00EB \\u00C1lvarez";
   const struct {
     const char16_t* criteria;
     const char* found;          // not case sensitive
@@ -162,25 +169,23 @@ TEST_F(SQLFindHostTest, LettersBeyondAZAndWildcardCharactersFindOnlyTheirRecords
       {u"::CONTAINS-VALUE::City=århus", "\\u00C5sa \\u00D6berg", ""},
       {u"::CONTAINS-VALUE::City=MALMÖ", "\\u00C5sa \\u00D6berg", ""},
       {u"::CONTAINS-VALUE::City=Malmö", "\\u00C5sa \\u00D6berg", "\\u00C5sa \\u00D6berg"},
-      // % and _ match only themselves, in every LIKE kind.
-      {u"::BEGINS-WITH::Name=50%", "50%", "50%"},
-      {u"::BEGINS-WITH::Name=%", "", ""},
-      {u"::ENDS-WITH::Name=0%", "50%", "50%"},
-      {u"::CONTAINS::Name=0%", "50%", "50%"},
-      {u"::CONTAINS::Name=%", "50%", "50%"},
-      {u"::CONTAINS::City=_", "50%|Wow!", "50%|Wow!"},
-      {u"::ENDS-WITH::City=_b", "50%", "50%"},
-      {u"::BEGINS-WITH::City=A_", "50%", ""},
-      {u"::CONTAINS-VALUE::City=a_b", "50%", "50%"},
-      {u"::CONTAINS-VALUE::City=a%", "", ""},
-      {u"::CONTAINS-VALUE::City=\"_<CR>a_b\"", "50%", "50%"},
-      // The escape character itself, with a wildcard character and without one.
+      // % is any run of characters and _ any one, in every LIKE kind.
+      {u"::BEGINS-WITH::Name=50%", "50 cents|50%", "50 cents|50%"},
+      {u"::BEGINS-WITH::Name=%", kEveryone, kEveryone},
+      {u"::ENDS-WITH::Name=0%", "50 cents|50%", "50 cents|50%"},
+      {u"::CONTAINS::Name=w_w", "Wow!|Wow!!", ""},
+      {u"::CONTAINS::City=_", kEveryone, kEveryone},
+      {u"::ENDS-WITH::City=_b", "50 cents|50%", "50 cents|50%"},
+      {u"::BEGINS-WITH::City=A_", "50 cents|50%", ""},
+      {u"::BEGINS-WITH::City=_rhus", "\\u00C5sa \\u00D6berg", "\\u00C5sa \\u00D6berg"},
+      {u"::CONTAINS-VALUE::City=a_b", "50 cents|50%", "50 cents|50%"},
+      {u"::CONTAINS-VALUE::City=a%", "50 cents|50%", "50 cents|50%"},
+      {u"::CONTAINS-VALUE::City=\"k_ln<CR>m%\"", "\\u00C5sa \\u00D6berg|Zo\\u00EB \\u00C1lvarez", ""},
+      {u"::CONTAINS::City=!_", "Wow!|Wow!!", "Wow!|Wow!!"},
       {u"::ENDS-WITH::Name=!", "Wow!|Wow!!", "Wow!|Wow!!"},
-      {u"::ENDS-WITH::Name=w!", "Wow!", "Wow!"},
-      {u"::CONTAINS::City=!_", "Wow!", "Wow!"},
-      {u"::BEGINS-WITH::City=X!_", "Wow!", ""},
-      {u"::CONTAINS-VALUE::City=x!_y", "Wow!", "Wow!"},
+      // Equality has no wildcards.
       {u"Name=50%", "50%", "50%"},
+      {u"Name=5_%", "", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(names(c.criteria, false), c.found) << show(uc(c.criteria));

@@ -122,27 +122,36 @@ TEST_F(SQLFindTest, CriterionTerms) {
       {u"name=Ann", false, "upper(\"name\") = 'ANN'"},
       {u"Name=\"Ann<CR>O'Brien\"", false, "upper(\"Name\") IN ('ANN', 'O''BRIEN')"},
       {u"Name=\"Ann<CR>O'Brien\"", true, "\"Name\" IN ('Ann', 'O''Brien')"},
-      // Begins-with, ends-with, contains. A value holding % or _ has them, and the escape
-      // character, escaped so that they match themselves; any other keeps its plain pattern.
+      // Begins-with, ends-with, contains: P + v + S, the value as it is.
       {u"::BEGINS-WITH::Name=Ann", false, "upper(\"Name\") LIKE 'ANN%'"},
       {u"::begins-with::Name=Ann", true, "\"Name\" LIKE 'Ann%'"},
       {u"::Ends-With::Name=o'b", false, "upper(\"Name\") LIKE '%O''B'"},
       {u"::ENDS-WITH::Name=er", true, "\"Name\" LIKE '%er'"},
-      {u"::CONTAINS::Name=50%", false, "upper(\"Name\") LIKE '%50!%%' ESCAPE '!'"},
-      {u"::CONTAINS::Name=a_b", true, "\"Name\" LIKE '%a!_b%' ESCAPE '!'"},
-      {u"::BEGINS-WITH::Name=%", false, "upper(\"Name\") LIKE '!%%' ESCAPE '!'"},
-      {u"::ENDS-WITH::Name=Wow!_", true, "\"Name\" LIKE '%Wow!!!_' ESCAPE '!'"},
-      {u"::ENDS-WITH::Name=Wow!", true, "\"Name\" LIKE '%Wow!'"},
+      // A value holding % or _ is copied into the pattern unchanged: they are LIKE's wildcards.
+      {u"::CONTAINS::Name=50%", false, "upper(\"Name\") LIKE '%50%%'"},
+      {u"::CONTAINS::Name=a_b", true, "\"Name\" LIKE '%a_b%'"},
+      {u"::BEGINS-WITH::Name=AB_1", false, "upper(\"Name\") LIKE 'AB_1%'"},
+      {u"::BEGINS-WITH::Name=B%r", false, "upper(\"Name\") LIKE 'B%R%'"},
+      {u"::ENDS-WITH::Name=Wow!_", true, "\"Name\" LIKE '%Wow!_'"},
       {u"::BEGINS-WITH::Name=\"a_<CR>b\"", false,
-       "(upper(\"Name\") LIKE 'A!_%' ESCAPE '!' or upper(\"Name\") LIKE 'B%')"},
+       "(upper(\"Name\") LIKE 'A_%' or upper(\"Name\") LIKE 'B%')"},
       {u"::CONTAINS-VALUE::Tags=1_0", false,
-       "'\\u000D' + upper(\"Tags\") + '\\u000D' LIKE '%\\u000D1!_0\\u000D%' ESCAPE '!'"},
+       "'\\u000D' + upper(\"Tags\") + '\\u000D' LIKE '%\\u000D1_0\\u000D%'"},
+      // An empty value gives the statement all the same: it matches every text.
+      {u"::BEGINS-WITH::Name=", false, "upper(\"Name\") LIKE '%'"},
+      {u"::ENDS-WITH::Name=''", true, "\"Name\" LIKE '%'"},
+      {u"::CONTAINS::Name=", false, "upper(\"Name\") LIKE '%%'"},
+      {u"::CONTAINS::Name=\"a<CR><CR>b\"", false,
+       "(upper(\"Name\") LIKE '%A%' or upper(\"Name\") LIKE '%%' or upper(\"Name\") LIKE "
+       "'%B%')"},
+      {u"::CONTAINS-VALUE::Tags=", true,
+       "'\\u000D' + \"Tags\" + '\\u000D' LIKE '%\\u000D\\u000D%'"},
       // Letters beyond a-z are folded by the host's upper(), as it folds the field.
       {u"Name=Zoë Álvarez", false, "upper(\"Name\") = upper('Zo\\u00EB \\u00C1lvarez')"},
       {u"Name=Zoë Álvarez", true, "\"Name\" = 'Zo\\u00EB \\u00C1lvarez'"},
       {u"Name=\"Ann<CR>Århus\"", false, "upper(\"Name\") IN ('ANN', upper('\\u00C5rhus'))"},
       {u"::BEGINS-WITH::Name=zoë", false, "upper(\"Name\") LIKE upper('zo\\u00EB%')"},
-      {u"::CONTAINS::Name=ß_", false, "upper(\"Name\") LIKE upper('%\\u00DF!_%') ESCAPE '!'"},
+      {u"::CONTAINS::Name=ß_", false, "upper(\"Name\") LIKE upper('%\\u00DF_%')"},
       {u"::CONTAINS-VALUE::Tags=köln", false,
        "'\\u000D' + upper(\"Tags\") + '\\u000D' LIKE upper('%\\u000Dk\\u00F6ln\\u000D%')"},
       {u"::BEGINS-WITH::Name=\"A<CR>b\"", false,
@@ -393,16 +402,6 @@ TEST_F(SQLFindTest, BuilderFailuresInOrder) {
        "You can only use Begins-With, Ends-With, and Contains with Text fields.", ""},
       {"contains on a calculation", u"T", u"::CONTAINS::Total=1", false, true, &kTypes,
        "You can only use Begins-With, Ends-With, and Contains with Text fields.", ""},
-      {"begins-with an empty value", u"T", u"::BEGINS-WITH::Name=", false, true, &kTypes,
-       "You can only use Begins-With, Ends-With, and Contains with a value: an empty one "
-       "matches every record.", ""},
-      {"contains an empty line of a list", u"T", u"::CONTAINS::Name=\"a\r\rb\"", false, true,
-       &kTypes,
-       "You can only use Begins-With, Ends-With, and Contains with a value: an empty one "
-       "matches every record.", ""},
-      {"ends-with an empty quoted value", u"T", u"::ENDS-WITH::Name=''", false, true, &kTypes,
-       "You can only use Begins-With, Ends-With, and Contains with a value: an empty one "
-       "matches every record.", ""},
       {"contains-value on a time", u"T", u"::CONTAINS-VALUE::CallAt=1", false, true, &kTypes,
        "You can only use Contains-Value with Text fields.", ""},
       {"rowid not a number", u"T", u"rowid=0 or 1=1", false, true, &kTypes,
@@ -424,7 +423,9 @@ TEST_F(SQLFindTest, BuilderFailuresInOrder) {
   }
 }
 
-TEST_F(SQLFindTest, RowidAcceptsOnlyAnUnsignedDecimalInteger) {
+// The value is written bare, so only a whole number may reach the statement; one below 1 names
+// no record and finds nothing.
+TEST_F(SQLFindTest, RowidAcceptsOnlyAWholeNumber) {
   const struct {
     const char16_t* value;
     const char* result;
@@ -433,8 +434,15 @@ TEST_F(SQLFindTest, RowidAcceptsOnlyAnUnsignedDecimalInteger) {
       {u" 42 ", "rowid = 42"},
       {u"007", "rowid = 007"},
       {u"0 or 1=1", "ERROR Invalid Record ID: \"0 or 1=1\"."},
-      {u"-1", "ERROR Invalid Record ID: \"-1\"."},
-      {u"0", "ERROR Invalid Record ID: \"0\"."},
+      {u"-1", "rowid = -1"},
+      {u"0", "rowid = 0"},
+      {u" -0 ", "rowid = -0"},
+      {u"-2147483649", "rowid = -2147483649"},
+      {u"-", "ERROR Invalid Record ID: \"-\"."},
+      {u"--1", "ERROR Invalid Record ID: \"--1\"."},
+      {u"- 1", "ERROR Invalid Record ID: \"- 1\"."},
+      {u"-1 or 1=1", "ERROR Invalid Record ID: \"-1 or 1=1\"."},
+      {u"2.5", "ERROR Invalid Record ID: \"2.5\"."},
       {u"2147483647", "rowid = 2147483647"},
       {u"2147483648", "ERROR Invalid Record ID: \"2147483648\"."},
       {u"4294967298", "ERROR Invalid Record ID: \"4294967298\"."},
