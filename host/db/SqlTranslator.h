@@ -16,9 +16,9 @@
 // count of changes, an empty text written into a text field is stored as NULL, and a field's
 // DEFAULT fills an INSERT ... VALUES that names no value for it. "^" and "**" raise to a power,
 // binding tighter than "*" and "/"; <op> ANY (subquery) and <op> ALL (subquery) become a subquery
-// over the subquery's values; CASE ... END is one operand of the operators around it; STRVAL of a truth value answers 'True' or 'False'; TODAY and TIMEVAL read
-// the clock; FETCH FIRST ... PERCENT and WITH TIES count their rows in a subquery over the
-// statement itself.
+// over the subquery's values; CASE ... END is one operand of the operators around it; STRVAL of
+// a truth value answers 'True' or 'False'; TODAY and TIMEVAL read the clock; FETCH FIRST ...
+// PERCENT and WITH TIES count their rows in a subquery over the statement itself.
 //
 // Choices the host's documents leave open, made here (the pages of the host's SQL reference
 // they follow are named):
