@@ -1,6 +1,6 @@
 // SELECT with a text result through the stand-in host's database, against the same query run
 // directly with the SQLite C API on the same database file, for 1 and for 10,000 rows; the same
-// rows sorted by a text, the host's language order against SQLite's order by character code; and
+// rows sorted by a text, both in the code-point order of the host's SQL (SQLite's BINARY); and
 // sums and arithmetic, exact decimals on the host against SQLite's binary floating point.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

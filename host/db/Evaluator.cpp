@@ -31,10 +31,20 @@
 // - Year, Month, Day, DayOfWeek, Hour, Minute and Seconds answer empty for an empty parameter
 //   and "?" for a text that is no date or time. Char leaves out a group of five digits that is 0
 //   or no character; Code answers "?" past 80 characters (400 digits).
+// - GetAsBoolean: its page says an expression that fails answers "?" and that GetAsBoolean takes
+//   "?" as 1, so GetAsBoolean ( 1/0 ) is 1; the text "?" written as such is taken alike.
+// - A text that would grow past the most a text holds (db/Text.h) ends the calculation with the
+//   host's error 7, "Running out of memory", before its memory is taken: "&", Substitute and List
+//   count the length they would give first; a registered function's answer and the functions
+//   that grow their parameters by at most a few times are checked on their answer.
+// - A "(" that is never closed is the host's error 1207, "Unbalanced parenthesis", as the
+//   EvaluationError page shows for abs(-1; any other calculation that ends too early is 1203,
+//   "Unexpected end of calculation".
 #include "db/Evaluator.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -57,6 +67,10 @@ constexpr int kMaxDepth = 200;
 constexpr int kMaxEvaluateNesting = 32;
 
 Status calcError(int code, std::string message) { return Status::failure(code, std::move(message)); }
+
+Status textTooLong(size_t most) {
+  return calcError(errors::kRunningOutOfMemory, "The text would be longer than " + std::to_string(most) + " characters, the most a text holds.");
+}
 
 // --- Lexer -----------------------------------------------------------------------------------
 
@@ -285,7 +299,8 @@ class Parser {
       return Status::success();
     }
     if (peek().kind == CalcTokenKind::end) {
-      return calcError(symbol == ")" ? errors::kUnbalancedParenthesis : errors::kUnexpectedEnd, "Unexpected end of calculation.");
+      if (symbol == ")") return calcError(errors::kUnbalancedParenthesis, "Unbalanced parenthesis.");
+      return calcError(errors::kUnexpectedEnd, "Unexpected end of calculation.");
     }
     return unexpected();
   }
@@ -651,6 +666,8 @@ Decimal timestampSeconds(const Timestamp& ts) { return Decimal((dayNumber(ts.dat
 
 Value questionMark() { return Value::text("?"); }
 
+bool isQuestionMark(const Value& v) { return v.kind() == ValueKind::text && v.textPart() == "?"; }
+
 Value numberValue(const Decimal& d) {
   auto v = Value::numberFromText(formatDecimal(d));
   return v ? *v : questionMark();
@@ -730,14 +747,6 @@ std::vector<std::string_view> splitValues(std::string_view text) {
   }
   if (start < text.size()) values.push_back(text.substr(start));
   return values;
-}
-
-size_t characterCount(std::string_view text) {
-  size_t n = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++n;
-  }
-  return n;
 }
 
 // A count of characters or values: its whole part, none when below 1 or no number.
@@ -964,13 +973,15 @@ class Evaluation {
           if (Status s = eval(*node.children[i], args[i]); !s.ok()) return s;
         }
         if (node.kind == Node::Kind::builtin) {
-          out = builtin(node.builtin, args);
-          return Status::success();
+          Status status;
+          out = builtin(node.builtin, args, status);
+          if (!status.ok()) return status;
+          return withinTextLimit(out);
         }
         out = Value();
         int code = env_.functions->call(node.name, args, out);
         if (code != errors::kNone) return calcError(code, "The function \"" + node.name + "\" failed.");
-        return Status::success();
+        return withinTextLimit(out);
       }
     }
     return Status::success();
@@ -1000,13 +1011,13 @@ class Evaluation {
         case Op::xorOp: out = boolean(isTrue(out) != isTrue(right)); break;
         case Op::concat: {
           std::string joined = calcText(out);
-          joined += calcText(right);
+          if (Status s = append(joined, calcText(right)); !s.ok()) return s;
           // The rest of a long "&" chain is joined in place rather than copied again and again.
           while (i + 1 < node.children.size() && node.ops[i] == Op::concat) {
             ++i;
             Value part;
             if (Status s = eval(*node.children[i], part); !s.ok()) return s;
-            joined += calcText(part);
+            if (Status s = append(joined, calcText(part)); !s.ok()) return s;
           }
           out = Value::text(std::move(joined));
           break;
@@ -1020,6 +1031,24 @@ class Evaluation {
         default: out = arithmetic(op, out, right); break;
       }
     }
+    return Status::success();
+  }
+
+  // Joins a text to another, unless the two would be longer than a text holds.
+  Status append(std::string& text, std::string_view more) const {
+    size_t most = env_.maxTextCharacters;
+    if (!fitsInText(text.size() + more.size(), [&] { return characterCount(text) + characterCount(more); }, most)) return textTooLong(most);
+    text += more;
+    return Status::success();
+  }
+
+  // A value that a function answered, whose growth was not counted beforehand: a registered
+  // function's, or one that grows its parameters by at most a few times (Upper, Quote, ...).
+  Status withinTextLimit(const Value& v) const {
+    if (v.kind() != ValueKind::text && v.kind() != ValueKind::binary) return Status::success();
+    std::string_view text = v.textPart();
+    size_t most = env_.maxTextCharacters;
+    if (!fitsInText(text.size(), [&] { return characterCount(text); }, most)) return textTooLong(most);
     return Status::success();
   }
 
@@ -1073,7 +1102,8 @@ class Evaluation {
     return equalNames(name, model().fileName);
   }
 
-  Value builtin(Builtin b, const std::vector<Value>& args) {
+  // A built-in function's value; `status` fails only when the value would not fit in a text.
+  Value builtin(Builtin b, const std::vector<Value>& args, Status& status) {
     switch (b) {
       case Builtin::valueCount: return Value::number(static_cast<std::int64_t>(splitValues(args[0].asText()).size()));
       case Builtin::date: {
@@ -1132,7 +1162,7 @@ class Evaluation {
         return Value::text(joinLines(env_.openFileNames ? env_.openFileNames() : std::vector{model().fileName}));
       default: break;
     }
-    if (std::optional<Value> v = textFunction(b, args)) return *v;
+    if (std::optional<Value> v = textFunction(b, args, status)) return *v;
     if (std::optional<Value> v = numberFunction(b, args)) return *v;
     if (!isThisFile(args[0])) return Value::text({});
     std::vector<std::string> lines;
@@ -1158,7 +1188,7 @@ class Evaluation {
   }
 
   // The text functions; nothing for another function.
-  static std::optional<Value> textFunction(Builtin b, const std::vector<Value>& args) {
+  std::optional<Value> textFunction(Builtin b, const std::vector<Value>& args, Status& status) const {
     switch (b) {
       case Builtin::left:
       case Builtin::right:
@@ -1191,7 +1221,23 @@ class Evaluation {
           std::string search = calcText(args[k]);
           if (search.empty()) continue;
           std::string replacement = calcText(args[k + 1]);
+          // The length the text will have is known before any of it is written.
+          size_t found = 0;
+          for (size_t at = text.find(search); at != std::string::npos; at = text.find(search, at + search.size())) ++found;
+          if (found == 0) continue;
+          auto grown = [&](size_t size, size_t searchSize, size_t replacementSize) -> size_t {
+            if (replacementSize <= searchSize) return size;
+            size_t growth = replacementSize - searchSize;
+            return found > (SIZE_MAX - size) / growth ? SIZE_MAX : size + found * growth;
+          };
+          if (!fitsInText(grown(text.size(), search.size(), replacement.size()),
+                          [&] { return grown(characterCount(text), characterCount(search), characterCount(replacement)); },
+                          env_.maxTextCharacters)) {
+            status = textTooLong(env_.maxTextCharacters);
+            return Value();
+          }
           std::string out;
+          out.reserve(text.size() - found * search.size() + found * replacement.size());
           size_t from = 0;
           for (size_t at = text.find(search); at != std::string::npos; at = text.find(search, from)) {
             out.append(text, from, at - from);
@@ -1218,8 +1264,10 @@ class Evaluation {
         for (const Value& v : args) {
           std::string text = calcText(v);
           if (text.empty()) continue;
-          if (!out.empty()) out += '\r';
-          out += text;
+          if (!out.empty()) {
+            if (status = append(out, "\r"); !status.ok()) return Value();
+          }
+          if (status = append(out, text); !status.ok()) return Value();
         }
         return Value::text(std::move(out));
       }
@@ -1366,7 +1414,7 @@ class Evaluation {
       }
       case Builtin::getAsBoolean:
         if (args[0].kind() == ValueKind::binary) return boolean(!args[0].bytes().empty() || !args[0].textPart().empty());
-        return boolean(isTrue(args[0]));
+        return boolean(isTrue(args[0]) || isQuestionMark(args[0]));
       default: return std::nullopt;
     }
   }

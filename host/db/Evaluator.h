@@ -25,6 +25,7 @@
 #include "db/ExternalFunctions.h"
 #include "db/Model.h"
 #include "db/Status.h"
+#include "db/Text.h"
 #include "db/Value.h"
 
 namespace hostdb::detail {
@@ -43,6 +44,8 @@ struct EvalEnvironment {
   std::function<Timestamp()> now;
   // The names of the files open in the host, in the host's order; null: this file alone.
   std::function<std::vector<std::string>()> openFileNames;
+  // The most characters a text of the calculation may hold (db/Text.h); less only in tests.
+  size_t maxTextCharacters = kMaxTextCharacters;
 };
 
 // The machine's clock in its local time zone.

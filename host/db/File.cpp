@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <sqlite3.h>
 
@@ -720,13 +721,16 @@ struct File::Impl {
 
   Status createTable(const DdlStatement& ddl) {
     if (Status s = validateNewTable(ddl.table); !s.ok()) return s;
+    // SQLite's own limit (2,000 columns unless it was built otherwise), told before any work.
+    if (int most = sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1); ddl.columns.size() > static_cast<size_t>(most)) {
+      return Status::failure(errors::kSqlError, "A table of the stand-in host holds at most " + std::to_string(most) + " fields.");
+    }
     std::string columns;
+    std::unordered_set<std::string> names;
     for (size_t i = 0; i < ddl.columns.size(); ++i) {
       const ColumnDef& c = ddl.columns[i];
       if (Status s = validateNewField(nullptr, c.name); !s.ok()) return s;
-      for (size_t j = 0; j < i; ++j) {
-        if (equalNames(ddl.columns[j].name, c.name)) return nameExists("field", c.name);
-      }
+      if (!names.insert(nameKey(c.name)).second) return nameExists("field", c.name);
       if (i > 0) columns += ", ";
       columns += quoteName(c.name) + " " + std::string(sqliteColumnType(c.type));
       if (c.notNull) columns += " NOT NULL";
@@ -1130,6 +1134,7 @@ Status File::evaluate(std::string_view calculation, Value* result, const EvalOpt
     clock = impl_->clock;
   }
   EvalEnvironment env{*model, window, options.functions, {}, {}, {}, options.openFileNames};
+  env.maxTextCharacters = options.maxTextCharacters;
   env.executeSQL = [this](std::string_view sql, const std::vector<Value>& arguments, std::string_view columnSeparator,
                           std::string_view rowSeparator, std::string* text) {
     return executeSQLText(sql, arguments, columnSeparator, rowSeparator, text);

@@ -21,6 +21,7 @@
 #include "db/ExternalFunctions.h"
 #include "db/Model.h"
 #include "db/Status.h"
+#include "db/Text.h"
 #include "db/Value.h"
 
 namespace hostdb {
@@ -46,6 +47,8 @@ struct EvalOptions {
   ExternalFunctions* functions = nullptr;    // null: no plug-in functions
   // The names of the files open in the host, for DatabaseNames; null: this file alone.
   std::function<std::vector<std::string>()> openFileNames;
+  // The most characters a text of the calculation may hold; less only in tests.
+  size_t maxTextCharacters = detail::kMaxTextCharacters;
 };
 
 class File {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "db/Decimal.h"
@@ -681,6 +682,18 @@ void percentRowsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, rows.convert_to<long long>());
 }
 
+// A count of rows of OFFSET or FETCH FIRST bound as "?": a whole number, in any of SQLite's
+// kinds, as the integer SQLite's LIMIT and OFFSET take, one past their range as the largest
+// (every row kept, or as an offset none); any other value as it is, for LIMIT to refuse.
+void rowCountFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);
+  auto n = decimalOf(argv[0]);
+  if (!n || *n != boost::multiprecision::trunc(*n)) return sqlite3_result_value(ctx, argv[0]);
+  long long whole = 0;
+  if (!isInt64(*n, whole)) whole = *n > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+  sqlite3_result_int64(ctx, whole);
+}
+
 void userFunction(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, "Admin"); }
 
 // The date and time parts a value holds: from a date, time or timestamp text.
@@ -822,6 +835,7 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {kPowerFunction.data(), 2, powerFunction},
       {"ryx_strval_truth", 1, strvalTruthFunction},
       {kPercentRowsFunction.data(), 2, percentRowsFunction},
+      {kRowCountFunction.data(), 1, rowCountFunction},
       {"ryx_cast_varchar", 1, castVarchar},
       {"ryx_cast_numeric", 1, castNumeric},
       {"ryx_cast_date", 1, castDate},
@@ -843,16 +857,6 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
                                 average ? aggregateFinal<true> : aggregateFinal<false>) != SQLITE_OK) {
       return false;
     }
-  }
-  auto* order = new LanguageOrder();
-  auto compare = [](void* arg, int na, const void* a, int nb, const void* b) {
-    return static_cast<const LanguageOrder*>(arg)->compare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
-                                                            std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)));
-  };
-  if (sqlite3_create_collation_v2(db, kTextCollation.data(), SQLITE_UTF8, order, compare,
-                                  [](void* arg) { delete static_cast<LanguageOrder*>(arg); }) != SQLITE_OK) {
-    delete order;  // SQLite calls the destructor only once the collation is in place
-    return false;
   }
   // The clock's functions answer differently from call to call: not deterministic.
   static const FunctionEntry kClockFunctions[] = {

@@ -6,7 +6,7 @@
 // letter (not only a-z), LIKE tells upper from lower case, ROUND takes negative places, and the
 // host has functions of its own (LEFT, STRVAL, YEAR, DAYNAME, CURDATE, DEG, ...). The translator
 // writes calls of the functions named here; upper, lower, like, sum, avg and round replace
-// SQLite's own. The collation of the language order sorts texts.
+// SQLite's own. Texts keep SQLite's BINARY order (see SqlTranslator.h).
 //
 // Choices the host's documents leave open, made here:
 // - Results of arithmetic are rounded to 16 places after the point and handed to SQLite as an
@@ -42,8 +42,7 @@ inline constexpr std::string_view kMultiplyFunction = "ryx_mul";
 inline constexpr std::string_view kDivideFunction = "ryx_div";
 inline constexpr std::string_view kPowerFunction = "ryx_pow";
 inline constexpr std::string_view kPercentRowsFunction = "ryx_percent_rows";
-// The collation of the language order (db/Text.h), for sorting texts.
-inline constexpr std::string_view kTextCollation = "ryx_text";
+inline constexpr std::string_view kRowCountFunction = "ryx_row_count";
 
 // The conversion function of cast(... AS <type>) and of values stored in fields of the type.
 std::string_view castFunction(FieldType type);

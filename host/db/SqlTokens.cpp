@@ -120,6 +120,12 @@ bool equalNames(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string nameKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = upperAscii(c);
+  return key;
+}
+
 std::string quoteName(std::string_view name) {
   std::string out = "\"";
   for (char c : name) {

@@ -38,6 +38,8 @@ bool isWord(const Token& token, std::string_view upperWord);
 bool isSymbol(const Token& token, std::string_view symbol);
 // ASCII-only case-insensitive comparison, the host's comparison of names.
 bool equalNames(std::string_view a, std::string_view b);
+// A name as equalNames sees it (a-z in upper case), for sets and maps of names.
+std::string nameKey(std::string_view name);
 // A name between double quotes, its own double quotes doubled.
 std::string quoteName(std::string_view name);
 // A text between single quotes, its own single quotes doubled.

@@ -8,6 +8,7 @@
 // "+", which keeps the operators' precedence without a full expression parser.
 #include "db/SqlTranslator.h"
 
+#include <limits>
 #include <optional>
 
 #include "db/Decimal.h"
@@ -19,7 +20,8 @@ namespace hostdb::detail {
 
 namespace {
 
-// Each parenthesis level is a call frame of the translator; SQLite itself stops at 1000.
+// Each parenthesis level and each CASE is a call frame of the translator; SQLite itself stops
+// at 1000.
 constexpr size_t kMaxNesting = 500;
 
 // Words that end an additive chain: everything that binds weaker than "+" or starts a clause.
@@ -172,19 +174,28 @@ class DmlTranslator {
     match_.assign(tokens_.size(), 0);
     parameterNumber_.assign(tokens_.size(), 0);
     depth_.assign(tokens_.size(), 0);
+    caseEnd_.assign(tokens_.size(), kNone);
     size_t parameters = 0;
     std::vector<size_t> open;
+    std::vector<size_t> cases;  // CASE words not yet ended, each within the parentheses open at it
     for (size_t i = 0; i < tokens_.size(); ++i) {
       if (tokens_[i].kind == TokenKind::parameter) parameterNumber_[i] = ++parameters;
       depth_[i] = open.size();
       if (isSymbol(tokens_[i], "(")) {
-        if (open.size() >= kMaxNesting) return syntaxError(sql_, tokens_, i, "The statement is nested too deeply");
+        if (open.size() + cases.size() >= kMaxNesting) return syntaxError(sql_, tokens_, i, "The statement is nested too deeply");
         open.push_back(i);
       } else if (isSymbol(tokens_[i], ")")) {
         if (open.empty()) return syntaxError(sql_, tokens_, i, "Unbalanced parenthesis");
         match_[open.back()] = i;
         match_[i] = open.back();
         open.pop_back();
+        while (!cases.empty() && depth_[cases.back()] > open.size()) cases.pop_back();
+      } else if (isWord(tokens_[i], "CASE")) {
+        if (open.size() + cases.size() >= kMaxNesting) return syntaxError(sql_, tokens_, i, "The statement is nested too deeply");
+        cases.push_back(i);
+      } else if (isWord(tokens_[i], "END") && !cases.empty() && depth_[cases.back()] == open.size()) {
+        caseEnd_[cases.back()] = i;
+        cases.pop_back();
       }
     }
     if (!open.empty()) return syntaxError(sql_, tokens_, open.back(), "Unbalanced parenthesis");
@@ -228,9 +239,8 @@ class DmlTranslator {
 
   // What a level of the statement has shown so far, for its ORDER BY, OFFSET and FETCH FIRST.
   struct OrderTerm {
-    size_t b;        // the term's pieces, from b up to (not including) e
+    size_t b;  // the term's pieces, from b up to (not including) e, with its own COLLATE if any
     size_t e;
-    size_t collate;  // the piece of its collation; kNone: its own COLLATE, within b to e
     std::string direction;
   };
   struct LevelState {
@@ -240,55 +250,45 @@ class DmlTranslator {
     bool compound = false;     // UNION, EXCEPT or INTERSECT
     bool inOrder = false;
     bool termOpen = false;
-    bool ownCollation = false;  // the term being read has its own COLLATE
     size_t termStart = 0;
     std::vector<OrderTerm> terms;
   };
 
-  struct Collation {
-    size_t termStart;  // the pieces it sorts, up to the collation's own piece
-    size_t collate;
-  };
   struct Limit {
     size_t placeholder;  // the piece that becomes the subquery
     LevelState level;
     std::string count;
     std::string offset;
+    bool percent;
     bool withTies;
     size_t ties;  // the token WITH of WITH TIES
   };
 
-  // Ends the ORDER BY term being read: a text sorts in the language order, so the term gets the
-  // collation, unless it is known not to be text (resolved once every table is known).
+  // Ends the ORDER BY term being read. It keeps SQLite's own order, BINARY for texts (see the
+  // header), or the COLLATE written with it.
   void closeOrderTerm(LevelState& level) {
     if (!level.termOpen) return;
     level.termOpen = false;
     if (pieces_.size() == level.termStart) return;
-    if (level.ownCollation) {
-      level.ownCollation = false;
-      level.terms.push_back({level.termStart, pieces_.size(), kNone, {}});
-      return;
-    }
-    level.terms.push_back({level.termStart, pieces_.size(), pieces_.size(), {}});
-    pushCollation(level.termStart);
-  }
-
-  void pushCollation(size_t termStart) {
-    collations_.push_back({termStart, pieces_.size()});
-    push("COLLATE " + std::string(kTextCollation), Cat::boundary);
+    level.terms.push_back({level.termStart, pieces_.size(), {}});
   }
 
   // A count of OFFSET or FETCH FIRST at k: a number, or a "?" with its own number, since the
-  // clauses change places.
+  // clauses change places. A whole number past SQLite's integers counts as the largest of them,
+  // which keeps every row, or as an offset none; a "?" is made so when it runs.
   bool countAt(size_t k, size_t e, std::string& out) const {
     if (k >= e) return false;
     const Token& t = tokens_[k];
     if (t.kind == TokenKind::number) {
       out = std::string(t.text);
+      long long ignored = 0;
+      if (auto n = parseDecimal(t.text); n && *n == boost::multiprecision::trunc(*n) && !isInt64(*n, ignored)) {
+        out = std::to_string(std::numeric_limits<long long>::max());
+      }
       return true;
     }
     if (t.kind == TokenKind::parameter) {
-      out = "?" + std::to_string(parameterNumber_[k]);
+      out = std::string(kRowCountFunction) + "(?" + std::to_string(parameterNumber_[k]) + ")";
       return true;
     }
     return false;
@@ -358,7 +358,7 @@ class DmlTranslator {
     }
     push("LIMIT", Cat::boundary);
     if (percent || withTies) {
-      limits_.push_back({pieces_.size(), level, count, offset.empty() ? "0" : offset, withTies, ties});
+      limits_.push_back({pieces_.size(), level, count, offset.empty() ? "0" : offset, percent, withTies, ties});
       push("", Cat::operand);  // the subquery, written once the whole statement is read
     } else {
       push(count, Cat::operand);
@@ -420,11 +420,6 @@ class DmlTranslator {
         open.pop_back();
       }
     }
-    // Numbers, dates and times keep their own order: only what may be text gets the collation.
-    for (const Collation& c : collations_) {
-      if (sortsAsText(c.termStart, c.collate)) continue;
-      pieces_[c.collate].text.clear();
-    }
     for (const Limit& l : limits_) {
       if (Status s = limitSubquery(l, pieces_[l.placeholder].text); !s.ok()) return s;
     }
@@ -478,7 +473,6 @@ class DmlTranslator {
           ++i;
           continue;
         }
-        if (isWord(t, "COLLATE")) state.ownCollation = state.termOpen;  // the statement's own collation stands
       }
       if (isSymbol(t, "(")) {
         size_t close = match_[i];
@@ -488,13 +482,7 @@ class DmlTranslator {
           continue;
         }
         push("(", Cat::open);
-        size_t inner = pieces_.size();
         if (Status s = level(i + 1, close); !s.ok()) return s;
-        // MIN and MAX of one text compare in the language order.
-        if (i > b && (isWord(tokens_[i - 1], "MIN") || isWord(tokens_[i - 1], "MAX")) && pieces_.size() > inner &&
-            splitAtCommas(i + 1, close).size() == 1) {
-          pushCollation(inner);
-        }
         push(")", Cat::close);
         i = close + 1;
         continue;
@@ -504,6 +492,18 @@ class DmlTranslator {
           bool called = i + 2 < e && isSymbol(tokens_[i + 1], "(") && isSymbol(tokens_[i + 2], ")");
           pushTyped(std::string(clock) + "()", clockType(t));
           i += called ? 3 : 1;
+          continue;
+        }
+        // CASE ... END is one operand of the operators round it, so that CASE ... END + 'b' joins
+        // texts as (CASE ... END) + 'b' does; SQLite would read the "+" as a sign.
+        if (isWord(t, "CASE") && caseEnd_[i] != kNone && caseEnd_[i] < e) {
+          size_t end = caseEnd_[i];
+          push("(", Cat::open);
+          push(t);
+          if (Status s = level(i + 1, end); !s.ok()) return s;
+          push(tokens_[end]);
+          push(")", Cat::close);
+          i = end + 1;
           continue;
         }
         if (isWord(t, "ROWMODID")) {
@@ -595,10 +595,10 @@ class DmlTranslator {
     return pieces_.size() - 2;
   }
 
-  // x <op> ANY (subquery) and x <op> ALL (subquery), which SQLite lacks, as EXISTS over the
-  // subquery's values: ANY holds when the comparison holds for one value, ALL when it holds for
-  // every value (an empty subquery: ANY false, ALL true). A comparison with no answer (NULL)
-  // counts as not holding.
+  // x <op> ANY (subquery) and x <op> ALL (subquery), which SQLite lacks, as a subquery over the
+  // subquery's values in SQL-92's three values. Each comparison is weighed false 0, unknown 1,
+  // true 2; ALL is the least weight (true for no values), ANY the greatest (false for none), and
+  // unknown answers NULL.
   Status quantifiedSubquery(size_t open, size_t close, size_t comparison) {
     bool all = isWord(tokens_[open - 1], "ALL");
     // The left operand: the pieces back to the boundary before it, at its own level.
@@ -620,14 +620,20 @@ class DmlTranslator {
     pieces_.resize(start);
     auto moved = [&](size_t to) {  // pieces noted by place move with the left operand
       for (size_t& at : rowModIds_) at = at >= start && at < comparison ? at - start + to : at;
-      for (auto& c : collations_) {
-        if (c.collate >= start && c.collate < comparison) {
-          c.termStart = c.termStart - start + to;
-          c.collate = c.collate - start + to;
-        }
-      }
     };
-    push(all ? "NOT EXISTS" : "EXISTS", Cat::boundary);
+    auto pushCase = [&](std::initializer_list<std::pair<const char*, const char*>> whens, const char* otherwise) {
+      for (const auto& [when, then] : whens) {
+        push("WHEN", Cat::boundary);
+        push(when, Cat::operand);
+        push("THEN", Cat::boundary);
+        push(then, Cat::operand);
+      }
+      if (otherwise) {
+        push("ELSE", Cat::boundary);
+        push(otherwise, Cat::operand);
+      }
+      push("END", Cat::boundary);
+    };
     push("(", Cat::open);
     push("WITH", Cat::boundary);
     push("ryx_values(ryx_value)", Cat::operand);
@@ -636,18 +642,26 @@ class DmlTranslator {
     if (Status s = level(open + 1, close); !s.ok()) return s;
     push(")", Cat::close);
     push("SELECT", Cat::boundary);
-    push("1", Cat::operand);
-    push("FROM", Cat::boundary);
-    push("ryx_values", Cat::operand);
-    push("WHERE", Cat::boundary);
+    push("CASE", Cat::boundary);
+    push("coalesce", Cat::operand);
+    push("(", Cat::open);
+    push(all ? "min" : "max", Cat::operand);
+    push("(", Cat::open);
+    push("CASE", Cat::boundary);
     push("(", Cat::open);
     moved(pieces_.size());
     for (Piece& p : left) pieces_.push_back(std::move(p));
     pieces_.push_back(std::move(op));
     push("ryx_value", Cat::operand);
     push(")", Cat::close);
-    push(all ? "IS NOT" : "IS", Cat::boundary);
-    push("1", Cat::operand);
+    pushCase({{"1", "2"}, {"0", "0"}}, "1");
+    push(")", Cat::close);
+    push(",", Cat::boundary);
+    push(all ? "2" : "0", Cat::operand);
+    push(")", Cat::close);
+    pushCase({{"2", "1"}, {"0", "0"}}, nullptr);
+    push("FROM", Cat::boundary);
+    push("ryx_values", Cat::operand);
     push(")", Cat::close);
     return Status::success();
   }
@@ -926,19 +940,6 @@ class DmlTranslator {
     return level(where, n);
   }
 
-  // Whether the pieces from b to e may hold text: anything but a field, literal, clock or cast
-  // known to be a number, date, time or timestamp.
-  bool sortsAsText(size_t b, size_t e) const {
-    if (e == b) return false;
-    for (FieldType type : {FieldType::number, FieldType::date, FieldType::time, FieldType::timestamp}) {
-      if (pieces_[b].text == castFunction(type) && b + 1 < e && pieces_[b + 1].cat == Cat::open && pieceMatch_[b + 1] + 1 == e) {
-        return false;
-      }
-    }
-    FieldType type = factorType(b, e);
-    return type == FieldType::text || type == FieldType::container;
-  }
-
   std::string rendered(size_t b, size_t e) {
     std::string out;
     renderRange(b, e, out);
@@ -968,13 +969,17 @@ class DmlTranslator {
   }
 
   // The LIMIT of FETCH FIRST n PERCENT (n percent of the rows, rounded up) or FETCH FIRST n ROWS
-  // WITH TIES (every row up to the last that sorts level with row OFFSET + n), counted in a
-  // subquery over the statement itself.
+  // WITH TIES (every row up to the last that sorts level with row OFFSET + n, n being that share
+  // of the rows with PERCENT), counted in a subquery over the statement itself.
   Status limitSubquery(const Limit& l, std::string& out) {
     const LevelState& level = l.level;
     size_t bodyEnd = level.order != kNone ? level.order : l.placeholder - 1;
+    std::string count = l.count;
+    if (l.percent) {
+      count = "(SELECT " + std::string(kPercentRowsFunction) + "(count(*), " + l.count + ") FROM (" + rendered(level.start, bodyEnd) + "))";
+    }
     if (!l.withTies) {
-      out = "(SELECT " + std::string(kPercentRowsFunction) + "(count(*), " + l.count + ") FROM (" + rendered(level.start, bodyEnd) + "))";
+      out = count;
       return Status::success();
     }
     // SELECT [DISTINCT] list FROM ...: the rank of each row in the ORDER BY's order.
@@ -1015,13 +1020,12 @@ class DmlTranslator {
       ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank FROM (SELECT DISTINCT " + columns + " " +
                rendered(level.from, level.order) + ")";
     }
-    out = "(SELECT count(*) FROM (" + ranked + ") WHERE ryx_rank <= " + l.offset + " + " + l.count + ") - " + l.offset;
+    out = "(SELECT count(*) FROM (" + ranked + ") WHERE ryx_rank <= " + l.offset + " + " + count + ") - " + l.offset;
     return Status::success();
   }
 
   // Where an ORDER BY term's own COLLATE starts, at the term's level; its end when it has none.
   size_t keyEnd(const OrderTerm& term) const {
-    if (term.collate != kNone) return term.e;
     for (size_t k = term.b; k < term.e; ++k) {
       if (pieces_[k].cat == Cat::open) {
         k = pieceMatch_[k];
@@ -1047,12 +1051,12 @@ class DmlTranslator {
     return std::nullopt;
   }
 
-  // A term of the ranking's ORDER BY: its expression, the collation it sorts in (the language
-  // order's or its own COLLATE, from key on) and its direction.
+  // A term of the ranking's ORDER BY: its expression, its own COLLATE (from key on) and its
+  // direction.
   void appendOrderTerm(std::string& order, const std::string& expression, const OrderTerm& term, size_t key) {
     if (!order.empty()) order += ", ";
     order += expression;
-    std::string collation = term.collate != kNone ? pieces_[term.collate].text : rendered(key, term.e);
+    std::string collation = rendered(key, term.e);
     if (!collation.empty()) order += " " + collation;
     if (!term.direction.empty()) order += " " + term.direction;
   }
@@ -1219,7 +1223,7 @@ class DmlTranslator {
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
   std::vector<size_t> parameterNumber_;  // of each "?" token, from 1
   std::vector<size_t> depth_;            // of each token: the parentheses round it
-  std::vector<Collation> collations_;
+  std::vector<size_t> caseEnd_;          // of each CASE: its END at its own level; kNone: none
   std::vector<Limit> limits_;  // FETCH FIRST ... PERCENT and WITH TIES, in the order read
 };
 

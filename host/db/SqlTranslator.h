@@ -14,12 +14,11 @@
 // FIRST become SQLite's LIMIT, the clock words (CURRENT_DATE, CURDATE, ...) read the file's
 // clock in local time, LEFT and RIGHT are the host's functions, ROWMODID reads the file's
 // count of changes, an empty text written into a text field is stored as NULL, and a field's
-// DEFAULT fills an INSERT ... VALUES that names no value for it. ORDER BY sorts texts in the
-// language order (db/Text.h), as do MIN and MAX of one text; "^" and "**" raise to a power, binding
-// tighter than "*" and "/"; <op> ANY (subquery) and <op> ALL (subquery) become EXISTS over the
-// subquery's values; STRVAL of a truth value answers 'True' or 'False'; TODAY and TIMEVAL read
-// the clock; FETCH FIRST ... PERCENT and WITH TIES count their rows in a subquery over the
-// statement itself.
+// DEFAULT fills an INSERT ... VALUES that names no value for it. "^" and "**" raise to a power,
+// binding tighter than "*" and "/"; <op> ANY (subquery) and <op> ALL (subquery) become a subquery
+// over the subquery's values; CASE ... END is one operand of the operators around it; STRVAL of
+// a truth value answers 'True' or 'False'; TODAY and TIMEVAL read the clock; FETCH FIRST ...
+// PERCENT and WITH TIES count their rows in a subquery over the statement itself.
 //
 // Choices the host's documents leave open, made here (the pages of the host's SQL reference
 // they follow are named):
@@ -28,25 +27,29 @@
 //   is the syntax error 8310, with a message that names the form.
 // - "OFFSET and FETCH FIRST clauses": OFFSET needs ROW or ROWS; a written count of FETCH FIRST
 //   is a whole number of at least 1, or with PERCENT a positive number; WITH TIES needs ORDER
-//   BY. A "?" count that binds 0 keeps no rows. PERCENT counts the rows of the whole result
-//   (before OFFSET), keeps that share rounded up, at most all of them. WITH TIES in a query
+//   BY. A "?" count that binds 0 keeps no rows. A count may be any unsigned integer; one past
+//   the rows there are keeps them all, an OFFSET past them keeps none. PERCENT counts the rows
+//   of the whole result (before OFFSET), keeps that share rounded up, at most all of them; with
+//   WITH TIES that share is the count whose last row's peers are kept too. WITH TIES in a query
 //   joined by UNION, EXCEPT or INTERSECT is refused (8310). WITH TIES after SELECT DISTINCT
 //   finds the peers among the distinct rows, so each ORDER BY term there must be one of the
 //   select list's columns (by place, by AS name or written as the same expression); any other
 //   term, or a "*" in the list, is refused (8310). The clauses "are not supported in
 //   subqueries": OFFSET or FETCH FIRST in any query in parentheses (a derived table, IN, EXISTS,
 //   ANY, ALL or a value) is refused (8310); the query of INSERT ... SELECT is the statement's own.
-// - "ORDER BY clause" and "Support for Unicode characters" (the Unicode binary order belongs to
-//   the server, "different from language sorting" on the desktop): a term that is a number,
-//   date, time or timestamp field, literal, clock word or cast keeps its own order; every other
-//   term, and a term written with its own COLLATE keeps that, sorts text in the language order.
-//   A term that names a column by place or by its AS name gets the language order whatever the
-//   column holds; dates and times in their text form sort the same way in it.
+// - Texts sort in the Unicode binary order, by code point: the functions reference's ExecuteSQL
+//   page says the host's SQL "uses the Unicode binary sort order", not the order of language
+//   sorting or the language-neutral order, and the SQL reference's "ORDER BY clause" says the
+//   same. SQLite's own BINARY order on UTF-8 is that order, so ORDER BY, MIN and MAX keep it
+//   ("Zed" before "alpha", "zed" before "Émile"); a term written with its own COLLATE keeps that.
 // - Comparisons (=, <>, <, >, <=, >=), IN, DISTINCT and GROUP BY compare texts by their exact
-//   characters, as the host compares text case-sensitively; the reference is silent on the
-//   order "<" and ">" use for texts, so they keep that exact order (by character code) too.
-// - "Relational operators": a comparison with ANY or ALL whose answer is unknown (NULL) counts as
-//   not holding; ANY of an empty subquery is false, ALL of it true.
+//   characters, as the host compares text case-sensitively, "<" and ">" in the same code-point
+//   order.
+// - "Relational operators": ANY and ALL follow SQL-92's three values. ALL holds when the
+//   comparison holds for every value (an empty subquery too), fails when it fails for one, and is
+//   unknown (NULL) otherwise, when a value such as NULL leaves a comparison unknown; ANY holds
+//   when it holds for one value, fails when it fails for every value (an empty subquery too), and
+//   is unknown otherwise.
 // - "Functions that return character strings": TIMEVAL answers the time of day as text, not as a
 //   time, so TIMEVAL + 1 joins texts.
 // - A new record's ROWMODID is 0; each UPDATE that changes one of its own (not global) fields

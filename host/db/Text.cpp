@@ -1,12 +1,9 @@
-// Text of the stand-in host on ICU: case, folding and the language order.
+// Text of the stand-in host on ICU: case and folding.
 #include "db/Text.h"
 
-#include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-
-#include <cstring>
 
 namespace hostdb::detail {
 
@@ -17,20 +14,6 @@ bool isAscii(std::string_view s) {
     if (c >= 0x80) return false;
   }
   return true;
-}
-
-// The root collation, opened once; each LanguageOrder works on its own copy of it.
-const icu::Collator* rootCollator() {
-  static const icu::Collator* const collator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Collator* c = icu::Collator::createInstance(icu::Locale::getRoot(), status);
-    if (U_FAILURE(status)) {
-      delete c;
-      return static_cast<icu::Collator*>(nullptr);
-    }
-    return c;
-  }();
-  return collator;
 }
 
 }  // namespace
@@ -112,26 +95,12 @@ char32_t foldCase(char32_t c) {
   return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
 }
 
-struct LanguageOrder::Impl {
-  std::unique_ptr<icu::Collator> collator;
-};
-
-LanguageOrder::LanguageOrder() : impl_(std::make_unique<Impl>()) {
-  if (const icu::Collator* root = rootCollator()) impl_->collator.reset(root->clone());
-}
-
-LanguageOrder::~LanguageOrder() = default;
-
-int LanguageOrder::compare(std::string_view a, std::string_view b) const {
-  if (impl_->collator) {
-    UErrorCode status = U_ZERO_ERROR;
-    UCollationResult r = impl_->collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                                       icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-    if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
+size_t characterCount(std::string_view text) {
+  size_t n = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++n;
   }
-  int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-  if (c != 0) return c < 0 ? -1 : 1;
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+  return n;
 }
 
 }  // namespace hostdb::detail

@@ -1,18 +1,18 @@
 // Text as the stand-in host handles it, shared by its SQL functions and its calculations: UTF-8
 // decoded into characters and back, letter case for every letter, the comparison that ignores
-// case, and the language order that sorts text.
+// case, and the longest text a value may hold.
 //
 // Choices the host's documents leave open, made here:
 // - Letter case changes and case-blind comparisons follow Unicode's rules for every letter
 //   (ICU's root locale), never the machine's locale.
-// - The language order is the desktop host's default sort for a file made in English: letters
-//   first, then accents, as Unicode's collation algorithm weighs them (ICU's root collation),
-//   blanks and punctuation before letters. Where that order leaves two texts equal (they differ
-//   only in case), lower case comes first, then the order of their bytes, so that no sort
-//   depends on the order records happen to be stored in.
+// - Texts sort by their characters' code points (the Unicode binary order of the host's SQL),
+//   which is the order of their UTF-8 bytes; no language order is kept here.
+// - A text holds at most `kMaxTextCharacters` characters: "About choosing a field type" gives a
+//   text field "up to approximately 1 billion" characters per repetition (2 GB in UTF-16), and a
+//   calculation's texts are held to the same, so that one calculation cannot take all memory.
 #pragma once
 
-#include <memory>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,20 +27,17 @@ std::string changeCase(std::string_view utf8, bool upper);
 // A character as comparisons without regard to case see it.
 char32_t foldCase(char32_t c);
 
-// The language order of texts. Each instance is used by one thread at a time.
-class LanguageOrder {
- public:
-  LanguageOrder();
-  ~LanguageOrder();
-  LanguageOrder(const LanguageOrder&) = delete;
-  LanguageOrder& operator=(const LanguageOrder&) = delete;
+// The most characters a text may hold.
+inline constexpr size_t kMaxTextCharacters = 1'000'000'000;
 
-  // Negative, zero or positive as a sorts before, with or after b; zero only for equal bytes.
-  int compare(std::string_view a, std::string_view b) const;
+// The characters of UTF-8 text: its bytes less the continuation bytes.
+size_t characterCount(std::string_view utf8);
 
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
+// Whether a text of this many bytes fits in `most` characters, its characters (`characters()`)
+// counted only when the bytes alone do not tell, since a character takes at least one byte.
+template <typename CountCharacters>
+bool fitsInText(size_t bytes, CountCharacters characters, size_t most = kMaxTextCharacters) {
+  return bytes <= most || characters() <= most;
+}
 
 }  // namespace hostdb::detail

@@ -345,8 +345,9 @@ TEST_F(RecordRoadTest, FindsAndRecordIDsAsCallersRelyOnThem) {
 namespace {
 
 // Names with accents, mixed case and blanks, sorted by FindRecords and by the host's own
-// ExecuteSQL in the desktop host's language order, not by character code.
-TEST_F(RecordRoadTest, FindRecordsSortsNamesAsTheDesktopHostDoes) {
+// ExecuteSQL in the Unicode binary order of the host's SQL (its ExecuteSQL page): by code point,
+// a blank before letters, capitals before small letters, an accented letter after z.
+TEST_F(RecordRoadTest, FindRecordsSortsNamesAsTheHostsSQLDoes) {
   const std::filesystem::path solution = home() / "Sales.sqlite";
   {
     hostdb::Status status;
@@ -357,8 +358,8 @@ TEST_F(RecordRoadTest, FindRecordsSortsNamesAsTheDesktopHostDoes) {
     steps.push_back({std::string("RyxTavrel_AddRecord( \"Contacts\" ; \"Name=") + name + "¶City=Oslo\" )",
                      "A record was added to \"Contacts\".", ""});
   }
-  const std::string ascending = "alpha\nAnn Zed\nAnna\nemile\n\xC3\x89mile\nzed\nZed";
-  const std::string descending = "Zed\nzed\n\xC3\x89mile\nemile\nAnna\nAnn Zed\nalpha";
+  const std::string ascending = "Ann Zed\nAnna\nZed\nalpha\nemile\nzed\n\xC3\x89mile";
+  const std::string descending = "\xC3\x89mile\nzed\nemile\nalpha\nZed\nAnna\nAnn Zed";
   steps.push_back({"RyxTavrel_FindRecords( \"Contacts\" ; \"City=Oslo\" ; \"Name\" ; \"Name=asc\" )", ascending, ""});
   steps.push_back({"RyxTavrel_FindRecords( \"Contacts\" ; \"City=Oslo\" ; \"Name\" ; \"Name=DESC\" )", descending, ""});
   // A second sort field only orders what the first leaves level.
@@ -374,8 +375,8 @@ TEST_F(RecordRoadTest, FindRecordsSortsNamesAsTheDesktopHostDoes) {
                    "\"City; Variable Names cannot contain the following: \",',$,{,},;",
                    ""});
   steps.push_back({R"c(ExecuteSQL ( "SELECT \"Name\" FROM \"Contacts\" WHERE \"City\" = 'Oslo' ORDER BY \"Name\"" ; "" ; "|" ))c",
-                   "alpha|Ann Zed|Anna|emile|\xC3\x89mile|zed|Zed", ""});
-  steps.push_back({R"c(ExecuteSQL ( "SELECT MIN(\"Name\") + '|' + MAX(\"Name\") FROM \"Contacts\"" ; "" ; "" ))c", "alpha|Zed", ""});
+                   "Ann Zed|Anna|Zed|alpha|emile|zed|\xC3\x89mile", ""});
+  steps.push_back({R"c(ExecuteSQL ( "SELECT MIN(\"Name\") + '|' + MAX(\"Name\") FROM \"Contacts\"" ; "" ; "" ))c", "Ann Archer|\xC3\x89mile", ""});
   runSteps(solution, steps);
 
   // The records themselves, read by SQLite without the host: stored as written.

@@ -107,6 +107,31 @@ TEST_F(RyxHostTest, ReadsCalculationsFromItsInput) {
   EXPECT_EQ(filesNamed("Ryx Tavrel Prefs").size(), 1u);
 }
 
+// The host's answers where its references name them: GetAsBoolean takes the "?" of a failed
+// expression as 1 (its page), an unclosed parenthesis is 1207 (EvaluationError's page), and a
+// text past what a text holds ("About choosing a field type") ends its calculation alone.
+TEST_F(RyxHostTest, AnswersAsTheHostsCalculationReferenceSays) {
+  const std::string grown =
+      "Let ( [ t = Substitute ( \"xxxxxxxxxx\" ; \"x\" ; \"xxxxxxxxxx\" ) ; u = Substitute ( t ; \"x\" ; t ) ] ; "
+      "Length ( Substitute ( u ; \"x\" ; Substitute ( u ; \"x\" ; t ) ) ) )";
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"GetAsBoolean ( 1/0 ) & GetAsBoolean ( 0 )", "10"},
+      {"Abs ( -1", "Error 1207: Unbalanced parenthesis."},
+      {"1 +", "Error 1203: Unexpected end of calculation."},
+      {grown, "Error 7: The text would be longer than 1000000000 characters, the most a text holds."},
+      {"Length ( Substitute ( \"xxxxxxxxxx\" ; \"x\" ; \"xxxxxxxxxx\" ) )", "100"},
+  };
+  std::vector<std::string> arguments;
+  std::string expected;
+  for (const auto& [calculation, result] : steps) {
+    arguments.push_back(calculation);
+    expected += "> " + calculation + "\n" + result + "\n\n";
+  }
+  const CommandRun r = run(arguments);
+  EXPECT_EQ(r.status, 3) << "a calculation failed; " << r.err;
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+}
+
 TEST_F(RyxHostTest, ExplainsItself) {
   const CommandRun r = run({"--help"});
   EXPECT_EQ(r.status, 0);

@@ -277,12 +277,50 @@ TEST_F(CalculationTest, BuiltInFunctionsAnswerAsTheReferenceSays) {
       // GetAsBoolean: 1 for a number other than 0 or a container with data, else 0.
       {"GetAsBoolean(\"\") & GetAsBoolean(\"Some text here.\") & GetAsBoolean(\"12\") & GetAsBoolean(0)", "text: 0010"},
       {"GetAsBoolean(Contacts::Photo)", "number: 0"},
+      // GetAsBoolean: an expression that fails answers "?", which GetAsBoolean takes as 1.
+      {"GetAsBoolean(1/0) & GetAsBoolean(Mod(1; 0)) & GetAsBoolean(Year(\"not a date\")) & GetAsBoolean(\"?\")", "text: 1111"},
+      {"If(GetAsBoolean(1/0); \"true\"; \"false\") & If(1/0; \"true\"; \"false\")", "text: truefalse"},
       // Parameters: too few (1201) and too many (1202) stop the calculation before it runs.
       {"Left(\"a\")", "ERROR 1201"},
       {"Middle(\"a\"; 1; 2; 3)", "ERROR 1202"},
       {"Substitute(\"a\"; \"b\")", "ERROR 1201"},
       {"Substitute(\"a\"; [\"b\"; \"c\"]; \"d\")", "ERROR 1202"},
       {"Round(1)", "ERROR 1201"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
+}
+
+// "About choosing a field type": a text holds up to about a billion characters. A calculation
+// whose text would grow past that ends with error 7 before the text is made, and the next one
+// runs.
+TEST_F(CalculationTest, ATextPastTheLimitEndsItsCalculationAndTheNextRuns) {
+  // A text of 1001 characters put in place of each of its own characters, twice: 1001^3 is past
+  // a billion, and only the 1001^2 of the first step is ever made.
+  std::string text(1001, 'x');
+  std::string squared = "Substitute(\"" + text + "\"; \"x\"; \"" + text + "\")";
+  EXPECT_EQ(typed("Length(" + squared + ")"), "number: 1002001");
+  EXPECT_EQ(typed("Length(Substitute(" + squared + "; \"x\"; \"" + text + "\"))"), "ERROR 7");
+  EXPECT_EQ(typed("Left(\"next\"; 4)"), "text: next");
+
+  // Every road by which a text grows, against a limit of ten characters; "é" is two bytes and
+  // one character.
+  options.maxTextCharacters = 10;
+  const TypedCase cases[] = {
+      {"\"12345\" & \"67890\"", "text: 1234567890"},
+      {"\"12345\" & \"67890\" & \"1\"", "ERROR 7"},
+      {"\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\" & \"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\"", "text: \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"Substitute(\"abcde\"; \"c\"; \"cccccc\")", "text: abccccccde"},
+      {"Substitute(\"abcde\"; \"c\"; \"ccccccc\")", "ERROR 7"},
+      {"Substitute(\"\xC3\xA9\xC3\xA9\"; \"\xC3\xA9\"; \"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\")", "text: \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"Substitute(\"\xC3\xA9\xC3\xA9\"; \"\xC3\xA9\"; \"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\")", "ERROR 7"},
+      {"List(\"12345\"; \"6789\")", "text: 12345\r6789"},
+      {"List(\"12345\"; \"67890\")", "ERROR 7"},
+      {"Quote(\"12345678\")", "text: \"12345678\""},
+      {"Quote(\"123456789\")", "ERROR 7"},
+      {"Test_Echo(\"12345\" & \"67890\")", "text: 1234567890"},
+      {"Test_Echo(Upper(\"abcdefghij\") & \"\")", "text: ABCDEFGHIJ"},
+      {"Length(Evaluate(\"\\\"123456\\\" & \\\"78901\\\"\"))", "number: 1"},
+      {"Length(\"done\")", "number: 4"},
   };
   for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
 }

@@ -142,6 +142,25 @@ TEST_F(DdlTest, RefusedChangesLeaveTheModelAsItWas) {
   EXPECT_EQ(text(R"(SELECT "Label" FROM "Contacts" WHERE rowid = 1)"), "Ann Archer (Boston)");
 }
 
+// SQLite holds at most 2,000 columns a table: a table past that is refused before any of its
+// fields is looked at, and one at the limit is made, its names told apart without regard to
+// case however many there are.
+TEST_F(DdlTest, AWideTableIsMadeUpToSQLitesColumnLimit) {
+  auto table = [](const std::string& name, size_t fields, const std::string& last) {
+    std::string sql = "CREATE TABLE \"" + name + "\" (";
+    for (size_t i = 1; i < fields; ++i) sql += "\"f" + std::to_string(i) + "\" varchar, ";
+    return sql + "\"" + last + "\" numeric)";
+  };
+  Status s = run(table("TooWide", 2001, "last"));
+  EXPECT_EQ(s.code, errors::kSqlError);
+  EXPECT_EQ(s.message, "A table of the stand-in host holds at most 2000 fields.");
+  EXPECT_EQ(run(table("Twice", 2000, "F1999")).code, errors::kNameExists);
+  ASSERT_TRUE(run(table("Wide", 2000, "last")).ok());
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM FileMaker_Fields WHERE TableName = 'Wide')"), "2000");
+  EXPECT_EQ(file->model().occurrence("TooWide"), nullptr);
+  EXPECT_EQ(file->model().occurrence("Twice"), nullptr);
+}
+
 TEST_F(DdlTest, TheHostsFormsOfDefinition) {
   file->setClock([] { return Timestamp{{2024, 3, 5}, {9, 7, 3, 0}}; });
   ASSERT_TRUE(run(R"(CREATE TABLE "Items" ("ID" INT PRIMARY KEY, "Code" VARCHAR(10) UNIQUE NOT NULL, "Tags" VARCHAR[4], )"

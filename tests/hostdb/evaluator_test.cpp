@@ -103,6 +103,30 @@ TEST_F(EvaluatorTest, ErrorsOfTheLanguage) {
   for (const auto& c : cases) EXPECT_EQ(eval(c.calculation), c.expected) << c.calculation;
 }
 
+// The host's error texts for its codes: EvaluationError's page gives 1207, "Unbalanced
+// parenthesis", for abs(-1 without its closing parenthesis; 1203 is "Unexpected end of
+// calculation".
+TEST_F(EvaluatorTest, ACalculationThatEndsTooEarlySaysWhy) {
+  const struct {
+    const char* calculation;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"Abs(-1", errors::kUnbalancedParenthesis, "Unbalanced parenthesis."},
+      {"(1 + 2", errors::kUnbalancedParenthesis, "Unbalanced parenthesis."},
+      {"1 + 2)", errors::kUnbalancedParenthesis, "Unbalanced parenthesis."},
+      {"Left(\"abc\"; (1)", errors::kUnbalancedParenthesis, "Unbalanced parenthesis."},
+      {"1 +", errors::kUnexpectedEnd, "Unexpected end of calculation."},
+      {"Let(x = 1;", errors::kUnexpectedEnd, "Unexpected end of calculation."},
+  };
+  for (const auto& c : cases) {
+    Value v;
+    Status s = file->evaluate(c.calculation, &v);
+    EXPECT_EQ(s.code, c.code) << c.calculation;
+    EXPECT_EQ(s.message, c.message) << c.calculation;
+  }
+}
+
 TEST_F(EvaluatorTest, HugeCalculationsAreAnsweredWithoutExhaustingTheStack) {
   std::string deep = std::string(100000, '(') + "\"x\"" + std::string(100000, ')');
   EXPECT_EQ(eval(deep), "ERROR 1200");

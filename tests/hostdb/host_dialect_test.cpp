@@ -95,6 +95,20 @@ TEST_F(HostDialectTest, DocumentedFormsAnswerAsTheReferenceSays) {
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 10 PERCENT ROWS ONLY)", "INV-1001"},
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 ROW FETCH FIRST 34 PERCENT ROWS ONLY)", "INV-1002\rINV-1003"},
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 0.5 PERCENT ROWS ONLY)", "INV-1001"},
+      // OFFSET and FETCH FIRST clauses: n PERCENT WITH TIES keeps n percent of the rows, then the
+      // peers of the last of them (25 % of four is one row, and its Boston peer).
+      {R"(SELECT "Name" FROM "Contacts" ORDER BY "City" FETCH FIRST 25 PERCENT ROWS WITH TIES)", "Ann Archer\rdana dale"},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" DESC FETCH FIRST 50 PERCENT ROWS WITH TIES)", "Dublin\rChicago"},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" OFFSET 1 ROW FETCH FIRST 1 PERCENT ROWS WITH TIES)", "Boston"},
+      {R"(SELECT DISTINCT "City" FROM "Contacts" ORDER BY "City" FETCH FIRST 34 PERCENT ROWS WITH TIES)", "Boston\rChicago"},
+      // OFFSET and FETCH FIRST clauses: n is any unsigned integer; an offset past the rows
+      // returns none, without an error.
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 9999999999999999999 ROWS)", ""},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 99999999999999999999 ROWS ONLY)", "INV-1001\rINV-1002\rINV-1003"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 ROW FETCH FIRST 18446744073709551616 ROWS ONLY)", "INV-1002\rINV-1003"},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" OFFSET 99999999999999999999 ROWS FETCH FIRST 1 ROW WITH TIES)", ""},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" FETCH FIRST 99999999999999999999 ROWS WITH TIES)", "Boston\rBoston\rChicago\rDublin"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 99999999999999999999 PERCENT ROWS ONLY)", "INV-1001\rINV-1002\rINV-1003"},
       // OFFSET and FETCH FIRST clauses: WITH TIES also returns the peer rows of the last one.
       {R"(SELECT "City" FROM "Contacts" ORDER BY "City" FETCH FIRST 1 ROW WITH TIES)", "Boston\rBoston"},
       {R"(SELECT "City" FROM "Contacts" ORDER BY "City" OFFSET 1 ROW FETCH FIRST 1 ROW WITH TIES)", "Boston"},
@@ -117,6 +131,19 @@ TEST_F(HostDialectTest, DocumentedFormsAnswerAsTheReferenceSays) {
       {R"(SELECT "Number" FROM "Invoices" WHERE "Amount" = ANY (SELECT "Amount" FROM "Invoices" WHERE "Amount" < 100))", "INV-1003"},
       {R"(SELECT COUNT(*) FROM "Invoices" WHERE "Amount" + 0 < ALL (SELECT "Amount" FROM "Invoices" WHERE "Amount" > 5000))", "3"},
       {R"(SELECT COUNT(*) FROM "Invoices" WHERE "Amount" > ANY (SELECT "Amount" FROM "Invoices" WHERE "Amount" > 5000))", "0"},
+      // Relational operators: ANY and ALL in SQL-92's three values; one "Paid" is NULL, so ALL
+      // is unknown where every other value passes and ANY where no value does.
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NOT ("Credit" > ALL (SELECT "Paid" FROM "Invoices")))", "3"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE ("Credit" > ALL (SELECT "Paid" FROM "Invoices")) IS NULL)", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" < ANY (SELECT "Paid" FROM "Invoices"))", "3"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NOT ("Credit" < ANY (SELECT "Paid" FROM "Invoices")))", "0"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" >= ALL (SELECT "Paid" FROM "Invoices" WHERE "Paid" IS NOT NULL))", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NOT ("Credit" = ANY (SELECT "Paid" FROM "Invoices" WHERE "Paid" > 5000)))", "4"},
+      // Conditional functions: CASE ... END is one value, which "+" joins as text (Character
+      // operators) or adds as a number, after "*" (Operator precedence).
+      {R"(SELECT CASE WHEN 1 = 1 THEN 'a' END + 'b', (CASE WHEN 1 = 1 THEN 'a' END) + 'b' FROM "Invoices" WHERE "Number" = 'INV-1001')", "ab,ab"},
+      {R"(SELECT 1 + CASE WHEN 1 = 0 THEN 5 ELSE 2 END * 3, CASE "Number" WHEN 'INV-1001' THEN 'x' END + CASE WHEN 2 > 1 THEN 'y' END FROM "Invoices" WHERE "Number" = 'INV-1001')", "7,xy"},
+      {R"(SELECT CASE WHEN "Amount" > 1000 THEN CASE WHEN "Paid" > 0 THEN 'paid' END END + '!' FROM "Invoices" WHERE "Number" = 'INV-1001')", "paid!"},
       // Functions that return numbers: DEG and DEGREES.
       {R"(SELECT DEG(PI()), DEGREES(0), DEG(PI() / 2) FROM "Invoices" WHERE "Number" = 'INV-1001')", "180,0,90"},
       // Functions that return dates: TODAY; functions that return character strings: TIMEVAL.
@@ -186,17 +213,22 @@ TEST_F(HostDialectTest, TiesAfterDistinctCountTheDistinctRows) {
   }
 }
 
-// Unicode binary sort order is the server's; the desktop host sorts text by its language.
-TEST_F(HostDialectTest, TextSortsInTheLanguageOrderAndComparesExactly) {
+// The functions reference's ExecuteSQL page and the SQL reference's "ORDER BY clause": the
+// host's SQL sorts text in the Unicode binary order, by code point, which puts upper case before
+// lower case and accented letters after z.
+TEST_F(HostDialectTest, TextSortsInTheUnicodeBinaryOrderAndComparesExactly) {
   for (const char* name : {"alpha", "\xC3\x89mile", "zed", "Emile", "emile", "Ann", "Anna"}) {
     std::string ignored;
     ASSERT_TRUE(file->executeSQLText(R"(INSERT INTO "Contacts" ("Name", "City") VALUES (?, 'Oslo'))", {Value::text(name)}, ",", "|", &ignored).ok());
   }
   const SqlCase cases[] = {
+      // A blank sorts before letters, capitals before small letters, an accented letter after z.
       {R"(SELECT "Name" FROM "Contacts" ORDER BY "Name")",
-       "alpha\rAnn\rAnn Archer\rAnna\rBob Baker\rCleo O'Brien\rdana dale\remile\rEmile\r\xC3\x89mile\rzed"},
-      {R"(SELECT "Name" FROM "Contacts" WHERE "City" = 'Oslo' ORDER BY 1 DESC)", "zed\r\xC3\x89mile\rEmile\remile\rAnna\rAnn\ralpha"},
-      {R"(SELECT MIN("Name"), MAX("Name"), MAX("Credit"), MIN("Born") FROM "Contacts")", "alpha,zed,1500,1975-11-30"},
+       "Ann\rAnn Archer\rAnna\rBob Baker\rCleo O'Brien\rEmile\ralpha\rdana dale\remile\rzed\r\xC3\x89mile"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "City" = 'Oslo' ORDER BY 1 DESC)", "\xC3\x89mile\rzed\remile\ralpha\rEmile\rAnna\rAnn"},
+      {R"(SELECT "Name" AS n FROM "Contacts" WHERE "City" = 'Oslo' ORDER BY n FETCH FIRST 2 ROWS ONLY)", "Ann\rAnna"},
+      {R"(SELECT MIN("Name"), MAX("Name"), MAX("Credit"), MIN("Born") FROM "Contacts")", "Ann,\xC3\x89mile,1500,1975-11-30"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" > 'Zed' AND "Name" < 'zzz')", "4"},
       // Equality, IN, DISTINCT and GROUP BY stay exact.
       {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" = 'EMILE' OR "Name" IN ('EMILE', 'Emile '))", "0"},
       {R"(SELECT COUNT(DISTINCT "Name") FROM "Contacts" WHERE "Name" LIKE '%mile')", "3"},
@@ -212,6 +244,15 @@ TEST_F(HostDialectTest, OffsetAndFetchTakeParametersInTheirOrder) {
   EXPECT_EQ(text(R"(SELECT "Number" FROM "Invoices" WHERE "Amount" > ? ORDER BY "Number" OFFSET ? ROWS FETCH FIRST ? ROWS ONLY)",
                  {Value::number(std::int64_t{50}), Value::number(std::int64_t{1}), Value::number(std::int64_t{1})}),
             "INV-1002");
+  // OFFSET and FETCH FIRST clauses: a "?" may bind any unsigned integer, as a number or a text.
+  const Value huge = *Value::numberFromText("99999999999999999999");
+  const char* sql = R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET ? ROWS FETCH FIRST ? ROWS ONLY)";
+  EXPECT_EQ(text(sql, {Value::number(std::int64_t{1}), huge}), "INV-1002\rINV-1003");
+  EXPECT_EQ(text(sql, {huge, Value::number(std::int64_t{1})}), "");
+  EXPECT_EQ(text(sql, {Value::text("1"), Value::text("18446744073709551616")}), "INV-1002\rINV-1003");
+  EXPECT_EQ(text(R"(SELECT "City" FROM "Contacts" ORDER BY "City" OFFSET ? ROWS FETCH FIRST ? ROWS WITH TIES)",
+                 {Value::number(std::int64_t{0}), huge}),
+            "Boston\rBoston\rChicago\rDublin");
 }
 
 TEST_F(HostDialectTest, RowModIdCountsTheChangesOfARecord) {

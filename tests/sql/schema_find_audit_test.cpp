@@ -175,9 +175,9 @@ TEST_F(SchemaFindAuditTest, FoundRowsAreSplitAtEveryLineBreak) {
     unichar recordSeparator;
     const char* rows;
   } cases[] = {
-      {',', '\r', "[Ann Archer,Boston][dana dale,Boston][Eve Evans,Rome][Boston][Oslo]"},
-      {'|', '\n', "[Ann Archer|Boston][dana dale|Boston][Eve Evans|Rome][Boston][Oslo]"},
-      {'\t', ';', "[Ann Archer\\u0009Boston;dana dale\\u0009Boston;Eve Evans\\u0009Rome][Boston][Oslo]"},
+      {',', '\r', "[Ann Archer,Boston][Eve Evans,Rome][Boston][Oslo][dana dale,Boston]"},
+      {'|', '\n', "[Ann Archer|Boston][Eve Evans|Rome][Boston][Oslo][dana dale|Boston]"},
+      {'\t', ';', "[Ann Archer\\u0009Boston;Eve Evans\\u0009Rome][Boston][Oslo;dana dale\\u0009Boston]"},
   };
   for (const auto& c : cases) {
     ucstringlist rows{u"old"_uc};

@@ -81,7 +81,7 @@ class SQLFindHostTest : public ::testing::Test {
 
 TEST_F(SQLFindHostTest, EachCriterionFormFindsTheRightRecords) {
   const char* const kEveryName =
-      "Ann Archer|Bob Baker|Cleo O'Brien|dana dale|Eve Evans|Val Version|Zed Zip";
+      "Ann Archer|Bob Baker|Cleo O'Brien|Eve Evans|Val Version|Zed Zip|dana dale";
   const struct {
     const char16_t* criteria;
     bool caseSensitive;
@@ -100,7 +100,7 @@ TEST_F(SQLFindHostTest, EachCriterionFormFindsTheRightRecords) {
       {u"::ENDS-WITH::Name=BRIEN", false, "Cleo O'Brien"},
       {u"::CONTAINS::Name=o'b", false, "Cleo O'Brien"},
       {u"::CONTAINS::Name=A", true, "Ann Archer"},
-      {u"::CONTAINS::Name=a", false, "Ann Archer|Bob Baker|dana dale|Eve Evans|Val Version"},
+      {u"::CONTAINS::Name=a", false, "Ann Archer|Bob Baker|Eve Evans|Val Version|dana dale"},
       // % and _ are LIKE's wildcards, and an empty value matches every text.
       {u"::CONTAINS::Name=o_b", false, "Cleo O'Brien"},
       {u"::BEGINS-WITH::Name=B%r", false, "Bob Baker"},
@@ -109,7 +109,7 @@ TEST_F(SQLFindHostTest, EachCriterionFormFindsTheRightRecords) {
       {u"::BEGINS-WITH::Name=", false, kEveryName},
       {u"::ENDS-WITH::Name=\"\"", true, kEveryName},
       {u"::CONTAINS::Name=", false, kEveryName},
-      {u"::CONTAINS-VALUE::City=boston", false, "Ann Archer|dana dale|Eve Evans"},
+      {u"::CONTAINS-VALUE::City=boston", false, "Ann Archer|Eve Evans|dana dale"},
       {u"::CONTAINS-VALUE::City=Oslo", true, "Eve Evans"},
       {u"::CONTAINS-VALUE::City=oslo", true, ""},
       {u"::CONTAINS-VALUE::City=bost", false, ""},
