@@ -146,7 +146,7 @@ TEST_F(SQLFindHostTest, LettersBeyondAZAndWildcardCharactersFindTheirRecords) {
   hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Wow!', 'x!_y')");
   hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('Wow!!', 'x!zy')");
   const char* const kEveryone =
-      "50 cents|50%|\\u00C5sa \\u00D6berg|Stra\\u00DFe|Wow!|Wow!!|Zo\\u00EB \\u00C1lvarez";
+      "50 cents|50%|Stra\\u00DFe|Wow!|Wow!!|Zo\\u00EB \\u00C1lvarez|\\u00C5sa \\u00D6berg";
   const struct {
     const char16_t* criteria;
     const char* found;          // not case sensitive
@@ -180,7 +180,7 @@ TEST_F(SQLFindHostTest, LettersBeyondAZAndWildcardCharactersFindTheirRecords) {
       {u"::BEGINS-WITH::City=_rhus", "\\u00C5sa \\u00D6berg", "\\u00C5sa \\u00D6berg"},
       {u"::CONTAINS-VALUE::City=a_b", "50 cents|50%", "50 cents|50%"},
       {u"::CONTAINS-VALUE::City=a%", "50 cents|50%", "50 cents|50%"},
-      {u"::CONTAINS-VALUE::City=\"k_ln<CR>m%\"", "\\u00C5sa \\u00D6berg|Zo\\u00EB \\u00C1lvarez", ""},
+      {u"::CONTAINS-VALUE::City=\"k_ln<CR>m%\"", "Zo\\u00EB \\u00C1lvarez|\\u00C5sa \\u00D6berg", ""},
       {u"::CONTAINS::City=!_", "Wow!|Wow!!", "Wow!|Wow!!"},
       {u"::ENDS-WITH::Name=!", "Wow!|Wow!!", "Wow!|Wow!!"},
       // Equality has no wildcards.
