@@ -118,10 +118,14 @@ OSErr createItemWithContent(const char* path, const std::string& bytes) {
   int error = writeAll(fd, bytes);
   close(fd);
   // link(2), unlike rename(2), never replaces what another process made meanwhile.
-  if (error == 0) error = linkName(passing, target);
+  bool linkRefused = false;
+  if (error == 0) {
+    error = linkName(passing, target);
+    linkRefused = noHardLinks(error);
+  }
   unlink(passing.c_str());
   // Where the file system has no hard links, the file is made in place, exclusively.
-  if (noHardLinks(error)) error = createInPlace(target, bytes);
+  if (linkRefused) error = createInPlace(target, bytes);
   return errorFromErrno(error);
 }
 
