@@ -427,6 +427,8 @@ int main(int argc, char** argv) {
           std::cout << "Error " << result.code << ": " << result.message << "\n";
           status = 3;
         }
+        // A program that feeds the calculations one by one reads each answer as it comes.
+        if (readInput) std::cout << std::flush;
         for (int i = 0; i < options.idle; ++i) plugin.idle(0, session);
       };
       if (prompt)

@@ -48,6 +48,31 @@ std::string passingName(const std::string& path) {
          std::to_string(static_cast<long>(getpid())) + "." + std::to_string(++counter) + ".new";
 }
 
+// Whether link(2) failed because the file system has no hard links (FAT and exFAT volumes,
+// some network shares), not because of the names given.
+bool noHardLinks(int error) {
+  return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EXDEV ||
+         error == EMLINK;
+}
+
+// link(2): 0, or its errno.
+int linkName(const std::string& existing, const std::string& target) {
+  if (const int error = injectedError(SharedFileCall::Link)) return error;
+  return link(existing.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+// Makes the file at `target` in place, only when nothing is there, and writes the bytes at
+// once: a file that another process made is never touched. A file whose bytes could not all
+// be written is taken away again. 0, or the errno.
+int createInPlace(const std::string& target, const std::string& bytes) {
+  const int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  const int error = writeAll(fd, bytes);
+  close(fd);
+  if (error != 0) unlink(target.c_str());
+  return error;
+}
+
 }  // namespace
 
 OSErr tryLockItem(const char* path, int* handle) {
@@ -93,8 +118,14 @@ OSErr createItemWithContent(const char* path, const std::string& bytes) {
   int error = writeAll(fd, bytes);
   close(fd);
   // link(2), unlike rename(2), never replaces what another process made meanwhile.
-  if (error == 0 && link(passing.c_str(), target.c_str()) != 0) error = errno;
+  bool linkRefused = false;
+  if (error == 0) {
+    error = linkName(passing, target);
+    linkRefused = noHardLinks(error);
+  }
   unlink(passing.c_str());
+  // Where the file system has no hard links, the file is made in place, exclusively.
+  if (linkRefused) error = createInPlace(target, bytes);
   return errorFromErrno(error);
 }
 

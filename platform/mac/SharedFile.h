@@ -30,14 +30,18 @@ void unlockItem(int handle);
 OSErr appendToItem(const char* path, const std::string& bytes);
 
 // Makes the file at `path` holding `bytes`, so that no other process ever sees it without
-// them: written beside it under a passing name, then given its own name in one step.
+// them: written beside it under a passing name, then given its own name in one step (a hard
+// link). Where the file system has no hard links (link(2) answers EPERM, ENOTSUP, EXDEV or
+// EMLINK), the file is made in place instead, only when nothing is there, and the bytes are
+// written in one write at once: another process may then see it empty for that moment.
 // dupFNErr when an item of that name is there already (it is left as it is); paramErr for a
 // null or relative path.
 OSErr createItemWithContent(const char* path, const std::string& bytes);
 
 // ---- Stand-in controls, for tests ----
 
-enum class SharedFileCall { Lock, Append, Create };
+// Link: the hard link that createItemWithContent makes.
+enum class SharedFileCall { Lock, Append, Create, Link };
 
 // After `skipCalls` further calls of `call` that run normally, the next `failCalls` calls fail
 // as if the operating system had answered `error` (an errno value), changing nothing.

@@ -180,6 +180,12 @@ void ConfigurationDialog::saveThePrefs() {
     bool found = false;
     const DWLayoutIterator addHelp = layout().findLayoutObjectWithID(kConfigAddHelpCheckBoxID, &found);
     if (found) prefs->setBooleanPref(u"AddHelp"_uc, addHelp->value() != 0);
+    // The switches the Debug tab showed are the user's word, as they stand at OK.
+    layout().findLayoutObjectWithID(kConfigDebugModeCheckBoxID, &found);
+    if (found) {
+      prefs->noteDebugSwitchSet(PluginPrefs::DebugSwitch::DebugMode);
+      prefs->noteDebugSwitchSet(PluginPrefs::DebugSwitch::ExtraDebugInfo);
+    }
     trace(debug, __LINE__, u"Saving Prefs to HD"_uc);
     saveError = prefs->save();
   }

@@ -458,10 +458,30 @@ void PluginPrefs::noteChanged(const ucstring& name) {
   changedNames_.push_back(key);
 }
 
+void PluginPrefs::noteDebugSwitchSet(DebugSwitch which) {
+  switch (which) {
+    case DebugSwitch::DebugMode:
+      switchesSet_.debugMode = true;
+      break;
+    case DebugSwitch::ExtraDebugInfo:
+      switchesSet_.extraDebugInfo = true;
+      break;
+    case DebugSwitch::UseSystemLog:
+      switchesSet_.useSystemLog = true;
+      break;
+  }
+}
+
+bool PluginPrefs::isPasswordName(const ucstring& name) {
+  return stringUpperCase(name).find(u"PASSWORD"_uc) != ucstring::npos;
+}
+
 void PluginPrefs::noteFileSeen(FileContent::Kind kind, const ucstringlist& lines) {
   seen_ = kind;
   seenLines_ = lines;
   seenSwitches_ = currentDebugSwitches();
+  // The switches now stand as the file does, or the file as they do.
+  switchesSet_ = DebugSwitches();
 }
 
 PluginPrefs::DebugSwitches PluginPrefs::currentDebugSwitches() {
@@ -516,17 +536,22 @@ void PluginPrefs::takeOtherProcessesChanges() {
   }
   mutableSystemPrefs() = std::move(disk);
 
-  // A debug switch this process did not change since it last read or wrote the file is the
-  // file's, applied as a load applies it; the save then writes it back as it is.
+  // A debug switch that the user set here, or that changed here, since this process last read
+  // or wrote the file is this process's; any other is the file's, applied as a load applies
+  // it, and the save then writes it back as it is. A set switch counts whatever its value: a
+  // switch turned back to what this process last saw is the user's word all the same.
   const DebugSwitches current = currentDebugSwitches();
-  const auto fileSays = [this](const ucstring& key) { return isOn(localPrefs(), systemPrefs(), key); };
-  if (current.debugMode == seenSwitches_.debugMode && fileSays(kDebugModeKey) != current.debugMode)
+  const auto fileDecides = [this](const ucstring& key, bool now, bool seen, bool set) {
+    return !set && now == seen && isOn(localPrefs(), systemPrefs(), key) != now;
+  };
+  if (fileDecides(kDebugModeKey, current.debugMode, seenSwitches_.debugMode,
+                   switchesSet_.debugMode))
     switchDebugMode(!current.debugMode);
-  if (current.extraDebugInfo == seenSwitches_.extraDebugInfo &&
-      fileSays(kExtraDebugInfoKey) != current.extraDebugInfo)
+  if (fileDecides(kExtraDebugInfoKey, current.extraDebugInfo, seenSwitches_.extraDebugInfo,
+                   switchesSet_.extraDebugInfo))
     setExtraDebugInfo(!current.extraDebugInfo);
-  if (current.useSystemLog == seenSwitches_.useSystemLog &&
-      fileSays(kUseSystemLogKey) != current.useSystemLog)
+  if (fileDecides(kUseSystemLogKey, current.useSystemLog, seenSwitches_.useSystemLog,
+                   switchesSet_.useSystemLog))
     setUseSystemLog(!current.useSystemLog);
 }
 
@@ -734,13 +759,14 @@ bool PluginPrefs::booleanPref(const ucstring& name, bool defaultValue) const {
 }
 
 PluginPrefs::Snapshot PluginPrefs::snapshot() const {
-  return Snapshot{localPrefs(), systemPrefs(), changedNames_};
+  return Snapshot{localPrefs(), systemPrefs(), changedNames_, switchesSet_};
 }
 
 void PluginPrefs::restore(const Snapshot& snapshot) {
   mutableLocalPrefs() = snapshot.localPrefs;
   mutableSystemPrefs() = snapshot.systemPrefs;
   changedNames_ = snapshot.changedNames;
+  switchesSet_ = snapshot.switchesSet;
 }
 
 bool PluginPrefs::getSystemPrefsPath(RyxFileRef* out, bool keepVersion) {

@@ -32,10 +32,11 @@
 // another process's save to finish. Under the lock it reads the file, whatever the 60-second
 // rule says; when that is no longer what this object last read or wrote, the set becomes the
 // file's with this object's own changes on top: the entries its set operations touched since
-// then, and each debug switch that changed in this process since then. The other debug
-// switches are the file's, and are applied as a load applies them. Then it writes and releases
-// the lock. So no save drops what another process saved after this one read the file. (An
-// object that has never read the file writes its set as a whole.)
+// then, and each debug switch that the user set here (noteDebugSwitchSet) or that changed in
+// this process since then. The other debug switches are the file's, and are applied as a load
+// applies them. Then it writes and releases the lock. So no save drops what another process
+// saved after this one read the file. (An object that has never read the file writes its set
+// as a whole.)
 //
 // Usage:
 //   prefs->load(false);
@@ -138,11 +139,32 @@ class PluginPrefs {
   // Empty text when `name` can be stored and read back, else the refusal above.
   static ucstring checkPrefName(const ucstring& name);
 
+  // The debug log's switches that a save writes from the log's settings.
+  enum class DebugSwitch { DebugMode, ExtraDebugInfo, UseSystemLog };
+  // Notes that the user set the switch in this process (Configure's SET, the dialog's OK):
+  // the next save writes it as it stands then, whatever another process saved meanwhile, as
+  // it writes a preference set here. A switch set to the value it had is still the user's.
+  void noteDebugSwitchSet(DebugSwitch which);
+
+  // Whether a preference of that name holds a password: its name contains "PASSWORD" in any
+  // letter case. Its value is stored scrambled and never written to a log readable.
+  static bool isPasswordName(const ucstring& name);
+
+ private:
+  // The debug log's three switches.
+  struct DebugSwitches {
+    bool debugMode = false;
+    bool extraDebugInfo = false;
+    bool useSystemLog = false;
+  };
+
+ public:
   // What a failed save can be undone to: both sets and the changes not yet saved.
   struct Snapshot {
     RyxVariableArray localPrefs;
     RyxVariableArray systemPrefs;
     std::vector<ucstring> changedNames;
+    DebugSwitches switchesSet;
   };
   Snapshot snapshot() const;
   void restore(const Snapshot& snapshot);
@@ -215,12 +237,6 @@ class PluginPrefs {
   // Remembers the file as this object has just read or written it.
   void noteFileSeen(FileContent::Kind kind, const ucstringlist& lines);
 
-  // The debug log's three switches.
-  struct DebugSwitches {
-    bool debugMode = false;
-    bool extraDebugInfo = false;
-    bool useSystemLog = false;
-  };
   static DebugSwitches currentDebugSwitches();
 
   ucstring unreadable_;
@@ -239,11 +255,13 @@ class PluginPrefs {
   int looksWithoutWatch_ = 0;
   std::uint64_t watchGeneration_ = 0;
   // The file as this object last read or wrote it (none before it first looked), the
-  // debug switches as they were then, and the names of the entries set since.
+  // debug switches as they were then, the names of the entries set since and the switches
+  // the user set since.
   std::optional<FileContent::Kind> seen_;
   ucstringlist seenLines_;
   DebugSwitches seenSwitches_;
   std::vector<ucstring> changedNames_;
+  DebugSwitches switchesSet_;
   RyxVariableArray localPrefs_;
   RyxVariableArray systemPrefs_;
   ucstring localPath_;

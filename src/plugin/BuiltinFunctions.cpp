@@ -3,6 +3,8 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "core/log/DebugLog.h"
 #include "core/variables/RyxVariable.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr char16_t kUnhandledException[] =
     u"ERROR: Plug-in Function caught an unhandled exception.";
+// Stands in a trace line for an answer that holds a password.
+constexpr char kConcealedAnswer[] = "********";
 
 ucstring uc(const char16_t* text) { return ucstring(reinterpret_cast<const unichar*>(text)); }
 
@@ -68,6 +72,16 @@ std::unique_ptr<FunctionDebug> traceScope(unsigned line, const char* functionNam
   return debug;
 }
 
+// What a callback answers; a concealed answer (a password) reaches the host as it is, and its
+// trace shows the mask.
+struct CallbackAnswer {
+  // Not explicit: a plain answer is one that is not concealed.
+  CallbackAnswer(RyxVariable answer, bool hidden = false)
+      : value(std::move(answer)), concealed(hidden) {}
+  RyxVariable value;
+  bool concealed;
+};
+
 // Runs one callback: its body computes the answer, or hands the call on and answers nothing;
 // the answer goes through functionEnd and, when it is no list, into the trace.
 template <typename Body>
@@ -75,11 +89,13 @@ fmx::errcode runCallback(unsigned line, const char* functionName, const fmx::Dat
                          fmx::Data& result, Body&& body) {
   const std::unique_ptr<FunctionDebug> debug = traceScope(line, functionName);
   try {
-    const std::optional<RyxVariable> answer = body();
+    const std::optional<CallbackAnswer> answer = body();
     if (answer) {
-      functionEnd(*answer, result, parameters);
-      if (debug && answer->type() != RyxVariableTypeList)
-        debug->output(__LINE__, answer->variableAsString());
+      functionEnd(answer->value, result, parameters);
+      if (debug && answer->concealed)
+        debug->output(__LINE__, std::string(kConcealedAnswer));
+      else if (debug && answer->value.type() != RyxVariableTypeList)
+        debug->output(__LINE__, answer->value.variableAsString());
     }
   } catch (...) {
     answerUnhandledException(result);
@@ -125,17 +141,20 @@ RyxVariable configureSet(PluginPrefsEx& prefs, const ucstring& name, const ucstr
       setDebugMode(DebugModeTypeOn, uc(kPluginName), uc(kPluginVersion), uc(kCoreVersion));
     else
       setDebugMode(DebugModeTypeOff, ucstring(), ucstring(), ucstring());
+    prefs.noteDebugSwitchSet(PluginPrefs::DebugSwitch::DebugMode);
     answer = StrCat(on ? u"Debugging turned on; file location="
                        : u"Debugging turned off; file location=") +
              debugLogFolderName();
   } else if (isName(NAME, u"EXTRADEBUGINFO", u"EXTRA DEBUG INFO")) {
     setExtraDebugInfo(on);
+    prefs.noteDebugSwitchSet(PluginPrefs::DebugSwitch::ExtraDebugInfo);
     answer = uc(on ? u"Extra debugging turned on." : u"Extra debugging turned off.");
   } else if (isName(NAME, u"USESYSTEMLOG", u"USE SYSTEM LOG")) {
     setUseSystemLog(on);
+    prefs.noteDebugSwitchSet(PluginPrefs::DebugSwitch::UseSystemLog);
     answer =
         uc(on ? u"Now also logging to the system log." : u"No longer logging to the system log.");
-  } else if (NAME.find(u"PASSWORD"_uc) != ucstring::npos) {
+  } else if (PluginPrefs::isPasswordName(name)) {
     error = prefs.setPasswordPref(name, value);
   } else if (value.find(u'\r') != ucstring::npos) {
     error = prefs.setListPref(name, value);
@@ -162,9 +181,9 @@ RyxVariable configureSet(PluginPrefsEx& prefs, const ucstring& name, const ucstr
   return textAnswer(error.empty() ? answer : StrCat(u"ERROR: Configure: ") + error);
 }
 
-// Configure's GET, under the configuration lock.
-RyxVariable configureGet(const PluginPrefsEx& prefs, const ucstring& name, const ucstring& NAME,
-                         const ucstring& value, bool hasValue) {
+// Configure's GET, under the configuration lock. A password's value is a concealed answer.
+CallbackAnswer configureGet(const PluginPrefsEx& prefs, const ucstring& name,
+                            const ucstring& NAME, const ucstring& value, bool hasValue) {
   if (isName(NAME, u"DEBUGMODE", u"DEBUG MODE"))
     return textAnswer(
         uc(debugMode() != DebugModeTypeOff ? u"Debugging is on." : u"Debugging is off."));
@@ -174,8 +193,8 @@ RyxVariable configureGet(const PluginPrefsEx& prefs, const ucstring& name, const
   if (isName(NAME, u"USESYSTEMLOG", u"USE SYSTEM LOG"))
     return textAnswer(
         uc(useSystemLog() ? u"Logging to the system log." : u"Not logging to the system log."));
-  if (NAME.find(u"PASSWORD"_uc) != ucstring::npos)
-    return textAnswer(prefs.passwordPref(name, ucstring()));
+  if (PluginPrefs::isPasswordName(name))
+    return CallbackAnswer(textAnswer(prefs.passwordPref(name, ucstring())), true);
   // Typed as stored: a list comes back as a list, an integer as a number.
   if (prefs.prefExists(name)) return prefs.pref(name, RyxVariable());
   if (hasValue) return textAnswer(stringNormalize(value) == u"<BLANK>"_uc ? ucstring() : value);
@@ -183,7 +202,7 @@ RyxVariable configureGet(const PluginPrefsEx& prefs, const ucstring& name, const
       StrCat(u"ERROR: Configure: Could not get preference: Unknown preference name: ") + name);
 }
 
-RyxVariable configure(const fmx::ExprEnv& environment, const fmx::DataVect& hostParameters) {
+CallbackAnswer configure(const fmx::ExprEnv& environment, const fmx::DataVect& hostParameters) {
   PluginVariables* session = nullptr;
   RyxVariableArray parameters;
   const ucstring beginError = functionBegin(&session, environment, hostParameters, &parameters);
@@ -249,13 +268,13 @@ fmx::errcode ConfigureFunctionCallback(short /*functionId*/, const fmx::ExprEnv&
                                        const fmx::DataVect& parameters, fmx::Data& result) {
   return runCallback(
       __LINE__, "ConfigureFunctionCallback", parameters, result,
-      [&]() -> std::optional<RyxVariable> { return configure(environment, parameters); });
+      [&]() -> std::optional<CallbackAnswer> { return configure(environment, parameters); });
 }
 
 fmx::errcode VersionFunctionCallback(short functionId, const fmx::ExprEnv& environment,
                                      const fmx::DataVect& parameters, fmx::Data& result) {
   return runCallback(
-      __LINE__, "VersionFunctionCallback", parameters, result, [&]() -> std::optional<RyxVariable> {
+      __LINE__, "VersionFunctionCallback", parameters, result, [&]() -> std::optional<CallbackAnswer> {
         PluginVariables* session = nullptr;
         RyxVariableArray values;
         const ucstring error = functionBegin(&session, environment, parameters, &values);
@@ -297,7 +316,7 @@ fmx::errcode VersionAutoUpdateFunctionCallback(short /*functionId*/,
                                                const fmx::ExprEnv& environment,
                                                const fmx::DataVect& parameters, fmx::Data& result) {
   return runCallback(__LINE__, "VersionAutoUpdateFunctionCallback", parameters, result,
-                     [&]() -> std::optional<RyxVariable> {
+                     [&]() -> std::optional<CallbackAnswer> {
                        PluginVariables* session = nullptr;
                        const ucstring error =
                            functionBegin(&session, environment, parameters, nullptr);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -23,6 +24,7 @@
 #include "fake_steady_clock.h"
 #include "fileref_fixture.h"
 #include "mac/DateTimeServices.h"
+#include "mac/SharedFile.h"
 #include "mac/SystemLog.h"
 
 namespace {
@@ -363,6 +365,53 @@ TEST_F(DebugLogTest, AThreadKeepsItsFileUntilTheFileIsDeleted) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], kHeader5);
   EXPECT_EQ(columns(lines[1]).back(), "three");
+}
+
+// A new file is written under a passing name and hard-linked into place. Where the file system
+// refuses hard links, it is made in place, header first, so that no line is lost, and never
+// over a file that is there; where the link fails for any other reason, the line is dropped as
+// before.
+TEST_F(DebugLogTest, WhereTheFileSystemRefusesHardLinksTheFileIsMadeInPlace) {
+  struct Case {
+    int error;
+    bool kept;
+  };
+  const Case cases[] = {{EPERM, true}, {ENOTSUP, true}, {EOPNOTSUPP, true}, {EXDEV, true},
+                        {EMLINK, true}, {EACCES, false}, {EIO, false}};
+  const std::string theirs = "/Users/user/Desktop/Ryx Tavrel Debug Logs/theirs.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("link answers ") + std::strerror(c.error));
+    fs::remove_all(host(kDesktopLogs));
+    cleanupDebugVarsCache();
+    // Every link, so that each new file of the case meets it.
+    injectSharedFileFailureForTesting(SharedFileCall::Link, c.error, 0, 1000);
+    turnOn();
+    debugOutput(__FILE__, 1, std::string("one"), 0);
+    debugOutput(__FILE__, 2, std::string("two"), 0);
+
+    // A file that another process made is left as it is.
+    makeFile(theirs, "their lines\r");
+    const OSErr made = createItemWithContent(theirs.c_str(), "mine\r");
+    if (c.kept) EXPECT_EQ(made, dupFNErr);
+    EXPECT_NE(made, noErr);
+    EXPECT_EQ(contentOf(theirs), "their lines\r");
+    fs::remove(host(theirs));
+    clearSharedFileFailuresForTesting();
+
+    // Nothing is left under a passing name.
+    if (!c.kept) {
+      EXPECT_EQ(filesIn(kDesktopLogs), std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(filesIn(kDesktopLogs),
+              std::vector<std::string>{fs::path(logFileOfThisThread()).filename().string()});
+    const std::vector<std::string> lines = allLines();
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0], kHeader5);
+    EXPECT_EQ(columns(lines[1]).back(), "Ryx Tavrel v.2.1.0");
+    EXPECT_EQ(columns(lines[9]).back(), "one");
+    EXPECT_EQ(columns(lines[10]).back(), "two");
+  }
 }
 
 // The log folder's candidates in their order; each case blocks the ones before it with a file

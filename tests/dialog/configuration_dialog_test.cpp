@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <future>
 #include <optional>
@@ -203,6 +204,34 @@ TEST_F(ConfigurationDialogTest, DebugSwitchesActAtOnceAndOutliveCancel) {
   EXPECT_EQ(switches, (std::vector<std::string>{"enable 205", "updateEditText 206", "disable 205",
                                                 "updateEditText 206", "enable 205",
                                                 "updateEditText 206"}));
+}
+
+// What the Debug tab shows at OK is the user's word on the switches, even where it is what the
+// dialog found and another process has changed the file meanwhile; without the tab, the
+// switches are the file's, as for any save.
+TEST_F(ConfigurationDialogTest, TheDebugTabsSwitchesAtOKOutweighAnotherProcesssSave) {
+  for (const bool debugTab : {true, false}) {
+    SCOPED_TRACE(debugTab ? "with the Debug tab" : "without it");
+    setDebugMode(DebugModeTypeOff, ucstring(), ucstring(), ucstring());
+    setExtraDebugInfo(false);
+    std::filesystem::remove(host(kPrefsFile));
+    prefs()->mutableSystemPrefs() = RyxVariableArray();
+    ASSERT_EQ(u8(prefs()->save()), "");
+    script_.steps.push_back([&](DynamicWindow* w) {
+      EXPECT_EQ(has(w, kConfigDebugModeCheckBoxID), debugTab);
+      makeFile(kPrefsFile, "\xEF\xBB\xBF" "DebugMode=\"On\"\rExtraDebugInfo=\"On\"");
+      w->buttonClick(kConfigOKButtonID);
+    });
+    ucstring tab = debugTab ? u"Debug"_uc : u"Basics"_uc;
+    ConfigurationDialog().show(&tab);
+    std::ifstream in(host(kPrefsFile), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(file.find("DebugMode=\"On\"") != std::string::npos, !debugTab) << file;
+    EXPECT_EQ(file.find("ExtraDebugInfo=\"On\"") != std::string::npos, !debugTab) << file;
+    EXPECT_NE(file.find("AddHelp=1"), std::string::npos) << file;
+    EXPECT_EQ(debugMode() == DebugModeTypeOn, !debugTab);
+    EXPECT_EQ(extraDebugInfo(), !debugTab);
+  }
 }
 
 TEST_F(ConfigurationDialogTest, TheLockIsFreeDuringEveryModalRun) {

@@ -73,6 +73,16 @@ TEST_F(SharedPrefsTest, ASavePutsOnlyItsOwnChangesOnTopOfAnotherProcesssSave) {
   const auto set = [](const char* name, const char* value) {
     return [=](PluginPrefsEx& prefs) { ASSERT_EQ(u8(prefs.setStringPref(uc(name), uc(value))), ""); };
   };
+  // The user sets one switch (the others off), as Configure's SET does: set counts, whatever
+  // the value.
+  using Switch = PluginPrefs::DebugSwitch;
+  const auto setSwitch = [](Switch which, bool on) {
+    return [=](PluginPrefsEx& prefs) {
+      setDebugSwitches(which == Switch::DebugMode && on, which == Switch::ExtraDebugInfo && on,
+                       which == Switch::UseSystemLog && on);
+      prefs.noteDebugSwitchSet(which);
+    };
+  };
   const Case cases[] = {
       {"each adds a key", "a=\"1\"", "a=\"1\"\rb=\"2\"", set("c", "3"),
        "a=\"1\"\rb=\"2\"\rc=\"3\"", ""},
@@ -101,6 +111,20 @@ TEST_F(SharedPrefsTest, ASavePutsOnlyItsOwnChangesOnTopOfAnotherProcesssSave) {
          prefs.setStringPref(uc("c"), uc("3"));
        },
        "a=\"1\"\rExtraDebugInfo=\"On\"\rc=\"3\"\rUseSystemLog=\"On\"", "extra system-log"},
+      {"they turn debug mode on, then I set it off", "a=\"1\"", "a=\"1\"\rDebugMode=\"On\"",
+       setSwitch(Switch::DebugMode, false), "a=\"1\"", ""},
+      {"they turn debug mode off, then I set it on", "a=\"1\"\rDebugMode=\"On\"", "a=\"1\"",
+       setSwitch(Switch::DebugMode, true), "a=\"1\"\rDebugMode=\"On\"", "debug "},
+      {"they turn extra information on, then I set it off", "a=\"1\"",
+       "a=\"1\"\rExtraDebugInfo=\"On\"", setSwitch(Switch::ExtraDebugInfo, false), "a=\"1\"", ""},
+      {"they turn extra information off, then I set it on", "a=\"1\"\rExtraDebugInfo=\"On\"",
+       "a=\"1\"", setSwitch(Switch::ExtraDebugInfo, true), "a=\"1\"\rExtraDebugInfo=\"On\"",
+       "extra "},
+      {"they turn the system log on, then I set it off", "a=\"1\"",
+       "a=\"1\"\rUseSystemLog=\"On\"", setSwitch(Switch::UseSystemLog, false), "a=\"1\"", ""},
+      {"they turn the system log off, then I set it on", "a=\"1\"\rUseSystemLog=\"On\"",
+       "a=\"1\"", setSwitch(Switch::UseSystemLog, true), "a=\"1\"\rUseSystemLog=\"On\"",
+       "system-log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
