@@ -9,9 +9,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log/DebugLog.h"
+#include "core/threads/RyxLock.h"
 #include "core/fileref_fixture.h"
 #include "frame/PluginConfig.h"
 #include "sdk/HostControl.h"
@@ -105,6 +107,9 @@ class SQLSchemaChangesTest : public ::testing::Test {
     installStore(true);
   }
   void TearDown() override {
+    ryxhost::setHostEngine(nullptr);
+    setRyxMultiThreaded(false);
+    destroyPluginConfigLock();
     setPluginConfig(nullptr);
     setPluginHostFacts(0, 0, u""_uc);
     environment_.reset();
@@ -419,6 +424,42 @@ TEST_F(SQLSchemaChangesTest, WhatWaitsInTheQueueCountsForTheAddingChecks) {
     EXPECT_EQ(engine().calculations(),
               std::vector<std::u16string>(c.evaluations.size(), u"Get(FileName)"));
   }
+}
+
+// Answers every request; the calculation of the calling file's name, which comes between the
+// reading of the queue and the queueing of the change, also records whether another thread
+// could have the configuration lock then.
+class LockProbeEngine final : public ryxhost::HostEngine {
+ public:
+  SQLAnswer executeSQL(const ryxhost::SQLRequest&) override { return SQLAnswer{}; }
+  ryxhost::EvalAnswer evaluate(const ryxhost::EvalRequest&) override {
+    std::thread other([this] {
+      lockSeenByOthers = show(lockPluginConfigLock(0));
+      if (lockSeenByOthers.empty()) unlockPluginConfigLock();
+    });
+    other.join();
+    return {0, HostValue::fromText(u"Notes")};
+  }
+  std::string lockSeenByOthers = "(not asked)";
+};
+
+// No other call can queue a change between this one's look at the queue and its own item: the
+// configuration lock is held from the one to the other, and free afterwards.
+TEST_F(SQLSchemaChangesTest, NothingComesBetweenTheLookAtTheQueueAndTheQueueing) {
+  setRyxMultiThreaded(true);
+  createPluginConfigLock();
+  ASSERT_EQ(show(sqlAddToQueue(u"CREATE TABLE \"T\" (\"A\" varchar)"_uc, u"Sales"_uc,
+                               RyxVariableArray(), nullptr)),
+            "");
+  auto probe = std::make_shared<LockProbeEngine>();
+  ryxhost::setHostEngine(probe);
+  EXPECT_EQ(show(sqlAddTable(*environment_, u""_uc, u"T"_uc, columns({{u"B", u"date"}}), false)),
+            "");
+  EXPECT_EQ(probe->lockSeenByOthers, "Timed out trying to get Plugin Config Lock.");
+  EXPECT_EQ(show(lockPluginConfigLock(0)), "");
+  unlockPluginConfigLock();
+  EXPECT_EQ(queued(), (Strings{"CREATE TABLE \"T\" (\"A\" varchar)",
+                               "CREATE TABLE \"T\" (\"B\" date)"}));
 }
 
 // When the catalog of a file the caller named cannot be read, the host's list of open files
