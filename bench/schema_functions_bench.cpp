@@ -254,8 +254,9 @@ void BM_AddFieldCheckAgainstTheQueueVersusBare(benchmark::State& state) {
     bareTime += Clock::now() - middle;
     pluginTime += middle - start;
   }
-  if (call.result.text != u"ERROR: AddField: A Field named \"Name\" already exists in \"Contacts\"." ||
-      bare.asText() != u"1") {
+  const std::u16string refused =
+      u"ERROR: AddField: A Field named \"Name\" already exists in \"Contacts\".";
+  if (call.result.text != refused || bare.asText() != u"1") {
     std::string seen;
     for (const char16_t unit : call.result.text + u" / " + bare.asText())
       seen += static_cast<char>(unit);
@@ -268,6 +269,9 @@ void BM_AddFieldCheckAgainstTheQueueVersusBare(benchmark::State& state) {
   state.counters["bare_us"] = bareUs;
   state.counters["ratio"] = pluginUs / bareUs;
 }
-BENCHMARK(BM_AddFieldCheckAgainstTheQueueVersusBare)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddFieldCheckAgainstTheQueueVersusBare)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
