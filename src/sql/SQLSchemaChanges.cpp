@@ -98,9 +98,10 @@ class WaitingChanges {
   WaitingChanges(const fmx::ExprEnv& environment, const ucstring& file)
       : environment_(environment), file_(file) {}
 
-  // Empty text when read; else why the queue could not be read.
+  // Empty text when read; else why the queue could not be read, as the queue says it.
   ucstring read() {
-    if (const ucstring error = hold_.take(); !error.empty()) return error;
+    if (const ucstring error = hold_.take(); !error.empty())
+      return StrCat(u"Could not get Plugin Config Lock: ") + error;
     return sqlWaitingSchemaChanges(&changes_);
   }
 

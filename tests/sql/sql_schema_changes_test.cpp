@@ -599,6 +599,21 @@ TEST_F(SQLSchemaChangesTest, QueueThatCannotTakeTheStatement) {
       sqlAddTable(*environment_, u""_uc, u"People"_uc, columns({{u"a", u"varchar"}}), false);
   EXPECT_EQ(show(error).rfind("Error Adding Table: Error Adding to SQL Queue: ", 0), 0u)
       << show(error);
+
+  // Nor is a queue whose waiting statements cannot be read: nothing is put into it.
+  installStore(true);
+  setRyxMultiThreaded(true);
+  const std::string noLock =
+      "Error Adding to SQL Queue: Could not get Plugin Config Lock: Plugin Config Lock not "
+      "created.";
+  engine().answerSQL(2, tables({}));
+  EXPECT_EQ(show(sqlAddTable(*environment_, u""_uc, u"People"_uc, columns({{u"a", u"varchar"}}),
+                             false)),
+            "Error Adding Table: " + noLock);
+  EXPECT_EQ(show(sqlAddField(*environment_, u""_uc, u"People"_uc, u"Born"_uc, u"date"_uc, true,
+                             false)),
+            "Error Adding Field: " + noLock);
+  EXPECT_TRUE(queued().empty());
 }
 
 // Older hosts run the change at once, and confirm it through the evaluator's catalog.
