@@ -79,15 +79,17 @@ inline void savePreferencesNow(const fmx::ExprEnv& environment) {
                          ryxhost::HostValue::fromText(u"blue")});
 }
 
-// Registers `callback` with the host as the function `name` (plug-in id "Bnch", function id 1),
-// taking `minArgs` to `maxArgs` parameters (-1: any number): the baseline a benchmark sets
-// beside a function of the plug-in.
+// Registers `callback` with the host as the function `name` (plug-in id "Bnch", function id
+// `functionId`, which a second baseline of one program must set apart), taking `minArgs` to
+// `maxArgs` parameters (-1: any number): the baseline a benchmark sets beside a function of the
+// plug-in.
 inline void registerBenchFunction(std::u16string_view name, fmx::int16 minArgs,
-                                  fmx::int16 maxArgs, fmx::ExternalFunction callback) {
+                                  fmx::int16 maxArgs, fmx::ExternalFunction callback,
+                                  fmx::int16 functionId = 1) {
   fmx::QuadCharAutoPtr id('B', 'n', 'c', 'h');
   fmx::TextAutoPtr nameText;
   nameText->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(name.data()),
                                     static_cast<fmx::uint32>(name.size()));
-  fmx::ExprEnv::RegisterExternalFunction(*id, 1, *nameText, *nameText, minArgs, maxArgs, 0xFF01,
-                                         callback);
+  fmx::ExprEnv::RegisterExternalFunction(*id, functionId, *nameText, *nameText, minArgs, maxArgs,
+                                         0xFF01, callback);
 }

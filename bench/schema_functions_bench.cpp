@@ -9,6 +9,10 @@
 // parse of the same list by the name=value reader (split into lines, read in add mode, which
 // refuses a name given twice): the table exists, so the call ends after the checks and the one
 // catalog request, and nothing is queued.
+//
+// RyxTavrel_AddField of a field the catalog shows, with 0 and then 1,000 statements waiting in
+// the SQL queue that its check reads through, beside a bare registered callback that sends the
+// host the one field look-up of such a check: what reading the queue adds to a schema change.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -59,6 +63,24 @@ fmx::errcode bareCatalogCallback(short, const fmx::ExprEnv& environment, const f
   return 0;
 }
 
+// The host's own work for one field check: the catalog look-up, its rows counted.
+fmx::errcode bareFieldCheckCallback(short, const fmx::ExprEnv& environment, const fmx::DataVect&,
+                                    fmx::Data& result) {
+  const std::u16string sql =
+      u"SELECT * FROM \"FileMaker_Fields\" WHERE upper(\"TableName\") = upper('Contacts') AND "
+      u"upper(\"FieldName\") = upper('Name')";
+  fmx::TextAutoPtr statement, fileName;
+  statement->AssignUnicodeWithLength(reinterpret_cast<const fmx::unichar16*>(sql.data()),
+                                     static_cast<fmx::uint32>(sql.size()));
+  fmx::DataVectAutoPtr parameters;
+  fmx::RowVectAutoPtr rows;
+  if (environment.ExecuteFileSQL(*statement, *fileName, *parameters, *rows) != 0) return 0;
+  fmx::FixPtAutoPtr number;
+  number->AssignInt(static_cast<fmx::int32>(rows->Size()));
+  result.SetAsNumber(*number);
+  return 0;
+}
+
 // The plug-in started on the demo solution with the table "Wide" of 300 fields, shut down when
 // the program ends.
 class StartedPlugin {
@@ -92,6 +114,7 @@ class StartedPlugin {
 
     if (!plugin_.init()) throw std::runtime_error("init failed");
     registerBenchFunction(u"Bench_BareCatalog", 0, -1, &bareCatalogCallback);
+    registerBenchFunction(u"Bench_BareFieldCheck", 0, -1, &bareFieldCheckCallback, 2);
   }
 
   LoadedPlugin plugin_;
@@ -202,5 +225,53 @@ void BM_AddTableFieldLinesVersusParse(benchmark::State& state) {
   state.counters["ratio"] = static_cast<double>(pluginTime.count()) / parseTime.count();
 }
 BENCHMARK(BM_AddTableFieldLinesVersusParse)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_AddFieldCheckAgainstTheQueueVersusBare(benchmark::State& state) {
+  StartedPlugin& plugin = StartedPlugin::get();
+  // No idle time is given here: every statement queued stays waiting, so the queue only grows
+  // from one argument to the next.
+  static int waiting = 0;
+  for (; waiting < state.range(0); ++waiting) {
+    std::u16string sql = u"ALTER TABLE \"Wide\" ADD \"Extra ";
+    for (const char c : std::to_string(waiting)) sql += static_cast<char16_t>(c);
+    sql += u"\" varchar";
+    const ryxhost::FunctionCall queued = ryxhost::callFunction(
+        plugin.environment(), u"RyxTavrel_ExecuteSQL", {ryxhost::HostValue::fromText(sql)});
+    if (queued.result.text != u"SQL Queued.") state.SkipWithError("not queued");
+  }
+  const std::vector<ryxhost::HostValue> parameters = {ryxhost::HostValue::fromText(u"Contacts"),
+                                                      ryxhost::HostValue::fromText(u"Name")};
+  using Clock = std::chrono::steady_clock;
+  Clock::duration pluginTime{};
+  Clock::duration bareTime{};
+  ryxhost::FunctionCall call;
+  ryxhost::HostValue bare;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    call = ryxhost::callFunction(plugin.environment(), u"RyxTavrel_AddField", parameters);
+    const auto middle = Clock::now();
+    plugin.engine().evaluate(plugin.environment(), u"Bench_BareFieldCheck( \"Name\" )", &bare);
+    bareTime += Clock::now() - middle;
+    pluginTime += middle - start;
+  }
+  const std::u16string refused =
+      u"ERROR: AddField: A Field named \"Name\" already exists in \"Contacts\".";
+  if (call.result.text != refused || bare.asText() != u"1") {
+    std::string seen;
+    for (const char16_t unit : call.result.text + u" / " + bare.asText())
+      seen += static_cast<char>(unit);
+    state.SkipWithError(("unexpected result: " + seen).c_str());
+  }
+  const double calls = static_cast<double>(state.iterations());
+  const double pluginUs = std::chrono::duration<double, std::micro>(pluginTime).count() / calls;
+  const double bareUs = std::chrono::duration<double, std::micro>(bareTime).count() / calls;
+  state.counters["addfield_us"] = pluginUs;
+  state.counters["bare_us"] = bareUs;
+  state.counters["ratio"] = pluginUs / bareUs;
+}
+BENCHMARK(BM_AddFieldCheckAgainstTheQueueVersusBare)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

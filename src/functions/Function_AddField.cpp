@@ -61,7 +61,7 @@ fmx::errcode AddFieldFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
           return call.missingParameter(u"the name of the field to add", u"FieldName");
         // The layer works with trimmed names: a line break at either end is left behind.
         for (const ucstring& error : {schemaTableNameError(stringTrim(table.toName)),
-                                      schemaFieldNameError(stringTrim(fieldName))}) {
+                                      schemaNewFieldNameError(stringTrim(fieldName))}) {
           if (!error.empty()) return call.failure(error);
         }
         ucstring fieldType = stringTrim(call.textParameter(2));

@@ -51,13 +51,20 @@ ucstring schemaFieldNameError(const ucstring& name) {
   return schemaHostColumnError(name);
 }
 
-ucstring NewTableFieldNames::add(const ucstring& name) {
+ucstring schemaNewFieldNameError(const ucstring& name) {
   ucstring error = schemaFieldNameError(name);
   if (!error.empty()) return error;
-  // The rule's own test, without duplicates: those are counted here, in constant time.
+  // The rule's own test, without duplicates.
   static const RyxVariableArray kNoVariables;
   if (!kNoVariables.variableNameIsValid(name, false).empty())
     return StrCat(kInvalidFieldName) + name + kRefusedUnits;
+  return ucstring();
+}
+
+ucstring NewTableFieldNames::add(const ucstring& name) {
+  ucstring error = schemaNewFieldNameError(name);
+  if (!error.empty()) return error;
+  // Duplicates are counted here, in constant time.
   if (!seen_.insert(stringUpperCase(name)).second) return StrCat(kDuplicateFieldName) + name;
   return ucstring();
 }

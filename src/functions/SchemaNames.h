@@ -1,8 +1,9 @@
 // The names that AddTable and AddField refuse before anything is sent to the host, because
 // the change they ask for could never be made or could not be reached afterwards: names with a
 // line break (the catalog's lists are lines, so such a name reads as two), field names the host
-// keeps for its own columns, and, for AddTable's field definitions, the name rule of the
-// name=value syntax and names given twice. Each refusal names the table or field concerned.
+// keeps for its own columns, new field names that break the name rule of the name=value syntax
+// (which every record function reads its field names through), and, for AddTable's field
+// definitions, names given twice. Each refusal names the table or field concerned.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +25,14 @@ ucstring schemaFieldNameError(const ucstring& name);
 // removed.
 ucstring schemaHostColumnError(const ucstring& name);
 
+// The name of a field to be made: schemaFieldNameError, then the characters the name rule
+// refuses ($ ; ' " { }): "Invalid Field Name: " + name + "; Field Names cannot contain the
+// following: \",',$,{,},;"; empty otherwise. The name comes trimmed.
+ucstring schemaNewFieldNameError(const ucstring& name);
+
 // The field names of one new table, checked one at a time in line order, in constant time
-// each: schemaFieldNameError, then the characters the name rule refuses ($ ; ' " { }), then a
-// name already given (a-z folded): "Duplicate Field Name: " + name. Names come trimmed.
+// each: schemaNewFieldNameError, then a name already given (a-z folded): "Duplicate Field
+// Name: " + name. Names come trimmed.
 class NewTableFieldNames {
  public:
   // Room for `expected` names, so that adding them never rehashes.

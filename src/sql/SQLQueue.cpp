@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "core/log/DebugLog.h"
 #include "core/dates/RyxDateTime.h"
@@ -62,6 +64,145 @@ bool isPending(const RyxVariable& item, bool* pending) {
 }
 
 bool isWhiteSpace(unichar unit) { return stringTrim(ucstring(1, unit)).empty(); }
+
+// The items idle time is still to run begin here: the oldest pending item newer than the
+// newest complete one (end when there is none). Pending items older than a complete one are
+// never run.
+RyxVariableList::iterator firstWaitingItem(RyxVariableList& items) {
+  auto first = items.end();
+  for (auto entry = items.rbegin(); entry != items.rend(); ++entry) {
+    bool pending = false;
+    if (!isPending(*entry, &pending)) continue;
+    if (!pending) break;
+    first = std::prev(entry.base());
+  }
+  return first;
+}
+
+// ---- Reading a schema change ----
+
+// One piece of a statement: a word, a name between double quotes (its doubled quotes made
+// single), a text between apostrophes, or one of ( ) , ;.
+struct SQLToken {
+  enum class Kind { Word, QuotedName, Text, Symbol } kind;
+  ucstring text;
+};
+
+bool isSymbol(unichar unit) {
+  return unit == u'(' || unit == u')' || unit == u',' || unit == u';';
+}
+
+// The statement's pieces; false for a quote that is never closed.
+bool tokenize(const ucstring& sql, std::vector<SQLToken>* tokens) {
+  std::size_t at = 0;
+  while (at < sql.size()) {
+    const unichar unit = sql[at];
+    if (isWhiteSpace(unit)) {
+      ++at;
+    } else if (unit == u'"' || unit == u'\'') {
+      SQLToken token{unit == u'"' ? SQLToken::Kind::QuotedName : SQLToken::Kind::Text, {}};
+      for (++at;; ++at) {
+        if (at >= sql.size()) return false;
+        if (sql[at] != unit) {
+          token.text += sql[at];
+        } else if (at + 1 < sql.size() && sql[at + 1] == unit) {
+          token.text += unit;
+          ++at;
+        } else {
+          ++at;
+          break;
+        }
+      }
+      tokens->push_back(std::move(token));
+    } else if (isSymbol(unit)) {
+      tokens->push_back({SQLToken::Kind::Symbol, ucstring(1, unit)});
+      ++at;
+    } else {
+      const std::size_t start = at;
+      while (at < sql.size() && !isWhiteSpace(sql[at]) && !isSymbol(sql[at]) &&
+             sql[at] != u'"' && sql[at] != u'\'')
+        ++at;
+      tokens->push_back({SQLToken::Kind::Word, sql.substr(start, at - start)});
+    }
+  }
+  return true;
+}
+
+// Walks the pieces of one statement; every read past the end fails softly.
+class SchemaChangeReader {
+ public:
+  explicit SchemaChangeReader(const std::vector<SQLToken>& tokens) : tokens_(tokens) {}
+
+  // The next piece is this keyword (any letter case): taken.
+  bool word(const char16_t* keyword) {
+    if (at_ >= tokens_.size() || tokens_[at_].kind != SQLToken::Kind::Word ||
+        stringUpperCase(tokens_[at_].text) != ucstring(reinterpret_cast<const unichar*>(keyword)))
+      return false;
+    ++at_;
+    return true;
+  }
+  bool symbol(unichar unit) {
+    if (at_ >= tokens_.size() || tokens_[at_].kind != SQLToken::Kind::Symbol ||
+        tokens_[at_].text[0] != unit)
+      return false;
+    ++at_;
+    return true;
+  }
+  // A name, quoted or bare.
+  bool name(ucstring* out) {
+    if (at_ >= tokens_.size()) return false;
+    const SQLToken& token = tokens_[at_];
+    if (token.kind != SQLToken::Kind::Word && token.kind != SQLToken::Kind::QuotedName)
+      return false;
+    *out = token.text;
+    ++at_;
+    return true;
+  }
+  // A column list after its "(": the first name of each definition, up to the closing ")".
+  bool columns(ucstringlist* out) {
+    do {
+      ucstring column;
+      if (!name(&column)) return false;
+      out->push_back(column);
+      // The rest of the definition: a type, a length in parentheses, options.
+      for (int depth = 0; at_ < tokens_.size(); ++at_) {
+        const SQLToken& token = tokens_[at_];
+        if (token.kind != SQLToken::Kind::Symbol) continue;
+        if (token.text[0] == u'(') ++depth;
+        if (token.text[0] == u')' && depth-- == 0) break;
+        if (token.text[0] == u',' && depth == 0) break;
+      }
+    } while (symbol(u','));
+    return symbol(u')');
+  }
+
+ private:
+  const std::vector<SQLToken>& tokens_;
+  std::size_t at_ = 0;
+};
+
+SQLSchemaChange readAlterTable(SchemaChangeReader& in, SQLSchemaChange change) {
+  using Kind = SQLSchemaChange::Kind;
+  ucstring field;
+  if (in.word(u"ADD")) {
+    in.word(u"COLUMN");
+    if (!in.name(&field)) return SQLSchemaChange();
+    change.kind = Kind::AddField;
+  } else if (in.word(u"DROP")) {
+    in.word(u"COLUMN");
+    if (!in.name(&field)) return SQLSchemaChange();
+    change.kind = Kind::DropField;
+  } else if (in.word(u"RENAME")) {
+    const bool column = in.word(u"COLUMN");
+    if (column && !in.name(&field)) return SQLSchemaChange();
+    if (!in.word(u"TO") || !in.name(&change.newName)) return SQLSchemaChange();
+    change.kind = column ? Kind::RenameField : Kind::RenameTable;
+  } else {
+    return SQLSchemaChange();
+  }
+  if (!field.empty()) change.fields.push_back(field);
+  return change;
+}
 
 // The keyword stands before the object word and is followed by white space.
 bool keywordQualifies(const ucstring& upper, const ucstring& keyword, std::size_t objectWord,
@@ -185,6 +326,50 @@ bool sqlQueueNeedsProcessing() {
   return !items.empty() && isPending(items.back(), &pending) && pending;
 }
 
+SQLSchemaChange sqlSchemaChangeOfSQL(const ucstring& sql) {
+  using Kind = SQLSchemaChange::Kind;
+  std::vector<SQLToken> tokens;
+  if (!tokenize(sql, &tokens)) return SQLSchemaChange();
+  SchemaChangeReader in(tokens);
+  SQLSchemaChange change;
+  if (in.word(u"CREATE")) {
+    if (!in.word(u"TABLE") || !in.name(&change.table) || !in.symbol(u'(') ||
+        !in.columns(&change.fields))
+      return SQLSchemaChange();
+    change.kind = Kind::CreateTable;
+  } else if (in.word(u"DROP")) {
+    if (!in.word(u"TABLE") || !in.name(&change.table)) return SQLSchemaChange();
+    change.kind = Kind::DropTable;
+  } else if (in.word(u"ALTER")) {
+    if (!in.word(u"TABLE") || !in.name(&change.table)) return SQLSchemaChange();
+    change = readAlterTable(in, std::move(change));
+  }
+  return change;
+}
+
+ucstring sqlWaitingSchemaChanges(std::vector<SQLSchemaChange>* changes) {
+  changes->clear();
+  PluginConfigLockHold hold;
+  RyxVariableList::iterator queue;
+  const ucstring error = findQueue(hold, &queue);
+  if (!error.empty()) return error;
+
+  RyxVariableList& items = queue->mutableArrayValue().mutableVariableArray();
+  for (auto item = firstWaitingItem(items); item != items.end(); ++item) {
+    bool pending = false;
+    if (!isPending(*item, &pending) || !pending) continue;
+    RyxVariableList::const_iterator sqlEntry, fileNameEntry;
+    if (!item->arrayValue().variableWithName(u"sql"_uc, sqlEntry) ||
+        !item->arrayValue().variableWithName(u"fileName"_uc, fileNameEntry))
+      continue;
+    SQLSchemaChange change = sqlSchemaChangeOfSQL(sqlEntry->variableAsString());
+    if (change.kind == SQLSchemaChange::Kind::Other) continue;
+    change.fileName = stringTrim(fileNameEntry->variableAsString());
+    changes->push_back(std::move(change));
+  }
+  return ucstring();
+}
+
 bool sqlProcessQueue(const fmx::ExprEnv& environment) {
   fmx::DataVectAutoPtr parameters;
   RyxVariableArray result;
@@ -192,15 +377,8 @@ bool sqlProcessQueue(const fmx::ExprEnv& environment) {
   RyxVariableList::iterator queue;
   if (!findQueue(hold, &queue).empty()) return false;
 
-  // The oldest pending item newer than the newest complete one.
   RyxVariableList& items = queue->mutableArrayValue().mutableVariableArray();
-  auto candidate = items.end();
-  for (auto entry = items.rbegin(); entry != items.rend(); ++entry) {
-    bool pending = false;
-    if (!isPending(*entry, &pending)) continue;
-    if (!pending) break;
-    candidate = std::prev(entry.base());
-  }
+  const auto candidate = firstWaitingItem(items);
   if (candidate == items.end()) return false;
 
   debugLine(__LINE__, StrCat(u"sqlProcessQueue: Processing Queue Item: ") + candidate->name());

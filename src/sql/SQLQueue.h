@@ -21,6 +21,10 @@
 //                                   one unnamed string: the error text
 //   "completeTimestamp"  (date)     when the run finished
 //
+// What still waits for idle time can be read as the tables and fields its statements make or
+// remove (sqlWaitingSchemaChanges), so that a schema change asked for before idle time is
+// checked against the ones queued before it.
+//
 // Every access holds the plug-in configuration lock (30000 ms). The processing holds it while
 // the host runs the statement, so calculation functions wait for a schema change to finish.
 //
@@ -33,6 +37,9 @@
 //   }
 #pragma once
 
+#include <vector>
+
+#include "core/text/StringList.h"
 #include "core/variables/RyxVariable.h"
 #include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
@@ -58,6 +65,38 @@ ucstring sqlAddToQueue(const ucstring& sql, const ucstring& fileName,
 
 // True when the newest item is pending; false for an empty or unreachable queue.
 bool sqlQueueNeedsProcessing();
+
+// ---- What waits ----
+
+// What one schema-change statement does to tables and fields, as the host's SQL reads it. Names
+// come without their double quotes (a doubled one inside made single), bare names as written.
+struct SQLSchemaChange {
+  enum class Kind {
+    Other,        // an index, a statement this reading does not know, or one it cannot read
+    CreateTable,  // `table` with the columns `fields`
+    DropTable,    // `table`
+    RenameTable,  // `table` to `newName`
+    AddField,     // `fields` (one) to `table`
+    DropField,    // `fields` (one) from `table`
+    RenameField,  // `fields` (one) of `table` to `newName`
+  };
+  Kind kind = Kind::Other;
+  ucstring fileName;  // the queue item's: empty for the file the item runs in
+  ucstring table;
+  ucstringlist fields;
+  ucstring newName;
+};
+
+// Reads CREATE TABLE, DROP TABLE and ALTER TABLE ... ADD, DROP or RENAME (COLUMN optional).
+SQLSchemaChange sqlSchemaChangeOfSQL(const ucstring& sql);
+
+// Replaces `*changes` with the changes of the items idle time is still to run (the pending
+// items newer than the newest complete one, which are run in that order), oldest first, each
+// with its item's file name; statements of kind Other are left out. A caller that holds the
+// plug-in configuration lock from here until its own statement is queued knows that nothing
+// came between. Empty text on success; else the lock's or the look-up's error text as
+// sqlAddToQueue gives it, and `*changes` is empty.
+ucstring sqlWaitingSchemaChanges(std::vector<SQLSchemaChange>* changes);
 
 // ---- Processing at idle ----
 

@@ -2,15 +2,18 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/log/DebugLog.h"
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "frame/EnvEvaluate.h"
+#include "frame/PluginConfig.h"
 #include "sql/HostSDK.h"
 #include "sql/SQLCatalog.h"
 #include "sql/SQLExecute.h"
 #include "sql/SQLLiterals.h"
+#include "sql/SQLQueue.h"
 #include "sql/SQLTrace.h"
 
 namespace {
@@ -45,19 +48,145 @@ ucstring runStatement(const fmx::ExprEnv& environment, const ucstring& fileName,
 // A queued statement is trusted; one that ran is confirmed in the catalog.
 bool wasQueued(bool executeNow) { return !executeNow && hostRunsSQL() && envIsFM_8_5_Plus(); }
 
-// When a catalog request for a file the caller named has failed (`catalogError`), that file may
-// not be open at all, which the host's list of open files tells (its names are a-z folded,
-// without extensions, as the host's SQL takes them). Empty when the request did not fail, the
-// file is the calling one, is open, or the list cannot be had (the catalog's failure then
-// counts as before).
-ucstring fileNotOpen(const fmx::ExprEnv& environment, const ucstring& catalogError,
-                     const ucstring& file, const ucstring& fileName) {
-  if (catalogError.empty() || file.empty()) return ucstring();
+// The queue could not be read, so the statement is not put into it: the executor's text for a
+// queue that cannot take a statement.
+ucstring notQueued(const ucstring& queueError) {
+  return StrCat(u"Error Adding to SQL Queue: ") + queueError;
+}
+
+// Whether the file the caller named is open, as the host's list of open files tells (its names
+// are a-z folded, without extensions, as the host's SQL takes them). Empty when the file is the
+// calling one, is open, or the list cannot be had.
+ucstring fileNotInOpenList(const fmx::ExprEnv& environment, const ucstring& file,
+                           const ucstring& fileName) {
+  if (file.empty()) return ucstring();
   ucstringlist open;
   if (!envDatabaseNames(environment, &open).empty()) return ucstring();
   if (stringlistIterOfString(open, file, false) != open.end()) return ucstring();
   return StrCat(u"A File named \"") + fileName + u"\" is not open.";
 }
+
+// When a catalog request for a file the caller named has failed (`catalogError`), that file may
+// not be open at all. Empty when the request did not fail, or when the list of open files says
+// nothing against the file (the catalog's failure then counts as before).
+ucstring fileNotOpen(const fmx::ExprEnv& environment, const ucstring& catalogError,
+                     const ucstring& file, const ucstring& fileName) {
+  if (catalogError.empty()) return ucstring();
+  return fileNotInOpenList(environment, file, fileName);
+}
+
+// Names as the host compares them: a-z folded.
+bool sameName(const ucstring& a, const ucstring& b) {
+  return a.size() == b.size() && stringUpperCase(a) == stringUpperCase(b);
+}
+
+bool namesField(const ucstringlist& fields, const ucstring& field) {
+  for (const ucstring& name : fields) {
+    if (sameName(name, field)) return true;
+  }
+  return false;
+}
+
+// The statements still waiting in the queue, read while the plug-in configuration lock is
+// held; the lock stays held until this goes, so that no other call can queue a statement
+// between the reading and the queueing of this one. Only statements of the caller's file
+// count. An item names its file as its caller did: a name, or nothing for the calling file,
+// which a named item matches when the calling file has that name. The host is asked for the
+// calling file's name only when such an item names the table in question, and once.
+class WaitingChanges {
+ public:
+  WaitingChanges(const fmx::ExprEnv& environment, const ucstring& file)
+      : environment_(environment), file_(file) {}
+
+  // Empty text when read; else why the queue could not be read, as the queue says it.
+  ucstring read() {
+    if (const ucstring error = hold_.take(); !error.empty())
+      return StrCat(u"Could not get Plugin Config Lock: ") + error;
+    return sqlWaitingSchemaChanges(&changes_);
+  }
+
+  // Whether the table will exist once the waiting statements have run, from whether it exists
+  // now. A table renamed into this name counts only when the catalog shows it already: whether
+  // the renamed one is there is not known, and nothing is refused on a guess.
+  bool tableAfter(const ucstring& table, bool exists) {
+    using Kind = SQLSchemaChange::Kind;
+    for (const SQLSchemaChange& change : changes_) {
+      if (!sameName(change.table, table) || !sameFile(change)) continue;
+      if (change.kind == Kind::CreateTable) exists = true;
+      if (change.kind == Kind::DropTable) exists = false;
+      if (change.kind == Kind::RenameTable && !sameName(change.newName, table)) exists = false;
+    }
+    return exists;
+  }
+
+  // Whether the field will exist in the table once the waiting statements have run, from
+  // whether it exists now. `tableKnown`: the table is there now (else not known: its check was
+  // skipped and the field is not there). A statement the host would refuse because the table
+  // is there or gone changes nothing; fields renamed into this name, or brought by a table
+  // renamed into this one, count as not there, so nothing is refused on a guess.
+  bool fieldAfter(const ucstring& table, const ucstring& field, bool exists, bool tableKnown) {
+    using Kind = SQLSchemaChange::Kind;
+    enum class Table { Unknown, There, Gone } state = tableKnown ? Table::There : Table::Unknown;
+    for (const SQLSchemaChange& change : changes_) {
+      if (change.kind == Kind::RenameTable && sameName(change.newName, table) &&
+          !sameName(change.table, table) && state != Table::There && sameFile(change)) {
+        state = Table::Unknown;
+        exists = false;
+        continue;
+      }
+      if (!sameName(change.table, table) || !sameFile(change)) continue;
+      const bool thisField = change.fields.size() == 1 && sameName(change.fields[0], field);
+      switch (change.kind) {
+        case Kind::CreateTable:
+          if (state == Table::There) break;
+          state = Table::There;
+          exists = namesField(change.fields, field);
+          break;
+        case Kind::DropTable:
+          state = Table::Gone;
+          exists = false;
+          break;
+        case Kind::RenameTable:
+          if (sameName(change.newName, table)) break;
+          state = Table::Gone;
+          exists = false;
+          break;
+        case Kind::AddField:
+          if (thisField && state != Table::Gone) exists = true;
+          break;
+        case Kind::DropField:
+          if (thisField) exists = false;
+          break;
+        case Kind::RenameField:
+          if (thisField && !sameName(change.newName, field)) exists = false;
+          break;
+        case Kind::Other:
+          break;
+      }
+    }
+    return exists;
+  }
+
+ private:
+  bool sameFile(const SQLSchemaChange& change) {
+    if (sameName(change.fileName, file_)) return true;
+    if (!change.fileName.empty() && !file_.empty()) return false;
+    if (!callingFileAsked_) {
+      callingFileAsked_ = true;
+      if (!envEvaluate(environment_, u"Get(FileName)"_uc, &callingFile_, false, nullptr).empty())
+        callingFile_.clear();
+    }
+    const ucstring& named = file_.empty() ? change.fileName : file_;
+    return !callingFile_.empty() && sameName(callingFile_, named);
+  }
+
+  const fmx::ExprEnv& environment_;
+  const ucstring file_;
+  PluginConfigLockHold hold_;
+  std::vector<SQLSchemaChange> changes_;
+  bool callingFileAsked_ = false;
+  ucstring callingFile_;
+};
 
 // The statement of a new table: one column for each definition whose value is not empty.
 ucstring createTableStatement(const ucstring& table, const RyxVariableArray& columnDefinitions) {
@@ -92,11 +221,18 @@ ucstring addTable(const fmx::ExprEnv& environment, const ucstring& fileName,
   if (!hostRunsSQL())
     return StrCat(u"Error Adding Table: ") + runStatement(environment, file, statement, true);
   ucstring catalogError;
-  if (sqlTableExists(environment, file, table, &catalogError))
-    return StrCat(u"A Table named \"") + tableName + u"\" already exists.";
+  bool exists = sqlTableExists(environment, file, table, &catalogError);
   if (const ucstring closed = fileNotOpen(environment, catalogError, file, fileName);
       !closed.empty())
     return closed;
+  // A queued table is made after the statements that wait before it.
+  WaitingChanges waiting(environment, file);
+  if (wasQueued(executeNow)) {
+    if (const ucstring error = waiting.read(); !error.empty())
+      return StrCat(u"Error Adding Table: ") + notQueued(error);
+    exists = waiting.tableAfter(table, exists);
+  }
+  if (exists) return StrCat(u"A Table named \"") + tableName + u"\" already exists.";
 
   const ucstring error = runStatement(environment, file, statement, executeNow);
   if (!error.empty()) return StrCat(u"Error Adding Table: ") + error;
@@ -109,7 +245,11 @@ ucstring removeTable(const fmx::ExprEnv& environment, const ucstring& fileName,
   const ucstring file = stringTrim(fileName);
   const ucstring table = stringTrim(tableName);
   if (table.empty()) return u"You must specify the Name of the Table to Remove."_uc;
-  if (!sqlTableExists(environment, file, table)) return tableMissing(tableName);
+  ucstring catalogError;
+  if (!sqlTableExists(environment, file, table, &catalogError)) {
+    const ucstring closed = fileNotOpen(environment, catalogError, file, fileName);
+    return closed.empty() ? tableMissing(tableName) : closed;
+  }
 
   const ucstring statement = StrCat(u"DROP TABLE ") + identifier(table);
   const ucstring error = runStatement(environment, file, statement, executeNow);
@@ -137,14 +277,22 @@ ucstring addField(const fmx::ExprEnv& environment, const ucstring& fileName,
     return closed.empty() ? tableMissing(tableName) : closed;
   }
   if (field.empty()) return u"You must specify the Name of the Field to Add."_uc;
-  if (sqlFieldExists(environment, file, table, field, true, &catalogError))
-    return StrCat(u"A Field named \"") + fieldName + u"\" already exists in \"" + tableName +
-           u"\".";
+  bool exists = sqlFieldExists(environment, file, table, field, true, &catalogError);
   if (skipTableCheck) {
     if (const ucstring closed = fileNotOpen(environment, catalogError, file, fileName);
         !closed.empty())
       return closed;
   }
+  // A queued field is added after the statements that wait before it.
+  WaitingChanges waiting(environment, file);
+  if (wasQueued(executeNow)) {
+    if (const ucstring error = waiting.read(); !error.empty())
+      return StrCat(u"Error Adding Field: ") + notQueued(error);
+    exists = waiting.fieldAfter(table, field, exists, !skipTableCheck || exists);
+  }
+  if (exists)
+    return StrCat(u"A Field named \"") + fieldName + u"\" already exists in \"" + tableName +
+           u"\".";
   if (!isKnownTypeWord(type)) return u"Unknown Field Type."_uc;
 
   const ucstring error = runStatement(environment, file, statement, executeNow);
@@ -161,11 +309,22 @@ ucstring removeField(const fmx::ExprEnv& environment, const ucstring& fileName,
   const ucstring table = stringTrim(tableName);
   const ucstring field = stringTrim(fieldName);
   if (table.empty()) return u"You must specify the Name of the Table to Remove the Field from."_uc;
-  if (!skipTableCheck && !sqlTableExists(environment, file, table))
-    return tableMissing(tableName);
+  ucstring catalogError;
+  if (!skipTableCheck && !sqlTableExists(environment, file, table, &catalogError)) {
+    const ucstring closed = fileNotOpen(environment, catalogError, file, fileName);
+    return closed.empty() ? tableMissing(tableName) : closed;
+  }
   if (field.empty()) return u"You must specify the Name of the Field to Remove."_uc;
-  if (!skipFieldCheck && !sqlFieldExists(environment, file, table, field, true))
-    return fieldMissing(fieldName, tableName);
+  if (!skipFieldCheck && !sqlFieldExists(environment, file, table, field, true, &catalogError)) {
+    const ucstring closed = fileNotOpen(environment, catalogError, file, fileName);
+    return closed.empty() ? fieldMissing(fieldName, tableName) : closed;
+  }
+  // The skip flags spare the table and field checks, not the file's: with both skipped no
+  // catalog request has told whether a file the caller named is open.
+  if (skipTableCheck && skipFieldCheck && hostRunsSQL()) {
+    if (const ucstring closed = fileNotInOpenList(environment, file, fileName); !closed.empty())
+      return closed;
+  }
 
   const ucstring statement =
       StrCat(u"ALTER TABLE ") + identifier(table) + u" DROP " + identifier(field);

@@ -10,9 +10,16 @@
 // nothing is queued: the executor's refusal (host error 1225) is the answer at once, and the
 // adding operations give it before they ask the catalog.
 //
-// When the catalog cannot be read for a file the caller named, the adding operations ask the
-// host for its open files: `A File named "…" is not open.` rather than a change queued for a
-// file that is not there.
+// A change to be queued is checked against the statements already waiting in the queue for
+// the same file as well (SQLQueue.h): a table or field that a waiting statement makes is there
+// already for AddTable and AddField, one that a waiting statement drops is not. The removing
+// operations' checks keep to the catalog: a removal of what only the queue makes is refused as
+// missing, a second removal queued is refused by the host at idle and recorded in its item.
+//
+// When the catalog cannot be read for a file the caller named, the operations ask the host for
+// its open files: `A File named "…" is not open.` rather than a change queued for a file that
+// is not there. RemoveField with both checks skipped, having read no catalog, asks the list
+// for a named file all the same.
 //
 // Names are trimmed, checked and written between double quotes with every double quote inside
 // them doubled; messages quote them as the caller passed them. Errors come back as text, empty
@@ -33,7 +40,8 @@
 
 // CREATE TABLE with one column per variable that is not empty: its name, a blank and its value
 // (the SQL type, not checked here). "You must specify a Name for the new Table.", `A Table
-// named "…" already exists.`, "Error Adding Table: " + the executor's error or "Unknown Error".
+// named "…" already exists.`, "Error Adding Table: " + the executor's error or "Unknown Error"
+// (or, when the queue cannot be read, "Error Adding to SQL Queue: " + why).
 ucstring sqlAddTable(const fmx::ExprEnv& environment, const ucstring& fileName,
                      const ucstring& tableName, const RyxVariableArray& columnDefinitions,
                      bool executeNow);

@@ -430,6 +430,30 @@ TEST_F(RyxHostSchemaTest, ChangesThatCannotHappenAreAnsweredWithTheirErrors) {
       {R"c(RyxTavrel_RemoveField( "Invoices" ; "rowid" ))c",
        "ERROR: RemoveField: Invalid Field Name: rowid; ROWID and ROWMODID are the host's own "
        "columns."},
+      // Fields no record function could reach.
+      {R"c(RyxTavrel_AddField( "Contacts" ; "a;b" ))c",
+       "ERROR: AddField: Invalid Field Name: a;b; Field Names cannot contain the following: "
+       "\",',$,{,},;"},
+      {R"c(RyxTavrel_AddField( "Contacts" ; "c$d" ; "Number" ))c",
+       "ERROR: AddField: Invalid Field Name: c$d; Field Names cannot contain the following: "
+       "\",',$,{,},;"},
+      {R"c(RyxTavrel_AddField( "Sales.Contacts" ; " e'f " ; "Text" ; 0 ; 1 ))c",
+       "ERROR: AddField: Invalid Field Name: e'f; Field Names cannot contain the following: "
+       "\",',$,{,},;"},
+      {R"c(RyxTavrel_AddField( "Contacts" ; "g{h}" ; "Date" ; 1 ))c",
+       "ERROR: AddField: Invalid Field Name: g{h}; Field Names cannot contain the following: "
+       "\",',$,{,},;"},
+      // Removals in a file that is not open, whichever checks are skipped.
+      {R"c(RyxTavrel_RemoveField( "Nofile.Contacts" ; "City" ; 1 ; 1 ))c",
+       "ERROR: RemoveField: A File named \"Nofile\" is not open."},
+      {R"c(RyxTavrel_RemoveField( "Nofile.Contacts" ; "City" ; 1 ; 0 ))c",
+       "ERROR: RemoveField: A File named \"Nofile\" is not open."},
+      {R"c(RyxTavrel_RemoveField( "Nofile.Contacts" ; "City" ; 0 ; 1 ))c",
+       "ERROR: RemoveField: A File named \"Nofile\" is not open."},
+      {R"c(RyxTavrel_RemoveField( "Nofile.Contacts" ; "City" ))c",
+       "ERROR: RemoveField: A File named \"Nofile\" is not open."},
+      {R"c(RyxTavrel_RemoveTable( "Nofile.Contacts" ))c",
+       "ERROR: RemoveTable: A File named \"Nofile\" is not open."},
   };
   const auto runAll = [&](std::vector<std::string> arguments) {
     arguments.push_back(kCatalogByTheHost);
@@ -481,6 +505,46 @@ TEST_F(RyxHostSchemaTest, ChangesThatCannotHappenAreAnsweredWithTheirErrors) {
     EXPECT_TRUE(contains(older.out, expected)) << expected << "\n---\n" << older.out;
 }
 
+// The same table or field asked for twice before the host's idle time, as a user would and as
+// a hostile one would (another letter case, blanks, the calling file named in one call and
+// left out in the other, a statement of one's own): the second is refused at once, and after
+// idle time the host's ExecuteSQL finds what the first asked for and nothing of the second. A
+// table dropped and made again before idle time is made again.
+TEST_F(RyxHostSchemaTest, TheSameTableOrFieldTwiceBeforeIdleTime) {
+  const auto fieldsOf = [](const std::string& table) {
+    return "ExecuteSQL( \"SELECT \\\"FieldName\\\" FROM \\\"FileMaker_Fields\\\" WHERE "
+           "\\\"TableName\\\" = '" + table + "'\" ; \"\" ; \",\" )";
+  };
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {R"c(RyxTavrel_AddTable( "T" ; "A=Text" ) & "|" & RyxTavrel_AddTable( "T" ; "B=Number" ))c",
+       "A table named \"T\" was added.|ERROR: AddTable: A Table named \"T\" already exists."},
+      {R"c(RyxTavrel_AddField( "Contacts" ; "Z" ) & "|" & RyxTavrel_AddField( "Contacts" ; "z" ; "Number" ))c",
+       "A field named \"Z\" was added to \"Contacts\".|ERROR: AddField: A Field named \"z\" "
+       "already exists in \"Contacts\"."},
+      {R"c(RyxTavrel_AddTable( "Sales.U" ; "A=Text" ) & "|" & RyxTavrel_AddTable( " u " ; "B=Number" ))c",
+       "A table named \"U\" was added.|ERROR: AddTable: A Table named \"u\" already exists."},
+      {R"c(RyxTavrel_AddField( "Contacts" ; "Y" ) & "|" & RyxTavrel_AddField( "sales.CONTACTS" ; "y " ; "Text" ; 0 ; 1 ))c",
+       "A field named \"Y\" was added to \"Contacts\".|ERROR: AddField: A Field named \"y \" "
+       "already exists in \"CONTACTS\"."},
+      {R"c(RyxTavrel_ExecuteSQL( "CREATE TABLE V (\"X\" varchar)" ) & "|" & RyxTavrel_AddTable( "v" ; "B=Number" ) & "|" & RyxTavrel_AddField( "V" ; "x" ; "Text" ; 0 ; 1 ))c",
+       "SQL Queued.|ERROR: AddTable: A Table named \"v\" already exists.|ERROR: AddField: A "
+       "Field named \"x\" already exists in \"V\"."},
+      {R"c(RyxTavrel_RemoveTable( "T" ) & "|" & RyxTavrel_AddTable( "T" ; "C=Date" ))c",
+       "The table with the table occurrence named \"T\" was removed.|A table named \"T\" was "
+       "added."},
+      {fieldsOf("T") + " & \"/\" & " + fieldsOf("U") + " & \"/\" & " + fieldsOf("V"), "C/A/X"},
+      {fieldsOf("Contacts"),
+       "Name,City,Born,Credit,CallAt,Created,Photo,SearchText,Label,Z,Y"},
+  };
+  std::vector<std::string> arguments = {"--idle", "2"};
+  for (const auto& step : steps) arguments.push_back(step.first);
+  const CommandRun r = run(arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const auto& [calculation, answer] : steps)
+    EXPECT_TRUE(contains(r.out, "> " + calculation + "\n" + answer + "\n\n")) << r.out;
+}
+
 TEST_F(RyxHostSchemaTest, NamesWithQuotesAndPlaceholders) {
   const std::string table = R"(O'Neil "Q" <PM>)";
   const std::string field = R"(it's "x" <PM>)";
@@ -489,8 +553,13 @@ TEST_F(RyxHostSchemaTest, NamesWithQuotesAndPlaceholders) {
   expectSteps({
       {"RyxTavrel_AddTable( " + t + " ; \"Plain=Text\" )",
        "A table named \"" + table + "\" was added."},
+      // No record function could reach such a field: AddField refuses it, and a statement of
+      // one's own makes it.
       {"RyxTavrel_AddField( " + t + " ; " + f + " ; \"Timestamp\" )",
-       "A field named \"" + field + "\" was added to \"" + table + "\"."},
+       "ERROR: AddField: Invalid Field Name: " + field +
+           "; Field Names cannot contain the following: \",',$,{,},;"},
+      {R"c(RyxTavrel_ExecuteSQL( "ALTER TABLE \"O'Neil \"\"Q\"\" <PM>\" ADD \"it's \"\"x\"\" <PM>\" timestamp" ))c",
+       "SQL Queued."},
       {"RyxTavrel_TOExists( " + t + " ) & ¶ & RyxTavrel_GetTONames( \"Sales\" )",
        "1\nContacts\nInvoices\nClients\n" + table},
       {"RyxTavrel_GetFieldNames( " + t + " )", "Plain\n" + field},

@@ -33,8 +33,8 @@ const std::string kUnknownAddFieldType =
     "\"Timestamp\", or \"Container\".";
 
 // The refusals of AddTable's field names: the name rule's characters, the host's own columns.
-std::string invalidFieldName(const std::string& field) {
-  return "ERROR: AddTable: Invalid Field Name: " + field +
+std::string invalidFieldName(const std::string& field, const std::string& function = "AddTable") {
+  return "ERROR: " + function + ": Invalid Field Name: " + field +
          "; Field Names cannot contain the following: \",',$,{,},;";
 }
 std::string hostsColumn(const std::string& field, const std::string& function = "AddTable") {
@@ -505,6 +505,16 @@ TEST_F(SchemaRequestsTest, SchemaChangeMessages) {
        hostsColumn("RowModID", "AddField")},
       {&AddFieldFunctionCallback, {u"Contacts", u"Select"}, {"T tables?", "T field?"},
        "A field named \"Select\" was added to \"Contacts\"."},
+      // Names the record functions could never reach through their name=value lists: the
+      // rule AddTable applies to its field definitions, with its text, before the host is asked.
+      {&AddFieldFunctionCallback, {u"Contacts", u"a;b"}, {}, invalidFieldName("a;b", "AddField")},
+      {&AddFieldFunctionCallback, {u"Contacts", u"c$d"}, {}, invalidFieldName("c$d", "AddField")},
+      {&AddFieldFunctionCallback, {u"Contacts", u" e'f ", u"Number", u"0", u"1"}, {},
+       invalidFieldName("e'f", "AddField")},
+      {&AddFieldFunctionCallback, {u"", u"g{h}"}, {"E Get(LayoutTableName)"},
+       invalidFieldName("g{h}", "AddField")},
+      {&AddFieldFunctionCallback, {u"Contacts", u"say \"hi\""}, {},
+       invalidFieldName("say \"hi\"", "AddField")},
   });
   EXPECT_EQ(queued(), (Strings{"ALTER TABLE \"Contacts\" ADD \"X\" varchar",
                                "ALTER TABLE \"Contacts\" ADD \"Select\" varchar"}));
@@ -521,6 +531,43 @@ TEST_F(SchemaRequestsTest, SchemaChangeMessages) {
             "ERROR: TOExists: You must specify the name of the table occurrence to search "
             "for('TOName' parameter).");
   EXPECT_TRUE(queued().empty());
+}
+
+// Calls before idle time see what the earlier ones queued: a table or field made twice is
+// refused at once, a table dropped and made again is not. Removals keep to the catalog.
+TEST_F(SchemaRequestsTest, ASecondChangeBeforeIdleSeesTheFirst) {
+  scriptCatalog();
+  installStore();
+  const struct {
+    fmx::ExternalFunction callback;
+    std::vector<std::u16string> parameters;
+    std::string answer;
+  } calls[] = {
+      {&AddTableFunctionCallback, {u"T", u"A=Text"}, "A table named \"T\" was added."},
+      {&AddTableFunctionCallback, {u"t ", u"B=Number"},
+       "ERROR: AddTable: A Table named \"t\" already exists."},
+      {&AddFieldFunctionCallback, {u"Contacts", u"Z"},
+       "A field named \"Z\" was added to \"Contacts\"."},
+      {&AddFieldFunctionCallback, {u"Contacts", u"z", u"Number"},
+       "ERROR: AddField: A Field named \"z\" already exists in \"Contacts\"."},
+      {&AddFieldFunctionCallback, {u"T", u"a", u"Date", u"0", u"1"},
+       "ERROR: AddField: A Field named \"a\" already exists in \"T\"."},
+      {&AddFieldFunctionCallback, {u"T", u"b", u"Date", u"0", u"1"},
+       "A field named \"b\" was added to \"T\"."},
+      {&RemoveTableFunctionCallback, {u"Contacts"},
+       "The table with the table occurrence named \"Contacts\" was removed."},
+      {&AddTableFunctionCallback, {u"Contacts", u"N=Number"},
+       "A table named \"Contacts\" was added."},
+      // The catalog has no table T yet, whatever waits.
+      {&RemoveTableFunctionCallback, {u"T"},
+       "ERROR: RemoveTable: A Table named \"T\" does not exist."},
+  };
+  for (const auto& c : calls) EXPECT_EQ(call(c.callback, texts(c.parameters)).text(), c.answer);
+  EXPECT_EQ(queued(), (Strings{"CREATE TABLE \"T\" (\"A\" varchar)",
+                               "ALTER TABLE \"Contacts\" ADD \"Z\" varchar",
+                               "ALTER TABLE \"T\" ADD \"b\" date",
+                               "DROP TABLE \"Contacts\"",
+                               "CREATE TABLE \"Contacts\" (\"N\" numeric)"}));
 }
 
 TEST_F(SchemaRequestsTest, SchemaChangesByHostVersion) {
@@ -928,8 +975,15 @@ TEST_F(SchemaOnDemoTest, ChangesThatCannotHappenAreRefusedAtOnce) {
 }
 
 TEST_F(SchemaOnDemoTest, NamesWithQuotesAndPlaceholders) {
-  // Tables may hold any of them (AddTable checks no table name); fields are added with
-  // AddField, since AddTable's field names follow the name rule.
+  // Tables may hold any of them (AddTable checks no table name). Fields follow the name rule
+  // in AddTable and AddField alike, as the record functions could not reach them otherwise: a
+  // field with a quote is made by a statement of one's own.
+  const auto quotedName = [](const std::u16string& name) {
+    std::u16string out = u"\"";
+    for (const char16_t unit : name)
+      out += unit == u'"' ? std::u16string(u"\"\"") : std::u16string(1, unit);
+    return out + u"\"";
+  };
   for (const std::u16string table : {u"O'Brien's", u"Say \"Hi\"", u"A<PM>B"}) {
     for (const std::u16string field : {u"it's", u"say \"hi\"", u"a<PM>b"}) {
       const std::string t = ryxhost::utf8FromUTF16(table);
@@ -938,8 +992,18 @@ TEST_F(SchemaOnDemoTest, NamesWithQuotesAndPlaceholders) {
       ASSERT_EQ(answer(&AddTableFunctionCallback, {table, u"Plain=Text"}),
                 "A table named \"" + t + "\" was added.");
       ASSERT_TRUE(idle());
-      ASSERT_EQ(answer(&AddFieldFunctionCallback, {table, field, u"Date"}),
-                "A field named \"" + f + "\" was added to \"" + t + "\".");
+      if (field.find_first_of(u"'\"") == std::u16string::npos) {
+        ASSERT_EQ(answer(&AddFieldFunctionCallback, {table, field, u"Date"}),
+                  "A field named \"" + f + "\" was added to \"" + t + "\".");
+      } else {
+        ASSERT_EQ(answer(&AddFieldFunctionCallback, {table, field, u"Date"}),
+                  invalidFieldName(f, "AddField"));
+        EXPECT_FALSE(idle());
+        ASSERT_EQ(answer(&ExecuteSQLFunctionCallback,
+                         {u"ALTER TABLE " + quotedName(table) + u" ADD " + quotedName(field) +
+                          u" date"}),
+                  "SQL Queued.");
+      }
       ASSERT_TRUE(idle());
 
       EXPECT_EQ(answer(&TOExistsFunctionCallback, {table}), "1");

@@ -317,25 +317,25 @@ TEST_F(SQLFindHostTest, AddTableThenAddFieldWhileQueued) {
   EXPECT_EQ(show(rows), "[Ida,1990-05-06]");
 }
 
-// Two additions of one new table before the queue runs both answer success; the second item
-// records the host's refusal.
+// A second addition of one new table before the queue runs is refused at once: the table
+// waits in the queue already. The one item runs, and the host makes the table.
 TEST_F(SQLFindHostTest, SameTableAddedTwiceWhileQueued) {
   RyxVariableArray columns;
   columns.addStringVariable(u"Name"_uc, u"varchar"_uc, false);
   ASSERT_EQ(sqlAddTable(*environment_, u""_uc, u"Twice"_uc, columns, false), ucstring());
-  ASSERT_EQ(sqlAddTable(*environment_, u""_uc, u"Twice"_uc, columns, false), ucstring());
+  EXPECT_EQ(sqlAddTable(*environment_, u""_uc, u"twice"_uc, columns, false),
+            u"A Table named \"twice\" already exists."_uc);
   EXPECT_TRUE(sqlProcessQueue(*environment_));
-  EXPECT_TRUE(sqlProcessQueue(*environment_));
+  EXPECT_FALSE(sqlProcessQueue(*environment_));
 
   RyxVariableList::const_iterator queue;
   ASSERT_TRUE(pluginConfig()->variableWithName(u"SQLQueue"_uc, queue));
   const RyxVariableList& items = queue->arrayValue().variableArray();
-  ASSERT_EQ(items.size(), 2u);
+  ASSERT_EQ(items.size(), 1u);
   RyxVariableList::const_iterator code;
   ASSERT_TRUE(items.front().arrayValue().variableWithName(u"resultCode"_uc, code));
   EXPECT_EQ(code->integerValue(), 0);
-  ASSERT_TRUE(items.back().arrayValue().variableWithName(u"resultCode"_uc, code));
-  EXPECT_NE(code->integerValue(), 0);
+  EXPECT_TRUE(sqlTableExists(*environment_, u""_uc, u"Twice"_uc));
 }
 
 }  // namespace

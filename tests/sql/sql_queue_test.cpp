@@ -203,6 +203,62 @@ TEST(SQLQueryIsSchemaChangeSQLTest, Table) {
   }
 }
 
+// --- What a schema change makes or removes ------------------------------------------------------
+
+// "kind table [fields] >newName", or "other".
+std::string describe(const SQLSchemaChange& change) {
+  using Kind = SQLSchemaChange::Kind;
+  const char* kinds[] = {"other", "create", "drop", "rename", "add", "dropfield", "renamefield"};
+  std::string out = kinds[static_cast<int>(change.kind)];
+  if (change.kind == Kind::Other) return out;
+  out += " " + utf8(change.table) + " [";
+  for (const ucstring& field : change.fields) out += (out.back() == '[' ? "" : ",") + utf8(field);
+  out += "]";
+  if (!change.newName.empty()) out += " >" + utf8(change.newName);
+  return out;
+}
+
+TEST(SQLSchemaChangeOfSQLTest, Table) {
+  const struct {
+    const char16_t* sql;
+    const char* change;
+  } cases[] = {
+      // As the schema functions write them.
+      {u"CREATE TABLE \"Notes\" (\"Title\" varchar, \"Due\" date global)",
+       "create Notes [Title,Due]"},
+      {u"DROP TABLE \"Notes\"", "drop Notes []"},
+      {u"ALTER TABLE \"Notes\" ADD \"Pages\" numeric global", "add Notes [Pages]"},
+      {u"ALTER TABLE \"Notes\" DROP \"Pages\"", "dropfield Notes [Pages]"},
+      // Doubled quotes, and what no bare name may hold, inside quotes.
+      {u"CREATE TABLE \"a\"\"b\" (\"c,d\" varchar, \"e(f\" date)", "create a\"b [c,d,e(f]"},
+      {u"ALTER TABLE \"x y\" ADD \"it's\" varchar", "add x y [it's]"},
+      // By hand, in any letter case, with bare names, COLUMN, lengths and options.
+      {u"create table Notes (Title varchar(20) NOT NULL, Due date DEFAULT ('a,b'), N numeric)",
+       "create Notes [Title,Due,N]"},
+      {u"  drop\ttable\nNotes;", "drop Notes []"},
+      {u"alter table Notes add column Pages numeric", "add Notes [Pages]"},
+      {u"ALTER TABLE Notes DROP COLUMN \"Pages\"", "dropfield Notes [Pages]"},
+      {u"ALTER TABLE Notes RENAME TO Memos", "rename Notes [] >Memos"},
+      {u"ALTER TABLE Notes RENAME COLUMN Due TO \"Due Date\"", "renamefield Notes [Due] >Due Date"},
+      // Nothing a table or field check needs, or nothing that can be read.
+      {u"CREATE INDEX ON \"Notes\".\"Title\"", "other"},
+      {u"DROP INDEX ON Notes (Title)", "other"},
+      {u"ALTER TABLE Notes ALTER Due SET DEFAULT CURRENT_DATE", "other"},
+      {u"CREATE TABLE \"Notes\" ()", "other"},
+      {u"CREATE TABLE \"Notes\" (\"Title\" varchar", "other"},
+      {u"CREATE TABLE \"Notes (\"Title\" varchar)", "other"},
+      {u"DROPTABLE Notes", "other"},
+      {u"ALTER TABLE Notes ADD", "other"},
+      {u"ALTER TABLE (Notes) ADD x", "other"},
+      {u"SELECT * FROM Notes", "other"},
+      {u"", "other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8(uc(c.sql)));
+    EXPECT_EQ(describe(sqlSchemaChangeOfSQL(uc(c.sql))), c.change);
+  }
+}
+
 // --- Queueing ----------------------------------------------------------------------------------
 
 TEST_F(SQLQueueTest, AQueuedStatementIsOnePendingItemWithItsNameAndFields) {
@@ -348,6 +404,42 @@ TEST_F(SQLQueueTest, NeedsProcessingLooksAtTheNewestItemOnly) {
 }
 
 // --- Processing at idle ------------------------------------------------------------------------
+
+// What waits for idle time: the pending items after the newest complete one, with their files.
+TEST_F(SQLQueueTest, WaitingChangesAreThoseIdleTimeIsStillToRun) {
+  const auto add = [](const char16_t* sql, const char16_t* file) {
+    ASSERT_EQ(utf8(sqlAddToQueue(uc(sql), uc(file), RyxVariableArray(), nullptr)), "");
+  };
+  const auto waiting = [] {
+    std::vector<std::string> out;
+    std::vector<SQLSchemaChange> changes{SQLSchemaChange()};
+    EXPECT_EQ(utf8(sqlWaitingSchemaChanges(&changes)), "");
+    for (const SQLSchemaChange& change : changes)
+      out.push_back(utf8(change.fileName) + ": " + describe(change));
+    return out;
+  };
+  EXPECT_TRUE(waiting().empty());
+  add(u"CREATE TABLE \"Passed\" (\"a\" varchar)", u"");  // pending, but never to run
+  add(u"DROP TABLE \"Ran\"", u"");
+  add(u"CREATE TABLE \"A\" (\"a\" varchar)", u"");
+  add(u"CREATE INDEX ON \"A\".\"a\"", u"");
+  add(u"ALTER TABLE \"B\" ADD \"b\" date", u"Sales");
+  add(u"SELECT DROP FROM TABLEX", u"");
+  add(u"ALTER TABLE \"A\" DROP \"a\"", u"Notes");
+  markComplete(1);
+  const std::vector<std::string> all = {": create A [a]", "Sales: add B [b]",
+                                        "Notes: dropfield A [a]"};
+  EXPECT_EQ(waiting(), all);
+  // Once run, a statement waits no more.
+  ASSERT_TRUE(sqlProcessQueue(*environment_));
+  EXPECT_EQ(waiting(), std::vector<std::string>(all.begin() + 1, all.end()));
+
+  installStore(false);
+  std::vector<SQLSchemaChange> changes{SQLSchemaChange()};
+  EXPECT_EQ(utf8(sqlWaitingSchemaChanges(&changes)),
+            "Could not get SQLQueue Config Var: Plugin Config Variable not found.");
+  EXPECT_TRUE(changes.empty());
+}
 
 TEST_F(SQLQueueTest, AnEmptyQueueRunsNothing) {
   EXPECT_FALSE(sqlProcessQueue(*environment_));

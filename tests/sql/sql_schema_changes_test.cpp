@@ -9,12 +9,15 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log/DebugLog.h"
+#include "core/threads/RyxLock.h"
 #include "core/fileref_fixture.h"
 #include "frame/PluginConfig.h"
 #include "sdk/HostControl.h"
+#include "sql/SQLQueue.h"
 #include "sql/SQLSchemaChanges.h"
 #include "support/text.h"
 
@@ -104,6 +107,9 @@ class SQLSchemaChangesTest : public ::testing::Test {
     installStore(true);
   }
   void TearDown() override {
+    ryxhost::setHostEngine(nullptr);
+    setRyxMultiThreaded(false);
+    destroyPluginConfigLock();
     setPluginConfig(nullptr);
     setPluginHostFacts(0, 0, u""_uc);
     environment_.reset();
@@ -133,10 +139,16 @@ class SQLSchemaChangesTest : public ::testing::Test {
     std::vector<std::string> requests;
     std::vector<std::string> queued;
   };
+  // Statements already waiting in the queue: the statement and its file.
+  using Waiting = std::vector<std::pair<const char16_t*, const char16_t*>>;
+
   Outcome run(const Operation& operation, bool executeNow, const std::vector<SQLAnswer>& answers,
-              const std::vector<ryxhost::EvalAnswer>& evaluations = {}) {
+              const std::vector<ryxhost::EvalAnswer>& evaluations = {},
+              const Waiting& waiting = {}) {
     engine().reset();
     installStore(true);
+    for (const auto& [sql, file] : waiting)
+      EXPECT_EQ(show(sqlAddToQueue(uc(sql), uc(file), RyxVariableArray(), nullptr)), "");
     for (std::size_t i = 0; i < answers.size(); ++i) engine().answerSQL(i + 1, answers[i]);
     for (std::size_t i = 0; i < evaluations.size(); ++i)
       engine().answerEvaluation(i + 1, evaluations[i]);
@@ -296,8 +308,163 @@ TEST_F(SQLSchemaChangesTest, RemoveField) {
   expectCases(cases);
 }
 
+// A table or field that a statement waiting in the queue makes is there already for a second
+// change that would make it, which is refused at once, names compared with a-z folded; one
+// that a waiting statement drops is not. The file is the item's: named, or the calling one,
+// whose name the host is asked for only when it decides. Removals keep to the catalog.
+TEST_F(SQLSchemaChangesTest, WhatWaitsInTheQueueCountsForTheAddingChecks) {
+  const RyxVariableArray definitions = columns({{u"B", u"numeric"}});
+  const auto addTableIn = [&](const char16_t* file, const char16_t* table) -> Operation {
+    return [=](const fmx::ExprEnv& env, bool now) {
+      return sqlAddTable(env, uc(file), uc(table), definitions, now);
+    };
+  };
+  const auto addFieldIn = [](const char16_t* file, const char16_t* table, const char16_t* field,
+                             bool skipTableCheck) -> Operation {
+    return [=](const fmx::ExprEnv& env, bool now) {
+      return sqlAddField(env, uc(file), uc(table), uc(field), u"date"_uc, skipTableCheck, now);
+    };
+  };
+  const auto fileName = [](const char16_t* name) {
+    return ryxhost::EvalAnswer{0, HostValue::fromText(name)};
+  };
+  const char16_t* const createT = u"CREATE TABLE \"T\" (\"A\" varchar)";
+  const char16_t* const dropT = u"DROP TABLE \"T\"";
+  const char16_t* const addZ = u"ALTER TABLE \"Contacts\" ADD \"Z\" varchar";
+  const char16_t* const dropZ = u"ALTER TABLE \"Contacts\" DROP \"Z\"";
+  const std::string create = "CREATE TABLE \"t\" (\"B\" numeric)";
+  const std::string alter = "ALTER TABLE \"Contacts\" ADD \"z\" date";
+  const std::string alterNew = "ALTER TABLE \"T\" ADD \"a\" date";
+  const std::string tExists = "A Table named \" t \" already exists.";
+  const std::string zExists = "A Field named \"z\" already exists in \"Contacts\".";
+  const SQLAnswer none = tables({});
+  const SQLAnswer withT = tables({u"T"});
+  const SQLAnswer contacts = tables({u"Contacts"});
+  const struct {
+    const char* what;
+    Waiting waiting;
+    Operation operation;
+    bool executeNow;
+    std::vector<SQLAnswer> answers;
+    std::vector<ryxhost::EvalAnswer> evaluations;
+    std::string error;
+    Strings requests;
+    Strings queuedNow;  // this call's statements in the queue, after the waiting ones
+  } cases[] = {
+      // A second table of one name.
+      {"table waits", {{createT, u""}}, addTableIn(u"", u" t "), false, {none}, {}, tExists,
+       {"tables?"}, {}},
+      {"table made by hand waits", {{u"create table t (x int)", u""}}, addTableIn(u"", u" t "),
+       false, {none}, {}, tExists, {"tables?"}, {}},
+      {"table waits, and its drop", {{createT, u""}, {dropT, u""}}, addTableIn(u"", u"t"), false,
+       {none}, {}, "", {"tables?"}, {create}},
+      {"table there, its drop waits", {{dropT, u""}}, addTableIn(u"", u"t"), false, {withT}, {},
+       "", {"tables?"}, {create}},
+      {"table there, renamed away", {{u"ALTER TABLE T RENAME TO U", u""}}, addTableIn(u"", u"t"),
+       false, {withT}, {}, "", {"tables?"}, {create}},
+      {"table there, dropped and made again", {{dropT, u""}, {createT, u""}},
+       addTableIn(u"", u" t "), false, {withT}, {}, tExists, {"tables?"}, {}},
+      {"table waits in another file", {{createT, u"Notes"}}, addTableIn(u"Sales", u"t"), false,
+       {none}, {}, "", {"tables?"}, {create}},
+      {"table waits in the file, named", {{createT, u"sales"}}, addTableIn(u" Sales ", u" t "),
+       false, {none}, {}, tExists, {"tables?"}, {}},
+      {"table waits in the calling file, named there", {{createT, u"Sales"}},
+       addTableIn(u"", u" t "), false, {none}, {fileName(u"sales")}, tExists, {"tables?"}, {}},
+      {"table waits in the calling file, named here", {{createT, u""}},
+       addTableIn(u"Sales", u" t "), false, {none}, {fileName(u"Sales")}, tExists, {"tables?"},
+       {}},
+      {"table waits in another file than the calling one", {{createT, u""}},
+       addTableIn(u"Notes", u"t"), false, {none}, {fileName(u"Sales")}, "", {"tables?"}, {create}},
+      {"another table waits", {{u"CREATE TABLE \"Tx\" (\"A\" varchar)", u"Sales"}},
+       addTableIn(u"", u"t"), false, {none}, {}, "", {"tables?"}, {create}},
+      {"table waits, made at once before it", {{createT, u""}}, addTableIn(u"", u"t"), true,
+       {none, accepted(), withT}, {}, "", {"tables?", create, "tables?"}, {}},
+      // A second field of one name.
+      {"field waits", {{addZ, u""}}, addFieldIn(u"", u"Contacts", u"z", false), false,
+       {contacts, field(false)}, {}, zExists, {"tables?", "field?"}, {}},
+      {"field waits, table check skipped", {{addZ, u""}}, addFieldIn(u"", u"Contacts", u"z", true),
+       false, {field(false)}, {}, zExists, {"field?"}, {}},
+      {"field waits, and its drop", {{addZ, u""}, {dropZ, u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false)}, {}, "",
+       {"tables?", "field?"}, {alter}},
+      {"field there, its drop waits", {{dropZ, u""}}, addFieldIn(u"", u"Contacts", u"z", false),
+       false, {contacts, field(true)}, {}, "", {"tables?", "field?"}, {alter}},
+      {"field there, renamed away", {{u"ALTER TABLE Contacts RENAME COLUMN z TO y", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(true)}, {}, "",
+       {"tables?", "field?"}, {alter}},
+      {"field there, its table dropped", {{u"DROP TABLE contacts", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(true)}, {}, "",
+       {"tables?", "field?"}, {alter}},
+      {"field in another table", {{u"ALTER TABLE \"Invoices\" ADD \"Z\" varchar", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false)}, {}, "",
+       {"tables?", "field?"}, {alter}},
+      {"field waits in another file", {{addZ, u"Notes"}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false)},
+       {fileName(u"Sales")}, "", {"tables?", "field?"}, {alter}},
+      {"field of a waiting table", {{createT, u""}}, addFieldIn(u"", u"T", u"a", true), false,
+       {field(false)}, {}, "A Field named \"a\" already exists in \"T\".", {"field?"}, {}},
+      {"another field of a waiting table", {{createT, u""}}, addFieldIn(u"", u"T", u"b", true),
+       false, {field(false)}, {}, "", {"field?"}, {"ALTER TABLE \"T\" ADD \"b\" date"}},
+      {"field of a table dropped and made again without it",
+       {{dropT, u""}, {u"CREATE TABLE T (b int)", u""}},
+       addFieldIn(u"", u"T", u"a", false), false, {withT, field(true)}, {}, "",
+       {"tables?", "field?"}, {alterNew}},
+      {"field of a table renamed into its name", {{u"ALTER TABLE U RENAME TO T", u""}},
+       addFieldIn(u"", u"T", u"a", true), false, {field(false)}, {}, "", {"field?"}, {alterNew}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome outcome = run(c.operation, c.executeNow, c.answers, c.evaluations, c.waiting);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.requests, c.requests);
+    Strings expected;
+    for (const auto& waiting : c.waiting) expected.push_back(show(uc(waiting.first)));
+    expected.insert(expected.end(), c.queuedNow.begin(), c.queuedNow.end());
+    EXPECT_EQ(outcome.queued, expected);
+    EXPECT_EQ(engine().calculations(),
+              std::vector<std::u16string>(c.evaluations.size(), u"Get(FileName)"));
+  }
+}
+
+// Answers every request; the calculation of the calling file's name, which comes between the
+// reading of the queue and the queueing of the change, also records whether another thread
+// could have the configuration lock then.
+class LockProbeEngine final : public ryxhost::HostEngine {
+ public:
+  SQLAnswer executeSQL(const ryxhost::SQLRequest&) override { return SQLAnswer{}; }
+  ryxhost::EvalAnswer evaluate(const ryxhost::EvalRequest&) override {
+    std::thread other([this] {
+      lockSeenByOthers = show(lockPluginConfigLock(0));
+      if (lockSeenByOthers.empty()) unlockPluginConfigLock();
+    });
+    other.join();
+    return {0, HostValue::fromText(u"Notes")};
+  }
+  std::string lockSeenByOthers = "(not asked)";
+};
+
+// No other call can queue a change between this one's look at the queue and its own item: the
+// configuration lock is held from the one to the other, and free afterwards.
+TEST_F(SQLSchemaChangesTest, NothingComesBetweenTheLookAtTheQueueAndTheQueueing) {
+  setRyxMultiThreaded(true);
+  createPluginConfigLock();
+  ASSERT_EQ(show(sqlAddToQueue(u"CREATE TABLE \"T\" (\"A\" varchar)"_uc, u"Sales"_uc,
+                               RyxVariableArray(), nullptr)),
+            "");
+  auto probe = std::make_shared<LockProbeEngine>();
+  ryxhost::setHostEngine(probe);
+  EXPECT_EQ(show(sqlAddTable(*environment_, u""_uc, u"T"_uc, columns({{u"B", u"date"}}), false)),
+            "");
+  EXPECT_EQ(probe->lockSeenByOthers, "Timed out trying to get Plugin Config Lock.");
+  EXPECT_EQ(show(lockPluginConfigLock(0)), "");
+  unlockPluginConfigLock();
+  EXPECT_EQ(queued(), (Strings{"CREATE TABLE \"T\" (\"A\" varchar)",
+                               "CREATE TABLE \"T\" (\"B\" date)"}));
+}
+
 // When the catalog of a file the caller named cannot be read, the host's list of open files
-// tells whether that file is open; only then, and only for the adding operations.
+// tells whether that file is open. The removal of a field with both checks skipped asks that
+// list for a named file, having asked the catalog nothing.
 TEST_F(SQLSchemaChangesTest, AFileThatIsNotOpenTakesNoChange) {
   const auto open = [](const char16_t* names) {
     return ryxhost::EvalAnswer{0, HostValue::fromText(names)};
@@ -314,8 +481,22 @@ TEST_F(SQLSchemaChangesTest, AFileThatIsNotOpenTakesNoChange) {
       return sqlAddField(env, uc(file), u"People"_uc, u"Born"_uc, u"date"_uc, skipTableCheck, now);
     };
   };
+  const auto removeTableIn = [](const char16_t* file) -> Operation {
+    return [=](const fmx::ExprEnv& env, bool now) {
+      return sqlRemoveTable(env, uc(file), u"People"_uc, now);
+    };
+  };
+  const auto removeFieldIn = [](const char16_t* file, bool skipTableCheck,
+                                bool skipFieldCheck) -> Operation {
+    return [=](const fmx::ExprEnv& env, bool now) {
+      return sqlRemoveField(env, uc(file), u"People"_uc, u"Born"_uc, skipTableCheck,
+                            skipFieldCheck, now);
+    };
+  };
   const std::string create = "CREATE TABLE \"People\" (\"a\" varchar)";
   const std::string alter = "ALTER TABLE \"People\" ADD \"Born\" date";
+  const std::string drop = "DROP TABLE \"People\"";
+  const std::string dropField = "ALTER TABLE \"People\" DROP \"Born\"";
   const struct {
     const char* what;
     Operation operation;
@@ -344,6 +525,33 @@ TEST_F(SQLSchemaChangesTest, AFileThatIsNotOpenTakesNoChange) {
        {open(u"Notes")}, "", {"field?"}, 1, {alter}},
       {"field, catalog read", addFieldIn(u"Notes", false), {tables({u"People"}), field(false)}, {},
        "", {"tables?", "field?"}, 0, {alter}},
+      {"drop table, not open", removeTableIn(u" Nofile "), {refused()}, {open(u"Sales")},
+       "A File named \" Nofile \" is not open.", {"tables?"}, 1, {}},
+      {"drop table, open", removeTableIn(u"notes"), {refused()}, {open(u"Notes")},
+       "A Table named \"People\" does not exist.", {"tables?"}, 1, {}},
+      {"drop table, the calling file", removeTableIn(u""), {refused()}, {},
+       "A Table named \"People\" does not exist.", {"tables?"}, 0, {}},
+      {"drop table, catalog read", removeTableIn(u"Notes"), {tables({u"People"})}, {}, "",
+       {"tables?"}, 0, {drop}},
+      {"drop field, not open", removeFieldIn(u"Nofile", false, false), {refused()},
+       {open(u"Sales")}, "A File named \"Nofile\" is not open.", {"tables?"}, 1, {}},
+      {"drop field, table check skipped, not open", removeFieldIn(u"Nofile", true, false),
+       {refused()}, {open(u"Sales")}, "A File named \"Nofile\" is not open.", {"field?"}, 1, {}},
+      {"drop field, table check skipped, open", removeFieldIn(u"Notes", true, false), {refused()},
+       {open(u"Notes")}, "A Field named \"Born\" does not exist in \"People\".", {"field?"}, 1,
+       {}},
+      {"drop field, field check skipped, not open", removeFieldIn(u"Nofile", false, true),
+       {refused()}, {open(u"Sales")}, "A File named \"Nofile\" is not open.", {"tables?"}, 1, {}},
+      {"drop field, both checks skipped, not open", removeFieldIn(u"Nofile", true, true), {},
+       {open(u"Sales")}, "A File named \"Nofile\" is not open.", {}, 1, {}},
+      {"drop field, both checks skipped, open", removeFieldIn(u"Notes", true, true), {},
+       {open(u"Sales\rNotes")}, "", {}, 1, {dropField}},
+      {"drop field, both checks skipped, open list unknown", removeFieldIn(u"Nofile", true, true),
+       {}, {unknown}, "", {}, 1, {dropField}},
+      {"drop field, both checks skipped, the calling file", removeFieldIn(u"", true, true), {}, {},
+       "", {}, 0, {dropField}},
+      {"drop field, catalog read", removeFieldIn(u"Notes", false, false),
+       {tables({u"People"}), field(true)}, {}, "", {"tables?", "field?"}, 0, {dropField}},
   };
   for (const auto& c : cases) {
     const Outcome outcome = run(c.operation, false, c.answers, c.evaluations);
@@ -391,6 +599,21 @@ TEST_F(SQLSchemaChangesTest, QueueThatCannotTakeTheStatement) {
       sqlAddTable(*environment_, u""_uc, u"People"_uc, columns({{u"a", u"varchar"}}), false);
   EXPECT_EQ(show(error).rfind("Error Adding Table: Error Adding to SQL Queue: ", 0), 0u)
       << show(error);
+
+  // Nor is a queue whose waiting statements cannot be read: nothing is put into it.
+  installStore(true);
+  setRyxMultiThreaded(true);
+  const std::string noLock =
+      "Error Adding to SQL Queue: Could not get Plugin Config Lock: Plugin Config Lock not "
+      "created.";
+  engine().answerSQL(2, tables({}));
+  EXPECT_EQ(show(sqlAddTable(*environment_, u""_uc, u"People"_uc, columns({{u"a", u"varchar"}}),
+                             false)),
+            "Error Adding Table: " + noLock);
+  EXPECT_EQ(show(sqlAddField(*environment_, u""_uc, u"People"_uc, u"Born"_uc, u"date"_uc, true,
+                             false)),
+            "Error Adding Field: " + noLock);
+  EXPECT_TRUE(queued().empty());
 }
 
 // Older hosts run the change at once, and confirm it through the evaluator's catalog.
