@@ -5,10 +5,15 @@
 // requests (SQL and calculations) per call. The plug-in is loaded from its bundle with dlopen
 // and started as in the host, with a temporary HOME, on a solution whose table "People" holds
 // 10,000 rows.
+//
+// What writing to a file costs: 1,000 AddRecord calls on the solution's file beside the same
+// calls on a file held in memory, and RyxTavrel_RemoveRecordByFind of 24,576 matches beside one
+// DELETE of the same rows through RyxTavrel_ExecuteSQL, both on the file, in one run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +32,8 @@
 namespace {
 
 constexpr int kRows = 10000;
+constexpr int kDoomedRows = 24576;
+constexpr char kMemoryFile[] = "BenchMemory";
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
@@ -86,6 +93,7 @@ class StartedPlugin {
 
   ryxhost::SqliteEngine& engine() { return *engine_; }
   CountingEngine& counting() { return *counting_; }
+  hostdb::File& file() { return *engine_->file("Bench"); }
   const fmx::ExprEnv& environment() { return *environment_; }
 
   void savePreferences() { savePreferencesNow(*environment_); }
@@ -115,10 +123,12 @@ class StartedPlugin {
         status = file->executeSQLText(
             R"(CREATE TABLE "People" ("Name" varchar, "City" varchar, "Credit" numeric, "Born" date))",
             {}, ",", "\r", &ignored);
-      if (file && status.ok())
-        status = file->executeSQLText(
-            R"(CREATE TABLE "Added" ("Name" varchar, "City" varchar, "Credit" numeric))", {}, ",",
-            "\r", &ignored);
+      if (file && status.ok()) status = createAdded(*file);
+      for (const char* table : {"Doomed", "Source"})
+        if (file && status.ok())
+          status = file->executeSQLText(
+              std::string("CREATE TABLE \"") + table + R"(" ("Kind" varchar, "Name" varchar))", {},
+              ",", "\r", &ignored);
       if (!file || !status.ok()) fail("setup: " + status.message);
     }
     sqlite3* db = nullptr;
@@ -127,15 +137,31 @@ class StartedPlugin {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     const std::string error = insertPeople(db, "People", kRows);
     if (!error.empty()) fail(error);
+    const std::string source = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                               std::to_string(kDoomedRows) +
+                               ") INSERT INTO \"Source\" (\"Kind\", \"Name\") SELECT 'x', 'Row ' || i FROM n";
+    if (sqlite3_exec(db, source.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("source rows");
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
 
     hostdb::Status status;
     engine_ = ryxhost::openSolution({path}, &status);
     if (!engine_) fail("open solution: " + status.message);
+    // The same table in a file held in memory, open beside the solution's.
+    std::shared_ptr<hostdb::File> memory = hostdb::File::create("", kMemoryFile, &status);
+    if (memory && status.ok()) status = createAdded(*memory);
+    if (memory && status.ok()) status = engine_->addFile(memory);
+    if (!memory || !status.ok()) fail("memory file: " + status.message);
     counting_ = std::make_shared<CountingEngine>(engine_);
     ryxhost::setHostEngine(counting_);
     environment_ = ryxhost::newEnvironment(1);
+  }
+
+  static hostdb::Status createAdded(hostdb::File& file) {
+    std::string ignored;
+    return file.executeSQLText(
+        R"(CREATE TABLE "Added" ("Name" varchar, "City" varchar, "Credit" numeric))", {}, ",", "\r",
+        &ignored);
   }
 
   LoadedPlugin plugin_;
@@ -207,5 +233,94 @@ void BM_AddRecordHostCalls(benchmark::State& state) {
   evaluate(state, u"Bench_HostSQL", 0, u"");
 }
 BENCHMARK(BM_AddRecordHostCalls)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+using Clock = std::chrono::steady_clock;
+
+double milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// `calculation` evaluated `times` times in the front file `front`: the time it took and the
+// last answer.
+Clock::duration timeCalls(const std::string& front, const std::u16string& calculation, int times,
+                          std::u16string* answer) {
+  StartedPlugin& plugin = StartedPlugin::get();
+  if (!plugin.engine().setFrontFile(front).ok()) fail("no file " + front);
+  ryxhost::HostValue value;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < times; ++i) plugin.engine().evaluate(plugin.environment(), calculation, &value);
+  const Clock::duration took = Clock::now() - start;
+  if (!plugin.engine().setFrontFile("Bench").ok()) fail("no file Bench");
+  *answer = value.text;
+  return took;
+}
+
+// 1,000 AddRecord calls on the solution's file, then the same 1,000 in memory.
+void BM_AddRecordFileVersusMemory(benchmark::State& state) {
+  StartedPlugin::get().savePreferences();
+  Clock::duration onFile{};
+  Clock::duration inMemory{};
+  std::u16string fileAnswer;
+  std::u16string memoryAnswer;
+  for (auto _ : state) {
+    onFile += timeCalls("Bench", kAdd, 1000, &fileAnswer);
+    inMemory += timeCalls(kMemoryFile, kAdd, 1000, &memoryAnswer);
+  }
+  if (fileAnswer != u"A record was added to \"Added\"." || memoryAnswer != fileAnswer)
+    state.SkipWithError("unexpected result");
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["file_ms"] = milliseconds(onFile) / runs;
+  state.counters["memory_ms"] = milliseconds(inMemory) / runs;
+  state.counters["ratio"] = milliseconds(onFile) / milliseconds(inMemory);
+}
+BENCHMARK(BM_AddRecordFileVersusMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Fills "Doomed" with its 24,576 rows again, outside the time measured.
+void refillDoomed(benchmark::State& state) {
+  state.PauseTiming();
+  std::string ignored;
+  hostdb::Status status = StartedPlugin::get().file().executeSQLText(
+      R"(INSERT INTO "Doomed" ("Kind", "Name") SELECT "Kind", "Name" FROM "Source")", {}, ",", "\r",
+      &ignored);
+  if (!status.ok()) fail("refill: " + status.message);
+  state.ResumeTiming();
+}
+
+std::int64_t doomedLeft() {
+  std::string count;
+  StartedPlugin::get().file().executeSQLText(R"(SELECT COUNT(*) FROM "Doomed")", {}, ",", "\r",
+                                             &count);
+  return std::stoll(count);
+}
+
+// RemoveRecordByFind of every row of "Doomed", then one DELETE of the same rows through the
+// plug-in's ExecuteSQL, each on rows put back before it.
+void BM_RemoveByFindVersusOneDelete(benchmark::State& state) {
+  StartedPlugin::get().savePreferences();
+  const std::u16string remove = u"RyxTavrel_RemoveRecordByFind( \"Doomed\" ; \"Kind=x\" ; 1 )";
+  const std::u16string oneDelete =
+      u"RyxTavrel_ExecuteSQL( \"DELETE FROM \\\"Doomed\\\" WHERE \\\"Kind\\\" = 'x'\" )";
+  Clock::duration removing{};
+  Clock::duration deleting{};
+  std::u16string removeAnswer;
+  std::u16string deleteAnswer;
+  bool emptied = true;
+  for (auto _ : state) {
+    refillDoomed(state);
+    removing += timeCalls("Bench", remove, 1, &removeAnswer);
+    emptied = emptied && doomedLeft() == 0;
+    refillDoomed(state);
+    deleting += timeCalls("Bench", oneDelete, 1, &deleteAnswer);
+    emptied = emptied && doomedLeft() == 0;
+  }
+  if (!emptied || removeAnswer != u"One or more records were removed from \"Doomed\"." ||
+      !deleteAnswer.empty())
+    state.SkipWithError("unexpected result");
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["remove_ms"] = milliseconds(removing) / runs;
+  state.counters["delete_ms"] = milliseconds(deleting) / runs;
+  state.counters["ratio"] = milliseconds(removing) / milliseconds(deleting);
+}
+BENCHMARK(BM_RemoveByFindVersusOneDelete)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

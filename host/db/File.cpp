@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include "db/Evaluator.h"
+#include "db/RecordIdChain.h"
 #include "db/SqlFunctions.h"
 #include "db/SqlTokens.h"
 #include "db/SqlTranslator.h"
@@ -357,6 +358,20 @@ struct File::Impl {
     sqlite3_busy_timeout(db, 5000);
     if (!installSqlFunctions(db, &clock)) return Status::failure(errors::kSqlError, "The host's SQL functions cannot be installed.");
     return Status::success();
+  }
+
+  // A file on disk keeps its changes in a write-ahead log, synced when the log is copied back
+  // into the file rather than at every statement. SQLite's documentation of PRAGMA synchronous
+  // (https://www.sqlite.org/pragma.html#pragma_synchronous): "WAL mode is always consistent
+  // with synchronous=NORMAL", and "transactions are durable across application crashes
+  // regardless of the synchronous setting or journal mode"; only a power loss or a system crash
+  // may take back the last commits, and never half of one (https://www.sqlite.org/wal.html).
+  // Where the log cannot be kept (a file opened read-only, a file system without the shared
+  // memory it needs), the file keeps the rollback journal and its sync at every change.
+  // Called once the file is known to be one of this host's: switching writes the file's header.
+  void useWriteAheadLog() {
+    Stmt mode(db, "PRAGMA journal_mode = WAL");
+    if (mode.step() == SQLITE_ROW && mode.text(0) == "wal") exec("PRAGMA synchronous = NORMAL");
   }
 
   // The connection's own catalog views, once the file is known to be one of this host's.
@@ -912,11 +927,45 @@ struct File::Impl {
     return Status::success();
   }
 
+  // The prepared statement of a chain of record ids (db/RecordIdChain.h), kept under a key that
+  // no statement of the general road has: none of those begins with "ids:". False when the
+  // chain's statement cannot be prepared so; the statement then runs as it was written.
+  bool prepareChain(const RecordIdChain& chain, Cached*& out) {
+    const std::string key = "ids:" + chain.statement;
+    if (auto it = cache.find(key); it != cache.end()) {
+      out = &it->second;
+      return true;
+    }
+    Translation t;
+    if (!translateStatement(*model, chain.statement, t).ok() || t.kind == Translation::Kind::ddl ||
+        !readIdsFromParameter(chain, &t.sql)) {
+      return false;
+    }
+    Cached cached;
+    if (sqlite3_prepare_v3(db, t.sql.c_str(), static_cast<int>(t.sql.size()), SQLITE_PREPARE_PERSISTENT, &cached.stmt, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_finalize(cached.stmt);
+      return false;
+    }
+    for (int c = 0; c < sqlite3_column_count(cached.stmt); ++c) {
+      cached.kinds.push_back(columnKindOf(sqlite3_column_decltype(cached.stmt, c)));
+    }
+    if (cache.size() >= kStatementCacheSize) clearCache();
+    out = &cache.emplace(key, cached).first->second;
+    return true;
+  }
+
   template <typename RowSink>
   Status execute(std::string_view sql, const std::vector<Value>& parameters, RowSink&& onRow) {
     std::lock_guard lock(mutex);
     Cached* cached = nullptr;
     bool ranDdl = false;
+    RecordIdChain chain;
+    if (parameters.empty() && findRecordIdChain(sql, chain) && prepareChain(chain, cached)) {
+      sqlite3_stmt* stmt = cached->stmt;
+      sqlite3_bind_text(stmt, 1, chain.ids.data(), static_cast<int>(chain.ids.size()), SQLITE_STATIC);
+      return stepAll(stmt, cached->kinds, onRow);
+    }
     if (Status s = prepare(sql, cached, ranDdl); !s.ok() || ranDdl) return s;
     sqlite3_stmt* stmt = cached->stmt;
     int wanted = sqlite3_bind_parameter_count(stmt);
@@ -925,8 +974,13 @@ struct File::Impl {
                                                     std::to_string(parameters.size()) + " values were given.");
     }
     for (int i = 0; i < wanted; ++i) bindValue(stmt, i + 1, parameters[static_cast<size_t>(i)]);
+    return stepAll(stmt, cached->kinds, onRow);
+  }
+
+  template <typename RowSink>
+  Status stepAll(sqlite3_stmt* stmt, const std::vector<ColumnKind>& kinds, RowSink&& onRow) {
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(stmt, cached->kinds);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(stmt, kinds);
     Status result = rc == SQLITE_DONE ? Status::success() : sqliteFailure(sqlite3_errmsg(db));
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
@@ -953,6 +1007,7 @@ std::unique_ptr<File> File::create(const std::string& path, const std::string& n
   std::string fileName = name;
   if (fileName.empty()) fileName = path.empty() ? "Untitled" : std::filesystem::path(path).stem().string();
   std::string hostPath = path.empty() ? std::string() : "file:" + std::filesystem::absolute(path, ec).string();
+  if (!path.empty()) impl->useWriteAheadLog();
   if (st = impl->exec("BEGIN"); st.ok()) {
     st = impl->initializeMetadata(fileName, hostPath);
     if (st.ok()) {
@@ -987,6 +1042,7 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
       return nullptr;
     }
   }
+  impl->useWriteAheadLog();
   // Files from before ROWMODID was kept get its table; their records count from 0.
   if (st = impl->exec(kRecordModsSchema); !st.ok()) return nullptr;
   if (st = impl->loadModel(); !st.ok()) return nullptr;

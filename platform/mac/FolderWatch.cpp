@@ -1,6 +1,7 @@
 #include "FolderWatch.h"
 
 #include <sys/inotify.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,16 @@
 namespace {
 
 std::atomic<bool> gUnavailable{false};
+std::atomic<std::uint64_t (*)()> gClock{nullptr};
+
+// The coarse clock reads the kernel's last tick without a system call.
+std::uint64_t coarseNanoseconds() {
+  if (std::uint64_t (*clock)() = gClock.load(std::memory_order_relaxed)) return clock();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u +
+         static_cast<std::uint64_t>(now.tv_nsec);
+}
 
 // Giving an inotify instance back to the kernel waits for its readers to drain (milliseconds;
 // a kqueue closes at once), so disposed queues are kept for the next watch of the process.
@@ -34,45 +45,14 @@ struct FolderWatch {
   int queue = -1;
   std::vector<int> active;  // the kernel's numbers of the folders watched now
   bool broken = false;
+  bool asked = false;
+  std::uint64_t askedAt = 0;  // coarseNanoseconds() of the last question
 };
 
-FolderWatch* FolderWatchCreate() {
-  if (gUnavailable.load()) return nullptr;
-  int queue = -1;
-  {
-    std::lock_guard<std::mutex> lock(gSpareMutex);
-    if (!spareQueues().empty()) {
-      queue = spareQueues().back();
-      spareQueues().pop_back();
-    }
-  }
-  if (queue < 0) queue = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (queue < 0) return nullptr;
-  auto* watch = new FolderWatch{queue, {}, false};
-  FolderWatchChanged(watch);  // events of an earlier user's folders do not count
-  return watch;
-}
+namespace {
 
-bool FolderWatchAdd(FolderWatch* watch, const std::string& path) {
-  if (!watch || path.empty() || path.front() != '/') return false;
-  const std::string host = fileSystemHostPathForTesting(path);
-  const int added = inotify_add_watch(watch->queue, host.c_str(), kWatchedEvents);
-  if (added < 0) return false;
-  watch->active.push_back(added);
-  return true;
-}
-
-void FolderWatchClear(FolderWatch* watch) {
-  if (!watch) return;
-  // The kernel keeps its watches (taking one back waits for the kernel too, and adding the
-  // same folder again gives the same number back); only what counts changes.
-  watch->active.clear();
-  FolderWatchChanged(watch);  // what was queued is about folders no longer watched
-  watch->broken = false;
-}
-
-bool FolderWatchChanged(FolderWatch* watch) {
-  if (!watch || watch->broken) return true;
+// Reads everything the kernel queued; true when any of it counts.
+bool drainQueue(FolderWatch* watch) {
   alignas(inotify_event) char buffer[4096];
   bool changed = false;
   for (;;) {
@@ -96,6 +76,53 @@ bool FolderWatchChanged(FolderWatch* watch) {
   }
 }
 
+}  // namespace
+
+FolderWatch* FolderWatchCreate() {
+  if (gUnavailable.load()) return nullptr;
+  int queue = -1;
+  {
+    std::lock_guard<std::mutex> lock(gSpareMutex);
+    if (!spareQueues().empty()) {
+      queue = spareQueues().back();
+      spareQueues().pop_back();
+    }
+  }
+  if (queue < 0) queue = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (queue < 0) return nullptr;
+  auto* watch = new FolderWatch{queue, {}, false};
+  drainQueue(watch);  // events of an earlier user's folders do not count
+  return watch;
+}
+
+bool FolderWatchAdd(FolderWatch* watch, const std::string& path) {
+  if (!watch || path.empty() || path.front() != '/') return false;
+  const std::string host = fileSystemHostPathForTesting(path);
+  const int added = inotify_add_watch(watch->queue, host.c_str(), kWatchedEvents);
+  if (added < 0) return false;
+  watch->active.push_back(added);
+  return true;
+}
+
+void FolderWatchClear(FolderWatch* watch) {
+  if (!watch) return;
+  // The kernel keeps its watches (taking one back waits for the kernel too, and adding the
+  // same folder again gives the same number back); only what counts changes.
+  watch->active.clear();
+  drainQueue(watch);  // what was queued is about folders no longer watched
+  watch->broken = false;
+  // The questions stay spaced: the caller looks itself at the folders it adds next.
+}
+
+bool FolderWatchChanged(FolderWatch* watch) {
+  if (!watch || watch->broken) return true;
+  const std::uint64_t now = coarseNanoseconds();
+  if (watch->asked && now - watch->askedAt < kFolderWatchAskInterval) return false;
+  watch->asked = true;
+  watch->askedAt = now;
+  return drainQueue(watch);
+}
+
 void FolderWatchDispose(FolderWatch* watch) {
   if (!watch) return;
   FolderWatchClear(watch);
@@ -109,3 +136,5 @@ void FolderWatchDispose(FolderWatch* watch) {
 }
 
 void setFolderWatchUnavailableForTesting(bool unavailable) { gUnavailable.store(unavailable); }
+
+void setFolderWatchClockForTesting(std::uint64_t (*clock)()) { gClock.store(clock); }

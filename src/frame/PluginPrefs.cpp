@@ -73,6 +73,11 @@ void debugLine(unsigned line, const ucstring& message) {
   if (debugMode()) debugOutput(__FILE__, line, message, 0);
 }
 
+// A fixed message, made into a text only while debugging: the per-call check says one.
+void debugLine(unsigned line, const char16_t* message) {
+  if (debugMode()) debugOutput(__FILE__, line, ucstring(StrCat(message)), 0);
+}
+
 std::unique_ptr<FunctionDebug> traceScope(unsigned line, const char* function) {
   if (!debugMode()) return nullptr;
   return std::make_unique<FunctionDebug>(__FILE__, line, function);
@@ -372,7 +377,7 @@ bool PluginPrefs::needToLoad(bool force, RyxDateTime* reference, const DiskFacts
   if (seen) *seen = nullptr;
   // Whole local seconds, compared without making a date: this runs on every function call.
   if (ryxCurrentLocalSeconds() < static_cast<std::uint32_t>(lastCheckTime() + kCheckIntervalSeconds)) {
-    debugLine(__LINE__, ucstring(StrCat(kNoLoadTooSoon)));
+    debugLine(__LINE__, kNoLoadTooSoon);
     if (reference) *reference = RyxDateTime();
     return false;
   }
@@ -394,7 +399,7 @@ bool PluginPrefs::needToLoad(bool force, RyxDateTime* reference, const DiskFacts
   }
 
   const bool due = loadTime().seconds() < date.seconds();
-  if (!due) debugLine(__LINE__, ucstring(StrCat(kNoLoadUnchanged)));
+  if (!due) debugLine(__LINE__, kNoLoadUnchanged);
   if (reference) *reference = date;
   return due;
 }

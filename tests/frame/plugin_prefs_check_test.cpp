@@ -1,10 +1,18 @@
 // The look for a newer preferences file that every function call makes: the same answers
 // whether the kernel watches the folders or every look goes to the disk, and what it costs in
-// file-system calls, so that the per-call check cannot quietly grow back.
+// file-system calls, so that the per-call check cannot quietly grow back. Where the folders are
+// watched, the kernel is asked at most once in an interval of the watch's clock, which the
+// tests move themselves.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frame/PluginPrefs.h"
 #include "frame/frame_machine.h"
@@ -18,13 +26,25 @@ const std::string kMark = "\xEF\xBB\xBF";
 
 enum class Road { Watched, Plain };
 
+// The watch's clock: it moves only when a test moves it, or, while `stepping`, by a whole
+// interval at every reading, so that each call may ask the kernel.
+std::atomic<std::uint64_t> gWatchNow{1'000'000'000};
+std::atomic<bool> gWatchClockSteps{true};
+std::uint64_t watchClock() {
+  if (gWatchClockSteps.load()) return gWatchNow += kFolderWatchAskInterval;
+  return gWatchNow.load();
+}
+
 class PrefsCheckTest : public FrameMachine, public ::testing::WithParamInterface<Road> {
  protected:
   void SetUp() override {
     FrameMachine::SetUp();
     setFolderWatchUnavailableForTesting(GetParam() == Road::Plain);
+    gWatchClockSteps = true;
+    setFolderWatchClockForTesting(&watchClock);
   }
   void TearDown() override {
+    setFolderWatchClockForTesting(nullptr);
     setFolderWatchUnavailableForTesting(false);
     FrameMachine::TearDown();
   }
@@ -170,6 +190,62 @@ TEST_P(PrefsCheckTest, FileSystemCallsPerCall) {
   PluginPrefsEx fresh;
   fresh.load(true);
   EXPECT_EQ(callsFor(fresh, 50), 0u);
+}
+
+// Runs a command as a process of its own; true when it ended well.
+bool anotherProcessRuns(const std::vector<std::string>& command) {
+  std::vector<char*> arguments;
+  for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawnp(&child, arguments.front(), nullptr, nullptr, arguments.data(), environ) != 0)
+    return false;
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file another process writes or removes is seen by the next call where every look goes to
+// the disk; where the folders are watched, by the first call once the interval since the last
+// question to the kernel has passed, and not before.
+TEST_P(PrefsCheckTest, AFileAnotherProcessWritesIsSeenWithinTheInterval) {
+  const bool watched = GetParam() == Road::Watched;
+  const long long m = kMachineNow - 1000;
+  write(kPrefsFile, kMark + "a=1", m);
+  PluginPrefsEx prefs;
+  ASSERT_TRUE(prefs.load(true));
+  settle(prefs);
+  gWatchClockSteps = false;
+  prefs.load(false);  // the kernel was asked just now
+
+  struct Step {
+    const char* what;
+    std::string content;  // empty: the file is removed
+    long long fileDate;
+    std::string expected;
+  };
+  const Step steps[] = {
+      {"a newer file", "a=2", m + 50, "a=int:2"},
+      {"removed", "", 0, ""},
+      {"written again", "a=3", m + 80, "a=int:3"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::string before = describe(prefs.systemPrefs());
+    const std::string file = host(kPrefsFile);
+    if (step.content.empty())
+      ASSERT_TRUE(anotherProcessRuns({"rm", file}));
+    else
+      ASSERT_TRUE(anotherProcessRuns({"sh", "-c", "printf '%s' \"$1\" > \"$2\" && touch -d \"@$3\" \"$2\"",
+                                      "sh", kMark + step.content, file,
+                                      std::to_string(step.fileDate)}));
+    prefs.load(false);
+    gWatchNow += kFolderWatchAskInterval - 1;
+    prefs.load(false);
+    EXPECT_EQ(describe(prefs.systemPrefs()), watched ? before : step.expected);
+    gWatchNow += 1;
+    prefs.load(false);
+    EXPECT_EQ(describe(prefs.systemPrefs()), step.expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PrefsCheckTest, ::testing::Values(Road::Watched, Road::Plain),

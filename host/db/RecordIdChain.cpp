@@ -1,0 +1,145 @@
+#include "db/RecordIdChain.h"
+
+#include <vector>
+
+#include "db/SqlTokens.h"
+
+namespace hostdb::detail {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads the chain from its end towards its start; `at` is where the part not yet read ends.
+class BackwardReader {
+ public:
+  explicit BackwardReader(std::string_view sql) : sql_(sql), at_(sql.size()) {}
+
+  size_t at() const { return at_; }
+
+  // White space before `at`; true when there was some.
+  bool spaces() {
+    const size_t before = at_;
+    while (at_ > 0 && isSpace(sql_[at_ - 1])) --at_;
+    return at_ < before;
+  }
+  bool symbol(char c) {
+    if (at_ == 0 || sql_[at_ - 1] != c) return false;
+    --at_;
+    return true;
+  }
+  // The word (given in upper case) right before `at`, with white space before it.
+  bool word(std::string_view upper) {
+    if (at_ < upper.size() + 1) return false;
+    const size_t start = at_ - upper.size();
+    if (!equalNames(sql_.substr(start, upper.size()), upper) || !isSpace(sql_[start - 1])) return false;
+    at_ = start;
+    return true;
+  }
+  // 1 to 18 digits right before `at`: a number that any integer holds.
+  bool digits(std::string_view* out) {
+    size_t start = at_;
+    while (start > 0 && isDigit(sql_[start - 1])) --start;
+    if (start == at_ || at_ - start > 18) return false;
+    *out = sql_.substr(start, at_ - start);
+    at_ = start;
+    return true;
+  }
+
+ private:
+  std::string_view sql_;
+  size_t at_;
+};
+
+bool isTableName(const Token& t) { return t.kind == TokenKind::identifier || t.kind == TokenKind::quotedIdentifier; }
+
+// DELETE FROM t, SELECT c FROM t, or UPDATE t SET ... without a FROM of its own; balanced
+// parentheses, no parameter, and nothing after its last token (a comment) but white space.
+bool isChainablePrefix(std::string_view prefix) {
+  std::vector<Token> tokens;
+  if (!tokenizeSql(prefix, tokens).ok() || tokens.empty()) return false;
+  const Token& last = tokens.back();
+  for (size_t k = last.offset + last.text.size(); k < prefix.size(); ++k) {
+    if (!isSpace(prefix[k])) return false;
+  }
+  int depth = 0;
+  for (const Token& t : tokens) {
+    if (t.kind == TokenKind::parameter || isSymbol(t, ";")) return false;
+    if (isSymbol(t, "(")) ++depth;
+    if (isSymbol(t, ")") && --depth < 0) return false;
+  }
+  if (depth != 0) return false;
+  const size_t n = tokens.size();
+  if (isWord(tokens[0], "DELETE")) return n == 3 && isWord(tokens[1], "FROM") && isTableName(tokens[2]);
+  if (isWord(tokens[0], "SELECT")) {
+    return n == 4 && isTableName(tokens[1]) && isWord(tokens[2], "FROM") && isTableName(tokens[3]);
+  }
+  if (!isWord(tokens[0], "UPDATE") || n < 4 || !isTableName(tokens[1]) || !isWord(tokens[2], "SET")) return false;
+  depth = 0;
+  for (const Token& t : tokens) {
+    if (isSymbol(t, "(")) ++depth;
+    if (isSymbol(t, ")")) --depth;
+    if (depth == 0 && isWord(t, "FROM")) return false;
+  }
+  return true;
+}
+
+constexpr std::string_view kOneId = " = ?1";
+
+}  // namespace
+
+bool findRecordIdChain(std::string_view sql, RecordIdChain& out) {
+  BackwardReader reader(sql);
+  reader.spaces();
+  std::vector<std::string_view> ids;
+  std::string_view rowid;
+  for (;;) {
+    std::string_view id;
+    if (!reader.digits(&id)) return false;
+    reader.spaces();
+    if (!reader.symbol('=')) return false;
+    reader.spaces();
+    const size_t end = reader.at();
+    if (!reader.word("ROWID")) return false;
+    rowid = sql.substr(reader.at(), end - reader.at());
+    ids.push_back(id);
+    if (ids.size() > kMaxRecordIdChain) return false;
+    reader.spaces();
+    if (reader.word("OR")) {
+      if (!reader.spaces()) return false;
+      continue;
+    }
+    if (reader.word("WHERE")) break;
+    return false;
+  }
+  const std::string_view prefix = sql.substr(0, reader.at());
+  if (!isChainablePrefix(prefix)) return false;
+
+  out.rowid = std::string(rowid);
+  out.statement = std::string(prefix) + "WHERE " + out.rowid + " = ?";
+  out.ids = "[";
+  // Read from the end: the last id first.
+  for (size_t k = ids.size(); k-- > 0;) {
+    std::string_view id = ids[k];
+    // JSON writes no leading zeros; SQL reads them as nothing.
+    while (id.size() > 1 && id.front() == '0') id.remove_prefix(1);
+    if (out.ids.size() > 1) out.ids += ',';
+    out.ids += id;
+  }
+  out.ids += ']';
+  return true;
+}
+
+bool readIdsFromParameter(const RecordIdChain& chain, std::string* translated) {
+  const std::string condition = " WHERE " + chain.rowid + std::string(kOneId);
+  if (translated->size() < condition.size() ||
+      translated->compare(translated->size() - condition.size(), condition.size(), condition) != 0) {
+    return false;
+  }
+  translated->resize(translated->size() - kOneId.size());
+  *translated += " IN (SELECT value FROM json_each(?1))";
+  return true;
+}
+
+}  // namespace hostdb::detail

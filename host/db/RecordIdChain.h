@@ -1,0 +1,43 @@
+// A statement whose condition is a chain of record ids, "rowid=N or rowid=N ...", as a plug-in
+// writes one to change, remove or confirm a batch of records it found.
+//
+// SQLite reads such a chain as a tree as deep as the chain is long, and the translation reads
+// it token by token, so that a batch of a few hundred records costs far more than the records
+// themselves. The statement runs instead with the condition ROWID IN the ids, which come as one
+// parameter: the statement before the condition is translated and prepared once, and the ids
+// are only read. Both conditions hold for the same records, and a query of one column of one
+// table answers them in the same order (the order of their ids), so the answers are the same.
+//
+// Usage:
+//   RecordIdChain chain;
+//   if (findRecordIdChain(sql, chain)) {
+//     translate chain.statement; if (readIdsFromParameter(chain, &translated)) prepare it,
+//     bind chain.ids to ?1 and run it; on any failure run `sql` as it is
+//   }
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace hostdb::detail {
+
+// Longer chains run as written: SQLite refuses them past its expression depth.
+inline constexpr std::size_t kMaxRecordIdChain = 900;
+
+struct RecordIdChain {
+  std::string statement;  // the statement with the condition `rowid = ?` (rowid as written)
+  std::string rowid;      // the word rowid as the first term writes it
+  std::string ids;        // the ids as a JSON array, in the chain's order
+};
+
+// True when `sql` is DELETE FROM t, SELECT c FROM t, or UPDATE t SET ... (no FROM of its own),
+// with no parameter, followed by WHERE and 1 to kMaxRecordIdChain terms rowid = digits (18 at
+// most) joined by OR, and nothing after them but white space.
+bool findRecordIdChain(std::string_view sql, RecordIdChain& out);
+
+// Turns the translation of chain.statement into one that reads the ids from ?1; false when
+// the translation does not end in the condition as it was written.
+bool readIdsFromParameter(const RecordIdChain& chain, std::string* translated);
+
+}  // namespace hostdb::detail

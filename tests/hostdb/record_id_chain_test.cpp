@@ -1,0 +1,98 @@
+// Statements whose condition is a chain of record ids ("rowid=4 or rowid=2 ..."), which the
+// host runs with the ids read from one parameter: each answers, changes and fails exactly as
+// the same statement with its condition in parentheses, which SQLite reads as written.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "db/File.h"
+#include "db/Solution.h"
+
+namespace hostdb {
+namespace {
+
+std::string chainOf(int from, int to) {
+  std::string chain;
+  for (int id = from; id <= to; ++id) chain += (chain.empty() ? "rowid=" : " or rowid=") + std::to_string(id);
+  return chain;
+}
+
+class RecordIdChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Status status;
+    chained = createDemoSolution("", &status);
+    ASSERT_TRUE(chained) << status.message;
+    asWritten = createDemoSolution("", &status);
+    ASSERT_TRUE(asWritten) << status.message;
+  }
+
+  static std::string text(File& file, const std::string& sql) {
+    std::string out;
+    Status s = file.executeSQLText(sql, {}, ",", "\r", &out);
+    if (!s.ok()) return "ERROR " + std::to_string(s.code) + ": " + s.message;
+    return out;
+  }
+
+  // The answer of `statement` (its condition after the last " WHERE ") on one file, and the
+  // answer with the condition in parentheses on the other; then what both files hold.
+  void expectSame(const std::string& statement) {
+    SCOPED_TRACE(statement.substr(0, 120));
+    const size_t where = statement.rfind(" WHERE ");
+    ASSERT_NE(where, std::string::npos);
+    const std::string parenthesized = statement.substr(0, where + 7) + "(" + statement.substr(where + 7) + ")";
+    EXPECT_EQ(text(*chained, statement), text(*asWritten, parenthesized));
+    for (const char* table : {"Contacts", "Invoices"}) {
+      const std::string all = std::string("SELECT ROWID, ROWMODID, * FROM \"") + table + "\"";
+      EXPECT_EQ(text(*chained, all), text(*asWritten, all)) << table;
+    }
+  }
+
+  std::unique_ptr<File> chained;
+  std::unique_ptr<File> asWritten;
+};
+
+TEST_F(RecordIdChainTest, QueriesAnswerTheSameRowsInTheSameOrder) {
+  for (const std::string& statement : {
+           std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=4 or rowid=2 or rowid=4 or rowid=9"),
+           std::string("SELECT \"Name\" FROM \"Contacts\" WHERE ROWID = 3 OR RowId=0001"),
+           std::string("SELECT \"City\" FROM Contacts WHERE rowid=2"),
+           std::string("  SELECT rowid FROM \"Contacts\"\n WHERE rowid =\t1 or\n rowid= 3  "),
+           "SELECT rowid FROM \"Contacts\" WHERE " + chainOf(1, 900),
+           "SELECT rowid FROM \"Contacts\" WHERE " + chainOf(1, 901),
+           // As long as SQLite refuses it as written.
+           "SELECT rowid FROM \"Contacts\" WHERE " + chainOf(1, 1000),
+           std::string("SELECT rowid FROM \"Missing\" WHERE rowid=1 or rowid=2"),
+           std::string("SELECT \"Nothing\" FROM \"Contacts\" WHERE rowid=1 or rowid=2"),
+           std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=99999999999999999999"),
+           std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=1 or rowid=-2"),
+       }) {
+    expectSame(statement);
+  }
+}
+
+TEST_F(RecordIdChainTest, ChangesReachTheSameRecords) {
+  for (const std::string& statement : {
+           std::string("UPDATE \"Contacts\" SET \"City\" = 'Oslo', \"Credit\" = \"Credit\" + 1 WHERE rowid=3 or rowid=1 or rowid=7"),
+           std::string("UPDATE \"Contacts\" SET \"City\" = 'x WHERE rowid=1' WHERE rowid=2"),
+           std::string("UPDATE \"Contacts\" SET \"Born\" = DATE '2001-02-03' WHERE rowid=4"),
+           std::string("UPDATE \"Contacts\" SET \"Nothing\" = 1 WHERE rowid=1 or rowid=2"),
+           std::string("DELETE FROM \"Contacts\" WHERE rowid=2 or rowid=4 or rowid=2"),
+           std::string("DELETE FROM \"Invoices\" WHERE rowid=1"),
+       }) {
+    expectSame(statement);
+  }
+}
+
+// What only looks like a chain at its end runs as written: here a comment hides the
+// condition, so every record changes, as it always did.
+TEST_F(RecordIdChainTest, ACommentBeforeTheConditionHidesIt) {
+  EXPECT_EQ(text(*chained, "UPDATE \"Contacts\" SET \"City\" = 'Rome' -- WHERE rowid=1"), "");
+  EXPECT_EQ(text(*chained, "SELECT COUNT(*) FROM \"Contacts\" WHERE \"City\" = 'Rome'"), "4");
+  EXPECT_EQ(text(*chained, "DELETE FROM \"Contacts\" /* WHERE rowid=1 */ WHERE rowid=1"), "");
+  EXPECT_EQ(text(*chained, "SELECT COUNT(*) FROM \"Contacts\""), "3");
+}
+
+}  // namespace
+}  // namespace hostdb
