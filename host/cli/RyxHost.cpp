@@ -384,6 +384,8 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
     for (const SolutionFile& solution : options.solutions) files += " " + solution.path;
     std::cerr << "ryx-host: cannot open the solution" << files << ": " << status.message
               << " (error " << status.code << ")\n";
+    if (status.code == hostdb::errors::kFileMissing || status.code == hostdb::errors::kFileNotHostFile)
+      std::cerr << "ryx-host: --new-solution FILE makes a solution file, holding the demo solution\n";
   }
   return engine;
 }

@@ -871,6 +871,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"--api-version", "32768"}, 2, "--api-version takes a number from -32768 to 32767"},
         FailureCase{{"--api-version", "-99999999999999999999"}, 2, "--api-version takes a number"},
         FailureCase{{"--new-solution", "{FILE}"}, 1, "cannot make the solution", "someone's data"},
+        // An empty file is no solution; ryx-host says how to make one.
+        FailureCase{{"--solution", "{FILE}"},
+                    1,
+                    "is not a file of this host. (error 807)\nryx-host: --new-solution FILE makes a "
+                    "solution file, holding the demo solution\n",
+                    ""},
         // A dialog's script that fails: the calculations all ran, yet the run did not go as
         // written.
         FailureCase{{"--ui", "{FILE}", "RyxTavrel_Configure( \"Debug\" )", "RyxTavrel_Version()"},
