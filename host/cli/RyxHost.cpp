@@ -7,10 +7,12 @@
 // then ends the session and sends shutdown. With --functions it lists the functions the
 // plug-in registered, as the host's calculation dialog shows them.
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "DefaultPlugin.h"
+#include "db/Solution.h"
 #include "sdk/HostControl.h"
 #include "sdk/SqliteEngine.h"
 
@@ -53,6 +56,11 @@ Options:
                        (default: the demo solution "Sales", in memory); given more
                        than once, every file is open and the first is the front one,
                        which the calculations run in
+  --new-solution FILE  writes FILE, a new solution file holding the demo solution
+                       "Sales" (its tables, fields, layouts and records), and opens it
+                       as --solution does; refused when FILE exists, which is left as
+                       it is. What the calculations change stays in the file, for
+                       later runs with --solution FILE
   --api-version N      the host's extension API version (default 62)
   --app-type N         the host's application type: 0 to 2 are the client applications,
                        3 and above the server products, which the plug-in refuses (default 1)
@@ -69,7 +77,10 @@ Options:
                        shows, one a line: click "Title" or click TAG, check / uncheck
                        "Title", type TAG "text", type "text", press return|escape|tab|
                        shift-tab ('#' starts a comment). Without it every modal dialog
-                       is cancelled as soon as it is shown, and ryx-host says so.
+                       is cancelled as soon as it is shown, and ryx-host says so. A step
+                       that cannot be taken, or a script that runs out while a dialog
+                       is open or cannot be read, ends the dialog as Cancel does, is
+                       reported, and makes the exit status 4
   --snapshots DIR      writes a picture (PNG) of every dialog window into DIR (made when
                        missing): "NN Title.png" as it is shown, "NN Title end.png" as
                        its run ends
@@ -80,6 +91,8 @@ Options:
 
 Examples:
   ryx-host 'RyxTavrel_Version( "long" )'
+  ryx-host --new-solution mine.sqlite 'RyxTavrel_AddTable( "Notes" ; "Title=Text" )'
+  ryx-host --solution mine.sqlite 'RyxTavrel_GetTONames()'
   ryx-host 'RyxTavrel_Configure( "GET" ; "DebugMode" )' 'RyxTavrel_VersionAutoUpdate()'
   ryx-host --api-version 51 'RyxTavrel_Version()'
   ryx-host --functions --api-version 53
@@ -93,13 +106,25 @@ Examples:
     ryx-host --ui debug-on.ui --snapshots shots 'RyxTavrel_Configure( "Debug" )'
 
 Like the host, the plug-in keeps its preferences in the user's home folder ($HOME).
-Exit status: 0 when every calculation was evaluated, 3 when one failed, 1 when the plug-in
-or the solution could not be loaded, 2 for a wrong command line.
+Exit status: 0 when every calculation was evaluated, 3 when one failed, 4 when they all
+were but a step of the --ui script failed, 1 when the plug-in or the solution could not be
+loaded or made, 2 for a wrong command line (a number out of its option's range among them).
 )";
+
+// Exit statuses.
+constexpr int kStatusNotLoaded = 1;
+constexpr int kStatusWrongCommandLine = 2;
+constexpr int kStatusCalculationFailed = 3;
+constexpr int kStatusUIScriptFailed = 4;
+
+struct SolutionFile {
+  std::string path;
+  bool make = false;  // written anew from the demo solution before it is opened
+};
 
 struct Options {
   std::string plugin = RYX_DEFAULT_PLUGIN;
-  std::vector<std::string> solutions;  // the front file first
+  std::vector<SolutionFile> solutions;  // the front file first
   int apiVersion = kDefaultAPIVersion;
   int appType = kDefaultAppType;
   std::string hostVersion = kDefaultHostVersion;
@@ -112,11 +137,12 @@ struct Options {
   std::vector<std::string> calculations;
 };
 
+// The whole text as a decimal number; none for anything else, a number too large for the
+// type among them.
 std::optional<long long> number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (*end != '\0') return std::nullopt;
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
@@ -140,9 +166,9 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
       options->calculations.push_back(arg);
       continue;
     }
-    static const char* const kOptionsWithValue[] = {"--plugin",      "--solution", "--host-version",
-                                                    "--api-version", "--app-type", "--session",
-                                                    "--idle", "--ui", "--snapshots"};
+    static const char* const kOptionsWithValue[] = {
+        "--plugin",   "--solution", "--new-solution", "--host-version", "--api-version",
+        "--app-type", "--session",  "--idle",         "--ui",           "--snapshots"};
     if (std::find(std::begin(kOptionsWithValue), std::end(kOptionsWithValue), arg) ==
         std::end(kOptionsWithValue)) {
       std::cerr << "ryx-host: unknown option " << arg << " (see ryx-host --help)\n";
@@ -166,8 +192,8 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
       options->snapshots = value;
     } else if (arg == "--plugin") {
       options->plugin = value;
-    } else if (arg == "--solution") {
-      options->solutions.push_back(value);
+    } else if (arg == "--solution" || arg == "--new-solution") {
+      options->solutions.push_back({value, arg == "--new-solution"});
     } else if (arg == "--host-version") {
       options->hostVersion = value;
     } else if (arg == "--api-version") {
@@ -327,21 +353,39 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
     if (engine)
       *description = "\"" + engine->fileNames().front() + "\" (the demo solution, in memory)";
   } else {
-    engine = ryxhost::openSolution(options.solutions, &status);
+    std::vector<std::string> paths;
+    for (const SolutionFile& solution : options.solutions) {
+      if (solution.make) {
+        status = hostdb::writeDemoSolutionFile(solution.path);
+        if (!status.ok()) {
+          std::cerr << "ryx-host: cannot make the solution " << solution.path << ": "
+                    << status.message << " (error " << status.code << ")\n";
+          return nullptr;
+        }
+        std::cout << "Made:      " << solution.path
+                  << ", a new solution file holding the demo solution \"Sales\"; later runs "
+                     "open it with --solution "
+                  << solution.path << "\n";
+      }
+      paths.push_back(solution.path);
+    }
+    engine = ryxhost::openSolution(paths, &status);
     if (engine) {
       const std::vector<std::string> names = engine->fileNames();
-      for (std::size_t i = 0; i < names.size() && i < options.solutions.size(); ++i) {
+      for (std::size_t i = 0; i < names.size() && i < paths.size(); ++i) {
         if (i == 1) *description += "\n           also open: ";
         if (i > 1) *description += ", ";
-        *description += "\"" + names[i] + "\" (" + options.solutions[i] + ")";
+        *description += "\"" + names[i] + "\" (" + paths[i] + ")";
       }
     }
   }
   if (!engine) {
     std::string files;
-    for (const std::string& path : options.solutions) files += " " + path;
+    for (const SolutionFile& solution : options.solutions) files += " " + solution.path;
     std::cerr << "ryx-host: cannot open the solution" << files << ": " << status.message
               << " (error " << status.code << ")\n";
+    if (status.code == hostdb::errors::kFileMissing || status.code == hostdb::errors::kFileNotHostFile)
+      std::cerr << "ryx-host: --new-solution FILE makes a solution file, holding the demo solution\n";
   }
   return engine;
 }
@@ -351,7 +395,7 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
 int main(int argc, char** argv) {
   Options options;
   bool help = false;
-  if (!parseOptions(argc, argv, &options, &help)) return 2;
+  if (!parseOptions(argc, argv, &options, &help)) return kStatusWrongCommandLine;
   if (help) {
     std::cout << kUsage;
     return 0;
@@ -361,13 +405,16 @@ int main(int argc, char** argv) {
   // the host: the steps to take in every modal dialog, and that runs are to be reported.
   if (!options.uiScript.empty()) setenv("RYX_UI_SCRIPT", options.uiScript.c_str(), 1);
   setenv("RYX_UI_REPORT", "1", 1);
+  // Where the toolkit notes each failure of the script, for the exit status.
+  const int uiFailures = memfd_create("ryx-host UI failures", MFD_CLOEXEC);
+  if (uiFailures >= 0) setenv("RYX_UI_FAILURES_FD", std::to_string(uiFailures).c_str(), 1);
   if (!options.snapshots.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.snapshots, error);
     if (error) {
       std::cerr << "ryx-host: cannot make the folder " << options.snapshots << ": "
                 << error.message() << "\n";
-      return 1;
+      return kStatusNotLoaded;
     }
     setenv("RYX_UI_SNAPSHOTS", options.snapshots.c_str(), 1);
   }
@@ -375,17 +422,17 @@ int main(int argc, char** argv) {
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     std::cerr << "ryx-host: cannot load the plug-in " << library << ": " << dlerror() << "\n";
-    return 1;
+    return kStatusNotLoaded;
   }
   auto entry = reinterpret_cast<FMX_ExternCallProc>(dlsym(handle, "FMExternCallProc"));
   if (!entry) {
     std::cerr << "ryx-host: " << library << " has no entry FMExternCallProc\n";
-    return 1;
+    return kStatusNotLoaded;
   }
 
   std::string solutionDescription;
   const std::shared_ptr<ryxhost::SqliteEngine> engine = openSolution(options, &solutionDescription);
-  if (!engine) return 1;
+  if (!engine) return kStatusNotLoaded;
   ryxhost::setHostEngine(engine);
   const auto session = static_cast<fmx::ptrtype>(options.session);
   ryxhost::setCurrentEnvironment(session);
@@ -402,7 +449,7 @@ int main(int argc, char** argv) {
               << answer << "\n";
     if (answer != kInitLoaded) {
       std::cerr << "ryx-host: the plug-in refused to load (init answered " << answer << ")\n";
-      status = 1;
+      status = kStatusNotLoaded;
     } else {
       std::cout << "Solution:  " << solutionDescription << "\n"
                 << "Functions: " << ryxhost::registeredFunctions().size()
@@ -425,7 +472,7 @@ int main(int argc, char** argv) {
           std::cout << displayText(value) << "\n";
         } else {
           std::cout << "Error " << result.code << ": " << result.message << "\n";
-          status = 3;
+          status = kStatusCalculationFailed;
         }
         // A program that feeds the calculations one by one reads each answer as it comes.
         if (readInput) std::cout << std::flush;
@@ -452,5 +499,7 @@ int main(int argc, char** argv) {
     plugin.shutdown();
   }
   ryxhost::setHostEngine(nullptr);
+  if (status == 0 && uiFailures >= 0 && lseek(uiFailures, 0, SEEK_END) > 0)
+    status = kStatusUIScriptFailed;
   return status;
 }

@@ -1,7 +1,15 @@
 // Solutions built from scripts of SQL statements and model directives.
 #include "db/Solution.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "db/SqlTokens.h"
@@ -134,6 +142,22 @@ Status runItem(File& file, const Item& item) {
   return file.executeSQLText(item.text, {}, ",", "\r", &ignored);
 }
 
+// Moves the file `from` to `to` unless a name `to` exists; -1 with errno set when it is not
+// moved. Renaming without replacing is atomic; a file system that cannot do it gets a hard link,
+// which fails just as surely on a name that is taken.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EPERM) return -1;
+  if (::link(from.c_str(), to.c_str()) != 0) return -1;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+Status notWritten(const std::string& path, const std::string& reason) {
+  return Status::failure(errors::kUnableToCreateFile,
+                         "The file " + quoteName(path) + " cannot be written: " + reason + ".");
+}
+
 }  // namespace
 
 Status loadSolution(File& file, std::string_view script) {
@@ -175,6 +199,43 @@ std::unique_ptr<File> createDemoSolution(const std::string& path, Status* status
   if (!file) return nullptr;
   if (st = loadSolution(*file, demoSolutionScript()); !st.ok()) return nullptr;
   return file;
+}
+
+Status writeDemoSolutionFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (path.empty()) return notWritten(path, "no path was given");
+  if (fs::exists(fs::symlink_status(path, ec))) {
+    return Status::failure(errors::kUnableToCreateFile, "A file already exists at " + quoteName(path) + ".");
+  }
+  // A folder of its own beside the target holds the file while it is made, with any journal
+  // files SQLite keeps next to it; one rename then puts the whole file in place.
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string scratch = (folder / ".new-solution-XXXXXX").string();
+  if (!::mkdtemp(scratch.data())) return notWritten(path, std::strerror(errno));
+  const fs::path made = fs::path(scratch) / target.filename();
+  Status status;
+  {
+    std::unique_ptr<File> file = createDemoSolution(made.string(), &status);
+    if (file) {
+      // The file tells the host where it lives: where it ends up, not where it was made.
+      status = file->setPath("file:" + fs::absolute(target, ec).string());
+    }
+  }
+  if (status.ok()) {
+    // Closed, the file is whole in itself; anything else still in the folder is a part of it.
+    std::size_t entries = 0;
+    for (auto it = fs::directory_iterator(scratch, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++entries;
+    if (ec || entries != 1) status = notWritten(path, "its journal was not closed");
+  }
+  if (status.ok() && renameWithoutReplacing(made.string(), path) != 0) {
+    status = errno == EEXIST ? Status::failure(errors::kUnableToCreateFile, "A file already exists at " + quoteName(path) + ".")
+                             : notWritten(path, std::strerror(errno));
+  }
+  if (!status.ok()) status.code = errors::kUnableToCreateFile;
+  fs::remove_all(scratch, ec);
+  return status;
 }
 
 }  // namespace hostdb

@@ -1,5 +1,8 @@
 #include "appkit/ProcessUI.h"
 
+#include <unistd.h>
+
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -113,6 +116,17 @@ bool reportsModalRuns() {
   return report && *report;
 }
 
+void noteUIScriptFailure(const std::string& text) {
+  const char* named = std::getenv("RYX_UI_FAILURES_FD");
+  if (!named || !*named) return;
+  int fd = -1;
+  const char* end = named + std::char_traits<char>::length(named);
+  if (std::from_chars(named, end, fd).ptr != end || fd < 0) return;
+  const std::string line = text + "\n";
+  // The line is a signal, not a record: a short write still tells that a script failed.
+  if (::write(fd, line.data(), line.size()) < 0) return;
+}
+
 void installProcessUIScript(Application& application) {
   static bool done = false;
   if (done) return;
@@ -125,6 +139,7 @@ void installProcessUIScript(Application& application) {
   const std::string error = file ? parseUIScript(text.str(), &processScript()) : "cannot be read";
   if (!error.empty()) {
     std::cerr << "ryx-host: the UI script " << path << ": " << error << "\n";
+    noteUIScriptFailure(std::string("the UI script ") + path + ": " + error);
     processScript().clear();
     return;
   }

@@ -2,7 +2,10 @@
 // before it loads the plug-in. The environment names a script file of steps
 // (RYX_UI_SCRIPT) that every modal run of the process performs; with RYX_UI_REPORT set, a
 // modal run that ends without a step ending it (no script: cancelled as soon as it is shown)
-// and a failed script are reported on standard error.
+// and a failed script are reported on standard error. With RYX_UI_FAILURES_FD naming an open
+// file descriptor, every failure of the script (a step that failed, a script that ran out
+// while a window ran modally or could not be read) also writes a line to it, so that the host
+// program can tell its user how the run went.
 //
 // Script lines, one step each ('#' starts a comment; a target is "a title" or a tag number):
 //   click "OK"            check "Enable Debug Mode"      uncheck 205
@@ -24,6 +27,8 @@ std::string parseUIScript(const std::string& text, UIScript* script);
 void installProcessUIScript(Application& application);
 // Whether modal runs are reported (RYX_UI_REPORT).
 bool reportsModalRuns();
+// Writes `text` as one line to the descriptor RYX_UI_FAILURES_FD names, when it names one.
+void noteUIScriptFailure(const std::string& text);
 
 // Pictures of the process's windows: with RYX_UI_SNAPSHOTS naming a folder, every modal window
 // is drawn into it when it is shown ("NN <title>.png") and when its run ends ("NN <title>

@@ -436,8 +436,10 @@ Application::Application() { resetForTesting(); }
 
 namespace {
 void reportModalEnd(Window* window, UIScript* script, bool ended) {
-  if (!reportsModalRuns()) return;
   const std::string name = utf8FromString(window->title());
+  if (script && (!ended || script->failed()))
+    noteUIScriptFailure("the modal window \"" + name + "\" ended: " + script->error());
+  if (!reportsModalRuns()) return;
   if (!script)
     std::cerr << "ryx-host: the modal window \"" << name
               << "\" was cancelled as soon as it was shown (no --ui script)\n";
@@ -594,6 +596,9 @@ long Application::runModalSession(ModalSession* session) {
 
 void Application::endModalSession(ModalSession* session) {
   if (!session) return;
+  if (_uiScript && _uiScript->failed())
+    noteUIScriptFailure("the modal session of \"" + utf8FromString(session->window->title()) +
+                        "\" ended: " + _uiScript->error());
   auto& list = _modalWindows;
   list.erase(std::remove(list.begin(), list.end(), session->window), list.end());
   delete session;

@@ -3,12 +3,15 @@
 // texts, and the pictures and reports of modal runs, whose titles keep their letters.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "appkit/ProcessUI.h"
@@ -187,6 +190,74 @@ TEST_F(ProcessUIRunTest, AnOuterWindowsEndPictureKeepsItsNumberAcrossAnInnerRun)
   EXPECT_NE(outerNumber, innerNumber);
   EXPECT_EQ(names, (std::vector<std::string>{outerNumber + "Outer end.png", outerNumber + "Outer.png",
                                              innerNumber + "Inner end.png", innerNumber + "Inner.png"}));
+}
+
+// What a host program learns of the script's failures through RYX_UI_FAILURES_FD: a line for
+// each modal run or session a failed script ended, nothing for runs that went as written or
+// had no script to follow.
+TEST_F(ProcessUIRunTest, AFailedScriptIsNotedForTheHostProgram) {
+  const int fd = memfd_create("failures", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  setenv("RYX_UI_FAILURES_FD", std::to_string(fd).c_str(), 1);
+  unsetenv("RYX_UI_SNAPSHOTS");
+  // What was noted since the last call.
+  const auto noted = [fd] {
+    std::string text(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+    if (!text.empty()) EXPECT_EQ(pread(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(ftruncate(fd, 0), 0);
+    lseek(fd, 0, SEEK_SET);
+    return text;
+  };
+  const auto runScripted = [](UIScript* user, bool session) {
+    Application::shared().setUIScript(user);
+    Window* w = make<Window>(Rect{0, 0, 120, 40}, kTitledWindowMask, 2, true);
+    w->setTitle(u"Choose");
+    testing::internal::CaptureStderr();
+    if (session) {
+      ModalSession* run = Application::shared().beginModalSession(w);
+      Application::shared().runModalSession(run);
+      Application::shared().endModalSession(run);
+    } else {
+      Application::shared().runModalForWindow(w);
+    }
+    testing::internal::GetCapturedStderr();
+    w->release();
+    Application::shared().setUIScript(nullptr);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(UIScript&)> steps;
+    bool session;
+    std::string noted;  // followed by the script's error and a line end; empty: nothing noted
+  };
+  const Case cases[] = {
+      {"ended by a step", [](UIScript& u) { u.call("end", [](Window*) { Application::shared().stopModal(); }); }, false, ""},
+      {"a step that finds nothing", [](UIScript& u) { u.click(u"Nowhere"); }, false,
+       "the modal window \"Choose\" ended: "},
+      {"a script that runs out", [](UIScript&) {}, false, "the modal window \"Choose\" ended: "},
+      {"a step that finds nothing in a session", [](UIScript& u) { u.click(u"Nowhere"); }, true,
+       "the modal session of \"Choose\" ended: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UIScript user;
+    c.steps(user);
+    runScripted(&user, c.session);
+    EXPECT_EQ(user.failed(), !c.noted.empty()) << user.error();
+    EXPECT_EQ(noted(), c.noted.empty() ? "" : c.noted + user.error() + "\n");
+  }
+  runUnscripted(u"Choose");
+  EXPECT_EQ(noted(), "") << "without a script the run is cancelled, as the host program asked";
+  // A descriptor that is not a number, or none, is not written to.
+  for (const char* value : {"", "x", "-1", "3x"}) {
+    setenv("RYX_UI_FAILURES_FD", value, 1);
+    UIScript user;
+    user.click(u"Nowhere");
+    runScripted(&user, false);
+    EXPECT_EQ(noted(), "") << value;
+  }
+  unsetenv("RYX_UI_FAILURES_FD");
+  close(fd);
 }
 
 }  // namespace

@@ -766,7 +766,7 @@ TEST_F(RyxHostTest, AScriptCannotTickIncludeExtraInformationWhileDebugModeIsOff)
   std::ofstream(script) << "check \"Include Extra Information\"\nclick \"OK\"\n";
   const CommandRun r = run({"--ui", script.string(), "RyxTavrel_Configure( \"Debug\" )",
                             "RyxTavrel_Configure( \"GET\" ; \"ExtraDebugInfo\" )"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, 4) << "a step that did not take is a failed step: " << r.out << r.err;
   EXPECT_TRUE(contains(r.err, "ended: step 1, check \"Include Extra Information\": \"Include Extra "
                               "Information\" is disabled\n"))
       << r.err;
@@ -798,11 +798,12 @@ TEST_F(RyxHostTest, TwoDebugDialogsInOneRunEachTakeTheirEditMenuDown) {
     const char* name;
     std::optional<std::string> steps;  // none: no --ui script
     const char* err;                   // what standard error says, once per dialog
+    int status;
   } cases[] = {
-      {"cancelled", "click \"Cancel\"\nclick \"Cancel\"\n", ""},
-      {"escape, then a failed step", "press escape\nclick \"Nothing\"\n", "ended: step 2, click \"Nothing\""},
-      {"a failed step", "click \"Nothing\"\n", "ended: step 1, click \"Nothing\""},
-      {"no script", std::nullopt, "was cancelled as soon as it was shown (no --ui script)"},
+      {"cancelled", "click \"Cancel\"\nclick \"Cancel\"\n", "", 0},
+      {"escape, then a failed step", "press escape\nclick \"Nothing\"\n", "ended: step 2, click \"Nothing\"", 4},
+      {"a failed step", "click \"Nothing\"\n", "ended: step 1, click \"Nothing\"", 4},
+      {"no script", std::nullopt, "was cancelled as soon as it was shown (no --ui script)", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -813,7 +814,7 @@ TEST_F(RyxHostTest, TwoDebugDialogsInOneRunEachTakeTheirEditMenuDown) {
     }
     arguments.insert(arguments.end(), {configure, configure, "RyxTavrel_Version()"});
     const CommandRun r = run(arguments);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_FALSE(contains(r.err, "AddressSanitizer")) << r.err;
     EXPECT_TRUE(contains(r.out, "> RyxTavrel_Version()\n")) << "the run went on: " << r.out;
     if (*c.err) EXPECT_TRUE(contains(r.err, c.err)) << r.err;
@@ -871,9 +872,11 @@ TEST_F(RyxHostTest, AScriptThatRunsOutOrCannotBeReadIsReported) {
   std::ofstream(script) << "check \"Enable Debug Mode\"\n";
   CommandRun r = run({"--ui", script.string(), "RyxTavrel_Configure( \"Debug\" )"});
   EXPECT_TRUE(contains(r.err, "ended: ")) << r.err;
+  EXPECT_EQ(r.status, 4);
   std::ofstream(script) << "wiggle \"OK\"\n";
   r = run({"--ui", script.string(), "RyxTavrel_Configure()"});
   EXPECT_TRUE(contains(r.err, "line 1: unknown step wiggle")) << r.err;
+  EXPECT_EQ(r.status, 4);
 }
 
 // A picture of each dialog as it is shown and as it is left, for a person to look at.
@@ -883,7 +886,7 @@ TEST_F(RyxHostTest, SnapshotsArePicturesOfEveryDialogShownAndLeft) {
   const std::filesystem::path shots = home() / "shots" / "made by ryx-host";
   const CommandRun r = run({"--ui", script.string(), "--snapshots", shots.string(),
                             "RyxTavrel_Configure( \"Debug\" )", "RyxTavrel_Configure()"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, 4) << "the script ran out in the second dialog: " << r.out << r.err;
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(shots)) {
     names.push_back(entry.path().filename().string());
@@ -908,18 +911,27 @@ TEST_F(RyxHostTest, HelpShowsTheDebugTabExample) {
 }
 
 struct FailureCase {
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments;  // "{FILE}" stands for the path of `file`
   int status;
   std::string message;  // on the error stream, or in the output for a failed calculation
+  std::optional<std::string> file = std::nullopt;  // written to a file before the run
 };
 
 class RyxHostFailureTest : public RyxHostTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(RyxHostFailureTest, SaysWhatWentWrong) {
   const FailureCase& c = GetParam();
-  const CommandRun r = run(c.arguments);
+  const std::filesystem::path file = home() / "given";
+  if (c.file) std::ofstream(file, std::ios::binary) << *c.file;
+  std::vector<std::string> arguments;
+  for (const std::string& argument : c.arguments)
+    arguments.push_back(argument == "{FILE}" ? file.string() : argument);
+  const CommandRun r = run(arguments);
   EXPECT_EQ(r.status, c.status) << r.out << r.err;
   EXPECT_TRUE(contains(r.err + r.out, c.message)) << r.out << r.err;
+  if (c.file) {
+    EXPECT_EQ(content(file), *c.file) << "the file given is left as it was";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -934,4 +946,181 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "the plug-in refused to load (init answered -2)"},
         FailureCase{{"--api-version", "49"}, 1, "init answered -1"},
-        FailureCase{{"NoSuchFunction( 1 )"}, 3, "Error 1224: The function \"NoSuchFunction\""}));
+        FailureCase{{"NoSuchFunction( 1 )"}, 3, "Error 1224: The function \"NoSuchFunction\""},
+        // A number out of its option's range is a wrong command line, however far out it is.
+        FailureCase{{"--session", "18446744073709551615", "RyxTavrel_Version()"},
+                    2,
+                    "ryx-host: --session takes a number from 1 to 9223372036854775807, not "
+                    "\"18446744073709551615\"\n"},
+        FailureCase{{"--session", "9223372036854775808"}, 2, "--session takes a number from 1 to"},
+        FailureCase{{"--session", "0"}, 2, "--session takes a number from 1 to"},
+        FailureCase{{"--session", "9223372036854775807", "RyxTavrel_Version()"},
+                    0,
+                    "Session 9223372036854775807 ended"},
+        FailureCase{{"--idle", "99999999999999999999"}, 2, "--idle takes a number from 0 to 1000"},
+        FailureCase{{"--idle", "1001"}, 2, "--idle takes a number from 0 to 1000, not \"1001\""},
+        FailureCase{{"--idle", " 1"}, 2, "--idle takes a number from 0 to 1000"},
+        FailureCase{{"--app-type", "256"}, 2, "--app-type takes a number from 0 to 255"},
+        FailureCase{{"--app-type", "-1"}, 2, "--app-type takes a number from 0 to 255"},
+        FailureCase{{"--api-version", "32768"}, 2, "--api-version takes a number from -32768 to 32767"},
+        FailureCase{{"--api-version", "-99999999999999999999"}, 2, "--api-version takes a number"},
+        FailureCase{{"--new-solution", "{FILE}"}, 1, "cannot make the solution", "someone's data"},
+        // An empty file is no solution; ryx-host says how to make one.
+        FailureCase{{"--solution", "{FILE}"},
+                    1,
+                    "is not a file of this host. (error 807)\nryx-host: --new-solution FILE makes a "
+                    "solution file, holding the demo solution\n",
+                    ""},
+        // A dialog's script that fails: the calculations all ran, yet the run did not go as
+        // written.
+        FailureCase{{"--ui", "{FILE}", "RyxTavrel_Configure( \"Debug\" )", "RyxTavrel_Version()"},
+                    4,
+                    "ended: step 1, click \"Nowhere\": no visible control",
+                    "click \"Nowhere\"\n"},
+        FailureCase{{"--ui", "{FILE}", "RyxTavrel_Configure( \"Debug\" )"},
+                    4,
+                    "the script ran out",
+                    "check \"Enable Debug Mode\"\n"},
+        FailureCase{{"--ui", "{FILE}", "RyxTavrel_Configure()"},
+                    4,
+                    "line 1: unknown step wiggle",
+                    "wiggle\n"},
+        FailureCase{{"--ui", "{FILE}", "RyxTavrel_Configure()", "NoSuchFunction( 1 )"},
+                    3,
+                    "Error 1224",
+                    "click \"Nowhere\"\n"},
+        FailureCase{{"--ui", "{FILE}", "RyxTavrel_Configure()"}, 0, "", "click \"Cancel\"\n"},
+        FailureCase{{"RyxTavrel_Configure()"}, 0, "cancelled as soon as it was shown"}));
+
+// ---- A solution file of one's own ----
+
+// Made by one run, changed by its calculations, and found as they left it by the next; the
+// host's ExecuteSQL and SQLite itself read what the plug-in wrote.
+TEST_F(RyxHostTest, ANewSolutionKeepsWhatOneRunStoredForTheNext) {
+  const std::filesystem::path folder = home() / "my solutions";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path solution = folder / "Mine.sqlite";
+  const CommandRun made = run(
+      {"--new-solution", solution.string(), R"c(RyxTavrel_AddTable( "Notes" ; "Title=Text" ))c",
+       R"c(RyxTavrel_AddRecord( "Notes" ; "Title=Call Ann" ))c",
+       R"c(RyxTavrel_UpdateRecordByFind( "Contacts" ; "Name=Bob Baker" ; "City=Oslo" ))c"});
+  EXPECT_EQ(made.status, 0) << made.out << made.err;
+  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(made.out.rfind("Made:      " + solution.string() +
+                               ", a new solution file holding the demo solution \"Sales\"; later "
+                               "runs open it with --solution " + solution.string() + "\n",
+                           0),
+            0u)
+      << made.out;
+  EXPECT_TRUE(contains(made.out, "Solution:  \"Sales\" (" + solution.string() + ")\n")) << made.out;
+  EXPECT_TRUE(contains(made.out, "\nA record was added to \"Notes\".\n")) << made.out;
+  EXPECT_TRUE(contains(made.out, "\nA record was updated in \"Contacts\".\n")) << made.out;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Mine.sqlite"}) << "nothing else is left beside it";
+
+  const CommandRun next = run(
+      {"--solution", solution.string(), "RyxTavrel_GetTONames()",
+       R"c(RyxTavrel_FindRecords( "Notes" ; "Title=call ann" ; "Title" ))c",
+       R"c(ExecuteSQL( "SELECT \"City\" FROM \"Contacts\" WHERE \"Name\" = 'Bob Baker'" ; "" ; "" ))c",
+       R"c(ExecuteSQL( "SELECT COUNT(*) FROM \"Invoices\"" ; "" ; "" ) & " " & Get( FilePath ))c"});
+  EXPECT_EQ(next.status, 0) << next.out << next.err;
+  EXPECT_TRUE(contains(next.out, "GetTONames()\nContacts\nInvoices\nClients\nNotes\n")) << next.out;
+  EXPECT_TRUE(contains(next.out, "\"Title\" )\nCall Ann\n")) << next.out;
+  EXPECT_TRUE(contains(next.out, "; \"\" ; \"\" )\nOslo\n")) << next.out;
+  EXPECT_TRUE(contains(next.out, "\n3 file:" + std::filesystem::absolute(solution).string() + "\n"))
+      << "the demo's records, and the file says where it lies: " << next.out;
+  EXPECT_EQ(sqliteValue(solution, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Notes'"), "1");
+
+  // Made once only: a second --new-solution leaves the file, and what was stored in it, alone.
+  const std::string before = content(solution);
+  const CommandRun again = run({"--new-solution", solution.string(), "RyxTavrel_Version()"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_TRUE(contains(again.err, "ryx-host: cannot make the solution " + solution.string() +
+                                      ": A file already exists at \"" + solution.string() +
+                                      "\". (error 800)\n"))
+      << again.err;
+  EXPECT_FALSE(contains(again.out, "RyxTavrel_Version()")) << again.out;
+  EXPECT_EQ(content(solution), before);
+
+  const CommandRun nowhere =
+      run({"--new-solution", (home() / "no folder" / "Mine.sqlite").string(), "RyxTavrel_Version()"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_TRUE(contains(nowhere.err, "cannot be written: No such file or directory. (error 800)"))
+      << nowhere.err;
+  EXPECT_FALSE(std::filesystem::exists(home() / "no folder"));
+}
+
+TEST_F(RyxHostTest, HelpShowsTheNewSolutionAndTheExitStatuses) {
+  const CommandRun r = run({"--help"});
+  EXPECT_TRUE(contains(r.out, "  --new-solution FILE  writes FILE, a new solution file holding the demo"))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, "ryx-host --new-solution mine.sqlite 'RyxTavrel_AddTable("));
+  EXPECT_TRUE(contains(r.out, "ryx-host --solution mine.sqlite 'RyxTavrel_GetTONames()'"));
+  EXPECT_TRUE(contains(r.out, "4 when they all\nwere but a step of the --ui script failed"));
+  EXPECT_TRUE(contains(r.out, "2 for a wrong command line (a number out of its option's range"));
+}
+
+// ---- The README's examples of criteria and field values ----
+
+struct ReadmeExample {
+  std::string calculation;
+  std::string answer;  // as ryx-host prints it: one line for each of the result's lines
+};
+
+// The examples of the README's section on criteria and field values: every fenced block in it
+// that starts with "> " holds calculations, each on a line after "> " and followed by its
+// answer and a blank line, as ryx-host prints them.
+std::vector<ReadmeExample> readmeExamples() {
+  const std::string readme = content(RYX_README);
+  const std::size_t section = readme.find("\n## Writing criteria and field values\n");
+  if (section == std::string::npos) return {};
+  const std::size_t end = readme.find("\n## ", section + 1);
+  const std::string text = readme.substr(section, end - section);
+  std::vector<ReadmeExample> examples;
+  for (std::size_t open = text.find("\n```\n"); open != std::string::npos;) {
+    const std::size_t from = open + 5;
+    const std::size_t close = text.find("\n```\n", from);
+    if (close == std::string::npos) break;
+    std::string block = text.substr(from, close + 1 - from);
+    if (block.rfind("> ", 0) == 0) {
+      // Examples end at a blank line before the next "> "; the block's end ends the last one.
+      block = "\n\n" + block;
+      for (std::size_t at = 0; (at = block.find("\n\n> ", at)) != std::string::npos;) {
+        const std::size_t start = at + 4;
+        const std::size_t lineEnd = block.find('\n', start);
+        std::size_t next = block.find("\n\n> ", lineEnd);
+        if (next == std::string::npos) next = block.size() - 1;
+        examples.push_back({block.substr(start, lineEnd - start),
+                            block.substr(lineEnd + 1, next - lineEnd - 1)});
+        at = next;
+      }
+    }
+    open = text.find("\n```\n", close + 4);
+  }
+  return examples;
+}
+
+// Each example in one run on the demo solution, in the README's order (later ones find the
+// records the earlier ones added): the answer is the README's, to the letter.
+TEST_F(RyxHostTest, TheReadmesCriteriaAndFieldValuesExamplesAnswerAsWritten) {
+  const std::vector<ReadmeExample> examples = readmeExamples();
+  ASSERT_GE(examples.size(), 10u) << "the README's examples were not found";
+  std::vector<std::string> arguments;
+  for (const ReadmeExample& example : examples) arguments.push_back(example.calculation);
+  const CommandRun r = run(arguments);
+  EXPECT_EQ(r.err, "");
+  std::size_t at = 0;
+  for (const ReadmeExample& example : examples) {
+    SCOPED_TRACE(example.calculation);
+    const std::string echoed = "\n> " + example.calculation + "\n";
+    const std::size_t found = r.out.find(echoed, at);
+    ASSERT_NE(found, std::string::npos) << r.out;
+    const std::size_t start = found + echoed.size();
+    const std::size_t next = r.out.find("\n\n> ", start);
+    const std::size_t stop = next != std::string::npos ? next : r.out.find("\n\nSession ", start);
+    EXPECT_EQ(r.out.substr(start, stop - start), example.answer);
+    at = stop;
+  }
+}

@@ -1,0 +1,104 @@
+// A solution file of its own: the demo solution written to a new file, whole or not at all,
+// never over anything already at its path.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/File.h"
+#include "db/Solution.h"
+
+namespace hostdb {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SolutionFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(::testing::TempDir()) /
+              ("solution-file-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // The names in the folder, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  fs::path folder_;
+};
+
+std::string content(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(SolutionFileTest, WritesTheDemoSolutionThatOpensWhereItLies) {
+  const fs::path path = folder_ / "Mine.sqlite";
+  const Status written = writeDemoSolutionFile(path.string());
+  ASSERT_TRUE(written.ok()) << written.message;
+  EXPECT_EQ(names(), std::vector<std::string>{"Mine.sqlite"}) << "nothing made on the way is left";
+
+  Status status;
+  std::unique_ptr<File> file = File::open(path.string(), &status);
+  ASSERT_TRUE(file) << status.message;
+  EXPECT_EQ(file->name(), "Sales");
+  EXPECT_EQ(file->path(), "file:" + fs::absolute(path).string());
+  std::string out;
+  ASSERT_TRUE(file->executeSQLText("SELECT \"Name\" FROM \"Contacts\" ORDER BY rowid", {}, ",", "|", &out).ok());
+  EXPECT_EQ(out, "Ann Archer|Bob Baker|Cleo O'Brien|dana dale");
+  Value label;
+  ASSERT_TRUE(file->evaluate("Contacts::Label", &label, {}).ok());
+  EXPECT_EQ(label.asText(), "Ann Archer (Boston)") << "the window's record, through its layout";
+}
+
+TEST_F(SolutionFileTest, LeavesWhatIsAtThePathAndMakesNothing) {
+  const fs::path existing = folder_ / "Existing.sqlite";
+  std::ofstream(existing, std::ios::binary) << "someone's data";
+  const fs::path folderThere = folder_ / "Folder";
+  fs::create_directory(folderThere);
+  const fs::path dangling = folder_ / "Dangling";
+  fs::create_symlink(folder_ / "nowhere", dangling);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {"a file", existing.string(), "A file already exists at "},
+      {"a folder", folderThere.string(), "A file already exists at "},
+      {"a link to nothing", dangling.string(), "A file already exists at "},
+      {"no path", "", "cannot be written: no path was given"},
+      {"a folder that is not there", (folder_ / "none" / "Mine.sqlite").string(), "cannot be written: "},
+      // Found only once the file is being made.
+      {"a name too long for the file system", (folder_ / std::string(256, 'n')).string(), "cannot be "},
+  };
+  const std::vector<std::string> before = names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Status status = writeDemoSolutionFile(c.path);
+    EXPECT_EQ(status.code, errors::kUnableToCreateFile);
+    EXPECT_NE(status.message.find(c.message), std::string::npos) << status.message;
+    EXPECT_EQ(names(), before);
+  }
+  EXPECT_EQ(content(existing), "someone's data");
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_FALSE(fs::exists(folder_ / "nowhere"));
+}
+
+}  // namespace
+}  // namespace hostdb
