@@ -8,6 +8,7 @@
 // "+", which keeps the operators' precedence without a full expression parser.
 #include "db/SqlTranslator.h"
 
+#include <charconv>
 #include <optional>
 
 #include "db/Decimal.h"
@@ -248,6 +249,8 @@ class DmlTranslator {
   struct Collation {
     size_t termStart;  // the pieces it sorts, up to the collation's own piece
     size_t collate;
+    size_t listStart = kNone;  // the select list an ORDER BY term may name by place
+    size_t listEnd = kNone;
   };
   struct Limit {
     size_t placeholder;  // the piece that becomes the subquery
@@ -271,6 +274,31 @@ class DmlTranslator {
     }
     level.terms.push_back({level.termStart, pieces_.size(), pieces_.size(), {}});
     pushCollation(level.termStart);
+    collations_.back().listStart = level.start + 1;
+    collations_.back().listEnd = level.from;
+  }
+
+  // The pieces of the select item that an ORDER BY term names by its place, if it does.
+  std::optional<std::pair<size_t, size_t>> placedItem(const Collation& c) const {
+    const Piece& p = pieces_[c.termStart];
+    if (c.listEnd == kNone || c.collate != c.termStart + 1 || p.text.empty() || p.text.size() > 4 ||
+        p.text.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    size_t wanted = std::stoul(p.text);
+    size_t start = c.listStart;
+    if (start < c.listEnd && (equalNames(pieces_[start].text, "DISTINCT") || equalNames(pieces_[start].text, "ALL"))) ++start;
+    size_t place = 1;
+    for (size_t k = start; k <= c.listEnd; ++k) {
+      if (k < c.listEnd && pieces_[k].cat == Cat::open) {
+        k = pieceMatch_[k];
+        continue;
+      }
+      if (k < c.listEnd && !(pieces_[k].cat == Cat::boundary && pieces_[k].text == ",")) continue;
+      if (place++ == wanted) return std::make_pair(start, k);
+      start = k + 1;
+    }
+    return std::nullopt;
   }
 
   void pushCollation(size_t termStart) {
@@ -422,7 +450,8 @@ class DmlTranslator {
     }
     // Numbers, dates and times keep their own order: only what may be text gets the collation.
     for (const Collation& c : collations_) {
-      if (sortsAsText(c.termStart, c.collate)) continue;
+      auto item = placedItem(c);
+      if (item ? sortsAsText(item->first, item->second) : sortsAsText(c.termStart, c.collate)) continue;
       pieces_[c.collate].text.clear();
     }
     for (const Limit& l : limits_) {
@@ -437,9 +466,35 @@ class DmlTranslator {
   void push(std::string text, Cat cat) { pieces_.push_back({std::move(text), cat, {}, FieldType::text}); }
   void push(const Token& t) {
     // A "?" keeps its number: a statement written twice (FETCH FIRST ... PERCENT) binds it twice.
-    std::string text = t.kind == TokenKind::parameter ? "?" + std::to_string(parameterNumber_[static_cast<size_t>(&t - tokens_.data())])
-                                                      : std::string(t.text);
+    // It goes through the function that turns a number bound as its digits back into a number.
+    std::string text = t.kind == TokenKind::parameter
+                           ? std::string(kArgumentFunction) + "(?" + std::to_string(parameterNumber_[static_cast<size_t>(&t - tokens_.data())]) + ")"
+                           : std::string(t.text);
+    if (t.kind == TokenKind::number) {
+      if (auto exact = exactNumber(t)) text = *exact;
+    }
     pieces_.push_back({std::move(text), categoryOf(t), isName(t) ? nameOf(t) : std::string(), FieldType::text});
+  }
+
+  // A number literal that SQLite would read as a double short of its digits (past 15
+  // significant digits, or an integer past 64 bits), as the function that keeps every digit; a
+  // sign just before it goes into it, since SQLite's own minus would read it as a double again.
+  std::optional<std::string> exactNumber(const Token& t) {
+    auto canonical = canonicalNumber(t.text);
+    if (!canonical) return std::nullopt;
+    bool integer = t.text.find_first_of(".eE") == std::string_view::npos;
+    std::int64_t n = 0;
+    auto [end, ec] = std::from_chars(canonical->data(), canonical->data() + canonical->size(), n);
+    if (integer && ec == std::errc() && end == canonical->data() + canonical->size()) return std::nullopt;
+    if (!integer && significantDigits(*canonical) <= 15 && canonical->size() <= 300) return std::nullopt;
+    size_t count = pieces_.size();
+    bool signedByMinus = count > 0 && pieces_[count - 1].cat == Cat::minus &&
+                         (count == 1 || (pieces_[count - 2].cat != Cat::operand && pieces_[count - 2].cat != Cat::close));
+    if (signedByMinus && *canonical != "0") {
+      pieces_.pop_back();
+      canonical->insert(canonical->begin(), '-');
+    }
+    return std::string(kNumberOfFunction) + "(" + quoteText(*canonical) + ")";
   }
   void pushTyped(std::string text, FieldType typed) { pieces_.push_back({std::move(text), Cat::operand, {}, typed}); }
 
@@ -798,8 +853,9 @@ class DmlTranslator {
     if (r.b == r.e) return syntaxError(sql_, tokens_, r.e, "A value is missing");
     bool convert = field && isConverted(field->type);
     bool text = field && field->type == FieldType::text;
-    if (convert || text) {
-      push(convert ? std::string(castFunction(field->type)) : "nullif", Cat::operand);
+    bool number = field && field->type == FieldType::number;
+    if (convert || text || number) {
+      push(convert ? std::string(castFunction(field->type)) : number ? std::string(kStoreNumberFunction) : "nullif", Cat::operand);
       push("(", Cat::open);
     }
     if (Status s = level(r.b, r.e); !s.ok()) return s;
@@ -807,7 +863,7 @@ class DmlTranslator {
       push(",", Cat::boundary);
       push("''", Cat::operand);
     }
-    if (convert || text) push(")", Cat::close);
+    if (convert || text || number) push(")", Cat::close);
     return Status::success();
   }
 
@@ -930,6 +986,8 @@ class DmlTranslator {
   // known to be a number, date, time or timestamp.
   bool sortsAsText(size_t b, size_t e) const {
     if (e == b) return false;
+    // Anything over a number field keeps its own order.
+    if (mentionsNumberField(b, e)) return false;
     for (FieldType type : {FieldType::number, FieldType::date, FieldType::time, FieldType::timestamp}) {
       if (pieces_[b].text == castFunction(type) && b + 1 < e && pieces_[b + 1].cat == Cat::open && pieceMatch_[b + 1] + 1 == e) {
         return false;
@@ -1165,6 +1223,14 @@ class DmlTranslator {
   // literal, the clock) goes through its type's conversion, which marks it as such.
   void renderFactor(size_t b, size_t e, std::string& out, bool inArithmetic) {
     FieldType typed = inArithmetic ? factorType(b, e) : FieldType::text;
+    // A number field holds its digits as text: in arithmetic, and as the MIN or MAX of one,
+    // they count as the number.
+    if ((inArithmetic && mentionsNumberField(b, e)) || isExtremeOfNumberField(b, e)) {
+      std::string inner;
+      renderPlain(b, e, inner);
+      appendPiece(out, std::string(kNumberOfFunction) + "(" + inner + ")");
+      return;
+    }
     if (!isConverted(typed)) {
       renderPlain(b, e, out);
       return;
@@ -1188,6 +1254,25 @@ class DmlTranslator {
       found = f->type;
     }
     return found.value_or(FieldType::text);
+  }
+
+  // Whether a name among the pieces from b to e is a number field's (and the pieces are not
+  // one field of another type): their value may be a number field's text.
+  bool mentionsNumberField(size_t b, size_t e) const {
+    if (e == b + 1 && factorType(b, e) != FieldType::number) return false;
+    for (size_t i = b; i < e; ++i) {
+      if (!pieces_[i].name.empty() && factorType(i, i + 1) == FieldType::number) return true;
+    }
+    return false;
+  }
+
+  // MIN or MAX of one number field, which answers one of its texts.
+  bool isExtremeOfNumberField(size_t b, size_t e) const {
+    if (e < b + 4 || !(equalNames(pieces_[b].text, "MIN") || equalNames(pieces_[b].text, "MAX"))) return false;
+    if (pieces_[b + 1].cat != Cat::open || pieceMatch_[b + 1] != e - 1) return false;
+    size_t innerEnd = e - 1;
+    while (innerEnd > b + 2 && pieces_[innerEnd - 1].text.empty()) --innerEnd;  // a collation left out
+    return factorType(b + 2, innerEnd) == FieldType::number;
   }
 
   void renderPlain(size_t b, size_t e, std::string& out) {
@@ -1424,7 +1509,15 @@ class DdlParser {
     }
     const Token& v = tokens_[pos_];
     if (v.kind == TokenKind::number) {
+      // Any number but an integer of 64 bits as its canonical text: SQLite would keep a double.
       out = (negative ? "-" : "") + std::string(v.text);
+      auto canonical = canonicalNumber(out);
+      if (!canonical) return error("Invalid default value");
+      std::int64_t n = 0;
+      auto [end, ec] = std::from_chars(canonical->data(), canonical->data() + canonical->size(), n);
+      if (v.text.find_first_of(".eE") != std::string_view::npos || ec != std::errc() || end != canonical->data() + canonical->size()) {
+        out = quoteText(*canonical);
+      }
     } else if (v.kind == TokenKind::string) {
       out = quoteText(v.value);
     } else if (isWord(v, "NULL")) {
@@ -1519,7 +1612,7 @@ Status translateExpression(const BaseTableInfo& table, std::string_view expressi
 std::string_view sqliteColumnType(FieldType type) {
   switch (type) {
     case FieldType::text: return "TEXT";
-    case FieldType::number: return "NUMERIC";
+    case FieldType::number: return kNumberColumnDefinition;
     case FieldType::date: return "DATE";
     case FieldType::time: return "TIME";
     case FieldType::timestamp: return "TIMESTAMP";
