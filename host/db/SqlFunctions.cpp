@@ -84,14 +84,19 @@ bool joinsAsText(sqlite3_value* v) {
 
 // A number from its canonical text in the most exact of SQLite's kinds: an integer, a double
 // that prints and compares as the decimal, or the marked text.
-void resultNumberText(sqlite3_context* ctx, const std::string& canonical) {
+void resultNumberText(sqlite3_context* ctx, std::string_view canonical) {
+  const char* last = canonical.data() + canonical.size();
   std::int64_t n = 0;
-  auto [end, ec] = std::from_chars(canonical.data(), canonical.data() + canonical.size(), n);
-  if (ec == std::errc() && end == canonical.data() + canonical.size()) return sqlite3_result_int64(ctx, n);
-  if (significantDigits(canonical) <= 15 && canonical.size() <= 400) {
-    return sqlite3_result_double(ctx, std::strtod(canonical.c_str(), nullptr));
+  if (auto [end, ec] = std::from_chars(canonical.data(), last, n); ec == std::errc() && end == last) {
+    return sqlite3_result_int64(ctx, n);
   }
-  resultText(ctx, canonical);
+  double d = 0;
+  if (significantDigits(canonical) <= 15) {
+    if (auto [end, ec] = std::from_chars(canonical.data(), last, d); ec == std::errc() && end == last) {
+      return sqlite3_result_double(ctx, d);
+    }
+  }
+  sqlite3_result_text(ctx, canonical.data(), static_cast<int>(canonical.size()), SQLITE_TRANSIENT);
   sqlite3_result_subtype(ctx, kNumberSubtype);
 }
 
@@ -506,6 +511,7 @@ void castNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void numberOfFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
   if (sqlite3_value_type(v) != SQLITE_TEXT || isNumberText(v)) return sqlite3_result_value(ctx, v);
+  if (std::string_view text = valueText(v); isCanonicalNumber(text)) return resultNumberText(ctx, text);
   auto number = canonicalNumber(valueText(v));
   if (!number) return sqlite3_result_value(ctx, v);
   resultNumberText(ctx, *number);
@@ -538,7 +544,7 @@ void argumentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int size = sqlite3_value_bytes(v);
     const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
     if (size > 4 && std::memcmp(bytes, kNumberMagic, 4) == 0) {
-      return resultNumberText(ctx, std::string(bytes + 4, static_cast<size_t>(size - 4)));
+      return resultNumberText(ctx, std::string_view(bytes + 4, static_cast<size_t>(size - 4)));
     }
   }
   sqlite3_result_value(ctx, v);

@@ -186,12 +186,16 @@ Value Value::number(double d) {
 
 std::optional<Value> Value::numberFromText(std::string_view decimal) {
   // The digits themselves are the exact value: keep every one, in the canonical form.
-  auto canonical = detail::canonicalNumber(decimal);
-  if (!canonical) return std::nullopt;
   Value v;
   v.kind_ = ValueKind::number;
-  v.number_ = std::strtod(canonical->c_str(), nullptr);
-  v.text_ = std::move(*canonical);
+  if (detail::isCanonicalNumber(decimal)) {
+    v.text_ = decimal;
+  } else if (auto canonical = detail::canonicalNumber(decimal)) {
+    v.text_ = std::move(*canonical);
+  } else {
+    return std::nullopt;
+  }
+  v.number_ = std::strtod(v.text_.c_str(), nullptr);
   return v;
 }
 

@@ -199,7 +199,10 @@ bool digitsFromText(const std::u16string& text, std::string* out) {
     }
   }
   if (!anyDigit) {
-    if (out) out->assign("0");
+    if (out) {
+      out->clear();
+      out->push_back('0');
+    }
     return false;
   }
   if (out) {

@@ -14,6 +14,7 @@
 
 #include "e2e_paths.h"
 #include "plugin_support.h"
+#include "db/SqlFunctions.h"
 #include "sdk/SqliteEngine.h"
 
 namespace {
@@ -46,6 +47,8 @@ std::string sqliteAnswer(const std::filesystem::path& file, const std::string& s
     sqlite3_close(db);
     return "cannot open " + file.string();
   }
+  // The number order that the file's number fields declare.
+  hostdb::detail::installSqlFunctions(db);
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
     text = std::string("error: ") + sqlite3_errmsg(db);
