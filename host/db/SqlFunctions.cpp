@@ -510,11 +510,15 @@ void castNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // number stays text, which "+" joins.
 void numberOfFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
-  if (sqlite3_value_type(v) != SQLITE_TEXT || isNumberText(v)) return sqlite3_result_value(ctx, v);
-  if (std::string_view text = valueText(v); isCanonicalNumber(text)) return resultNumberText(ctx, text);
-  auto number = canonicalNumber(valueText(v));
-  if (!number) return sqlite3_result_value(ctx, v);
-  resultNumberText(ctx, *number);
+  if (sqlite3_value_type(v) != SQLITE_TEXT) return sqlite3_result_value(ctx, v);
+  if (std::string_view text = valueText(v); !typedSubtype(v) && !isNumberText(v)) {
+    if (isCanonicalNumber(text)) return resultNumberText(ctx, text);
+    if (auto number = canonicalNumber(text)) return resultNumberText(ctx, *number);
+  }
+  // A text that is no number, or a date or time, stays as it is and what it is.
+  unsigned int subtype = sqlite3_value_subtype(v);
+  sqlite3_result_value(ctx, v);
+  if (subtype) sqlite3_result_subtype(ctx, subtype);
 }
 
 // A value written into a number field: a number as its canonical text (an integer as itself),

@@ -155,6 +155,8 @@ TEST_F(ExactNumbersTest, SqlArithmeticIsExact) {
       {R"(SELECT MAX("N") + 1 FROM "Keys")", "10047366521384092155398427106498721362164"},
       {R"(SELECT "N" + 'x' FROM "Keys" WHERE "Key" = 'b')", "1x"},
       {R"(SELECT CAST("N" AS VARCHAR) FROM "Keys" WHERE "Key" = 'a')", "10047366521384092155398427106498721362163"},
+      // A date moved by a number field stays a date however it is grouped.
+      {R"(SELECT ("Born" + "Credit") + 1 FROM "Contacts" WHERE rowid = 4)", "2001-04-01"},
       {"SELECT CAST('10047366521384092155398427106498721362163' AS NUMERIC) + 0 FROM \"Keys\" WHERE \"Key\" = 'b'", "10047366521384092155398427106498721362163"},
   };
   for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
