@@ -421,6 +421,9 @@ TEST_F(RecordRoadTest, NumbersKeepEveryDigit) {
                      "24691357802469135781", ""});
   changed.push_back({R"c(ExecuteSQL ( "SELECT \"Key\" FROM \"Nums\" WHERE \"N\" = ?" ; "" ; "" ; 10047366521384092155398427106498721362164 ))c",
                      "k1", ""});
+  // Calculations of the host, printed by ryx-host through the SDK stand-in.
+  changed.push_back({"Code ( \"aaaa\" )", "97000970009700097", ""});
+  changed.push_back({"12345678901234567891 * 10 + 1", "123456789012345678911", ""});
   runSteps(solution, added);
   runSteps(solution, changed);
 
