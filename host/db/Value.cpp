@@ -1,13 +1,13 @@
 // The host's data value and the text forms of numbers, dates and times.
 #include "db/Value.h"
 
-#include "db/Decimal.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "db/Decimal.h"
 
 namespace hostdb {
 

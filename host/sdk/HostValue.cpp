@@ -1,8 +1,6 @@
 // The stand-in host's typed values: text forms, number forms and conversions.
 #include "sdk/HostValue.h"
 
-#include "db/Decimal.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,6 +10,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "db/Decimal.h"
 
 namespace ryxhost {
 namespace {
