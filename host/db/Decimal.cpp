@@ -1,9 +1,12 @@
 #include "db/Decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include <boost/multiprecision/cpp_int.hpp>
 
 namespace hostdb::detail {
 
@@ -182,6 +185,87 @@ int compareMagnitudes(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+namespace {
+
+// A canonical text as its digits, a whole number, and the count of them after the point.
+boost::multiprecision::cpp_int wholeOf(std::string_view canonical, int& fraction) {
+  if (!canonical.empty() && canonical[0] == '-') canonical.remove_prefix(1);
+  size_t point = canonical.find('.');
+  fraction = point == std::string_view::npos ? 0 : static_cast<int>(canonical.size() - point - 1);
+  std::string digits(canonical.substr(0, point));
+  if (point != std::string_view::npos) digits.append(canonical.substr(point + 1));
+  // A leading zero would make the text an octal number.
+  size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+  return boost::multiprecision::cpp_int(digits.substr(first));
+}
+
+}  // namespace
+
+namespace {
+
+// A whole number in units of 10^-scale as its canonical text.
+std::optional<std::string> canonicalOfScaled(const boost::multiprecision::cpp_int& units, int scale) {
+  bool negative = units < 0;
+  const boost::multiprecision::cpp_int magnitude = boost::multiprecision::abs(units);
+  std::string digits = magnitude.str();
+  if (digits.size() <= static_cast<size_t>(scale)) digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
+  if (scale > 0) digits.insert(digits.size() - static_cast<size_t>(scale), ".");
+  if (negative) digits.insert(digits.begin(), '-');
+  return canonicalNumber(digits);
+}
+
+// units / divisor, rounded half away from zero.
+boost::multiprecision::cpp_int roundedQuotient(const boost::multiprecision::cpp_int& units, const boost::multiprecision::cpp_int& divisor) {
+  using boost::multiprecision::cpp_int;
+  const cpp_int magnitude = boost::multiprecision::abs(units);
+  const cpp_int by = boost::multiprecision::abs(divisor);
+  cpp_int quotient;
+  cpp_int remainder;
+  boost::multiprecision::divide_qr(magnitude, by, quotient, remainder);
+  const cpp_int twice = remainder * 2;
+  if (twice >= by) ++quotient;
+  if ((units < 0) != (divisor < 0)) quotient = -quotient;
+  return quotient;
+}
+
+}  // namespace
+
+std::optional<std::string> combineCanonicalNumbers(char operation, std::string_view a, std::string_view b, int places) {
+  using boost::multiprecision::cpp_int;
+  int fractionA = 0;
+  int fractionB = 0;
+  cpp_int x = wholeOf(a, fractionA);
+  cpp_int y = wholeOf(b, fractionB);
+  if (!a.empty() && a[0] == '-') x = cpp_int(-x);
+  if (!b.empty() && b[0] == '-') y = cpp_int(-y);
+  auto tenTo = [](int n) -> cpp_int {
+    const cpp_int ten(10);
+    return boost::multiprecision::pow(ten, static_cast<unsigned>(n));
+  };
+  switch (operation) {
+    case '+':
+    case '-': {
+      int scale = std::max(fractionA, fractionB);
+      const cpp_int left = x * tenTo(scale - fractionA);
+      const cpp_int right = y * tenTo(scale - fractionB);
+      const cpp_int sum = operation == '+' ? cpp_int(left + right) : cpp_int(left - right);
+      if (scale <= places) return canonicalOfScaled(sum, scale);
+      return canonicalOfScaled(roundedQuotient(sum, tenTo(scale - places)), places);
+    }
+    case '*': {
+      int scale = fractionA + fractionB;
+      const cpp_int product = x * y;
+      if (scale <= places) return canonicalOfScaled(product, scale);
+      return canonicalOfScaled(roundedQuotient(product, tenTo(scale - places)), places);
+    }
+    case '/':
+      if (y == 0) return std::nullopt;
+      // a / b = x * 10^(fractionB + places) / (y * 10^fractionA), in units of 10^-places.
+      return canonicalOfScaled(roundedQuotient(cpp_int(x * tenTo(fractionB + places)), cpp_int(y * tenTo(fractionA))), places);
+    default: return std::nullopt;
+  }
+}
 
 int compareCanonicalNumbers(std::string_view a, std::string_view b) {
   bool negativeA = !a.empty() && a[0] == '-';

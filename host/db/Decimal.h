@@ -49,5 +49,11 @@ bool isCanonicalNumber(std::string_view text);
 size_t significantDigits(std::string_view canonical);
 // The order of two numbers' canonical texts: negative, 0 or positive.
 int compareCanonicalNumbers(std::string_view a, std::string_view b);
+// The canonical text of a + b, a - b, a * b or a / b (operation '+', '-', '*' or '/') from the
+// canonical texts of both, rounded half away from zero to `places` digits after the point;
+// nothing when b is 0 in a division or the result is past the host's numbers. Computed in whole
+// numbers: exact, and much quicker than the decimals' own operations on 400 digits.
+std::optional<std::string> combineCanonicalNumbers(char operation, std::string_view a, std::string_view b,
+                                                   int places = kDecimalPlaces);
 
 }  // namespace hostdb::detail

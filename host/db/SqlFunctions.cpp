@@ -396,7 +396,29 @@ void multiplyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) { resultDecimal(ctx, x * y); });
 }
 
+// The canonical text of the number an SQLite value holds; nothing for NULL, a blob or a text
+// that is no number.
+std::optional<std::string> canonicalOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(v);
+      if (!std::isfinite(d)) return std::nullopt;
+      return canonicalOfDouble(d);
+    }
+    case SQLITE_TEXT: return canonicalNumber(trimBlanks(valueText(v)));
+    default: return std::nullopt;
+  }
+}
+
+// Divides in whole numbers, far quicker than the decimals' own division of 400 digits.
 void divideFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (auto x = canonicalOf(argv[0])) {
+    if (auto y = canonicalOf(argv[1])) {
+      if (*y == "0") return sqlite3_result_null(ctx);
+      if (auto q = combineCanonicalNumbers('/', *x, *y)) return resultNumberText(ctx, *q);
+    }
+  }
   decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) {
     if (y == 0) return sqlite3_result_null(ctx);
     resultDecimal(ctx, x / y);
