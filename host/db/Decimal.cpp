@@ -151,8 +151,13 @@ bool isCanonicalNumber(std::string_view text) {
     if (pos + 1 == text.size()) return pos == 0;  // "0", never "-0"
     if (text[pos + 1] != '.') return false;
     ++pos;
+    // Below 10^-400 is past the host's numbers.
+    size_t zeros = text.find_first_not_of('0', pos + 1);
+    if (zeros != std::string_view::npos && zeros - pos - 1 > static_cast<size_t>(kMaxMagnitude)) return false;
   } else {
+    size_t whole = pos;
     while (pos < text.size() && isDigit(text[pos])) ++pos;
+    if (pos - whole > static_cast<size_t>(kMaxMagnitude)) return false;
     if (pos == text.size()) return true;
     if (text[pos] != '.') return false;
   }

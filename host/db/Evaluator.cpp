@@ -652,6 +652,9 @@ Decimal timestampSeconds(const Timestamp& ts) { return Decimal((dayNumber(ts.dat
 Value questionMark() { return Value::text("?"); }
 
 Value numberValue(const Decimal& d) {
+  // Past the host's numbers: not written out digit by digit first.
+  static const Decimal limit = boost::multiprecision::pow(Decimal(10), kMaxMagnitude);
+  if (!boost::multiprecision::isfinite(d) || boost::multiprecision::abs(d) >= limit) return questionMark();
   auto v = Value::numberFromText(formatDecimal(d));
   return v ? *v : questionMark();
 }

@@ -205,6 +205,8 @@ TEST_F(ExactNumbersTest, CalculationsAreExact) {
       {"0.0000000000000003 / 2", "0.0000000000000002"},
       {"-1 / 30000000000000000000", "0"},
       {"1 / 0", "?"},
+      {"1070437 ^ 7409219", "?"},  // past 10^400
+      {"16 - 1070437 ^ 7409219", "16"},
       {"GetAsNumber ( \"key 10047366521384092155398427106498721362163\" )", "10047366521384092155398427106498721362163"},
       {R"(ExecuteSQL ( "SELECT \"N\" FROM \"Keys\"" ; "" ; "" ))", "10047366521384092155398427106498721362163"},
       {R"(ExecuteSQL ( "SELECT \"Key\" FROM \"Keys\" WHERE \"N\" = ?" ; "" ; "" ; 10047366521384092155398427106498721362163 ))", "a"},
@@ -245,6 +247,10 @@ TEST(CanonicalNumberTest, WritesEveryDigitWithoutAnExponent) {
   for (const char* canonical : {"0", "-1", "0.5", "-0.5", "12.25", "10047366521384092155398427106498721362163"}) {
     EXPECT_TRUE(detail::isCanonicalNumber(canonical)) << canonical;
   }
+  EXPECT_FALSE(detail::isCanonicalNumber(std::string(401, '9')));
+  EXPECT_TRUE(detail::isCanonicalNumber(std::string(400, '9')));
+  EXPECT_FALSE(detail::isCanonicalNumber("0." + std::string(401, '0') + "1"));
+  EXPECT_TRUE(detail::isCanonicalNumber("0." + std::string(399, '0') + "1"));
   for (const char* other : {"-0", "00", "01", "1.", "1.50", ".5", "1e3", "+1", "", "-"}) {
     EXPECT_FALSE(detail::isCanonicalNumber(other)) << other;
   }
