@@ -1,8 +1,12 @@
 #include "db/Decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
+
+#include <boost/multiprecision/cpp_int.hpp>
 
 namespace hostdb::detail {
 
@@ -86,10 +90,194 @@ Decimal decimalFromDouble(double d) {
 }
 
 bool isInt64(const Decimal& d, long long& out) {
-  if (boost::multiprecision::floor(d) != d) return false;
-  if (d > Decimal(9007199254740992LL) || d < Decimal(-9007199254740992LL)) return false;
+  static const Decimal lowest(std::numeric_limits<long long>::min());
+  static const Decimal highest(std::numeric_limits<long long>::max());
+  if (d > highest || d < lowest || boost::multiprecision::floor(d) != d) return false;
   out = d.convert_to<long long>();
   return true;
+}
+
+std::optional<std::string> canonicalNumber(std::string_view text) {
+  size_t pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  std::string digits;
+  long long point = 0;  // digits before the decimal point, moved by the exponent
+  bool any = false;
+  while (pos < text.size() && isDigit(text[pos])) digits += text[pos++], ++point, any = true;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    while (pos < text.size() && isDigit(text[pos])) digits += text[pos++], any = true;
+  }
+  if (!any) return std::nullopt;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    bool negativeExponent = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negativeExponent = text[pos++] == '-';
+    size_t start = pos;
+    long long exponent = 0;
+    while (pos < text.size() && isDigit(text[pos]) && pos - start < 6) exponent = exponent * 10 + (text[pos++] - '0');
+    if (pos == start || exponent > 10000) return std::nullopt;
+    point += negativeExponent ? -exponent : exponent;
+  }
+  if (pos != text.size()) return std::nullopt;
+  size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return std::string("0");
+  point -= static_cast<long long>(first);
+  if (point > kMaxMagnitude || point < -kMaxMagnitude) return std::nullopt;
+  digits.erase(0, first);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  std::string out = negative ? "-" : "";
+  long long size = static_cast<long long>(digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-point), '0');
+    out += digits;
+  } else if (point >= size) {
+    out += digits;
+    out.append(static_cast<size_t>(point - size), '0');
+  } else {
+    out.append(digits, 0, static_cast<size_t>(point));
+    out += '.';
+    out.append(digits, static_cast<size_t>(point), std::string::npos);
+  }
+  return out;
+}
+
+bool isCanonicalNumber(std::string_view text) {
+  size_t pos = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  if (pos >= text.size() || !isDigit(text[pos])) return false;
+  if (text[pos] == '0') {
+    if (pos + 1 == text.size()) return pos == 0;  // "0", never "-0"
+    if (text[pos + 1] != '.') return false;
+    ++pos;
+    // Below 10^-400 is past the host's numbers.
+    size_t zeros = text.find_first_not_of('0', pos + 1);
+    if (zeros != std::string_view::npos && zeros - pos - 1 > static_cast<size_t>(kMaxMagnitude)) return false;
+  } else {
+    size_t whole = pos;
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    if (pos - whole > static_cast<size_t>(kMaxMagnitude)) return false;
+    if (pos == text.size()) return true;
+    if (text[pos] != '.') return false;
+  }
+  size_t fraction = ++pos;
+  while (pos < text.size() && isDigit(text[pos])) ++pos;
+  if (pos != text.size() || pos == fraction || text.back() == '0') return false;
+  // "-0.000" never comes: its last digit would be a zero.
+  return true;
+}
+
+size_t significantDigits(std::string_view canonical) {
+  size_t first = canonical.find_first_of("123456789");
+  if (first == std::string_view::npos) return 0;
+  size_t last = canonical.find_last_of("123456789");
+  size_t count = last - first + 1;
+  size_t point = canonical.find('.');
+  if (point != std::string_view::npos && point > first && point < last) --count;
+  return count;
+}
+
+namespace {
+
+// The order of two canonical texts without their signs.
+int compareMagnitudes(std::string_view a, std::string_view b) {
+  size_t wholeA = std::min(a.find('.'), a.size());
+  size_t wholeB = std::min(b.find('.'), b.size());
+  if (wholeA != wholeB) return wholeA < wholeB ? -1 : 1;
+  int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A canonical text as its digits, a whole number, and the count of them after the point.
+boost::multiprecision::cpp_int wholeOf(std::string_view canonical, int& fraction) {
+  if (!canonical.empty() && canonical[0] == '-') canonical.remove_prefix(1);
+  size_t point = canonical.find('.');
+  fraction = point == std::string_view::npos ? 0 : static_cast<int>(canonical.size() - point - 1);
+  std::string digits(canonical.substr(0, point));
+  if (point != std::string_view::npos) digits.append(canonical.substr(point + 1));
+  // A leading zero would make the text an octal number.
+  size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+  return boost::multiprecision::cpp_int(digits.substr(first));
+}
+
+}  // namespace
+
+namespace {
+
+// A whole number in units of 10^-scale as its canonical text.
+std::optional<std::string> canonicalOfScaled(const boost::multiprecision::cpp_int& units, int scale) {
+  bool negative = units < 0;
+  const boost::multiprecision::cpp_int magnitude = boost::multiprecision::abs(units);
+  std::string digits = magnitude.str();
+  if (digits.size() <= static_cast<size_t>(scale)) digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
+  if (scale > 0) digits.insert(digits.size() - static_cast<size_t>(scale), ".");
+  if (negative) digits.insert(digits.begin(), '-');
+  return canonicalNumber(digits);
+}
+
+// units / divisor, rounded half away from zero.
+boost::multiprecision::cpp_int roundedQuotient(const boost::multiprecision::cpp_int& units, const boost::multiprecision::cpp_int& divisor) {
+  using boost::multiprecision::cpp_int;
+  const cpp_int magnitude = boost::multiprecision::abs(units);
+  const cpp_int by = boost::multiprecision::abs(divisor);
+  cpp_int quotient;
+  cpp_int remainder;
+  boost::multiprecision::divide_qr(magnitude, by, quotient, remainder);
+  const cpp_int twice = remainder * 2;
+  if (twice >= by) ++quotient;
+  if ((units < 0) != (divisor < 0)) quotient = -quotient;
+  return quotient;
+}
+
+}  // namespace
+
+std::optional<std::string> combineCanonicalNumbers(char operation, std::string_view a, std::string_view b, int places) {
+  using boost::multiprecision::cpp_int;
+  int fractionA = 0;
+  int fractionB = 0;
+  cpp_int x = wholeOf(a, fractionA);
+  cpp_int y = wholeOf(b, fractionB);
+  if (!a.empty() && a[0] == '-') x = cpp_int(-x);
+  if (!b.empty() && b[0] == '-') y = cpp_int(-y);
+  auto tenTo = [](int n) -> cpp_int {
+    const cpp_int ten(10);
+    return boost::multiprecision::pow(ten, static_cast<unsigned>(n));
+  };
+  switch (operation) {
+    case '+':
+    case '-': {
+      int scale = std::max(fractionA, fractionB);
+      const cpp_int left = x * tenTo(scale - fractionA);
+      const cpp_int right = y * tenTo(scale - fractionB);
+      const cpp_int sum = operation == '+' ? cpp_int(left + right) : cpp_int(left - right);
+      if (scale <= places) return canonicalOfScaled(sum, scale);
+      return canonicalOfScaled(roundedQuotient(sum, tenTo(scale - places)), places);
+    }
+    case '*': {
+      int scale = fractionA + fractionB;
+      const cpp_int product = x * y;
+      if (scale <= places) return canonicalOfScaled(product, scale);
+      return canonicalOfScaled(roundedQuotient(product, tenTo(scale - places)), places);
+    }
+    case '/':
+      if (y == 0) return std::nullopt;
+      // a / b = x * 10^(fractionB + places) / (y * 10^fractionA), in units of 10^-places.
+      return canonicalOfScaled(roundedQuotient(cpp_int(x * tenTo(fractionB + places)), cpp_int(y * tenTo(fractionA))), places);
+    default: return std::nullopt;
+  }
+}
+
+int compareCanonicalNumbers(std::string_view a, std::string_view b) {
+  bool negativeA = !a.empty() && a[0] == '-';
+  bool negativeB = !b.empty() && b[0] == '-';
+  if (negativeA != negativeB) return negativeA ? -1 : 1;
+  if (!negativeA) return compareMagnitudes(a, b);
+  return -compareMagnitudes(a.substr(1), b.substr(1));
 }
 
 }  // namespace hostdb::detail

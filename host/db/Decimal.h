@@ -1,10 +1,16 @@
 // Exact decimal numbers of the host's calculations and SQL: sums of prices stay 593.55, not
 // the nearest binary fraction.
 //
-// Numbers are computed with 40 significant digits and shown with at most 16 digits after the
-// decimal point, the host's default precision (its documents give 16 to 400 places; a
-// calculation here cannot ask for more). A result is rounded half away from zero at the 16th
-// place and shown without trailing zeros and without an exponent.
+// Numbers are computed with 400 significant digits, as many as the host's number fields keep,
+// and shown with at most 16 digits after the decimal point, the host's default precision (its
+// documents give 16 to 400 places; a calculation here cannot ask for more). A result is rounded
+// half away from zero at the 16th place and shown without trailing zeros and without an
+// exponent.
+//
+// A number's canonical text is that form: an optional "-", the digits of the whole part
+// without leading zeros ("0" when there are none), and a "." with the fraction's digits only
+// when there is a fraction ("-12.5", "0.25", "10047366521384092155398427106498721362163"). The
+// canonical texts below work on the digits alone, so that no digit is lost on the way.
 #pragma once
 
 #include <optional>
@@ -15,7 +21,7 @@
 
 namespace hostdb::detail {
 
-using Decimal = boost::multiprecision::number<boost::multiprecision::cpp_dec_float<40>, boost::multiprecision::et_off>;
+using Decimal = boost::multiprecision::number<boost::multiprecision::cpp_dec_float<400>, boost::multiprecision::et_off>;
 
 inline constexpr int kDecimalPlaces = 16;
 
@@ -29,5 +35,25 @@ Decimal decimalFromDouble(double d);
 Decimal roundDecimal(const Decimal& d, int places);
 // Whether the number has no fraction and fits 64 bits.
 bool isInt64(const Decimal& d, long long& out);
+
+// The host's numbers lie between 10^-400 and 10^400.
+inline constexpr long long kMaxMagnitude = 400;
+
+// The canonical text of a number written as "-12.50", "3e2", "+.5" or "1E-3"; nothing for any
+// other text and for a number past 10^400 or, other than 0, below 10^-400.
+std::optional<std::string> canonicalNumber(std::string_view text);
+// Whether the text is already a number's canonical text.
+bool isCanonicalNumber(std::string_view text);
+// The canonical text's digits from its first non-zero one to its last: 1 for "0.001", 3 for
+// "-12.5", 0 for "0".
+size_t significantDigits(std::string_view canonical);
+// The order of two numbers' canonical texts: negative, 0 or positive.
+int compareCanonicalNumbers(std::string_view a, std::string_view b);
+// The canonical text of a + b, a - b, a * b or a / b (operation '+', '-', '*' or '/') from the
+// canonical texts of both, rounded half away from zero to `places` digits after the point;
+// nothing when b is 0 in a division or the result is past the host's numbers. Computed in whole
+// numbers: exact, and much quicker than the decimals' own operations on 400 digits.
+std::optional<std::string> combineCanonicalNumbers(char operation, std::string_view a, std::string_view b,
+                                                   int places = kDecimalPlaces);
 
 }  // namespace hostdb::detail

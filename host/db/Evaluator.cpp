@@ -669,6 +669,9 @@ Value questionMark() { return Value::text("?"); }
 bool isQuestionMark(const Value& v) { return v.kind() == ValueKind::text && v.textPart() == "?"; }
 
 Value numberValue(const Decimal& d) {
+  // Past the host's numbers: not written out digit by digit first.
+  static const Decimal limit = boost::multiprecision::pow(Decimal(10), kMaxMagnitude);
+  if (!boost::multiprecision::isfinite(d) || boost::multiprecision::abs(d) >= limit) return questionMark();
   auto v = Value::numberFromText(formatDecimal(d));
   return v ? *v : questionMark();
 }
@@ -807,7 +810,22 @@ bool isDateLike(const Value& v) {
   return v.kind() == ValueKind::date || v.kind() == ValueKind::time || v.kind() == ValueKind::timestamp;
 }
 
+// Arithmetic on two numbers in their canonical texts; nothing for other values.
+std::optional<Value> exactArithmetic(char operation, const Value& a, const Value& b) {
+  if (a.kind() != ValueKind::number || b.kind() != ValueKind::number || !isCanonicalNumber(a.textPart()) ||
+      !isCanonicalNumber(b.textPart())) {
+    return std::nullopt;
+  }
+  auto result = combineCanonicalNumbers(operation, a.textPart(), b.textPart());
+  if (!result) return std::nullopt;
+  return Value::numberFromText(*result);
+}
+
 Value arithmetic(Op op, const Value& a, const Value& b) {
+  if (op == Op::add || op == Op::sub || op == Op::mul || op == Op::div) {
+    char operation = op == Op::add ? '+' : op == Op::sub ? '-' : op == Op::mul ? '*' : '/';
+    if (auto r = exactArithmetic(operation, a, b)) return *r;
+  }
   Decimal x = numberOrZero(a);
   Decimal y = numberOrZero(b);
   switch (op) {

@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include "db/Decimal.h"
 #include "db/Evaluator.h"
 #include "db/RecordIdChain.h"
 #include "db/SqlFunctions.h"
@@ -83,7 +84,8 @@ ColumnKind columnKindOf(const char* declared) {
   if (!declared) return ColumnKind::computed;
   std::string_view d(declared);
   if (equalNames(d, "TEXT") || equalNames(d, "VARCHAR")) return ColumnKind::text;
-  if (equalNames(d, "NUMERIC") || equalNames(d, "INTEGER") || equalNames(d, "DECIMAL") || equalNames(d, "REAL")) {
+  if (equalNames(d, kNumberColumnType) || equalNames(d, "NUMERIC") || equalNames(d, "INTEGER") || equalNames(d, "DECIMAL") ||
+      equalNames(d, "REAL")) {
     return ColumnKind::number;
   }
   if (equalNames(d, "DATE")) return ColumnKind::date;
@@ -197,13 +199,23 @@ void appendInteger(std::string& out, std::int64_t n) {
   out.append(buffer, end);
 }
 
-void appendCellText(sqlite3_stmt* stmt, int c, std::string& out) {
+void appendCellText(sqlite3_stmt* stmt, int c, ColumnKind kind, std::string& out) {
   switch (sqlite3_column_type(stmt, c)) {
     case SQLITE_INTEGER: appendInteger(out, sqlite3_column_int64(stmt, c)); break;
     case SQLITE_FLOAT: appendNumber(out, sqlite3_column_double(stmt, c)); break;
-    case SQLITE_TEXT:
-      out.append(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+    case SQLITE_TEXT: {
+      std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+      // A number field's text in another form than the canonical one (a file written by hand)
+      // prints as the host prints the number.
+      if (kind == ColumnKind::number && !isCanonicalNumber(text)) {
+        if (auto canonical = canonicalNumber(text)) {
+          out += *canonical;
+          break;
+        }
+      }
+      out.append(text);
       break;
+    }
     case SQLITE_BLOB: out += containerName(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c)); break;
     default: break;
   }
@@ -214,6 +226,10 @@ Value storedValue(sqlite3_stmt* stmt, int c) {
     case SQLITE_INTEGER: return Value::number(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)));
     case SQLITE_FLOAT: return Value::number(sqlite3_column_double(stmt, c));
     case SQLITE_TEXT:
+      // A number too long for SQLite's kinds comes as its text marked as a number.
+      if (isNumberResult(sqlite3_column_value(stmt, c))) {
+        if (auto n = Value::numberFromText(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)))) return *n;
+      }
       return Value::text(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
                                      static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
     case SQLITE_BLOB: return decodeContainer(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c));
@@ -255,13 +271,18 @@ void bindValue(sqlite3_stmt* stmt, int i, const Value& v) {
     case ValueKind::empty: sqlite3_bind_null(stmt, i); return;
     case ValueKind::text: sqlite3_bind_text(stmt, i, v.textPart().data(), static_cast<int>(v.textPart().size()), SQLITE_TRANSIENT); return;
     case ValueKind::number: {
+      // An integer as itself; a number a double holds as its decimal (15 significant digits)
+      // as that double; a longer one as its digits, which the statement reads back as a number.
       const std::string& digits = v.textPart();
       std::int64_t n = 0;
       auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
       if (ec == std::errc() && end == digits.data() + digits.size()) {
         sqlite3_bind_int64(stmt, i, n);
-      } else {
+      } else if (significantDigits(digits) <= 15 && digits.size() <= 400) {
         sqlite3_bind_double(stmt, i, v.asDouble());
+      } else {
+        std::string blob = encodeNumberArgument(digits);
+        sqlite3_bind_blob(stmt, i, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
       }
       return;
     }
@@ -617,7 +638,10 @@ struct File::Impl {
   Status insertField(const BaseTableInfo& base, const FieldSpec& spec, const std::string& formulaSql) {
     std::string sql = "ALTER TABLE " + quoteName(base.name) + " ADD COLUMN " + quoteName(spec.name) + " " +
                       std::string(sqliteColumnType(spec.type));
-    if (spec.fieldClass == FieldClass::calculated) sql += " GENERATED ALWAYS AS (" + formulaSql + ") VIRTUAL";
+    if (spec.fieldClass == FieldClass::calculated) {
+      sql += " GENERATED ALWAYS AS (" + (spec.type == FieldType::number ? std::string(kStoreNumberFunction) + "(" + formulaSql + ")" : formulaSql) +
+             ") VIRTUAL";
+    }
     if (Status s = exec(sql); !s.ok()) return sqliteFailure(s.message);
     if (Status s = recordField(base.id, spec); !s.ok()) return s;
     if (Status s = rebuildInsertTrigger(base.id); !s.ok()) return s;
@@ -1171,7 +1195,7 @@ Status File::executeSQLText(std::string_view sql, const std::vector<Value>& para
     first = false;
     for (size_t c = 0; c < kinds.size(); ++c) {
       if (c > 0) text->append(columnSeparator);
-      appendCellText(stmt, static_cast<int>(c), *text);
+      appendCellText(stmt, static_cast<int>(c), kinds[c], *text);
     }
   });
   if (!s.ok()) text->clear();

@@ -19,10 +19,13 @@ namespace hostdb::detail {
 namespace {
 
 constexpr char kContainerMagic[4] = {'R', 'Y', 'X', 'C'};
+constexpr char kNumberMagic[4] = {'R', 'Y', 'X', 'N'};
 // Subtypes that mark a text as a date, time or timestamp between two of these functions.
 constexpr unsigned int kDateSubtype = 'D';
 constexpr unsigned int kTimeSubtype = 'T';
 constexpr unsigned int kTimestampSubtype = 'S';
+// The subtype of a number's text: a number too long for SQLite's integers and doubles.
+constexpr unsigned int kNumberSubtype = 'N';
 constexpr int kFunctionFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
 
 std::string_view valueText(sqlite3_value* v) {
@@ -69,11 +72,47 @@ std::optional<Decimal> decimalOf(sqlite3_value* v) {
   }
 }
 
+// Whether a value is a number's text marked as such.
+bool isNumberText(sqlite3_value* v) {
+  return sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_subtype(v) == kNumberSubtype;
+}
+
+// Whether a value joins as text in "+" and "-": a text that is not a marked number, or a blob.
+bool joinsAsText(sqlite3_value* v) {
+  int type = sqlite3_value_type(v);
+  return type == SQLITE_BLOB || (type == SQLITE_TEXT && !isNumberText(v));
+}
+
+// A number from its canonical text in the most exact of SQLite's kinds: an integer, a double
+// that prints and compares as the decimal, or the marked text.
+void resultNumberText(sqlite3_context* ctx, std::string_view canonical) {
+  const char* last = canonical.data() + canonical.size();
+  std::int64_t n = 0;
+  if (auto [end, ec] = std::from_chars(canonical.data(), last, n); ec == std::errc() && end == last) {
+    return sqlite3_result_int64(ctx, n);
+  }
+  double d = 0;
+  if (significantDigits(canonical) <= 15) {
+    if (auto [end, ec] = std::from_chars(canonical.data(), last, d); ec == std::errc() && end == last) {
+      return sqlite3_result_double(ctx, d);
+    }
+  }
+  sqlite3_result_text(ctx, canonical.data(), static_cast<int>(canonical.size()), SQLITE_TRANSIENT);
+  sqlite3_result_subtype(ctx, kNumberSubtype);
+}
+
 void resultDecimal(sqlite3_context* ctx, const Decimal& d) {
   long long n = 0;
   if (isInt64(d, n)) return sqlite3_result_int64(ctx, n);
-  std::string text = formatDecimal(d);
-  sqlite3_result_double(ctx, std::strtod(text.c_str(), nullptr));
+  resultNumberText(ctx, formatDecimal(d));
+}
+
+// The canonical text of a double, through its shortest decimal form.
+std::string canonicalOfDouble(double d) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+  if (ec != std::errc()) return formatNumber(d);
+  return canonicalNumber(std::string_view(buffer, static_cast<size_t>(end - buffer))).value_or(formatNumber(d));
 }
 
 // Days from 1/1/0001 (day 1) of a proleptic Gregorian date, and back.
@@ -271,8 +310,7 @@ void resultFixed(sqlite3_context* ctx, Fixed f) {
     Fixed whole = f / kFixedScale;
     if (whole >= INT64_MIN && whole <= INT64_MAX) return sqlite3_result_int64(ctx, static_cast<std::int64_t>(whole));
   }
-  std::string text = fixedText(f);
-  sqlite3_result_double(ctx, std::strtod(text.c_str(), nullptr));
+  resultNumberText(ctx, *canonicalNumber(fixedText(f)));
 }
 
 // The operation on the fixed forms of both sides, when both have one and the result fits.
@@ -294,7 +332,7 @@ void addFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (typedArithmetic(ctx, argv, false)) return;
   int a = sqlite3_value_type(argv[0]);
   int b = sqlite3_value_type(argv[1]);
-  if (a == SQLITE_TEXT || a == SQLITE_BLOB || b == SQLITE_TEXT || b == SQLITE_BLOB) {
+  if (joinsAsText(argv[0]) || joinsAsText(argv[1])) {
     resultText(ctx, textForm(argv[0]) + textForm(argv[1]));
   } else if (a == SQLITE_NULL || b == SQLITE_NULL) {
     sqlite3_result_null(ctx);
@@ -323,9 +361,7 @@ void decimalOperation(sqlite3_context* ctx, sqlite3_value** argv, Operation oper
 // host's "-" does on texts; moves a date, time or timestamp.
 void subtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (typedArithmetic(ctx, argv, true)) return;
-  int a = sqlite3_value_type(argv[0]);
-  int b = sqlite3_value_type(argv[1]);
-  if (a == SQLITE_TEXT || a == SQLITE_BLOB || b == SQLITE_TEXT || b == SQLITE_BLOB) {
+  if (joinsAsText(argv[0]) || joinsAsText(argv[1])) {
     std::string first = textForm(argv[0]);
     size_t kept = first.find_last_not_of(' ') + 1;  // npos + 1 is 0: all blanks
     std::string joined = first.substr(0, kept) + textForm(argv[1]);
@@ -361,7 +397,29 @@ void multiplyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) { resultDecimal(ctx, x * y); });
 }
 
+// The canonical text of the number an SQLite value holds; nothing for NULL, a blob or a text
+// that is no number.
+std::optional<std::string> canonicalOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(v);
+      if (!std::isfinite(d)) return std::nullopt;
+      return canonicalOfDouble(d);
+    }
+    case SQLITE_TEXT: return canonicalNumber(trimBlanks(valueText(v)));
+    default: return std::nullopt;
+  }
+}
+
+// Divides in whole numbers, far quicker than the decimals' own division of 400 digits.
 void divideFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (auto x = canonicalOf(argv[0])) {
+    if (auto y = canonicalOf(argv[1])) {
+      if (*y == "0") return sqlite3_result_null(ctx);
+      if (auto q = combineCanonicalNumbers('/', *x, *y)) return resultNumberText(ctx, *q);
+    }
+  }
   decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) {
     if (y == 0) return sqlite3_result_null(ctx);
     resultDecimal(ctx, x / y);
@@ -466,14 +524,57 @@ void castNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   std::string_view text = trimBlanks(valueText(v));
   if (text.empty()) return sqlite3_result_null(ctx);
-  auto number = Value::numberFromText(text);
+  auto number = canonicalNumber(text);
   if (!number) return conversionError(ctx, v, "a number");
-  const std::string& digits = number->textPart();
-  if (digits.find_first_of(".e") == std::string::npos && digits.size() <= 18) {
-    sqlite3_result_int64(ctx, std::stoll(digits));
-  } else {
-    sqlite3_result_double(ctx, number->asDouble());
+  resultNumberText(ctx, *number);
+}
+
+// A number field's value in arithmetic: its text as the number it writes; a text that is no
+// number stays text, which "+" joins.
+void numberOfFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  if (sqlite3_value_type(v) != SQLITE_TEXT) return sqlite3_result_value(ctx, v);
+  if (std::string_view text = valueText(v); !typedSubtype(v) && !isNumberText(v)) {
+    if (isCanonicalNumber(text)) return resultNumberText(ctx, text);
+    if (auto number = canonicalNumber(text)) return resultNumberText(ctx, *number);
   }
+  // A text that is no number, or a date or time, stays as it is and what it is.
+  unsigned int subtype = sqlite3_value_subtype(v);
+  sqlite3_result_value(ctx, v);
+  if (subtype) sqlite3_result_subtype(ctx, subtype);
+}
+
+// A value written into a number field: a number as its canonical text (an integer as itself),
+// anything else as it is.
+void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(v);
+      if (!std::isfinite(d)) return sqlite3_result_null(ctx);
+      return resultText(ctx, canonicalOfDouble(d));
+    }
+    case SQLITE_TEXT: {
+      std::string_view text = valueText(v);
+      if (isCanonicalNumber(text)) return sqlite3_result_value(ctx, v);
+      if (auto number = canonicalNumber(trimBlanks(text))) return resultText(ctx, *number);
+      return sqlite3_result_value(ctx, v);
+    }
+    default: return sqlite3_result_value(ctx, v);
+  }
+}
+
+// A bound parameter: a number bound as a marked blob becomes that number again.
+void argumentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  if (sqlite3_value_type(v) == SQLITE_BLOB) {
+    int size = sqlite3_value_bytes(v);
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+    if (size > 4 && std::memcmp(bytes, kNumberMagic, 4) == 0) {
+      return resultNumberText(ctx, std::string_view(bytes + 4, static_cast<size_t>(size - 4)));
+    }
+  }
+  sqlite3_result_value(ctx, v);
 }
 
 template <typename Convert>
@@ -836,6 +937,9 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {"ryx_strval_truth", 1, strvalTruthFunction},
       {kPercentRowsFunction.data(), 2, percentRowsFunction},
       {kRowCountFunction.data(), 1, rowCountFunction},
+      {kNumberOfFunction.data(), 1, numberOfFunction},
+      {kStoreNumberFunction.data(), 1, storeNumberFunction},
+      {kArgumentFunction.data(), 1, argumentFunction},
       {"ryx_cast_varchar", 1, castVarchar},
       {"ryx_cast_numeric", 1, castNumeric},
       {"ryx_cast_date", 1, castDate},
@@ -858,6 +962,13 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       return false;
     }
   }
+  auto compareNumbers = [](void*, int na, const void* a, int nb, const void* b) {
+    return compareNumberTexts(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
+                              std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)));
+  };
+  if (sqlite3_create_collation_v2(db, kNumberCollation.data(), SQLITE_UTF8, nullptr, compareNumbers, nullptr) != SQLITE_OK) {
+    return false;
+  }
   // The clock's functions answer differently from call to call: not deterministic.
   static const FunctionEntry kClockFunctions[] = {
       {"ryx_current_date", 0, currentDate},
@@ -873,6 +984,24 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
     }
   }
   return true;
+}
+
+std::string encodeNumberArgument(std::string_view canonical) {
+  std::string blob(kNumberMagic, sizeof kNumberMagic);
+  blob += canonical;
+  return blob;
+}
+
+bool isNumberResult(sqlite3_value* v) { return isNumberText(v); }
+
+int compareNumberTexts(std::string_view a, std::string_view b) {
+  if (isCanonicalNumber(a) && isCanonicalNumber(b)) return compareCanonicalNumbers(a, b);
+  std::optional<std::string> x = canonicalNumber(trimBlanks(a));
+  std::optional<std::string> y = canonicalNumber(trimBlanks(b));
+  if (x && y) return compareCanonicalNumbers(*x, *y);
+  if (x || y) return x ? -1 : 1;
+  int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 std::string encodeContainer(std::string_view name, std::string_view bytes) {

@@ -10,7 +10,14 @@
 //
 // Choices the host's documents leave open, made here:
 // - Results of arithmetic are rounded to 16 places after the point and handed to SQLite as an
-//   integer when whole, else as the double nearest to that decimal (which prints as it).
+//   integer when whole and within 64 bits, as the double nearest to that decimal when it has at
+//   most 15 significant digits (which SQLite prints and compares as the decimal), else as the
+//   decimal's text marked as a number (a subtype), so that no digit is lost.
+// - Number fields hold their values as canonical decimal texts (db/Decimal.h) under the
+//   collation of number order: every digit stays, and comparisons, finds, indexes and sorts
+//   see the numbers' values. A text that is no number sorts after every number, by its bytes.
+//   The translator marks a number field's value as a number where it meets arithmetic, and
+//   writes every value stored in a number field in the canonical form.
 // - Division by zero and arithmetic on a text that is no number answer NULL.
 // - DAYNAME and MONTHNAME answer English names ("Monday", "January"); DAYOFWEEK counts from
 //   Sunday (1); USERNAME and USER answer "Admin", the account of a new file.
@@ -43,6 +50,18 @@ inline constexpr std::string_view kDivideFunction = "ryx_div";
 inline constexpr std::string_view kPowerFunction = "ryx_pow";
 inline constexpr std::string_view kPercentRowsFunction = "ryx_percent_rows";
 inline constexpr std::string_view kRowCountFunction = "ryx_row_count";
+// The collation of number order, of every number field's column.
+inline constexpr std::string_view kNumberCollation = "ryx_number";
+// A number field's value as a number for arithmetic; a value written into a number field in
+// its canonical form; a bound parameter as its value (a number too long for SQLite's own
+// kinds travels bound as a marked blob).
+inline constexpr std::string_view kNumberOfFunction = "ryx_number_of";
+inline constexpr std::string_view kStoreNumberFunction = "ryx_store_number";
+inline constexpr std::string_view kArgumentFunction = "ryx_arg";
+// The declared type of a number field's column: text affinity (SQLite keeps the digits as they
+// are written) under number order. Files written before it hold NUMERIC columns, read as ever.
+inline constexpr std::string_view kNumberColumnType = "DECIMAL_TEXT";
+inline constexpr std::string_view kNumberColumnDefinition = "DECIMAL_TEXT COLLATE ryx_number";
 
 // The conversion function of cast(... AS <type>) and of values stored in fields of the type.
 std::string_view castFunction(FieldType type);
@@ -59,5 +78,12 @@ std::string encodeContainer(std::string_view name, std::string_view bytes);
 Value decodeContainer(const void* blob, int size);
 // The name alone, which is the container's text form.
 std::string_view containerName(const void* blob, int size);
+// A number's canonical text as the blob bound for a "?", which the translator's kArgumentFunction
+// turns back into the number.
+std::string encodeNumberArgument(std::string_view canonical);
+// Whether a result is a number's text marked as a number by these functions.
+bool isNumberResult(sqlite3_value* v);
+// The order of number fields' texts (kNumberCollation): numbers by value, then other texts.
+int compareNumberTexts(std::string_view a, std::string_view b);
 
 }  // namespace hostdb::detail

@@ -9,6 +9,7 @@
 #include "db/SqlTranslator.h"
 
 #include <limits>
+#include <charconv>
 #include <optional>
 
 #include "db/Decimal.h"
@@ -288,7 +289,9 @@ class DmlTranslator {
       return true;
     }
     if (t.kind == TokenKind::parameter) {
-      out = std::string(kRowCountFunction) + "(?" + std::to_string(parameterNumber_[k]) + ")";
+      // A long number is bound as the argument function's marked blob: unwrap it first.
+      out = std::string(kRowCountFunction) + "(" + std::string(kArgumentFunction) + "(?" +
+            std::to_string(parameterNumber_[k]) + "))";
       return true;
     }
     return false;
@@ -432,9 +435,35 @@ class DmlTranslator {
   void push(std::string text, Cat cat) { pieces_.push_back({std::move(text), cat, {}, FieldType::text}); }
   void push(const Token& t) {
     // A "?" keeps its number: a statement written twice (FETCH FIRST ... PERCENT) binds it twice.
-    std::string text = t.kind == TokenKind::parameter ? "?" + std::to_string(parameterNumber_[static_cast<size_t>(&t - tokens_.data())])
-                                                      : std::string(t.text);
+    // It goes through the function that turns a number bound as its digits back into a number.
+    std::string text = t.kind == TokenKind::parameter
+                           ? std::string(kArgumentFunction) + "(?" + std::to_string(parameterNumber_[static_cast<size_t>(&t - tokens_.data())]) + ")"
+                           : std::string(t.text);
+    if (t.kind == TokenKind::number) {
+      if (auto exact = exactNumber(t)) text = *exact;
+    }
     pieces_.push_back({std::move(text), categoryOf(t), isName(t) ? nameOf(t) : std::string(), FieldType::text});
+  }
+
+  // A number literal that SQLite would read as a double short of its digits (past 15
+  // significant digits, or an integer past 64 bits), as the function that keeps every digit; a
+  // sign just before it goes into it, since SQLite's own minus would read it as a double again.
+  std::optional<std::string> exactNumber(const Token& t) {
+    auto canonical = canonicalNumber(t.text);
+    if (!canonical) return std::nullopt;
+    bool integer = t.text.find_first_of(".eE") == std::string_view::npos;
+    std::int64_t n = 0;
+    auto [end, ec] = std::from_chars(canonical->data(), canonical->data() + canonical->size(), n);
+    if (integer && ec == std::errc() && end == canonical->data() + canonical->size()) return std::nullopt;
+    if (!integer && significantDigits(*canonical) <= 15 && canonical->size() <= 300) return std::nullopt;
+    size_t count = pieces_.size();
+    bool signedByMinus = count > 0 && pieces_[count - 1].cat == Cat::minus &&
+                         (count == 1 || (pieces_[count - 2].cat != Cat::operand && pieces_[count - 2].cat != Cat::close));
+    if (signedByMinus && *canonical != "0") {
+      pieces_.pop_back();
+      canonical->insert(canonical->begin(), '-');
+    }
+    return std::string(kNumberOfFunction) + "(" + quoteText(*canonical) + ")";
   }
   void pushTyped(std::string text, FieldType typed) { pieces_.push_back({std::move(text), Cat::operand, {}, typed}); }
 
@@ -812,8 +841,9 @@ class DmlTranslator {
     if (r.b == r.e) return syntaxError(sql_, tokens_, r.e, "A value is missing");
     bool convert = field && isConverted(field->type);
     bool text = field && field->type == FieldType::text;
-    if (convert || text) {
-      push(convert ? std::string(castFunction(field->type)) : "nullif", Cat::operand);
+    bool number = field && field->type == FieldType::number;
+    if (convert || text || number) {
+      push(convert ? std::string(castFunction(field->type)) : number ? std::string(kStoreNumberFunction) : "nullif", Cat::operand);
       push("(", Cat::open);
     }
     if (Status s = level(r.b, r.e); !s.ok()) return s;
@@ -821,7 +851,7 @@ class DmlTranslator {
       push(",", Cat::boundary);
       push("''", Cat::operand);
     }
-    if (convert || text) push(")", Cat::close);
+    if (convert || text || number) push(")", Cat::close);
     return Status::success();
   }
 
@@ -1169,6 +1199,14 @@ class DmlTranslator {
   // literal, the clock) goes through its type's conversion, which marks it as such.
   void renderFactor(size_t b, size_t e, std::string& out, bool inArithmetic) {
     FieldType typed = inArithmetic ? factorType(b, e) : FieldType::text;
+    // A number field holds its digits as text: in arithmetic, and as the MIN or MAX of one,
+    // they count as the number.
+    if ((inArithmetic && mentionsNumberField(b, e)) || isExtremeOfNumberField(b, e)) {
+      std::string inner;
+      renderPlain(b, e, inner);
+      appendPiece(out, std::string(kNumberOfFunction) + "(" + inner + ")");
+      return;
+    }
     if (!isConverted(typed)) {
       renderPlain(b, e, out);
       return;
@@ -1192,6 +1230,25 @@ class DmlTranslator {
       found = f->type;
     }
     return found.value_or(FieldType::text);
+  }
+
+  // Whether a name among the pieces from b to e is a number field's (and the pieces are not
+  // one field of another type): their value may be a number field's text.
+  bool mentionsNumberField(size_t b, size_t e) const {
+    if (e == b + 1 && factorType(b, e) != FieldType::number) return false;
+    for (size_t i = b; i < e; ++i) {
+      if (!pieces_[i].name.empty() && factorType(i, i + 1) == FieldType::number) return true;
+    }
+    return false;
+  }
+
+  // MIN or MAX of one number field, which answers one of its texts.
+  bool isExtremeOfNumberField(size_t b, size_t e) const {
+    if (e < b + 4 || !(equalNames(pieces_[b].text, "MIN") || equalNames(pieces_[b].text, "MAX"))) return false;
+    if (pieces_[b + 1].cat != Cat::open || pieceMatch_[b + 1] != e - 1) return false;
+    size_t innerEnd = e - 1;
+    while (innerEnd > b + 2 && pieces_[innerEnd - 1].text.empty()) --innerEnd;  // a collation left out
+    return factorType(b + 2, innerEnd) == FieldType::number;
   }
 
   void renderPlain(size_t b, size_t e, std::string& out) {
@@ -1428,7 +1485,15 @@ class DdlParser {
     }
     const Token& v = tokens_[pos_];
     if (v.kind == TokenKind::number) {
+      // Any number but an integer of 64 bits as its canonical text: SQLite would keep a double.
       out = (negative ? "-" : "") + std::string(v.text);
+      auto canonical = canonicalNumber(out);
+      if (!canonical) return error("Invalid default value");
+      std::int64_t n = 0;
+      auto [end, ec] = std::from_chars(canonical->data(), canonical->data() + canonical->size(), n);
+      if (v.text.find_first_of(".eE") != std::string_view::npos || ec != std::errc() || end != canonical->data() + canonical->size()) {
+        out = quoteText(*canonical);
+      }
     } else if (v.kind == TokenKind::string) {
       out = quoteText(v.value);
     } else if (isWord(v, "NULL")) {
@@ -1523,7 +1588,7 @@ Status translateExpression(const BaseTableInfo& table, std::string_view expressi
 std::string_view sqliteColumnType(FieldType type) {
   switch (type) {
     case FieldType::text: return "TEXT";
-    case FieldType::number: return "NUMERIC";
+    case FieldType::number: return kNumberColumnDefinition;
     case FieldType::date: return "DATE";
     case FieldType::time: return "TIME";
     case FieldType::timestamp: return "TIMESTAMP";

@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+
+#include "db/Decimal.h"
 
 namespace hostdb {
 
@@ -182,46 +185,17 @@ Value Value::number(double d) {
 }
 
 std::optional<Value> Value::numberFromText(std::string_view decimal) {
-  size_t pos = 0;
-  bool negative = false;
-  if (pos < decimal.size() && (decimal[pos] == '+' || decimal[pos] == '-')) negative = decimal[pos++] == '-';
-  size_t intStart = pos;
-  while (pos < decimal.size() && isDigit(decimal[pos])) ++pos;
-  std::string_view intPart = decimal.substr(intStart, pos - intStart);
-  std::string_view fracPart;
-  if (pos < decimal.size() && decimal[pos] == '.') {
-    size_t fracStart = ++pos;
-    while (pos < decimal.size() && isDigit(decimal[pos])) ++pos;
-    fracPart = decimal.substr(fracStart, pos - fracStart);
-  }
-  if (intPart.empty() && fracPart.empty()) return std::nullopt;
-  bool hasExponent = false;
-  if (pos < decimal.size() && (decimal[pos] == 'e' || decimal[pos] == 'E')) {
-    hasExponent = true;
-    ++pos;
-    if (pos < decimal.size() && (decimal[pos] == '+' || decimal[pos] == '-')) ++pos;
-    size_t expStart = pos;
-    while (pos < decimal.size() && isDigit(decimal[pos])) ++pos;
-    if (pos == expStart) return std::nullopt;
-  }
-  if (pos != decimal.size()) return std::nullopt;
-
-  std::string plain(decimal.substr(decimal.front() == '+' ? 1 : 0));
-  double d = 0;
-  auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), d);
-  if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(d)) return std::nullopt;
-  if (hasExponent) return Value::number(d);
-
-  // Without an exponent the digits themselves are the exact value: keep them, minus padding.
-  while (intPart.size() > 1 && intPart.front() == '0') intPart.remove_prefix(1);
-  while (!fracPart.empty() && fracPart.back() == '0') fracPart.remove_suffix(1);
-  std::string text = intPart.empty() ? "0" : std::string(intPart);
-  if (!fracPart.empty()) text += "." + std::string(fracPart);
-  if (negative && text != "0") text.insert(text.begin(), '-');
+  // The digits themselves are the exact value: keep every one, in the canonical form.
   Value v;
   v.kind_ = ValueKind::number;
-  v.number_ = d;
-  v.text_ = std::move(text);
+  if (detail::isCanonicalNumber(decimal)) {
+    v.text_ = decimal;
+  } else if (auto canonical = detail::canonicalNumber(decimal)) {
+    v.text_ = std::move(*canonical);
+  } else {
+    return std::nullopt;
+  }
+  v.number_ = std::strtod(v.text_.c_str(), nullptr);
   return v;
 }
 

@@ -2,8 +2,9 @@
 // SQL result row and a calculation return.
 //
 // A value has one of the host's kinds: empty, text, number, date, time, timestamp or binary
-// (container data). Text is UTF-8. A number keeps its exact decimal text beside its double, so
-// that 0.1 stays "0.1" however it travels. Dates, times and timestamps have the SQL text form
+// (container data). Text is UTF-8. A number keeps its exact decimal text (every digit, in the
+// canonical form of db/Decimal.h) beside the nearest double, so that 0.1 stays "0.1" and a
+// 41-digit key keeps its 41 digits however it travels. Dates, times and timestamps have the SQL text form
 // of the host's SQL results: "2014-03-05", "09:07:03" (with the fraction of a second only when
 // there is one, as "09:07:03.25") and "2014-03-05 09:07:03". A container has a name (its file
 // name, the text form the host shows for it) and its bytes.
@@ -59,7 +60,7 @@ class Value {
 
   // The host's text form of the value (empty for an empty value).
   std::string asText() const;
-  // The number, or 0 for any other kind.
+  // The nearest double of the number, or 0 for any other kind; textPart() is the exact one.
   double asDouble() const { return kind_ == ValueKind::number ? number_ : 0.0; }
   // Date part of a date or timestamp, time part of a time or timestamp; defaults otherwise.
   Date asDate() const { return stamp_.date; }

@@ -79,6 +79,7 @@ const fmx::Text* textView(const DataImpl& data) {
 }
 const fmx::FixPt* numberView(const DataImpl& data) {
   data.numberView.value = data.value.asNumber();
+  data.numberView.digits = data.value.numberDigits();
   data.numberView.precision = 16;
   return &data.numberView;
 }
@@ -162,13 +163,18 @@ void FM_FixPt_Delete(fmx::FixPt* self, FMX_ErrorRecord& err) {
 }
 
 void FM_FixPt_AssignInt(fmx::FixPt* self, fmx::int32 value, FMX_ErrorRecord& err) {
-  hostCall("FM_FixPt_AssignInt", err, [&] { need(self).value = value; });
+  hostCall("FM_FixPt_AssignInt", err, [&] {
+    FixPtImpl& number = need(self);
+    number.value = value;
+    number.digits.clear();
+  });
 }
 
 void FM_FixPt_AssignDouble(fmx::FixPt* self, double value, FMX_ErrorRecord& err) {
   hostCall("FM_FixPt_AssignDouble", err, [&] {
     FixPtImpl& number = need(self);
     number.value = roundedTo(value, number.precision);
+    number.digits.clear();
   });
 }
 
@@ -398,7 +404,10 @@ void FM_Data_SetAsNumber(fmx::Data* self, const fmx::FixPt& number, fmx::int32 n
   hostCall("FM_Data_SetAsNumber", err, [&] {
     DataImpl& data = need(self);
     if (nativeType == fmx::Data::kContainer) throw BadArgument{};
-    data.store(asType(HostValue::fromNumber(impl(number).value), nativeType),
+    const FixPtImpl& fixed = impl(number);
+    data.store(asType(fixed.digits.empty() ? HostValue::fromNumber(fixed.value)
+                                           : HostValue::fromDigits(fixed.digits),
+                      nativeType),
                "FM_Data_SetAsNumber");
   });
 }

@@ -29,6 +29,9 @@ struct TextImpl final : fmx::Text {
 struct FixPtImpl final : fmx::FixPt {
   double value = 0;
   fmx::int32 precision = 16;
+  // The number's exact decimal text when it came from a value that has one (a Data's number):
+  // a FixPt handed on to another Data keeps every digit. Empty after an Assign call.
+  std::string digits;
 };
 
 struct DateTimeImpl final : fmx::DateTime {

@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "db/Decimal.h"
+
 namespace ryxhost {
 namespace {
 
@@ -172,6 +174,16 @@ HostDateTime normalizedTime(std::int64_t hour, std::int64_t minute, std::int64_t
 
 bool numberFromText(const std::u16string& text, double* number) {
   std::string digits;
+  if (!digitsFromText(text, &digits)) {
+    if (number) *number = 0;
+    return false;
+  }
+  if (number) *number = std::strtod(digits.c_str(), nullptr);
+  return true;
+}
+
+bool digitsFromText(const std::u16string& text, std::string* out) {
+  std::string digits;
   bool negative = false;
   bool point = false;
   bool anyDigit = false;
@@ -187,26 +199,33 @@ bool numberFromText(const std::u16string& text, double* number) {
     }
   }
   if (!anyDigit) {
-    if (number) *number = 0;
+    if (out) {
+      out->clear();
+      out->push_back('0');
+    }
     return false;
   }
-  double value = std::strtod(digits.c_str(), nullptr);
-  if (number) *number = negative ? -value : value;
+  if (out) {
+    if (negative) digits.insert(digits.begin(), '-');
+    *out = hostdb::detail::canonicalNumber(digits).value_or("0");
+  }
   return true;
 }
 
-std::u16string textFromNumber(double number) {
-  if (!std::isfinite(number)) return u"?";
-  if (number == 0) return u"0";
+namespace {
+
+// The shortest decimal of a double that reads back as it, written without an exponent.
+std::string digitsOfDouble(double number) {
+  if (!std::isfinite(number)) return "?";
   char buffer[64];
-  if (number == std::floor(number) && std::fabs(number) < 1e15) {
-    std::snprintf(buffer, sizeof buffer, "%.0f", number);
-    return ascii(buffer);
-  }
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer - 1, number);
-  *end = 0;
-  return ascii(buffer);
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
+  if (ec != std::errc()) return "?";
+  return hostdb::detail::canonicalNumber(std::string_view(buffer, static_cast<std::size_t>(end - buffer))).value_or("?");
 }
+
+}  // namespace
+
+std::u16string textFromNumber(double number) { return ascii(digitsOfDouble(number).c_str()); }
 
 std::u16string utf16FromUTF8(const std::string& text) {
   std::u16string out;
@@ -331,6 +350,18 @@ HostValue HostValue::fromNumber(double number) {
   v.type = fmx::Data::kNumber;
   v.empty = false;
   v.number = number;
+  if (std::isfinite(number)) v.digits = digitsOfDouble(number);
+  return v;
+}
+
+HostValue HostValue::fromDigits(std::string_view decimal) {
+  auto canonical = hostdb::detail::canonicalNumber(decimal);
+  if (!canonical) return emptyOf(fmx::Data::kNumber);
+  HostValue v;
+  v.type = fmx::Data::kNumber;
+  v.empty = false;
+  v.number = std::strtod(canonical->c_str(), nullptr);
+  v.digits = std::move(*canonical);
   return v;
 }
 
@@ -396,7 +427,7 @@ std::u16string HostValue::asText() const {
     case fmx::Data::kText:
       return text;
     case fmx::Data::kNumber:
-      return empty ? u"" : textFromNumber(number);
+      return empty ? u"" : digits.empty() ? textFromNumber(number) : ascii(digits.c_str());
     case fmx::Data::kBoolean:
       return empty ? u"" : (number != 0 ? u"1" : u"0");
     case fmx::Data::kDate:
@@ -441,6 +472,23 @@ double HostValue::asNumber() const {
   }
 }
 
+std::string HostValue::numberDigits() const {
+  std::string out;
+  switch (type) {
+    case fmx::Data::kText:
+    case fmx::Data::kContainer:
+      digitsFromText(asText(), &out);
+      return out;
+    case fmx::Data::kNumber:
+      if (!empty && !digits.empty()) return digits;
+      break;
+    default:
+      break;
+  }
+  out = digitsOfDouble(asNumber());
+  return out == "?" ? "0" : out;
+}
+
 HostValue HostValue::convertedTo(fmx::int32 target) const {
   if (target == type || target < fmx::Data::kText || target > fmx::Data::kBoolean) {
     if (target == type) return *this;
@@ -456,7 +504,8 @@ HostValue HostValue::convertedTo(fmx::int32 target) const {
       if (type == fmx::Data::kText || type == fmx::Data::kContainer)
         hasNumber = numberFromText(asText(), nullptr);
       if (!hasNumber) return emptyOf(target);
-      return target == fmx::Data::kNumber ? fromNumber(asNumber()) : fromBoolean(asNumber() != 0);
+      if (target == fmx::Data::kBoolean) return fromBoolean(asNumber() != 0);
+      return fromDigits(numberDigits());
     }
     case fmx::Data::kDate:
       if (empty) return emptyOf(target);

@@ -3,11 +3,14 @@
 //
 // The native types are those of fmx::Data (1 text ... 7 boolean, 0 invalid). Every type can be
 // empty; the text, number and date forms the host shows for a value are its own (text of a
-// number: shortest decimal; dates: M/D/YYYY; times: H:MM:SS with a fraction when there is one).
+// number: every digit it has, without an exponent; dates: M/D/YYYY; times: H:MM:SS with a
+// fraction when there is one). A number keeps its exact decimal digits beside the nearest
+// double, so that a 41-digit key crosses the interface whole.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fmx/FMWrapper.h"
@@ -38,6 +41,7 @@ struct HostValue {
   bool empty = true;
   std::u16string text;               // text
   double number = 0;                 // number, boolean (0 or 1)
+  std::string digits;                // number: its exact canonical decimal text ("-12.5")
   HostDateTime dateTime;             // date, time, timestamp
   std::vector<BinaryStream> binary;  // container
   fmx::int32 locale = fmx::Locale::kType_System;
@@ -47,6 +51,9 @@ struct HostValue {
   static HostValue invalid();
   static HostValue fromText(std::u16string text, fmx::int32 locale = fmx::Locale::kType_System);
   static HostValue fromNumber(double number);
+  // A number from its exact decimal text ("-12.50", "1e3"); the empty number when the text is
+  // none.
+  static HostValue fromDigits(std::string_view decimal);
   static HostValue fromBoolean(bool value);
   static HostValue fromDate(int year, int month, int day);
   static HostValue fromTime(int hour, int minute, int second, int microsecond = 0);
@@ -63,6 +70,8 @@ struct HostValue {
   // The number the host's calculations see: text read by its digits, a date as its day number
   // (1 January of year 1 is 1), a time as seconds, a timestamp as seconds since year 1.
   double asNumber() const;
+  // The exact canonical decimal text of the number asNumber() reads ("0" when there is none).
+  std::string numberDigits() const;
   // The value converted to `type` as the host's calculations convert it.
   HostValue convertedTo(fmx::int32 type) const;
 };
@@ -81,6 +90,8 @@ HostDateTime normalizedTime(std::int64_t hour, std::int64_t minute, std::int64_t
 // The host's reading of a text as a number: its digits, the first decimal point, and a minus
 // sign before the first digit; false when it has no digit.
 bool numberFromText(const std::u16string& text, double* number);
+// The same reading as the number's exact canonical decimal text.
+bool digitsFromText(const std::u16string& text, std::string* digits);
 std::u16string textFromNumber(double number);
 
 std::u16string utf16FromUTF8(const std::string& text);

@@ -100,8 +100,10 @@ hostdb::Value databaseValue(const HostValue& value) {
   switch (value.type) {
     case fmx::Data::kText:
       return hostdb::Value::text(utf8FromUTF16(value.text));
-    case fmx::Data::kNumber:
+    case fmx::Data::kNumber: {
+      if (auto exact = hostdb::Value::numberFromText(value.digits)) return *exact;
       return hostdb::Value::number(value.number);
+    }
     case fmx::Data::kBoolean:
       return hostdb::Value::number(std::int64_t{value.number != 0});
     case fmx::Data::kDate:
@@ -136,7 +138,7 @@ HostValue hostValue(const hostdb::Value& value) {
     case hostdb::ValueKind::text:
       return HostValue::fromText(utf16FromUTF8(value.textPart()));
     case hostdb::ValueKind::number:
-      return HostValue::fromNumber(value.asDouble());
+      return HostValue::fromDigits(value.textPart());
     case hostdb::ValueKind::date: {
       const hostdb::Date d = value.asDate();
       return HostValue::fromDate(d.year, d.month, d.day);

@@ -73,9 +73,9 @@ std::shared_ptr<SqliteEngine> openSolution(const std::vector<std::string>& paths
 
 // Values between the SDK and the database. An empty or invalid HostValue is the empty Value
 // (SQL's NULL); a container keeps its file name and its "FILE" stream (or, without one, its
-// first stream of data); a boolean is the number 0 or 1.
+// first stream of data); a boolean is the number 0 or 1; a number keeps every digit.
 hostdb::Value databaseValue(const HostValue& value);
-// An empty Value comes back as empty text; a number keeps its double.
+// An empty Value comes back as empty text; a number keeps every digit.
 HostValue hostValue(const hostdb::Value& value);
 
 }  // namespace ryxhost

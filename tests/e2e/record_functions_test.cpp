@@ -14,6 +14,7 @@
 
 #include "e2e_paths.h"
 #include "plugin_support.h"
+#include "db/SqlFunctions.h"
 #include "sdk/SqliteEngine.h"
 
 namespace {
@@ -46,6 +47,8 @@ std::string sqliteAnswer(const std::filesystem::path& file, const std::string& s
     sqlite3_close(db);
     return "cannot open " + file.string();
   }
+  // The number order that the file's number fields declare.
+  hostdb::detail::installSqlFunctions(db);
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
     text = std::string("error: ") + sqlite3_errmsg(db);
@@ -432,3 +435,72 @@ TEST_F(RecordRoadTest, FieldsNamedOidAndRowidAliasAreFieldsLikeAnyOther) {
 }
 
 }  // namespace
+
+// Numbers keep every digit on the user's road: added, found by equality, read by id, changed,
+// read again through ExecuteSQLEx's stored rows and in a calculation, by the host's own SQL, in
+// the file opened again by a second run, and in the file itself.
+TEST_F(RecordRoadTest, NumbersKeepEveryDigit) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(solution.string(), &status)) << status.message;
+  }
+  struct Number {
+    std::string written;
+    std::string printed;
+    std::string changed;  // written by UpdateRecordByID, printed as it is
+  };
+  const std::vector<Number> numbers = {
+      {"10047366521384092155398427106498721362163", "10047366521384092155398427106498721362163",
+       "10047366521384092155398427106498721362164"},
+      {"-10047366521384092155398427106498721362163", "-10047366521384092155398427106498721362163", "-1"},
+      {"12345678901234567891", "12345678901234567891", "12345678901234567890.5"},
+      {"0.12345678901234567891", "0.12345678901234567891", "0.1234567890123456789"},
+      {"1234567890.123456789", "1234567890.123456789", "-1234567890.123456789"},
+      {"0", "0", "97000970009700097"},
+      {"1e3", "1000", "0.1"},
+      {".5", "0.5", "0.25"},
+  };
+  std::vector<Step> added = {
+      {R"c(RyxTavrel_AddTable( "Nums" ; "Key=Text¶N=Number" ))c", "A table named \"Nums\" was added.", ""}};
+  std::vector<Step> changed;
+  std::string table;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const Number& n = numbers[i];
+    const std::string id = std::to_string(i + 1);
+    const std::string key = "k" + id;
+    added.push_back({"RyxTavrel_AddRecord( \"Nums\" ; \"Key=" + key + "¶N=" + n.written + "\" )",
+                     "A record was added to \"Nums\".", ""});
+    added.push_back({"RyxTavrel_FindRecords( \"Nums\" ; \"N=" + n.printed + "\" ; \"Key¶N\" )", key + "," + n.printed, ""});
+    added.push_back({"RyxTavrel_GetFieldValueByID( \"Nums\" ; \"N\" ; " + id + " )", n.printed, ""});
+    changed.push_back({"RyxTavrel_UpdateRecordByID( \"Nums\" ; " + id + " ; \"N=" + n.changed + "\" )",
+                       "The record with the FM Record ID " + id + " was updated in \"Nums\".", ""});
+    changed.push_back({"RyxTavrel_FindRecords( \"Nums\" ; \"N=" + n.changed + "\" ; \"Key\" )", key, ""});
+    changed.push_back({"RyxTavrel_ExecuteSQLEx( \"\" ; \"SELECT \\\"N\\\" FROM \\\"Nums\\\" WHERE \\\"Key\\\" = ?\" ; 1 ; \"\" ; \"\" ; \"" +
+                           key + "\" )",
+                       "", ""});
+    changed.push_back({"RyxTavrel_GetRecordData( 0 ; 0 )", n.changed, ""});
+    table += (i > 0 ? "/" : "") + key + "|" + n.changed;
+  }
+  // The neighbour of a 41-digit key is another record.
+  added.push_back({"RyxTavrel_FindRecords( \"Nums\" ; \"N=10047366521384092155398427106498721362164\" ; \"Key\" )", "", ""});
+  // Arithmetic on a stored row and on a field by the host's own SQL, with and without "?".
+  changed.push_back({"RyxTavrel_ExecuteSQLEx( \"\" ; \"SELECT \\\"N\\\" FROM \\\"Nums\\\" WHERE \\\"Key\\\" = 'k1'\" ; 1 )", "", ""});
+  changed.push_back({"RyxTavrel_GetRecordData( 0 ; 0 ) + 1", "10047366521384092155398427106498721362165", ""});
+  changed.push_back({R"c(ExecuteSQL ( "SELECT \"N\" * 2 FROM \"Nums\" WHERE \"Key\" = 'k3'" ; "" ; "" ))c",
+                     "24691357802469135781", ""});
+  changed.push_back({R"c(ExecuteSQL ( "SELECT \"Key\" FROM \"Nums\" WHERE \"N\" = ?" ; "" ; "" ; 10047366521384092155398427106498721362164 ))c",
+                     "k1", ""});
+  // Calculations of the host, printed by ryx-host through the SDK stand-in.
+  changed.push_back({"Code ( \"aaaa\" )", "97000970009700097", ""});
+  changed.push_back({"12345678901234567891 * 10 + 1", "123456789012345678911", ""});
+  runSteps(solution, added);
+  runSteps(solution, changed);
+
+  // A second run on the file written and closed by the first.
+  runSteps(solution,
+           {{R"c(ExecuteSQL ( "SELECT \"Key\", \"N\" FROM \"Nums\" ORDER BY rowid" ; "|" ; "/" ))c", table, ""},
+            {R"c(ExecuteSQL ( "SELECT \"Key\" FROM \"Nums\" ORDER BY \"N\"" ; "" ; "," ))c", "k5,k2,k7,k4,k8,k6,k3,k1", ""}});
+  // The file itself, read by SQLite without the host: the digits as written.
+  EXPECT_EQ(sqliteAnswer(solution, "SELECT \"Key\", \"N\" FROM \"Nums\" ORDER BY rowid"), table);
+}

@@ -13,6 +13,7 @@
 
 #include "e2e_paths.h"
 #include "plugin_support.h"
+#include "db/SqlFunctions.h"
 #include "sdk/SqliteEngine.h"
 
 namespace {
@@ -173,6 +174,8 @@ std::string sqliteValue(const std::filesystem::path& file, const std::string& sq
     sqlite3_close(db);
     return "cannot open " + file.string();
   }
+  // The number order that the file's number fields declare.
+  hostdb::detail::installSqlFunctions(db);
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
     value = std::string("error: ") + sqlite3_errmsg(db);

@@ -347,6 +347,51 @@ TEST_F(ValuesTest, FixedPointNumbers) {
   EXPECT_DOUBLE_EQ(twoDigits->AsFloat(), 1.23);
 }
 
+// A number crosses the interface with every digit: read as a FixPt and written into another
+// Data (as GetRecordData does with a stored row), converted from text, and shown without an
+// exponent. The plug-in's own doubles (AssignDouble) stay doubles.
+TEST_F(ValuesTest, NumbersCrossTheInterfaceWithEveryDigit) {
+  struct Case {
+    HostValue from;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {HostValue::fromDigits("10047366521384092155398427106498721362163"), u"10047366521384092155398427106498721362163"},
+      {HostValue::fromDigits("-12345678901234567891"), u"-12345678901234567891"},
+      {HostValue::fromDigits("1234567890.123456789"), u"1234567890.123456789"},
+      {HostValue::fromDigits("0.12345678901234567891"), u"0.12345678901234567891"},
+      {HostValue::fromDigits("1e3"), u"1000"},
+      {HostValue::fromDigits(".5"), u"0.5"},
+      {HostValue::fromNumber(0.1), u"0.1"},
+      {HostValue::fromNumber(1e20), u"100000000000000000000"},
+      {HostValue::fromNumber(-2.5e-7), u"-0.00000025"},
+      {HostValue::fromText(u"key 10047366521384092155398427106498721362163"), u"10047366521384092155398427106498721362163"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8FromUTF16(c.shown));
+    Owned<fmx::Data> from = newData(c.from);
+    fmx::DataAutoPtr to;
+    to->SetAsNumber(from->GetAsNumber(), fmx::Data::kNumber);
+    EXPECT_EQ(textOf(to->GetAsText()), c.shown);
+    EXPECT_EQ(valueOf(*to), HostValue::fromDigits(utf8FromUTF16(c.shown)));
+    Owned<fmx::DataVect> vect = newDataVect({c.from});
+    to->SetAsNumber(vect->AtAsNumber(0), fmx::Data::kNumber);
+    EXPECT_EQ(textOf(to->GetAsText()), c.shown);
+  }
+  Owned<fmx::Data> text = newData(HostValue::fromText(u"-007.50 EUR"));
+  text->ConvertData(fmx::Data::kNumber);
+  EXPECT_EQ(valueOf(*text), HostValue::fromDigits("-7.5"));
+  EXPECT_EQ(HostValue::fromDigits("1.50"), HostValue::fromNumber(1.5));
+  EXPECT_EQ(HostValue::fromDigits("no number"), HostValue::emptyOf(fmx::Data::kNumber));
+
+  // A FixPt the plug-in assigns itself carries its double.
+  fmx::FixPtAutoPtr number;
+  number->AssignDouble(2.5);
+  fmx::DataAutoPtr written;
+  written->SetAsNumber(*number, fmx::Data::kNumber);
+  EXPECT_EQ(textOf(written->GetAsText()), u"2.5");
+}
+
 TEST_F(ValuesTest, LocalesAreMadeOfAKindAndCopied) {
   fmx::LocaleAutoPtr system;
   EXPECT_EQ(localeKindOf(*system), fmx::Locale::kType_System);
