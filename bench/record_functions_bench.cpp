@@ -1,7 +1,9 @@
 // RyxTavrel_FindRecords returning 10,000 rows of three fields with a sort, and
 // RyxTavrel_AddRecord called 1,000 times, each called from a calculation through the stand-in
 // host's evaluator, beside a bare callback that makes the same host SQL calls the function made
-// (recorded from its first call) with nothing of the plug-in around them. Each reports the host
+// (recorded from its first call) with nothing of the plug-in around them; and
+// RyxTavrel_GetFieldValueByID called 3,000 times beside RyxTavrel_ExecuteSQL of the one SELECT
+// that reads the same value, the plug-in's own cost of one statement. Each reports the host
 // requests (SQL and calculations) per call. The plug-in is loaded from its bundle with dlopen
 // and started as in the host, with a temporary HOME, on a solution whose table "People" holds
 // 10,000 rows.
@@ -322,5 +324,30 @@ void BM_RemoveByFindVersusOneDelete(benchmark::State& state) {
   state.counters["ratio"] = milliseconds(removing) / milliseconds(deleting);
 }
 BENCHMARK(BM_RemoveByFindVersusOneDelete)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+const std::u16string kGetByID = u"RyxTavrel_GetFieldValueByID( \"People\" ; \"City\" ; 2 )";
+const std::u16string kSelectOne =
+    u"RyxTavrel_ExecuteSQL( \"SELECT \\\"City\\\" FROM \\\"People\\\" WHERE ROWID = 2\" )";
+
+// The value both calculations read.
+const std::u16string& cityOfRecord2() {
+  static const std::u16string city = [] {
+    ryxhost::HostValue value;
+    StartedPlugin& plugin = StartedPlugin::get();
+    plugin.engine().evaluate(plugin.environment(), kSelectOne, &value);
+    return value.text;
+  }();
+  return city;
+}
+
+void BM_GetFieldValueByID(benchmark::State& state) {
+  evaluate(state, kGetByID, 0, cityOfRecord2());
+}
+BENCHMARK(BM_GetFieldValueByID)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+void BM_ExecuteSQLOneValue(benchmark::State& state) {
+  evaluate(state, kSelectOne, 0, cityOfRecord2());
+}
+BENCHMARK(BM_ExecuteSQLOneValue)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -68,23 +68,27 @@ HostValue asType(HostValue base, fmx::int32 type) {
 }
 
 const fmx::Text* textView(const DataImpl& data) {
-  if (data.value.type == fmx::Data::kText) {
+  if (data.utf8) {
+    data.textView.showUTF8(data.utf8);
+  } else if (data.value.type == fmx::Data::kText) {
+    data.textView.showOwn();
     data.textView.units.clear();
     data.textView.shown = &data.value.text;
   } else {
-    data.textView.shown = nullptr;
+    data.textView.showOwn();
     data.textView.units = data.value.asText();
   }
   return &data.textView;
 }
 const fmx::FixPt* numberView(const DataImpl& data) {
-  data.numberView.value = data.value.asNumber();
-  data.numberView.digits = data.value.numberDigits();
+  const HostValue& value = data.settled();
+  data.numberView.value = value.asNumber();
+  data.numberView.digits = value.numberDigits();
   data.numberView.precision = 16;
   return &data.numberView;
 }
 const fmx::DateTime* dateTimeView(const DataImpl& data, fmx::int32 type) {
-  data.dateTimeView.value = data.value.convertedTo(type).dateTime;
+  data.dateTimeView.value = data.settled().convertedTo(type).dateTime;
   return &data.dateTimeView;
 }
 const fmx::BinaryData* binaryView(const DataImpl& data) {
@@ -127,23 +131,28 @@ void FM_Text_AssignUnicodeWithLength(fmx::Text* self, const fmx::unichar16* unit
     TextImpl& text = need(self);
     if (!units && length > 0) throw BadArgument{};
     text.units.assign(reinterpret_cast<const char16_t*>(units), length);
-    text.shown = nullptr;
+    text.showOwn();
   });
 }
 
 fmx::uint32 FM_Text_GetSize(const fmx::Text* self, FMX_ErrorRecord& err) {
   return hostCall("FM_Text_GetSize", err,
-                  [&] { return static_cast<fmx::uint32>(need(self).text().size()); });
+                  [&] { return static_cast<fmx::uint32>(need(self).size()); });
 }
 
 void FM_Text_GetUnicode(const fmx::Text* self, fmx::unichar16* buffer, fmx::uint32 position,
                         fmx::uint32 size, FMX_ErrorRecord& err) {
   hostCall("FM_Text_GetUnicode", err, [&] {
-    const std::u16string& units = need(self).text();
-    if (position >= units.size() || size == 0) return;
-    const std::size_t count = std::min<std::size_t>(size, units.size() - position);
+    const TextImpl& text = need(self);
+    const std::size_t total = text.size();
+    if (position >= total || size == 0) return;
+    const std::size_t count = std::min<std::size_t>(size, total - position);
     if (!buffer) throw BadArgument{};
-    units.copy(reinterpret_cast<char16_t*>(buffer), count, position);
+    if (text.shownUTF8 && !text.isWidened)
+      copyUTF16Units(*text.shownUTF8, position, count, reinterpret_cast<char16_t*>(buffer),
+                     &text.cursor);
+    else
+      text.text().copy(reinterpret_cast<char16_t*>(buffer), count, position);
   });
 }
 
@@ -394,6 +403,12 @@ void FM_Data_SetAsText(fmx::Data* self, const fmx::Text& text, const fmx::Locale
     if (nativeType != fmx::Data::kText && nativeType != fmx::Data::kNumber &&
         nativeType != fmx::Data::kBoolean)
       throw BadArgument{};
+    // A text in UTF-8 is handed on as it is.
+    if (std::shared_ptr<const UTF8Text> utf8 = impl(text).shownUTF8;
+        utf8 && nativeType == fmx::Data::kText) {
+      data.storeUTF8(std::move(utf8), impl(locale).kind, "FM_Data_SetAsText");
+      return;
+    }
     data.store(asType(HostValue::fromText(impl(text).text(), impl(locale).kind), nativeType),
                "FM_Data_SetAsText");
   });
@@ -459,7 +474,7 @@ void FM_Data_ConvertData(fmx::Data* self, fmx::int32 nativeType, FMX_ErrorRecord
   hostCall("FM_Data_ConvertData", err, [&] {
     DataImpl& data = need(self);
     if (!knownType(nativeType)) throw BadArgument{};
-    data.store(data.value.convertedTo(nativeType), "FM_Data_ConvertData");
+    data.store(data.settled().convertedTo(nativeType), "FM_Data_ConvertData");
   });
 }
 
@@ -531,6 +546,7 @@ void FM_DataVect_PushBack(fmx::DataVect* self, const fmx::Data& value, FMX_Error
     DataVectImpl& vect = need(self);
     auto copy = std::make_unique<DataImpl>();
     copy->value = impl(value).value;
+    copy->utf8 = impl(value).utf8;
     vect.values.push_back(std::move(copy));
   });
 }
@@ -634,12 +650,18 @@ fmx::errcode FM_ExprEnv_ExecuteFileSQLTextResult(const fmx::ExprEnv* self,
   return hostCall("FM_ExprEnv_ExecuteFileSQLTextResult", err, [&] {
     SQLRequest request = sqlRequest(self, expression, fileName, parameters);
     request.textResult = true;
+    request.utf8TextResult = true;
     request.columnSeparator = static_cast<char16_t>(columnSeparator);
     request.rowSeparator = static_cast<char16_t>(rowSeparator);
     SQLAnswer answer = engine()->executeSQL(request);
     const char* call = "FM_ExprEnv_ExecuteFileSQLTextResult";
     if (answer.error != 0) {
       if (!answer.message.empty()) impl(result).store(HostValue::fromText(answer.message), call);
+    } else if (answer.textUTF8) {
+      if (std::shared_ptr<const UTF8Text> kept = keptUTF8(std::move(*answer.textUTF8)))
+        impl(result).storeUTF8(std::move(kept), fmx::Locale::kType_System, call);
+      else
+        impl(result).store(HostValue::fromText(utf16FromUTF8(*answer.textUTF8)), call);
     } else if (answer.text) {
       impl(result).store(HostValue::fromText(std::move(*answer.text)), call);
     } else {

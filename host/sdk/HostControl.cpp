@@ -64,7 +64,7 @@ fmx::errcode hostStartScript(const fmx::Text* fileName, const fmx::Text* scriptN
   if (fileName) script.fileName = impl(*fileName).text();
   if (scriptName) script.scriptName = impl(*scriptName).text();
   script.control = control;
-  if (parameter) script.parameter = impl(*parameter).value;
+  if (parameter) script.parameter = impl(*parameter).settled();
   HostState& s = state();
   std::lock_guard lock(s.mutex);
   s.scripts.push_back(std::move(script));
@@ -102,7 +102,7 @@ void fillDataVect(DataVectImpl& vect, const std::vector<HostValue>& values) {
 std::vector<HostValue> valuesOfVect(const DataVectImpl& vect) {
   std::vector<HostValue> values;
   values.reserve(vect.values.size());
-  for (const auto& data : vect.values) values.push_back(data->value);
+  for (const auto& data : vect.values) values.push_back(data->settled());
   return values;
 }
 
@@ -281,7 +281,7 @@ Owned<fmx::ExprEnv> newEnvironment(fmx::ptrtype sessionId) {
   return Owned<fmx::ExprEnv>(environment);
 }
 
-HostValue valueOf(const fmx::Data& data) { return impl(data).value; }
+HostValue valueOf(const fmx::Data& data) { return impl(data).settled(); }
 std::vector<HostValue> valuesOf(const fmx::DataVect& values) { return valuesOfVect(impl(values)); }
 
 std::vector<std::vector<HostValue>> rowsOf(const fmx::RowVect& rows) {
@@ -351,6 +351,14 @@ void refuseRegistration(fmx::int16 functionId, fmx::errcode error) {
 FunctionCall callFunction(const fmx::ExprEnv& environment, std::u16string_view name,
                           const std::vector<HostValue>& parameters,
                           const HostValue& initialResult) {
+  return detail::callFunctionKeepingUTF8(environment, name, parameters, nullptr, initialResult);
+}
+
+FunctionCall detail::callFunctionKeepingUTF8(const fmx::ExprEnv& environment,
+                                             std::u16string_view name,
+                                             const std::vector<HostValue>& parameters,
+                                             std::shared_ptr<const UTF8Text>* utf8Result,
+                                             const HostValue& initialResult) {
   constexpr fmx::errcode kTooFewParameters = 1201;
   constexpr fmx::errcode kTooManyParameters = 1202;
   constexpr fmx::errcode kNoSuchFunction = 1224;
@@ -377,6 +385,11 @@ FunctionCall callFunction(const fmx::ExprEnv& environment, std::u16string_view n
   call.called = true;
   call.error = function->callback(function->functionId, environment, arguments, result);
   // Moved out, not copied: the value may hold a large text, and the local object ends here.
+  if (utf8Result && result.utf8) {
+    *utf8Result = std::move(result.utf8);
+  } else {
+    result.settled();
+  }
   call.result = std::move(result.value);
   call.resultWrites = result.writes;
   return call;

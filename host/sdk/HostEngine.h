@@ -31,6 +31,7 @@ struct SQLRequest {
   std::u16string fileName;            // empty: the calling calculation's file
   std::vector<HostValue> parameters;  // values for the "?" markers, in order
   bool textResult = false;            // ExecuteFileSQLTextResult
+  bool utf8TextResult = false;        // the text result may come as SQLAnswer::textUTF8
   char16_t columnSeparator = 0;       // text results only
   char16_t rowSeparator = 0;
 };
@@ -42,6 +43,9 @@ struct SQLAnswer {
   // the request's separators.
   std::optional<std::u16string> text;
   std::vector<std::vector<HostValue>> rows;
+  // The text result in UTF-8, which an engine may give in place of `text` when the request
+  // allows it; what is not well-formed UTF-8 is read as `text` would be.
+  std::optional<std::string> textUTF8 = std::nullopt;
 };
 
 struct EvalRequest {

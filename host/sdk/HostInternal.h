@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fmx/FMWrapper.h"
@@ -22,8 +23,37 @@ struct TextImpl final : fmx::Text {
   // Set on a Data's text view while the Data holds text: the view reads that text in place
   // instead of a copy of it (a large SQL result would otherwise be copied on every read).
   const std::u16string* shown = nullptr;
+  // Set instead while the Data holds its text in UTF-8: the view reads its units block by block
+  // as they are asked for, and keeps the text for as long as it shows it.
+  std::shared_ptr<const UTF8Text> shownUTF8;
+  mutable UTF8Cursor cursor;
+  mutable std::u16string widened;  // the whole text in UTF-16, once someone needs it so
+  mutable bool isWidened = false;
 
-  const std::u16string& text() const { return shown ? *shown : units; }
+  const std::u16string& text() const {
+    if (shownUTF8) {
+      if (!isWidened) {
+        widened = utf16FromUTF8(shownUTF8->bytes);
+        isWidened = true;
+      }
+      return widened;
+    }
+    return shown ? *shown : units;
+  }
+  std::size_t size() const { return shownUTF8 ? shownUTF8->units : text().size(); }
+  // Shows `units` of its own (the view of a text that is not in UTF-8).
+  void showOwn() {
+    shown = nullptr;
+    shownUTF8.reset();
+    widened.clear();
+    isWidened = false;
+  }
+  void showUTF8(std::shared_ptr<const UTF8Text> text) {
+    showOwn();
+    units.clear();
+    shownUTF8 = std::move(text);
+    cursor = UTF8Cursor{};
+  }
 };
 
 struct FixPtImpl final : fmx::FixPt {
@@ -64,7 +94,13 @@ struct DataImpl final : fmx::Data {
   DataImpl(const DataImpl&) = delete;  // the text view points into this very object
   DataImpl& operator=(const DataImpl&) = delete;
 
-  HostValue value;
+  // The value; while `utf8` is set, a text value whose `text` is empty and held there instead.
+  mutable HostValue value;
+  // The text of a text value as the host's database gave it (ExecuteFileSQLTextResult), and as
+  // FM_Data_SetAsText hands it on from such a value: a large result passes to the plug-in and
+  // back to the host without being widened and narrowed whole. settled() widens it for every
+  // other use.
+  mutable std::shared_ptr<const UTF8Text> utf8;
   WriteRecord writes;
   // The views handed out by the Get calls, refreshed by each call.
   mutable TextImpl textView;
@@ -74,14 +110,35 @@ struct DataImpl final : fmx::Data {
   mutable BinaryDataImpl binaryView;
 
   void store(HostValue newValue, const char* callName) {
-    // A text view handed out earlier keeps showing the text it was given.
+    // A text view handed out earlier keeps showing the text it was given (a text in UTF-8 it
+    // holds itself).
     if (textView.shown) {
       textView.units = std::move(value.text);
       textView.shown = nullptr;
     }
     value = std::move(newValue);
+    utf8.reset();
     ++writes.writes;
     writes.lastCall = callName;
+  }
+  // A text in UTF-8 stored as the value (see `utf8`).
+  void storeUTF8(std::shared_ptr<const UTF8Text> text, fmx::int32 locale, const char* callName) {
+    const bool empty = text->units == 0;
+    store(HostValue::fromText(std::u16string(), locale), callName);
+    value.empty = empty;
+    utf8 = std::move(text);
+  }
+  // The value with its text in UTF-16.
+  const HostValue& settled() const {
+    if (utf8) {
+      value.text = utf16FromUTF8(utf8->bytes);
+      utf8.reset();
+    }
+    return value;
+  }
+  HostValue& settled() {
+    static_cast<const DataImpl&>(*this).settled();
+    return value;
   }
 };
 
@@ -148,6 +205,13 @@ void fillRowVect(RowVectImpl& rows, const std::vector<std::vector<HostValue>>& v
 
 // Counts one FM_ call and tells whether a planned failure hits it; `code` receives the fault.
 bool plannedFailure(const char* callName, fmx::int32* code);
+
+// callFunction, with a text result the plug-in handed on in UTF-8 left so in `utf8Result` (when
+// not null; the result's own text is then empty) instead of widened.
+FunctionCall callFunctionKeepingUTF8(const fmx::ExprEnv& environment, std::u16string_view name,
+                                     const std::vector<HostValue>& parameters,
+                                     std::shared_ptr<const UTF8Text>* utf8Result,
+                                     const HostValue& initialResult = HostValue::invalid());
 
 // The host's registration table.
 fmx::errcode registerFunction(RegistrationCall::Kind kind, const fmx::QuadChar& pluginId,

@@ -334,6 +334,127 @@ std::string utf8FromUTF16(const std::u16string& text) {
   return out;
 }
 
+namespace {
+
+// One code point of well-formed UTF-8 at `in`: its value and its length in bytes.
+std::uint32_t decodeWellFormed(const unsigned char* in, std::size_t* length) {
+  const unsigned char b = in[0];
+  if (b < 0x80) {
+    *length = 1;
+    return b;
+  }
+  if ((b & 0xE0) == 0xC0) {
+    *length = 2;
+    return ((b & 0x1Fu) << 6) | (in[1] & 0x3Fu);
+  }
+  if ((b & 0xF0) == 0xE0) {
+    *length = 3;
+    return ((b & 0x0Fu) << 12) | ((in[1] & 0x3Fu) << 6) | (in[2] & 0x3Fu);
+  }
+  *length = 4;
+  return ((b & 0x07u) << 18) | ((in[1] & 0x3Fu) << 12) | ((in[2] & 0x3Fu) << 6) |
+         (in[3] & 0x3Fu);
+}
+
+}  // namespace
+
+std::shared_ptr<const UTF8Text> keptUTF8(std::string&& bytes) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  std::size_t units = 0;
+  bool ascii = true;
+  std::size_t i = 0;
+  while (i < size) {
+#if defined(__SSE2__)
+    while (i + 16 <= size &&
+           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))) == 0) {
+      i += 16;
+      units += 16;
+    }
+    if (i == size) break;
+#endif
+    const unsigned char b = in[i];
+    if (b < 0x80) {
+      ++i;
+      ++units;
+      continue;
+    }
+    ascii = false;
+    std::size_t length = 0;
+    std::uint32_t least = 0;
+    if ((b & 0xE0) == 0xC0) {
+      length = 2;
+      least = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      length = 3;
+      least = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      length = 4;
+      least = 0x10000;
+    } else {
+      return nullptr;
+    }
+    if (length > size - i) return nullptr;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((in[i + k] & 0xC0) != 0x80) return nullptr;
+    std::size_t decoded = 0;
+    const std::uint32_t cp = decodeWellFormed(in + i, &decoded);
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return nullptr;
+    units += cp >= 0x10000 ? 2 : 1;
+    i += length;
+  }
+  auto text = std::make_shared<UTF8Text>();
+  text->bytes = std::move(bytes);
+  text->units = units;
+  text->ascii = ascii;
+  return text;
+}
+
+void copyUTF16Units(const UTF8Text& text, std::size_t position, std::size_t count,
+                    char16_t* buffer, UTF8Cursor* cursor) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.bytes.data());
+  if (text.ascii) {
+    for (std::size_t k = 0; k < count; ++k) buffer[k] = in[position + k];
+    *cursor = UTF8Cursor{position + count, position + count};
+    return;
+  }
+  UTF8Cursor at = cursor->unit <= position ? *cursor : UTF8Cursor{};
+  std::size_t length = 0;
+  // To the code point that holds unit `position` (a pair's second unit included).
+  while (at.unit < position) {
+    const std::uint32_t cp = decodeWellFormed(in + at.byte, &length);
+    const std::size_t units = cp >= 0x10000 ? 2 : 1;
+    if (at.unit + units > position) break;
+    at.unit += units;
+    at.byte += length;
+  }
+  std::size_t written = 0;
+  while (written < count) {
+    if (in[at.byte] < 0x80) {
+      buffer[written++] = in[at.byte++];
+      ++at.unit;
+      continue;
+    }
+    const std::uint32_t cp = decodeWellFormed(in + at.byte, &length);
+    if (cp < 0x10000) {
+      buffer[written++] = static_cast<char16_t>(cp);
+      ++at.unit;
+      at.byte += length;
+      continue;
+    }
+    const std::uint32_t v = cp - 0x10000;
+    const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (v >> 10)),
+                              static_cast<char16_t>(0xDC00 + (v & 0x3FF))};
+    std::size_t half = position > at.unit ? position - at.unit : 0;
+    for (; half < 2 && written < count; ++half) buffer[written++] = pair[half];
+    // A copy that ends between the pair's units leaves the cursor at the pair.
+    if (half < 2) break;
+    at.unit += 2;
+    at.byte += length;
+  }
+  *cursor = at;
+}
+
 HostValue HostValue::invalid() { return HostValue{}; }
 
 HostValue HostValue::fromText(std::u16string text, fmx::int32 locale) {

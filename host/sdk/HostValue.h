@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,30 @@ std::u16string utf16FromUTF8(const std::string& text);
 std::string utf8FromUTF16(const std::u16string& text);
 // utf16FromUTF8 appending to `out`.
 void appendUTF16FromUTF8(const std::string& text, std::u16string* out);
+
+// A text kept in UTF-8, as the host's database gives it, with what reading it as UTF-16 needs:
+// a text that passes from the database through a plug-in and back is not widened and narrowed
+// whole on the way (HostInternal.h). Only well-formed UTF-8 is kept so, whose UTF-16 form turns
+// back into the very same bytes.
+struct UTF8Text {
+  std::string bytes;
+  std::size_t units = 0;  // its length in UTF-16 units
+  bool ascii = true;      // every byte below 0x80: unit i is byte i
+};
+// The text kept in UTF-8, or null (with `bytes` left as they were) when they are not
+// well-formed UTF-8: an overlong form, a surrogate, a code point past U+10FFFF or a broken
+// sequence.
+std::shared_ptr<const UTF8Text> keptUTF8(std::string&& bytes);
+// The UTF-16 units [position, position + count) of a kept text into `buffer` (the caller keeps
+// both inside the text). `cursor` (a unit and the byte it starts at, {0, 0} at first) is where
+// the search starts when it lies at or before `position`, and is left where the copy ended, so
+// that reading a text from start to end block by block reads each byte once.
+struct UTF8Cursor {
+  std::size_t unit = 0;
+  std::size_t byte = 0;
+};
+void copyUTF16Units(const UTF8Text& text, std::size_t position, std::size_t count,
+                    char16_t* buffer, UTF8Cursor* cursor);
 
 // The memory of large texts (a query's text result), kept by the thread that lets go of one for
 // the next one it makes: memory written once is not handed back to the system and faulted in

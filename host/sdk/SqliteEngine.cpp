@@ -9,6 +9,7 @@
 #include "db/ExternalFunctions.h"
 #include "db/Solution.h"
 #include "sdk/HostControl.h"
+#include "sdk/HostInternal.h"
 
 namespace ryxhost {
 namespace {
@@ -70,8 +71,14 @@ class RegisteredFunctions final : public hostdb::ExternalFunctions {
     std::vector<HostValue> parameters;
     parameters.reserve(args.size());
     for (const hostdb::Value& arg : args) parameters.push_back(hostValue(arg));
-    FunctionCall call = callFunction(environment_, utf16FromUTF8(std::string(name)), parameters);
-    result = databaseValue(call.result);
+    std::shared_ptr<const UTF8Text> utf8Result;
+    FunctionCall call =
+        detail::callFunctionKeepingUTF8(environment_, utf16FromUTF8(std::string(name)), parameters,
+                                        &utf8Result);
+    // A text the plug-in handed on from the database goes back as the database gave it (an
+    // empty one, as every empty value, as no value).
+    result = utf8Result && !utf8Result->bytes.empty() ? hostdb::Value::text(utf8Result->bytes)
+                                                      : databaseValue(call.result);
     return call.error;
   }
 
@@ -251,11 +258,16 @@ SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
       text.clear();
       status = target->executeSQLText(sql, parameters, separatorText(request.columnSeparator),
                                       separatorText(request.rowSeparator), &text);
-      if (status.ok()) {
-        answer.text = takeLargeText(text.size());
-        appendUTF16FromUTF8(text, &*answer.text);
+      if (status.ok() && request.utf8TextResult) {
+        // Handed on as it is: the SDK widens it only where a plug-in reads its units.
+        answer.textUTF8 = std::move(text);
+      } else {
+        if (status.ok()) {
+          answer.text = takeLargeText(text.size());
+          appendUTF16FromUTF8(text, &*answer.text);
+        }
+        if (text.capacity() <= kKeptTextBuffer) threadTextBuffer() = std::move(text);
       }
-      if (text.capacity() <= kKeptTextBuffer) threadTextBuffer() = std::move(text);
     } else {
       std::vector<hostdb::Row> rows;
       status = target->executeSQL(sql, parameters, &rows);
@@ -272,6 +284,7 @@ SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
     answer.message = utf16FromUTF8(status.message);
     answer.rows.clear();
     answer.text.reset();
+    answer.textUTF8.reset();
   }
   return answer;
 }

@@ -8,6 +8,7 @@
 #include "sql/SQLFind.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "sql/SQLCatalogMemo.h"
 
 extern const FunctionRegistration kGetFieldValueByFindRegistration;
 const FunctionRegistration kGetFieldValueByFindRegistration = {
@@ -54,6 +55,8 @@ const FunctionRegistration kGetFieldValueByFindRegistration = {
 namespace {
 
 FunctionAnswer getFieldValueByFind(FunctionCall& call) {
+  // Its field questions and its SELECT share one read of the table's fields.
+  sqlCatalogReadsWholeTables();
   TableOccurrence table;
   ucstring error =
       call.resolveTableOccurrence(0, u"that contains the field to get", 3, &table);

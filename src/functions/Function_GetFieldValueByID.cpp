@@ -8,6 +8,7 @@
 #include "sql/SQLFind.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "sql/SQLCatalogMemo.h"
 
 extern const FunctionRegistration kGetFieldValueByIDRegistration;
 const FunctionRegistration kGetFieldValueByIDRegistration = {
@@ -58,6 +59,8 @@ constexpr RecordTargetForm kTargetForm = {
 };
 
 FunctionAnswer getFieldValueByID(FunctionCall& call) {
+  // Its field questions and its SELECT share one read of the table's fields.
+  sqlCatalogReadsWholeTables();
   RecordTarget target;
   ucstring error = resolveRecordTarget(call, kTargetForm, &target);
   if (!error.empty()) return answerText(error);

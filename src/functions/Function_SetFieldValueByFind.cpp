@@ -11,6 +11,7 @@
 #include "sql/SQLRecords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "sql/SQLCatalogMemo.h"
 
 extern const FunctionRegistration kSetFieldValueByFindRegistration;
 const FunctionRegistration kSetFieldValueByFindRegistration = {
@@ -78,6 +79,8 @@ ucstring firstFoundRecordID(const FunctionCall& call, const ucstringlist& rows,
 }
 
 FunctionAnswer setFieldValueByFind(FunctionCall& call) {
+  // Its field questions and its SELECT share one read of the table's fields.
+  sqlCatalogReadsWholeTables();
   TableOccurrence table;
   ucstring error =
       call.resolveTableOccurrence(0, u"that contains the field to set", 4, &table);

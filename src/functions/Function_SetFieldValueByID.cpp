@@ -9,6 +9,7 @@
 #include "sql/SQLRecords.h"
 #include "functions/FunctionCallbacks.h"
 #include "functions/FunctionRegistration.h"
+#include "sql/SQLCatalogMemo.h"
 
 extern const FunctionRegistration kSetFieldValueByIDRegistration;
 const FunctionRegistration kSetFieldValueByIDRegistration = {
@@ -61,6 +62,8 @@ constexpr RecordTargetForm kTargetForm = {
 };
 
 FunctionAnswer setFieldValueByID(FunctionCall& call) {
+  // Its field questions and its SELECT share one read of the table's fields.
+  sqlCatalogReadsWholeTables();
   RecordTarget target;
   ucstring error = resolveRecordTarget(call, kTargetForm, &target);
   if (!error.empty()) return answerText(error);

@@ -16,6 +16,7 @@
 #include "frame/FunctionFrame.h"
 #include "frame/EnvEvaluate.h"
 #include "frame/PluginParameter.h"
+#include "sql/SQLCatalogMemo.h"
 
 namespace {
 
@@ -362,6 +363,8 @@ fmx::errcode runDataFunction(const char* sourceFile, unsigned line, std::u16stri
   try {
     const std::unique_ptr<FunctionDebug> scope = openScope(sourceFile, line, name);
     try {
+      // The checks of this call share what it learns of the catalog, and only they.
+      const SQLCatalogCallScope catalogScope;
       FunctionCall call(name, environment, hostParameters, result);
       call.debug_ = scope.get();
       FunctionAnswer answer;

@@ -17,8 +17,9 @@
 // Out lists are emptied before the host is asked and stay empty on failure; single out values
 // say below whether they are left alone. Errors come back as text, empty on success; the
 // existence tests turn every failure into false. Faults of host calls (std::bad_alloc,
-// std::exception) pass through. Nothing is cached: every call asks the host afresh, and the
-// skip flags spare the existence test's host request.
+// std::exception) pass through. Outside a call scope (SQLCatalogMemo.h) every question asks the
+// host afresh; inside one, a request the call has made already is answered as the host answered
+// it. The skip flags spare the existence test's host request.
 //
 // Usage:
 //   ucstringlist types;

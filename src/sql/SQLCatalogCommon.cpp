@@ -18,23 +18,67 @@ ucstring sqlFoldedEquals(const char16_t* column, const ucstring& name, bool spac
          sqlNameLiteral(name) + u"')";
 }
 
+namespace {
+
+// The answer the open call scope holds for the request, copied out; false when it holds none.
+bool answeredBefore(CatalogMemo::Shape shape, const ucstring& file, const ucstring& request,
+                    ucstring* error, ucstring* text, ucstringlist* lines) {
+  CatalogMemo* memo = openCatalogMemo();
+  if (!memo) return false;
+  const auto found = memo->answers.find({shape, file, request});
+  if (found == memo->answers.end()) return false;
+  *error = found->second.error;
+  if (text) *text = found->second.text;
+  if (lines) *lines = found->second.lines;
+  return true;
+}
+
+// Kept for the rest of the call, when a scope is open.
+void remember(CatalogMemo::Shape shape, const ucstring& file, const ucstring& request,
+              const ucstring& error, const ucstring* text, const ucstringlist* lines) {
+  CatalogMemo* memo = openCatalogMemo();
+  if (!memo) return;
+  CatalogAnswer& answer = memo->answers[{shape, file, request}];
+  answer.error = error;
+  if (text) answer.text = *text;
+  if (lines) answer.lines = *lines;
+}
+
+}  // namespace
+
 ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& statement, ucstringlist* rows) {
+  ucstring error;
+  if (answeredBefore(CatalogMemo::Shape::Lines, fileName, statement, &error, nullptr, rows))
+    return error;
   fmx::DataVectAutoPtr noParameters;
-  return sqlExecuteSQL(environment, fileName, statement, *noParameters, rows, u',', u'\r',
-                       /*executeNow=*/true, false, nullptr, nullptr);
+  error = sqlExecuteSQL(environment, fileName, statement, *noParameters, rows, u',', u'\r',
+                        /*executeNow=*/true, false, nullptr, nullptr);
+  remember(CatalogMemo::Shape::Lines, fileName, statement, error, nullptr, rows);
+  return error;
 }
 
 ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& statement, ucstring* text) {
+  ucstring error;
+  if (answeredBefore(CatalogMemo::Shape::Text, fileName, statement, &error, text, nullptr))
+    return error;
   fmx::DataVectAutoPtr noParameters;
-  return sqlExecuteSQL(environment, fileName, statement, *noParameters, text, u',', u'\r',
-                       /*executeNow=*/true, false, nullptr, nullptr);
+  error = sqlExecuteSQL(environment, fileName, statement, *noParameters, text, u',', u'\r',
+                        /*executeNow=*/true, false, nullptr, nullptr);
+  remember(CatalogMemo::Shape::Text, fileName, statement, error, text, nullptr);
+  return error;
 }
 
 ucstring catalogEvaluate(const fmx::ExprEnv& environment, const ucstring& calculation,
                          ucstringlist* values) {
-  return envEvaluate(environment, calculation, values, false, nullptr);
+  ucstring error;
+  if (answeredBefore(CatalogMemo::Shape::Evaluation, ucstring(), calculation, &error, nullptr,
+                     values))
+    return error;
+  error = envEvaluate(environment, calculation, values, false, nullptr);
+  remember(CatalogMemo::Shape::Evaluation, ucstring(), calculation, error, nullptr, values);
+  return error;
 }
 
 std::size_t leadingCount(const ucstringlist& values) {

@@ -2,12 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "core/log/DebugLog.h"
 #include "core/text/StringList.h"
 #include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
+
+class SQLTrace;
 
 namespace SQLCatalogInternal {
 
@@ -44,5 +51,60 @@ void pairNamesWithIDs(const ucstringlist& values, std::size_t count, bool skipQu
 
 // The id read from text as the catalog keeps it: decimal digits after leading white space.
 std::uint32_t idFromText(const ucstring& text);
+
+// ---- What the open call scope has learnt (SQLCatalogMemo.h) ----
+
+// A field as the catalog lists it: its name as the host gives it, its type and class
+// normalized (trimmed, a-z upper-cased).
+struct CatalogField {
+  ucstring name;
+  ucstring type;
+  ucstring fieldClass;
+  bool nameWhole = true;  // false when the name held a 0 unit, where it was cut
+};
+
+// The fields of one table occurrence in host order, or the error of the request for them.
+struct CatalogFields {
+  ucstring error;
+  std::vector<CatalogField> fields;
+};
+
+// A catalog request's answer as its shape gives it: a text, lines, or an evaluation's values.
+struct CatalogAnswer {
+  ucstring error;
+  ucstring text;
+  ucstringlist lines;
+};
+
+struct CatalogMemo {
+  enum class Shape { Text, Lines, Evaluation };
+  // By shape, file name and statement (or calculation).
+  std::map<std::tuple<Shape, ucstring, ucstring>, CatalogAnswer> answers;
+  // By file name and table-occurrence name, both trimmed.
+  std::map<std::pair<ucstring, ucstring>, CatalogFields> fields;
+};
+
+// The memo of the call scope open on this thread, made on the first question; null when no
+// scope is open.
+CatalogMemo* openCatalogMemo();
+
+// The fields of a table occurrence (file and table names trimmed) as the open call scope knows
+// them, read with sqlFieldTypes' catalog statement on the first question (its lines traced to
+// `trace`); null without an open scope, or below extension API 52, where there is no catalog.
+const CatalogFields* catalogFieldsOf(const SQLTrace& trace, const fmx::ExprEnv& environment,
+                                     const ucstring& file, const ucstring& table);
+
+// What catalogFieldsOf knows without a request: the fields read already, or null.
+const CatalogFields* catalogFieldsKnown(const ucstring& file, const ucstring& table);
+
+// Whether the open scope's call reads whole tables (sqlCatalogReadsWholeTables).
+bool callReadsWholeTables();
+
+// Where upper("FieldName")=upper('field') first holds in `fields`: its index, or
+// `fields.size()` when nowhere. Empty when that cannot be told without the host: the name, or
+// a field name before the match, holds a unit that is not ASCII (which only the host's upper()
+// folds) or was cut at a 0 unit.
+std::optional<std::size_t> firstFieldNamed(const std::vector<CatalogField>& fields,
+                                           const ucstring& field);
 
 }  // namespace SQLCatalogInternal

@@ -14,6 +14,7 @@
 #include "frame/PluginParameter.h"
 #include "frame/EnvEvaluate.h"
 #include "frame/HostErrorTexts.h"
+#include "sql/SQLCatalogMemo.h"
 #include "sql/SQLQueue.h"
 #include "sql/SQLTrace.h"
 
@@ -79,6 +80,7 @@ ucstring executeIntoRows(const SQLTrace& scope, const fmx::ExprEnv& environment,
                          const ucstring& fileName, const ucstring& statement,
                          const fmx::DataVect& parameters, fmx::RowVect& rows, fmx::errcode* code) {
   traceStatement(scope, __LINE__, u"ExecuteFileSQL", statement);
+  sqlCatalogStatementRuns(statement);
   *code = environment.ExecuteFileSQL(*hostText(statement), *hostText(fileName), parameters, rows);
   scope.line(__LINE__, "Returned from FileMaker.");
   if (*code == 0) return ucstring();
@@ -198,6 +200,7 @@ ucstring executeForText(const SQLTrace& scope, const fmx::ExprEnv& environment,
   }
 
   traceStatement(scope, __LINE__, u"ExecuteFileSQLTextResult", statement);
+  sqlCatalogStatementRuns(statement);
   std::optional<fmx::DataAutoPtr> ownValue;
   if (!result.hostValue) ownValue.emplace();
   fmx::Data& value = result.hostValue ? *result.hostValue : **ownValue;

@@ -1,4 +1,6 @@
 // The field half of the catalog: the fields of one table occurrence and their ids.
+#include <optional>
+
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "frame/PluginConfig.h"
@@ -41,6 +43,21 @@ ucstring checkTableAndList(const fmx::ExprEnv& environment, const ucstring& file
   return ucstring();
 }
 
+// Whether the table occurrence has the field, told from the fields the call has read of it (read
+// now when the call reads whole tables); empty when the answer must come from the host.
+std::optional<bool> fieldKnown(const SQLTrace& trace, const fmx::ExprEnv& environment,
+                               const ucstring& file, const ucstring& table,
+                               const ucstring& field) {
+  if (!envIsFM_8_5_Plus()) return std::nullopt;
+  const CatalogFields* known = callReadsWholeTables()
+                                   ? catalogFieldsOf(trace, environment, file, table)
+                                   : catalogFieldsKnown(file, table);
+  if (!known || !known->error.empty()) return std::nullopt;
+  const std::optional<std::size_t> at = firstFieldNamed(known->fields, field);
+  if (!at) return std::nullopt;
+  return *at < known->fields.size();
+}
+
 }  // namespace
 
 bool sqlFieldExists(const fmx::ExprEnv& environment, const ucstring& fileName,
@@ -56,6 +73,8 @@ bool sqlFieldExists(const fmx::ExprEnv& environment, const ucstring& fileName,
     trace.line(__LINE__, StrCat(u"Checking for Field \"") + table + u"::" + field + u'"');
     if (isRowID(field)) {
       exists = true;
+    } else if (const std::optional<bool> known = fieldKnown(trace, environment, file, table, field)) {
+      exists = *known;
     } else if (envIsFM_8_5_Plus()) {
       const ucstring statement = StrCat(u"SELECT * FROM \"FileMaker_Fields\" WHERE ") +
                                  sqlFoldedEquals(u"TableName", table, true) + u" AND " +

@@ -1,6 +1,7 @@
 // Field types in the system's own words, from the host's field catalog or its FieldType
 // calculation.
 #include <functional>
+#include <optional>
 
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
@@ -158,15 +159,82 @@ class CellReader {
   ucstring buffers_[3];
 };
 
+ucstring catalogFieldsStatement(const ucstring& table) {
+  return StrCat(u"SELECT \"FieldName\", \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE ") +
+         sqlFoldedEquals(u"TableName", table, false);
+}
+
+constexpr char16_t kFieldTypeListFailure[] = u"Error Getting Field Type List: ";
+
+}  // namespace
+
+namespace SQLCatalogInternal {
+
+const CatalogFields* catalogFieldsKnown(const ucstring& file, const ucstring& table) {
+  CatalogMemo* memo = openCatalogMemo();
+  if (!memo) return nullptr;
+  const auto found = memo->fields.find({file, table});
+  return found == memo->fields.end() ? nullptr : &found->second;
+}
+
+const CatalogFields* catalogFieldsOf(const SQLTrace& trace, const fmx::ExprEnv& environment,
+                                     const ucstring& file, const ucstring& table) {
+  if (constFMAPIVersion() < 52 || !openCatalogMemo()) return nullptr;
+  const std::pair<ucstring, ucstring> key{file, table};
+  if (const auto found = openCatalogMemo()->fields.find(key);
+      found != openCatalogMemo()->fields.end())
+    return &found->second;
+
+  CatalogFields read;
+  fmx::RowVectAutoPtr rows;
+  read.error = executeCatalogRows(trace, environment, file, catalogFieldsStatement(table),
+                                  kFieldTypeListFailure, *rows);
+  if (read.error.empty()) {
+    const fmx::uint32 rowCount = rows->Size();
+    read.fields.reserve(rowCount);
+    for (fmx::uint32 r = 0; r < rowCount; ++r) {
+      const fmx::DataVect& row = rows->At(r);
+      CellReader cells(row);
+      CatalogField& field = read.fields.emplace_back();
+      field.name = cells.text(0, 0);
+      field.nameWhole = row.Size() == 0 || row.AtAsText(0).GetSize() == field.name.size();
+      field.type = cells.normalized(1, 1);
+      field.fieldClass = cells.normalized(2, 2);
+    }
+  }
+  CatalogMemo* memo = openCatalogMemo();
+  if (!memo) return nullptr;
+  return &(memo->fields[key] = std::move(read));
+}
+
+}  // namespace SQLCatalogInternal
+
+namespace {
+
+// A type list line: the name, "=" and the text of its type and class.
+void appendTypeLine(ucstringlist* fieldTypes, const ucstring& name, const ucstring& type,
+                    const ucstring& fieldClass) {
+  ucstring& line = fieldTypes->emplace_back();
+  line.reserve(name.size() + 32);
+  line.append(name).push_back(u'=');
+  appendCatalogTypeText(&line, type, fieldClass);
+}
+
 ucstring catalogFieldTypes(const SQLTrace& trace, const fmx::ExprEnv& environment,
                            const ucstring& file, const ucstring& table, ucstringlist* fieldTypes,
                            const ucstringlist* fieldsWanted) {
-  const ucstring statement =
-      StrCat(u"SELECT \"FieldName\", \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE ") +
-      sqlFoldedEquals(u"TableName", table, false);
+  const auto wanted = [fieldsWanted](const ucstring& name) {
+    return !fieldsWanted || stringlistIterOfString(*fieldsWanted, name, false) != fieldsWanted->end();
+  };
+  if (const CatalogFields* known = catalogFieldsOf(trace, environment, file, table)) {
+    if (!known->error.empty()) return known->error;
+    for (const CatalogField& field : known->fields)
+      if (wanted(field.name)) appendTypeLine(fieldTypes, field.name, field.type, field.fieldClass);
+    return ucstring();
+  }
   fmx::RowVectAutoPtr rows;
-  const ucstring error =
-      executeCatalogRows(trace, environment, file, statement, u"Error Getting Field Type List: ", *rows);
+  const ucstring error = executeCatalogRows(trace, environment, file, catalogFieldsStatement(table),
+                                            kFieldTypeListFailure, *rows);
   if (!error.empty()) return error;
   const fmx::uint32 rowCount = rows->Size();
   if (rowCount == 0) return ucstring();
@@ -175,14 +243,8 @@ ucstring catalogFieldTypes(const SQLTrace& trace, const fmx::ExprEnv& environmen
   for (fmx::uint32 r = 0; r < rowCount; ++r) {
     if (r > 0) cells.setRow(rows->At(r));
     const ucstring& name = cells.text(0, 0);
-    if (fieldsWanted && stringlistIterOfString(*fieldsWanted, name, false) == fieldsWanted->end())
-      continue;
-    const ucstring& type = cells.normalized(1, 1);
-    const ucstring& fieldClass = cells.normalized(2, 2);
-    ucstring& line = fieldTypes->emplace_back();
-    line.reserve(name.size() + 32);
-    line.append(name).push_back(u'=');
-    appendCatalogTypeText(&line, type, fieldClass);
+    if (!wanted(name)) continue;
+    appendTypeLine(fieldTypes, name, cells.normalized(1, 1), cells.normalized(2, 2));
   }
   return ucstring();
 }
@@ -264,6 +326,18 @@ ucstring sqlFieldType(const fmx::ExprEnv& environment, const ucstring& fileName,
                                     u"\".");
 
   if (constFMAPIVersion() >= 52) {
+    // The field's row among the table's, when the call reads them and the host's answer to the
+    // question below can be told from them.
+    const CatalogFields* known = callReadsWholeTables()
+                                     ? catalogFieldsOf(trace, environment, file, table)
+                                     : catalogFieldsKnown(file, table);
+    if (known && known->error.empty()) {
+      if (const std::optional<std::size_t> at = firstFieldNamed(known->fields, field)) {
+        if (*at < known->fields.size())
+          appendCatalogTypeText(fieldType, known->fields[*at].type, known->fields[*at].fieldClass);
+        return ucstring();
+      }
+    }
     const ucstring statement =
         StrCat(u"SELECT \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE ") +
         sqlFoldedEquals(u"TableName", table, false) + u" AND " +

@@ -695,6 +695,64 @@ TEST_F(RecordFunctionsTest, CurrentRecordMessagesAndGivenFlags) {
             "record that contains the field to update ('FMRecID' parameter).");
 }
 
+// The host requests of one call, in order: each check of the call is made, and the catalog is
+// read once however many checks ask it (the table list once, a table's fields once).
+TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
+  const std::u16string contactFields =
+      u"SELECT \"FieldName\", \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE "
+      u"upper(\"TableName\")=upper('Contacts')";
+  struct Case {
+    const char* name;
+    fmx::ExternalFunction callback;
+    std::vector<std::u16string> parameters;
+    std::string answer;
+    std::vector<std::u16string> statements;
+  };
+  const Case cases[] = {
+      {"GetFieldValueByID",
+       &GetFieldValueByIDFunctionCallback,
+       {u"Contacts", u"City", u"2"},
+       "Chicago",
+       {kTableCheck, contactFields, u"select rowid from \"Contacts\" where rowid=2",
+        u"SELECT \"City\" FROM \"Contacts\" WHERE rowid = 2"}},
+      {"GetFieldValueByID, a field that is not there",
+       &GetFieldValueByIDFunctionCallback,
+       {u"Contacts", u"Nope", u"2"},
+       "ERROR: GetFieldValueByID: A field named \"Nope\" does not exist in the table named "
+       "\"Contacts\".",
+       {kTableCheck, contactFields}},
+      {"SetFieldValueByID",
+       &SetFieldValueByIDFunctionCallback,
+       {u"Contacts", u"City", u"Rome", u"2"},
+       "Field updated.",
+       {kTableCheck, u"SELECT rowid FROM \"Contacts\" WHERE rowid=2", contactFields,
+        u"UPDATE \"Contacts\" SET \"City\" = 'Rome' WHERE rowid=2"}},
+      {"FindRecords",
+       &FindRecordsFunctionCallback,
+       {u"Contacts", u"City=Boston", u"Name"},
+       "Ann Archer\rdana dale",
+       {kTableCheck, contactFields,
+        u"SELECT \"Name\" FROM \"Contacts\" WHERE upper(\"City\") = 'BOSTON'"}},
+      {"GetFieldValueByFind",
+       &GetFieldValueByFindFunctionCallback,
+       {u"Contacts", u"Name", u"City=Boston"},
+       "Ann Archer\rdana dale",
+       {kTableCheck, contactFields,
+        u"SELECT \"Name\" FROM \"Contacts\" WHERE upper(\"City\") = 'BOSTON'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spy().forget();
+    EXPECT_EQ(call(c.callback, texts(c.parameters)).text(), c.answer);
+    EXPECT_EQ(spy().statements(), c.statements);
+  }
+  // Each call learns afresh: nothing is kept from the one before.
+  spy().forget();
+  call(&GetFieldValueByIDFunctionCallback, texts({u"Contacts", u"City", u"2"}));
+  EXPECT_EQ(countOf(spy().statements(), kTableCheck), 1u);
+  EXPECT_EQ(countOf(spy().statements(), contactFields), 1u);
+}
+
 TEST_F(RecordFunctionsTest, GetFieldValueByIDChecksAndFlags) {
   struct Case {
     std::vector<std::u16string> parameters;
@@ -842,19 +900,23 @@ TEST_F(ContainerTest, MessagesOfFailingSteps) {
     std::u16string statement;  // the statement answered with `answer`; empty: none
     SQLAnswer answer;
     std::string result;
+    std::u16string refusedFirst = {};  // a statement refused before, when not empty
   } cases[] = {
       {"GetFieldValueByID: the record check refused", &GetFieldValueByIDFunctionCallback,
        texts({u"Contacts", u"Name", u"2"}), u"select rowid from \"Contacts\" where rowid=2",
        refused,
        "ERROR: GetFieldValueByID: Error checking FileMaker Record ID: Error Executing SQL; "
        "FileMaker Error: busy"},
+      // The field's type is asked of the host when the table's fields could not be read.
       {"GetFieldValueByID: the field type refused", &GetFieldValueByIDFunctionCallback,
        texts({u"Contacts", u"Name", u"2"}),
        u"SELECT \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE "
        u"upper(\"TableName\")=upper('Contacts') AND upper(\"FieldName\")=upper('Name')",
        refused,
        "ERROR: GetFieldValueByID: Could not get field type: Error Getting Field Type: Error "
-       "Executing File SQL; FileMaker Error: busy"},
+       "Executing File SQL; FileMaker Error: busy",
+       u"SELECT \"FieldName\", \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE "
+       u"upper(\"TableName\")=upper('Contacts')"},
       {"GetFieldValueByID: the container's SELECT cannot be built",
        &GetFieldValueByIDFunctionCallback, texts({u"Odd\"Name", u"Pic\"x", u"2"}),
        u"SELECT \"FieldName\", \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE "
@@ -903,6 +965,7 @@ TEST_F(ContainerTest, MessagesOfFailingSteps) {
     SCOPED_TRACE(c.what);
     spy().forget();
     if (!c.statement.empty()) spy().script(c.statement, 1, c.answer);
+    if (!c.refusedFirst.empty()) spy().script(c.refusedFirst, 1, refused);
     EXPECT_EQ(call(c.callback, c.parameters).text(), c.result);
     if (!c.statement.empty()) {
       EXPECT_EQ(countOf(spy().statements(), c.statement), 1u) << "the statement was sent";

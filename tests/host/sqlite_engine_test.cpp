@@ -375,6 +375,21 @@ fmx::errcode echoNumberCallback(fmx::int16, const fmx::ExprEnv&, const fmx::Data
   return 0;
 }
 
+// Hands the text result of its statement on as its own result, as the plug-in hands on a large
+// result.
+fmx::errcode handOnCallback(fmx::int16, const fmx::ExprEnv& env, const fmx::DataVect& parameters,
+                            fmx::Data& result) {
+  fmx::TextAutoPtr fileName;
+  fmx::DataVectAutoPtr none;
+  fmx::DataAutoPtr rows;
+  const fmx::errcode error = env.ExecuteFileSQLTextResult(parameters.AtAsText(0), *fileName,
+                                                          *none, *rows, ',', '\r');
+  if (error != 0) return error;
+  fmx::LocaleAutoPtr locale;
+  result.SetAsText(rows->GetAsText(), *locale);
+  return 0;
+}
+
 // Answers the native type of each argument and its text, as "3:1/10/2024" for a date.
 fmx::errcode typesCallback(fmx::int16, const fmx::ExprEnv&, const fmx::DataVect& parameters, fmx::Data& result) {
   std::u16string answer;
@@ -394,6 +409,7 @@ class RegisteredFunctionTest : public SqliteEngineTest {
     ASSERT_EQ(registerFunction(10, u"Test_SQL", 1, 2, sqlCallback), 0);
     ASSERT_EQ(registerFunction(11, u"Test_Number", 1, 1, echoNumberCallback), 0);
     ASSERT_EQ(registerFunction(12, u"Test_Types", 0, -1, typesCallback), 0);
+    ASSERT_EQ(registerFunction(13, u"Test_HandOn", 1, 1, handOnCallback), 0);
   }
   static fmx::errcode registerFunction(fmx::int16 id, const std::u16string& name, fmx::int16 minArgs,
                                        fmx::int16 maxArgs, fmx::ExternalFunction callback) {
@@ -428,6 +444,25 @@ TEST_F(RegisteredFunctionTest, ACalculationRunsThePluginsCallback) {
   fmx::QuadCharAutoPtr pluginId('T', 'e', 's', 't');
   ASSERT_EQ(fmx::ExprEnv::UnRegisterExternalFunction(*pluginId, 10), 0);
   EXPECT_EQ(eval(u"Test_SQL(\"SELECT 1\")"), u"ERROR 1224");
+}
+
+// A text result handed on by the plug-in reaches the calculation as the host's own ExecuteSQL
+// gives it, an empty one as no value at all.
+TEST_F(RegisteredFunctionTest, AHandedOnTextResultIsTheDatabasesOwn) {
+  ASSERT_EQ(text(uR"(UPDATE "Contacts" SET "City" = 'København 😀' WHERE rowid = 2)"),
+            u"");
+  const TextCase cases[] = {
+      {u"Test_HandOn(\"SELECT \\\"Name\\\", \\\"City\\\" FROM \\\"Contacts\\\"\") = "
+       u"ExecuteSQL(\"SELECT \\\"Name\\\", \\\"City\\\" FROM \\\"Contacts\\\"\"; \"\"; \"\")",
+       u"1"},
+      {u"Test_HandOn(\"SELECT \\\"City\\\" FROM \\\"Contacts\\\" WHERE rowid = 2\")",
+       u"København 😀"},
+      {u"IsEmpty(Test_HandOn(\"SELECT \\\"City\\\" FROM \\\"Contacts\\\" WHERE rowid = 0\"))",
+       u"1"},
+      {u"Length(Test_HandOn(\"SELECT \\\"City\\\" FROM \\\"Contacts\\\" WHERE rowid = 2\"))",
+       u"11"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(eval(c.input), c.expected) << utf8FromUTF16(c.input);
 }
 
 TEST_F(RegisteredFunctionTest, ArgumentsArriveWithTheirTypes) {
