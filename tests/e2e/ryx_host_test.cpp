@@ -62,6 +62,20 @@ class RyxHostTest : public PluginTest {
     result.err = content(err);
     return result;
   }
+
+  using Steps = std::vector<std::pair<std::string, std::string>>;
+
+  // The calculations of `steps` run in one ryx-host run, and what it must print of them: each
+  // calculation and its result.
+  CommandRun runSteps(const Steps& steps, std::string* expected) {
+    std::vector<std::string> arguments;
+    expected->clear();
+    for (const auto& [calculation, result] : steps) {
+      arguments.push_back(calculation);
+      *expected += "> " + calculation + "\n" + result + "\n\n";
+    }
+    return run(arguments);
+  }
 };
 
 bool contains(const std::string& text, const std::string& part) {
@@ -115,20 +129,15 @@ TEST_F(RyxHostTest, AnswersAsTheHostsCalculationReferenceSays) {
   const std::string grown =
       "Let ( [ t = Substitute ( \"xxxxxxxxxx\" ; \"x\" ; \"xxxxxxxxxx\" ) ; u = Substitute ( t ; \"x\" ; t ) ] ; "
       "Length ( Substitute ( u ; \"x\" ; Substitute ( u ; \"x\" ; t ) ) ) )";
-  const std::vector<std::pair<std::string, std::string>> steps = {
+  const Steps steps = {
       {"GetAsBoolean ( 1/0 ) & GetAsBoolean ( 0 )", "10"},
       {"Abs ( -1", "Error 1207: Unbalanced parenthesis."},
       {"1 +", "Error 1203: Unexpected end of calculation."},
       {grown, "Error 7: The text would be longer than 1000000000 characters, the most a text holds."},
       {"Length ( Substitute ( \"xxxxxxxxxx\" ; \"x\" ; \"xxxxxxxxxx\" ) )", "100"},
   };
-  std::vector<std::string> arguments;
   std::string expected;
-  for (const auto& [calculation, result] : steps) {
-    arguments.push_back(calculation);
-    expected += "> " + calculation + "\n" + result + "\n\n";
-  }
-  const CommandRun r = run(arguments);
+  const CommandRun r = runSteps(steps, &expected);
   EXPECT_EQ(r.status, 3) << "a calculation failed; " << r.err;
   EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
 }
@@ -260,7 +269,7 @@ TEST_F(RyxHostTest, OlderHostsCatalogRoadAnswersAsTheNewerOne) {
 
 TEST_F(RyxHostTest, RunsTheSQLFunctionsOnTheDemoSolution) {
   // Each calculation with the result ryx-host prints for it.
-  const std::vector<std::pair<std::string, std::string>> steps = {
+  const Steps steps = {
       {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Name\", \"City\" FROM \"Contacts\" WHERE \"City\" = 'Boston'" ; " | " ; "<br>" ))c",
        "Ann Archer | Boston<br>dana dale | Boston"},
       {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Name\" FROM \"Contacts\" WHERE \"Name\" = 'Nobody'" ))c",
@@ -299,20 +308,15 @@ TEST_F(RyxHostTest, RunsTheSQLFunctionsOnTheDemoSolution) {
       {R"c(RyxTavrel_GetAsSQLTime( 13 ))c", ""},
       {R"c(RyxTavrel_GetAsSQLTimestamp( "" ))c", ""},
   };
-  std::vector<std::string> arguments;
   std::string expected;
-  for (const auto& [calculation, result] : steps) {
-    arguments.push_back(calculation);
-    expected += "> " + calculation + "\n" + result + "\n\n";
-  }
-  const CommandRun r = run(arguments);
+  const CommandRun r = runSteps(steps, &expected);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
 }
 
 TEST_F(RyxHostTest, HandsTheHostsTypedValuesThroughTheSQLFunctions) {
-  const std::vector<std::pair<std::string, std::string>> steps = {
+  const Steps steps = {
       {R"c(RyxTavrel_GetAsSQLDate( Date( 3 ; 5 ; 2012 ) ))c", "2012-03-05"},
       {R"c(RyxTavrel_GetAsSQLDate( Timestamp( Date( 3 ; 5 ; 2012 ) ; Time( 23 ; 59 ; 0 ) ) ))c",
        "2012-03-05"},
@@ -338,13 +342,8 @@ TEST_F(RyxHostTest, HandsTheHostsTypedValuesThroughTheSQLFunctions) {
        "Cleo O'Brien"},
       {R"c(RyxTavrel_GetFMErrorText( 400 + 1 ))c", "No records match the request (401)"},
   };
-  std::vector<std::string> arguments;
   std::string expected;
-  for (const auto& [calculation, result] : steps) {
-    arguments.push_back(calculation);
-    expected += "> " + calculation + "\n" + result + "\n\n";
-  }
-  const CommandRun r = run(arguments);
+  const CommandRun r = runSteps(steps, &expected);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
@@ -355,14 +354,9 @@ TEST_F(RyxHostTest, HandsTheHostsTypedValuesThroughTheSQLFunctions) {
 // Runs the calculations in one ryx-host run (idle time after each) and expects each result.
 class RyxHostSchemaTest : public RyxHostTest {
  protected:
-  void expectSteps(const std::vector<std::pair<std::string, std::string>>& steps) {
-    std::vector<std::string> arguments;
+  void expectSteps(const Steps& steps) {
     std::string expected;
-    for (const auto& [calculation, result] : steps) {
-      arguments.push_back(calculation);
-      expected += "> " + calculation + "\n" + result + "\n\n";
-    }
-    const CommandRun r = run(arguments);
+    const CommandRun r = runSteps(steps, &expected);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
@@ -518,7 +512,7 @@ TEST_F(RyxHostSchemaTest, TheSameTableOrFieldTwiceBeforeIdleTime) {
     return "ExecuteSQL( \"SELECT \\\"FieldName\\\" FROM \\\"FileMaker_Fields\\\" WHERE "
            "\\\"TableName\\\" = '" + table + "'\" ; \"\" ; \",\" )";
   };
-  const std::vector<std::pair<std::string, std::string>> steps = {
+  const Steps steps = {
       {R"c(RyxTavrel_AddTable( "T" ; "A=Text" ) & "|" & RyxTavrel_AddTable( "T" ; "B=Number" ))c",
        "A table named \"T\" was added.|ERROR: AddTable: A Table named \"T\" already exists."},
       {R"c(RyxTavrel_AddField( "Contacts" ; "Z" ) & "|" & RyxTavrel_AddField( "Contacts" ; "z" ; "Number" ))c",
