@@ -44,6 +44,11 @@ constexpr const char* kRecordModsSchema =
     "CREATE TABLE IF NOT EXISTS ryxhost_record_mods (base_id INTEGER NOT NULL, record_id INTEGER NOT NULL, "
     "mod_count INTEGER NOT NULL, PRIMARY KEY (base_id, record_id)) WITHOUT ROWID";
 
+// The fields of one base table, in key order, without a search of every field: the field
+// catalogs join on it, and SQLite would otherwise build this index again for each read.
+constexpr const char* kFieldsByBaseIndex =
+    "CREATE INDEX IF NOT EXISTS ryxhost_fields_by_base ON ryxhost_fields (base_id)";
+
 constexpr const char* kMetadataSchema[] = {
     "CREATE TABLE ryxhost_file (key TEXT PRIMARY KEY, value TEXT)",
     "CREATE TABLE ryxhost_base_tables (id INTEGER PRIMARY KEY, name TEXT NOT NULL, next_field_id INTEGER NOT NULL, "
@@ -52,6 +57,7 @@ constexpr const char* kMetadataSchema[] = {
     "CREATE TABLE ryxhost_fields (key INTEGER PRIMARY KEY, base_id INTEGER NOT NULL, field_id INTEGER NOT NULL, "
     "name TEXT NOT NULL, type TEXT NOT NULL, global INTEGER NOT NULL, class TEXT NOT NULL, reps INTEGER NOT NULL, "
     "indexed INTEGER NOT NULL, formula TEXT NOT NULL, catalog_type TEXT NOT NULL, mod_count INTEGER NOT NULL, global_value)",
+    kFieldsByBaseIndex,
     "CREATE TABLE ryxhost_layouts (id INTEGER PRIMARY KEY, name TEXT NOT NULL, occurrence_id INTEGER NOT NULL)",
     kRecordModsSchema,
     "CREATE TABLE ryxhost_layout_fields (layout_id INTEGER NOT NULL, position INTEGER NOT NULL, "
@@ -1069,6 +1075,10 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
   impl->useWriteAheadLog();
   // Files from before ROWMODID was kept get its table; their records count from 0.
   if (st = impl->exec(kRecordModsSchema); !st.ok()) return nullptr;
+  // Files made before the index get it when they can be written; the index only speeds the
+  // catalogs, so a file that cannot take it now (write-protected, or busy in another process)
+  // answers the same without it.
+  if (!sqlite3_db_readonly(impl->db, "main")) impl->exec(kFieldsByBaseIndex);
   if (st = impl->loadModel(); !st.ok()) return nullptr;
   if (st = impl->createCatalogViews(); !st.ok()) return nullptr;
   return std::unique_ptr<File>(new File(std::move(impl)));

@@ -2,6 +2,7 @@
 // never over anything already at its path.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,65 @@ TEST_F(SolutionFileTest, WritesTheDemoSolutionThatOpensWhereItLies) {
   Value label;
   ASSERT_TRUE(file->evaluate("Contacts::Label", &label, {}).ok());
   EXPECT_EQ(label.asText(), "Ann Archer (Boston)") << "the window's record, through its layout";
+}
+
+// The catalogs' answers, one line each, row order included.
+std::vector<std::string> catalogAnswers(File& file) {
+  const char* statements[] = {
+      R"(SELECT "TableName" FROM "FileMaker_Tables")",
+      R"(SELECT "FieldName", "FieldType", "FieldClass" FROM "FileMaker_Fields" WHERE upper("TableName")=upper('Clients'))",
+      R"(SELECT * FROM "FileMaker_Fields")",
+      R"(SELECT "TableName", "FieldName" FROM "FileMaker_Fields" ORDER BY "FieldType")",
+      R"(SELECT * FROM "FileMaker_BaseTableFields")",
+  };
+  std::vector<std::string> answers;
+  for (const char* sql : statements) {
+    std::string out;
+    const Status status = file.executeSQLText(sql, {}, ",", "|", &out);
+    answers.push_back(status.ok() ? out : "ERROR " + status.message);
+  }
+  return answers;
+}
+
+std::string sqliteAnswer(const fs::path& path, const char* sql) {
+  sqlite3* db = nullptr;
+  std::string answer = "ERROR";
+  if (sqlite3_open(path.string().c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) {
+      int rc = sqlite3_step(s);
+      if (rc == SQLITE_ROW) answer = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      if (rc == SQLITE_DONE) answer.clear();
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return answer;
+}
+
+// Files made before the fields were indexed by their base table open, answer their catalogs
+// as a new file does, and get the index.
+TEST_F(SolutionFileTest, AFileOfTheEarlierFormOpensAndAnswersAsANewOne) {
+  const fs::path path = folder_ / "Earlier.sqlite";
+  ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
+  constexpr const char* kIndexCount = "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'ryxhost_fields_by_base'";
+  EXPECT_EQ(sqliteAnswer(path, kIndexCount), "1");
+  std::vector<std::string> newAnswers;
+  {
+    Status status;
+    std::unique_ptr<File> file = File::open(path.string(), &status);
+    ASSERT_TRUE(file) << status.message;
+    newAnswers = catalogAnswers(*file);
+  }
+  for (const std::string& answer : newAnswers) EXPECT_FALSE(answer.empty() || answer.starts_with("ERROR")) << answer;
+  ASSERT_EQ(sqliteAnswer(path, "DROP INDEX ryxhost_fields_by_base"), "");
+  ASSERT_EQ(sqliteAnswer(path, kIndexCount), "0");
+
+  Status status;
+  std::unique_ptr<File> file = File::open(path.string(), &status);
+  ASSERT_TRUE(file) << status.message;
+  EXPECT_EQ(catalogAnswers(*file), newAnswers);
+  EXPECT_EQ(sqliteAnswer(path, kIndexCount), "1");
 }
 
 TEST_F(SolutionFileTest, LeavesWhatIsAtThePathAndMakesNothing) {
