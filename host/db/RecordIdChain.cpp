@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "db/SqlFunctions.h"
 #include "db/SqlTokens.h"
 
 namespace hostdb::detail {
@@ -85,8 +86,6 @@ bool isChainablePrefix(std::string_view prefix) {
   return true;
 }
 
-constexpr std::string_view kOneId = " = ?1";
-
 }  // namespace
 
 bool findRecordIdChain(std::string_view sql, RecordIdChain& out) {
@@ -132,12 +131,14 @@ bool findRecordIdChain(std::string_view sql, RecordIdChain& out) {
 }
 
 bool readIdsFromParameter(const RecordIdChain& chain, std::string* translated) {
-  const std::string condition = " WHERE " + chain.rowid + std::string(kOneId);
+  // The translation reads every parameter through the argument function.
+  const std::string oneId = " = " + std::string(kArgumentFunction) + "(?1)";
+  const std::string condition = " WHERE " + chain.rowid + oneId;
   if (translated->size() < condition.size() ||
       translated->compare(translated->size() - condition.size(), condition.size(), condition) != 0) {
     return false;
   }
-  translated->resize(translated->size() - kOneId.size());
+  translated->resize(translated->size() - oneId.size());
   *translated += " IN (SELECT value FROM json_each(?1))";
   return true;
 }

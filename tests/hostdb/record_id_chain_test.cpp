@@ -7,7 +7,9 @@
 #include <string>
 
 #include "db/File.h"
+#include "db/RecordIdChain.h"
 #include "db/Solution.h"
+#include "db/SqlTranslator.h"
 
 namespace hostdb {
 namespace {
@@ -92,6 +94,35 @@ TEST_F(RecordIdChainTest, ACommentBeforeTheConditionHidesIt) {
   EXPECT_EQ(text(*chained, "SELECT COUNT(*) FROM \"Contacts\" WHERE \"City\" = 'Rome'"), "4");
   EXPECT_EQ(text(*chained, "DELETE FROM \"Contacts\" /* WHERE rowid=1 */ WHERE rowid=1"), "");
   EXPECT_EQ(text(*chained, "SELECT COUNT(*) FROM \"Contacts\""), "3");
+}
+
+}  // namespace
+}  // namespace hostdb
+
+namespace hostdb {
+namespace {
+
+// The answers above are the same whichever way a chain runs; this pins that each shape a plug-in
+// sends does run with its ids read from the parameter, as the translator writes it today.
+TEST(RecordIdChainTranslationTest, EachShapeReadsItsIdsFromTheParameter) {
+  Status status;
+  std::unique_ptr<File> file = createDemoSolution("", &status);
+  ASSERT_TRUE(file) << status.message;
+  const Model model = file->model();
+  for (const char* statement : {
+           "DELETE FROM \"Contacts\" WHERE rowid=2 or rowid=3",
+           "SELECT rowid FROM \"Contacts\" WHERE rowid=2 or rowid=3",
+           "UPDATE \"Contacts\" SET \"City\" = 'Oslo' WHERE ROWID = 2 OR ROWID = 3",
+       }) {
+    SCOPED_TRACE(statement);
+    detail::RecordIdChain chain;
+    ASSERT_TRUE(detail::findRecordIdChain(statement, chain));
+    EXPECT_EQ(chain.ids, "[2,3]");
+    detail::Translation translation;
+    ASSERT_TRUE(detail::translateStatement(model, chain.statement, translation).ok());
+    EXPECT_TRUE(detail::readIdsFromParameter(chain, &translation.sql)) << translation.sql;
+    EXPECT_NE(translation.sql.find("json_each(?1)"), std::string::npos) << translation.sql;
+  }
 }
 
 }  // namespace
