@@ -97,6 +97,13 @@ const CatalogFields* catalogFieldsOf(const SQLTrace& trace, const fmx::ExprEnv& 
 // What catalogFieldsOf knows without a request: the fields read already, or null.
 const CatalogFields* catalogFieldsKnown(const ucstring& file, const ucstring& table);
 
+// The fields a field question of this call is answered from: read now when the call reads
+// whole tables (catalogFieldsOf), else those read already (catalogFieldsKnown); null when the
+// host must be asked, the read having failed included.
+const CatalogFields* catalogFieldsForQuestion(const SQLTrace& trace,
+                                              const fmx::ExprEnv& environment,
+                                              const ucstring& file, const ucstring& table);
+
 // Whether the open scope's call reads whole tables (sqlCatalogReadsWholeTables).
 bool callReadsWholeTables();
 

@@ -49,10 +49,8 @@ std::optional<bool> fieldKnown(const SQLTrace& trace, const fmx::ExprEnv& enviro
                                const ucstring& file, const ucstring& table,
                                const ucstring& field) {
   if (!envIsFM_8_5_Plus()) return std::nullopt;
-  const CatalogFields* known = callReadsWholeTables()
-                                   ? catalogFieldsOf(trace, environment, file, table)
-                                   : catalogFieldsKnown(file, table);
-  if (!known || !known->error.empty()) return std::nullopt;
+  const CatalogFields* known = catalogFieldsForQuestion(trace, environment, file, table);
+  if (!known) return std::nullopt;
   const std::optional<std::size_t> at = firstFieldNamed(known->fields, field);
   if (!at) return std::nullopt;
   return *at < known->fields.size();

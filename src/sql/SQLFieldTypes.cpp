@@ -179,11 +179,10 @@ const CatalogFields* catalogFieldsKnown(const ucstring& file, const ucstring& ta
 
 const CatalogFields* catalogFieldsOf(const SQLTrace& trace, const fmx::ExprEnv& environment,
                                      const ucstring& file, const ucstring& table) {
-  if (constFMAPIVersion() < 52 || !openCatalogMemo()) return nullptr;
+  if (constFMAPIVersion() < 52) return nullptr;
+  if (const CatalogFields* known = catalogFieldsKnown(file, table)) return known;
+  if (!openCatalogMemo()) return nullptr;
   const std::pair<ucstring, ucstring> key{file, table};
-  if (const auto found = openCatalogMemo()->fields.find(key);
-      found != openCatalogMemo()->fields.end())
-    return &found->second;
 
   CatalogFields read;
   fmx::RowVectAutoPtr rows;
@@ -205,6 +204,15 @@ const CatalogFields* catalogFieldsOf(const SQLTrace& trace, const fmx::ExprEnv& 
   CatalogMemo* memo = openCatalogMemo();
   if (!memo) return nullptr;
   return &(memo->fields[key] = std::move(read));
+}
+
+const CatalogFields* catalogFieldsForQuestion(const SQLTrace& trace,
+                                              const fmx::ExprEnv& environment,
+                                              const ucstring& file, const ucstring& table) {
+  const CatalogFields* known = callReadsWholeTables()
+                                   ? catalogFieldsOf(trace, environment, file, table)
+                                   : catalogFieldsKnown(file, table);
+  return known && known->error.empty() ? known : nullptr;
 }
 
 }  // namespace SQLCatalogInternal
@@ -328,10 +336,7 @@ ucstring sqlFieldType(const fmx::ExprEnv& environment, const ucstring& fileName,
   if (constFMAPIVersion() >= 52) {
     // The field's row among the table's, when the call reads them and the host's answer to the
     // question below can be told from them.
-    const CatalogFields* known = callReadsWholeTables()
-                                     ? catalogFieldsOf(trace, environment, file, table)
-                                     : catalogFieldsKnown(file, table);
-    if (known && known->error.empty()) {
+    if (const CatalogFields* known = catalogFieldsForQuestion(trace, environment, file, table)) {
       if (const std::optional<std::size_t> at = firstFieldNamed(known->fields, field)) {
         if (*at < known->fields.size())
           appendCatalogTypeText(fieldType, known->fields[*at].type, known->fields[*at].fieldClass);
