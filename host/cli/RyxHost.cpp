@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -79,8 +80,9 @@ Options:
                        shift-tab ('#' starts a comment). Without it every modal dialog
                        is cancelled as soon as it is shown, and ryx-host says so. A step
                        that cannot be taken, or a script that runs out while a dialog
-                       is open or cannot be read, ends the dialog as Cancel does, is
-                       reported, and makes the exit status 4
+                       is open or cannot be read as steps, ends the dialog as Cancel
+                       does, is reported, and makes the exit status 4 (a FILE that
+                       cannot be opened is a wrong command line)
   --snapshots DIR      writes a picture (PNG) of every dialog window into DIR (made when
                        missing): "NN Title.png" as it is shown, "NN Title end.png" as
                        its run ends
@@ -147,6 +149,11 @@ std::optional<long long> number(const std::string& text) {
 }
 
 // Reads the command line; false (after a message) when it is wrong.
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool parseOptions(int argc, char** argv, Options* options, bool* help) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -186,14 +193,35 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
                 << ", not \"" << value << "\"\n";
       return std::nullopt;
     };
+    if (value.empty() && (arg == "--ui" || arg == "--solution" || arg == "--new-solution" ||
+                          arg == "--plugin" || arg == "--snapshots")) {
+      std::cerr << "ryx-host: " << arg << " needs a path, not an empty text\n";
+      return false;
+    }
     if (arg == "--ui") {
+      // Read only when a dialog is shown; one that cannot be read at all is a wrong command
+      // line now, not a surprise later (or never, in a run that shows no dialog).
+      std::ifstream script(value);
+      if (isDirectory(value) || !script) {
+        std::cerr << "ryx-host: --ui takes a script file that can be read, not \"" << value
+                  << "\"\n";
+        return false;
+      }
       options->uiScript = value;
     } else if (arg == "--snapshots") {
       options->snapshots = value;
     } else if (arg == "--plugin") {
       options->plugin = value;
     } else if (arg == "--solution" || arg == "--new-solution") {
-      options->solutions.push_back({value, arg == "--new-solution"});
+      // A file made and then named again would be refused as there already, after it was made.
+      const bool make = arg == "--new-solution";
+      for (const SolutionFile& earlier : options->solutions) {
+        if (earlier.path == value && (make || earlier.make)) {
+          std::cerr << "ryx-host: \"" << value << "\" is given twice, once to be made\n";
+          return false;
+        }
+      }
+      options->solutions.push_back({value, make});
     } else if (arg == "--host-version") {
       options->hostVersion = value;
     } else if (arg == "--api-version") {
@@ -215,11 +243,6 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     }
   }
   return true;
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The library inside a bundle folder ("Name.fmplugin/Contents/MacOS/Name"), or the path as is.
@@ -407,7 +430,10 @@ int main(int argc, char** argv) {
   setenv("RYX_UI_REPORT", "1", 1);
   // Where the toolkit notes each failure of the script, for the exit status.
   const int uiFailures = memfd_create("ryx-host UI failures", MFD_CLOEXEC);
-  if (uiFailures >= 0) setenv("RYX_UI_FAILURES_FD", std::to_string(uiFailures).c_str(), 1);
+  if (uiFailures >= 0)
+    setenv("RYX_UI_FAILURES_FD", std::to_string(uiFailures).c_str(), 1);
+  else
+    unsetenv("RYX_UI_FAILURES_FD");  // never a descriptor the caller's environment named
   if (!options.snapshots.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.snapshots, error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -442,7 +443,10 @@ void reportModalEnd(Window* window, UIScript* script, bool ended) {
   if (!reportsModalRuns()) return;
   if (!script)
     std::cerr << "ryx-host: the modal window \"" << name
-              << "\" was cancelled as soon as it was shown (no --ui script)\n";
+              << "\" was cancelled as soon as it was shown ("
+              << (std::getenv("RYX_UI_SCRIPT") ? "the --ui script could not be used"
+                                                : "no --ui script")
+              << ")\n";
   else if (!ended || script->failed())
     std::cerr << "ryx-host: the modal window \"" << name << "\" ended: " << script->error() << "\n";
 }

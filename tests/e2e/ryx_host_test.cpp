@@ -939,6 +939,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"--api-version", "many"}, 2, "--api-version takes a number"},
         FailureCase{{"--plugin", "/nonexistent/Ryx.fmplugin"}, 1, "cannot load the plug-in"},
         FailureCase{{"--solution", "/nonexistent/Sales.sqlite"}, 1, "cannot open the solution"},
+        // A path that can never serve is a wrong command line, before anything is made.
+        FailureCase{{"--solution", ""}, 2, "ryx-host: --solution needs a path, not an empty text"},
+        FailureCase{{"--ui", "/nonexistent/steps.ui", "RyxTavrel_Version()"},
+                    2,
+                    "ryx-host: --ui takes a script file that can be read, not "
+                    "\"/nonexistent/steps.ui\""},
+        FailureCase{{"--new-solution", "{FILE}", "--new-solution", "{FILE}"},
+                    2,
+                    "is given twice, once to be made"},
         FailureCase{{"--app-type", "3", "RyxTavrel_Version()"},
                     1,
                     "the plug-in refused to load (init answered -2)"},
