@@ -6,7 +6,6 @@
 // output is compared with the host's own: a difference of one byte fails the benchmark. Run
 // with --benchmark_repetitions=5 and compare the medians.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -24,6 +23,7 @@
 #include "bench_paths.h"
 #include "db/File.h"
 #include "people_rows.h"
+#include "temporary_folder.h"
 
 extern char** environ;
 
@@ -48,19 +48,10 @@ class Solution {
     return solution;
   }
   const std::string& path() const { return path_; }
-  const std::string& home() const { return home_; }
-  ~Solution() {
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
-  }
+  const std::string& home() const { return home_.path(); }
 
  private:
-  Solution() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "ryx-large-results-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) fail("no temporary folder");
-    home_ = pattern;
-    path_ = home_ + "/Large.db";
+  Solution() : path_(home_.path() + "/Large.db") {
     {
       hostdb::Status status;
       std::unique_ptr<hostdb::File> file = hostdb::File::create(path_, "Large", &status);
@@ -81,8 +72,8 @@ class Solution {
     sqlite3_close_v2(db);
   }
 
-  std::string home_;
-  std::string path_;
+  const TemporaryFolder home_;
+  const std::string path_;
 };
 
 // Runs ryx-host on the solution with one calculation and answers what it printed as the answer.

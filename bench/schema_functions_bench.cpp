@@ -232,9 +232,8 @@ void BM_AddFieldCheckAgainstTheQueueVersusBare(benchmark::State& state) {
   // from one argument to the next.
   static int waiting = 0;
   for (; waiting < state.range(0); ++waiting) {
-    std::u16string sql = u"ALTER TABLE \"Wide\" ADD \"Extra ";
-    for (const char c : std::to_string(waiting)) sql += static_cast<char16_t>(c);
-    sql += u"\" varchar";
+    const std::u16string sql = ryxhost::utf16FromUTF8("ALTER TABLE \"Wide\" ADD \"Extra " +
+                                                      std::to_string(waiting) + "\" varchar");
     const ryxhost::FunctionCall queued = ryxhost::callFunction(
         plugin.environment(), u"RyxTavrel_ExecuteSQL", {ryxhost::HostValue::fromText(sql)});
     if (queued.result.text != u"SQL Queued.") state.SkipWithError("not queued");
@@ -257,9 +256,7 @@ void BM_AddFieldCheckAgainstTheQueueVersusBare(benchmark::State& state) {
   const std::u16string refused =
       u"ERROR: AddField: A Field named \"Name\" already exists in \"Contacts\".";
   if (call.result.text != refused || bare.asText() != u"1") {
-    std::string seen;
-    for (const char16_t unit : call.result.text + u" / " + bare.asText())
-      seen += static_cast<char>(unit);
+    const std::string seen = ryxhost::utf8FromUTF16(call.result.text + u" / " + bare.asText());
     state.SkipWithError(("unexpected result: " + seen).c_str());
   }
   const double calls = static_cast<double>(state.iterations());

@@ -365,9 +365,10 @@ TEST_F(SharedHomeTest, APasswordIsNowhereReadableBelowTheHomeAfterADebugSession)
   const std::string answers = home().string() + ".answers";
   const pid_t process = spawnWith(arguments, RYX_HOST_COMMAND, {}, answers,
                                   (home() / "session.err").string(), nullptr);
-  ASSERT_EQ(exitCode(process), 0);
+  const int status = exitCode(process);
   const std::string out = content(answers);
   std::filesystem::remove(answers);
+  ASSERT_EQ(status, 0);
   for (const std::string& get :
        {getPref("DBPassword"), std::string("RyxTavrel_Version( \"GET\" ; \"dbpassWord\" )"),
         std::string("RyxTavrel_Configure( \"GET\" ; \"DBPassword\" ; \"fallback\" )")})

@@ -20,11 +20,6 @@
 namespace hostdb::testing {
 namespace {
 
-struct SqlCase {
-  const char* sql;
-  const char* expected;
-};
-
 // A number as written, and as the host prints it.
 struct NumberCase {
   const char* written;
@@ -269,12 +264,6 @@ class ExactNumbersOnDiskTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  static std::string text(File& file, const std::string& sql) {
-    std::string out;
-    Status s = file.executeSQLText(sql, {}, ",", "\r", &out);
-    return s.ok() ? out : "ERROR " + s.message;
-  }
-
   std::filesystem::path dir_;
   std::string path_;
 };
@@ -284,19 +273,19 @@ TEST_F(ExactNumbersOnDiskTest, AFileWrittenClosedAndOpenedAgainKeepsEveryDigit) 
     Status status;
     auto file = File::create(path_, "Numbers", &status);
     ASSERT_TRUE(file) << status.message;
-    ASSERT_EQ(text(*file, R"(CREATE TABLE "Keys" ("Key" varchar, "N" numeric))"), "");
+    ASSERT_EQ(textOf(*file, R"(CREATE TABLE "Keys" ("Key" varchar, "N" numeric))"), "");
     for (const NumberCase& c : kNumbers) {
-      ASSERT_EQ(text(*file, std::string(R"(INSERT INTO "Keys" ("Key", "N") VALUES (')") + c.written + "', " + c.written + ")"), "");
+      ASSERT_EQ(textOf(*file, std::string(R"(INSERT INTO "Keys" ("Key", "N") VALUES (')") + c.written + "', " + c.written + ")"), "");
     }
   }
   Status status;
   auto file = File::open(path_, &status);
   ASSERT_TRUE(file) << status.message;
   for (const NumberCase& c : kNumbers) {
-    EXPECT_EQ(text(*file, std::string(R"(SELECT "N" FROM "Keys" WHERE "Key" = ')") + c.written + "'"), c.printed) << c.written;
-    EXPECT_EQ(text(*file, std::string(R"(SELECT "Key" FROM "Keys" WHERE "N" = )") + c.printed), c.written) << c.written;
+    EXPECT_EQ(textOf(*file, std::string(R"(SELECT "N" FROM "Keys" WHERE "Key" = ')") + c.written + "'"), c.printed) << c.written;
+    EXPECT_EQ(textOf(*file, std::string(R"(SELECT "Key" FROM "Keys" WHERE "N" = )") + c.printed), c.written) << c.written;
   }
-  EXPECT_EQ(text(*file, R"(SELECT "Key" FROM "Keys" ORDER BY "N" FETCH FIRST 2 ROWS ONLY)"),
+  EXPECT_EQ(textOf(*file, R"(SELECT "Key" FROM "Keys" ORDER BY "N" FETCH FIRST 2 ROWS ONLY)"),
             "-10047366521384092155398427106498721362163\r-98765432109876.54321012345");
 }
 
@@ -305,7 +294,7 @@ TEST_F(ExactNumbersOnDiskTest, AFileOfTheEarlierFormStillReads) {
     Status status;
     auto file = File::create(path_, "Numbers", &status);
     ASSERT_TRUE(file) << status.message;
-    ASSERT_EQ(text(*file, R"(CREATE TABLE "Keys" ("Key" varchar, "N" numeric))"), "");
+    ASSERT_EQ(textOf(*file, R"(CREATE TABLE "Keys" ("Key" varchar, "N" numeric))"), "");
   }
   // The earlier form: the column declared NUMERIC, its values SQLite's integers and doubles.
   sqlite3* db = nullptr;
@@ -330,11 +319,11 @@ TEST_F(ExactNumbersOnDiskTest, AFileOfTheEarlierFormStillReads) {
   Status status;
   auto file = File::open(path_, &status);
   ASSERT_TRUE(file) << status.message;
-  EXPECT_EQ(text(*file, R"(SELECT "Key", "N" FROM "Keys" ORDER BY "N")"), "n,-0.125\rr,2.5\ri,42");
-  EXPECT_EQ(text(*file, R"(SELECT SUM("N"), MAX("N") + 1 FROM "Keys")"), "44.375,43");
-  EXPECT_EQ(text(*file, R"(SELECT "Key" FROM "Keys" WHERE "N" = 2.5)"), "r");
-  ASSERT_EQ(text(*file, R"(INSERT INTO "Keys" ("Key", "N") VALUES ('x', 7.75))"), "");
-  EXPECT_EQ(text(*file, R"(SELECT "N" * 2 FROM "Keys" WHERE "Key" = 'x')"), "15.5");
+  EXPECT_EQ(textOf(*file, R"(SELECT "Key", "N" FROM "Keys" ORDER BY "N")"), "n,-0.125\rr,2.5\ri,42");
+  EXPECT_EQ(textOf(*file, R"(SELECT SUM("N"), MAX("N") + 1 FROM "Keys")"), "44.375,43");
+  EXPECT_EQ(textOf(*file, R"(SELECT "Key" FROM "Keys" WHERE "N" = 2.5)"), "r");
+  ASSERT_EQ(textOf(*file, R"(INSERT INTO "Keys" ("Key", "N") VALUES ('x', 7.75))"), "");
+  EXPECT_EQ(textOf(*file, R"(SELECT "N" * 2 FROM "Keys" WHERE "Key" = 'x')"), "15.5");
 }
 
 }  // namespace

@@ -8,11 +8,6 @@
 namespace hostdb::testing {
 namespace {
 
-struct SqlCase {
-  const char* sql;
-  const char* expected;
-};
-
 class HostDialectTest : public DemoFile {
  protected:
   void SetUp() override {

@@ -12,6 +12,22 @@
 
 namespace hostdb::testing {
 
+// A statement and the text it answers.
+struct SqlCase {
+  const char* sql;
+  const char* expected;
+};
+
+// The text result of `sql` on `file` with "," and CR, or the failure's code and message when
+// the statement fails.
+inline std::string textOf(File& file, const std::string& sql,
+                          const std::vector<Value>& parameters = {}) {
+  std::string out;
+  Status s = file.executeSQLText(sql, parameters, ",", "\r", &out);
+  if (!s.ok()) return "ERROR " + std::to_string(s.code) + ": " + s.message;
+  return out;
+}
+
 class DemoFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -22,10 +38,7 @@ class DemoFile : public ::testing::Test {
 
   // The text result with "," and CR, or the failure's message when the statement fails.
   std::string text(const std::string& sql, const std::vector<Value>& parameters = {}) {
-    std::string out;
-    Status s = file->executeSQLText(sql, parameters, ",", "\r", &out);
-    if (!s.ok()) return "ERROR " + std::to_string(s.code) + ": " + s.message;
-    return out;
+    return textOf(*file, sql, parameters);
   }
 
   int errorCode(const std::string& sql, const std::vector<Value>& parameters = {}) {

@@ -10,6 +10,7 @@
 #include "db/RecordIdChain.h"
 #include "db/Solution.h"
 #include "db/SqlTranslator.h"
+#include "hostdb/hostdb_support.h"
 
 namespace hostdb {
 namespace {
@@ -30,13 +31,6 @@ class RecordIdChainTest : public ::testing::Test {
     ASSERT_TRUE(asWritten) << status.message;
   }
 
-  static std::string text(File& file, const std::string& sql) {
-    std::string out;
-    Status s = file.executeSQLText(sql, {}, ",", "\r", &out);
-    if (!s.ok()) return "ERROR " + std::to_string(s.code) + ": " + s.message;
-    return out;
-  }
-
   // The answer of `statement` (its condition after the last " WHERE ") on one file, and the
   // answer with the condition in parentheses on the other; then what both files hold.
   void expectSame(const std::string& statement) {
@@ -44,10 +38,10 @@ class RecordIdChainTest : public ::testing::Test {
     const size_t where = statement.rfind(" WHERE ");
     ASSERT_NE(where, std::string::npos);
     const std::string parenthesized = statement.substr(0, where + 7) + "(" + statement.substr(where + 7) + ")";
-    EXPECT_EQ(text(*chained, statement), text(*asWritten, parenthesized));
+    EXPECT_EQ(testing::textOf(*chained, statement), testing::textOf(*asWritten, parenthesized));
     for (const char* table : {"Contacts", "Invoices"}) {
       const std::string all = std::string("SELECT ROWID, ROWMODID, * FROM \"") + table + "\"";
-      EXPECT_EQ(text(*chained, all), text(*asWritten, all)) << table;
+      EXPECT_EQ(testing::textOf(*chained, all), testing::textOf(*asWritten, all)) << table;
     }
   }
 
@@ -90,17 +84,11 @@ TEST_F(RecordIdChainTest, ChangesReachTheSameRecords) {
 // What only looks like a chain at its end runs as written: here a comment hides the
 // condition, so every record changes, as it always did.
 TEST_F(RecordIdChainTest, ACommentBeforeTheConditionHidesIt) {
-  EXPECT_EQ(text(*chained, "UPDATE \"Contacts\" SET \"City\" = 'Rome' -- WHERE rowid=1"), "");
-  EXPECT_EQ(text(*chained, "SELECT COUNT(*) FROM \"Contacts\" WHERE \"City\" = 'Rome'"), "4");
-  EXPECT_EQ(text(*chained, "DELETE FROM \"Contacts\" /* WHERE rowid=1 */ WHERE rowid=1"), "");
-  EXPECT_EQ(text(*chained, "SELECT COUNT(*) FROM \"Contacts\""), "3");
+  EXPECT_EQ(testing::textOf(*chained, "UPDATE \"Contacts\" SET \"City\" = 'Rome' -- WHERE rowid=1"), "");
+  EXPECT_EQ(testing::textOf(*chained, "SELECT COUNT(*) FROM \"Contacts\" WHERE \"City\" = 'Rome'"), "4");
+  EXPECT_EQ(testing::textOf(*chained, "DELETE FROM \"Contacts\" /* WHERE rowid=1 */ WHERE rowid=1"), "");
+  EXPECT_EQ(testing::textOf(*chained, "SELECT COUNT(*) FROM \"Contacts\""), "3");
 }
-
-}  // namespace
-}  // namespace hostdb
-
-namespace hostdb {
-namespace {
 
 // The answers above are the same whichever way a chain runs; this pins that each shape a plug-in
 // sends does run with its ids read from the parameter, as the translator writes it today.

@@ -7,11 +7,6 @@
 namespace hostdb::testing {
 namespace {
 
-struct SqlCase {
-  const char* sql;
-  const char* expected;
-};
-
 class SqlTest : public DemoFile {};
 
 // The catalog statements of the table, field and field-type queries, as the plug-in writes them.
