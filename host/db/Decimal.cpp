@@ -178,6 +178,17 @@ size_t significantDigits(std::string_view canonical) {
   return count;
 }
 
+std::optional<double> doubleOfDecimal(std::string_view canonical) {
+  if (significantDigits(canonical) > 15) return std::nullopt;
+  double d = 0;
+  const char* last = canonical.data() + canonical.size();
+  auto [end, ec] = std::from_chars(canonical.data(), last, d);
+  if (ec != std::errc() || end != last || !std::isfinite(d)) return std::nullopt;
+  // Past a double's smallest normal numbers the digits read back are not all the decimal's.
+  if (d != 0 && std::fabs(d) < std::numeric_limits<double>::min()) return std::nullopt;
+  return d;
+}
+
 namespace {
 
 // The order of two canonical texts without their signs.

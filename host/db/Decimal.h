@@ -47,6 +47,10 @@ bool isCanonicalNumber(std::string_view text);
 // The canonical text's digits from its first non-zero one to its last: 1 for "0.001", 3 for
 // "-12.5", 0 for "0".
 size_t significantDigits(std::string_view canonical);
+// The double that stands for the canonical number as its decimal: one of at most 15
+// significant digits within a double's range, which SQLite then prints (formatNumber) and
+// compares as that decimal; nothing for any other, which must travel as its digits.
+std::optional<double> doubleOfDecimal(std::string_view canonical);
 // The order of two numbers' canonical texts: negative, 0 or positive.
 int compareCanonicalNumbers(std::string_view a, std::string_view b);
 // The canonical text of a + b, a - b, a * b or a / b (operation '+', '-', '*' or '/') from the

@@ -284,8 +284,8 @@ void bindValue(sqlite3_stmt* stmt, int i, const Value& v) {
       auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
       if (ec == std::errc() && end == digits.data() + digits.size()) {
         sqlite3_bind_int64(stmt, i, n);
-      } else if (significantDigits(digits) <= 15 && digits.size() <= 400) {
-        sqlite3_bind_double(stmt, i, v.asDouble());
+      } else if (const std::optional<double> d = doubleOfDecimal(digits)) {
+        sqlite3_bind_double(stmt, i, *d);
       } else {
         std::string blob = encodeNumberArgument(digits);
         sqlite3_bind_blob(stmt, i, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);

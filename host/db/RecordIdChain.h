@@ -37,7 +37,8 @@ struct RecordIdChain {
 bool findRecordIdChain(std::string_view sql, RecordIdChain& out);
 
 // Turns the translation of chain.statement into one that reads the ids from ?1; false when
-// the translation does not end in the condition as it was written.
+// the translation does not end in the condition as the translator writes it (`rowid =` the
+// argument function of ?1).
 bool readIdsFromParameter(const RecordIdChain& chain, std::string* translated);
 
 }  // namespace hostdb::detail

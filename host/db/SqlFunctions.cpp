@@ -91,12 +91,7 @@ void resultNumberText(sqlite3_context* ctx, std::string_view canonical) {
   if (auto [end, ec] = std::from_chars(canonical.data(), last, n); ec == std::errc() && end == last) {
     return sqlite3_result_int64(ctx, n);
   }
-  double d = 0;
-  if (significantDigits(canonical) <= 15) {
-    if (auto [end, ec] = std::from_chars(canonical.data(), last, d); ec == std::errc() && end == last) {
-      return sqlite3_result_double(ctx, d);
-    }
-  }
+  if (const std::optional<double> d = doubleOfDecimal(canonical)) return sqlite3_result_double(ctx, *d);
   sqlite3_result_text(ctx, canonical.data(), static_cast<int>(canonical.size()), SQLITE_TRANSIENT);
   sqlite3_result_subtype(ctx, kNumberSubtype);
 }
@@ -105,14 +100,6 @@ void resultDecimal(sqlite3_context* ctx, const Decimal& d) {
   long long n = 0;
   if (isInt64(d, n)) return sqlite3_result_int64(ctx, n);
   resultNumberText(ctx, formatDecimal(d));
-}
-
-// The canonical text of a double, through its shortest decimal form.
-std::string canonicalOfDouble(double d) {
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
-  if (ec != std::errc()) return formatNumber(d);
-  return canonicalNumber(std::string_view(buffer, static_cast<size_t>(end - buffer))).value_or(formatNumber(d));
 }
 
 // Days from 1/1/0001 (day 1) of a proleptic Gregorian date, and back.
@@ -405,7 +392,7 @@ std::optional<std::string> canonicalOf(sqlite3_value* v) {
     case SQLITE_FLOAT: {
       double d = sqlite3_value_double(v);
       if (!std::isfinite(d)) return std::nullopt;
-      return canonicalOfDouble(d);
+      return formatNumber(d);
     }
     case SQLITE_TEXT: return canonicalNumber(trimBlanks(valueText(v)));
     default: return std::nullopt;
@@ -552,7 +539,7 @@ void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     case SQLITE_FLOAT: {
       double d = sqlite3_value_double(v);
       if (!std::isfinite(d)) return sqlite3_result_null(ctx);
-      return resultText(ctx, canonicalOfDouble(d));
+      return resultText(ctx, formatNumber(d));
     }
     case SQLITE_TEXT: {
       std::string_view text = valueText(v);

@@ -455,7 +455,7 @@ class DmlTranslator {
     std::int64_t n = 0;
     auto [end, ec] = std::from_chars(canonical->data(), canonical->data() + canonical->size(), n);
     if (integer && ec == std::errc() && end == canonical->data() + canonical->size()) return std::nullopt;
-    if (!integer && significantDigits(*canonical) <= 15 && canonical->size() <= 300) return std::nullopt;
+    if (!integer && doubleOfDecimal(*canonical)) return std::nullopt;
     size_t count = pieces_.size();
     bool signedByMinus = count > 0 && pieces_[count - 1].cat == Cat::minus &&
                          (count == 1 || (pieces_[count - 2].cat != Cat::operand && pieces_[count - 2].cat != Cat::close));
@@ -1246,9 +1246,7 @@ class DmlTranslator {
   bool isExtremeOfNumberField(size_t b, size_t e) const {
     if (e < b + 4 || !(equalNames(pieces_[b].text, "MIN") || equalNames(pieces_[b].text, "MAX"))) return false;
     if (pieces_[b + 1].cat != Cat::open || pieceMatch_[b + 1] != e - 1) return false;
-    size_t innerEnd = e - 1;
-    while (innerEnd > b + 2 && pieces_[innerEnd - 1].text.empty()) --innerEnd;  // a collation left out
-    return factorType(b + 2, innerEnd) == FieldType::number;
+    return factorType(b + 2, e - 1) == FieldType::number;
   }
 
   void renderPlain(size_t b, size_t e, std::string& out) {

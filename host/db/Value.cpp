@@ -105,10 +105,14 @@ std::string formatNumber(double d) {
   if (std::trunc(d) == d && std::fabs(d) < 1e15) {
     return std::to_string(static_cast<std::int64_t>(d));
   }
-  char buffer[400];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
+  // The shortest digits that read back as the double, written without an exponent: a double
+  // only carries a decimal, whose own digits are what the host prints (1e23 is
+  // 100000000000000000000000, not the binary value's 99999999999999991611392).
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
   if (ec != std::errc()) return "?";
-  return std::string(buffer, end);
+  return detail::canonicalNumber(std::string_view(buffer, static_cast<size_t>(end - buffer)))
+      .value_or("?");
 }
 
 std::string formatDate(const Date& d) {

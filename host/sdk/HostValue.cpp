@@ -12,6 +12,7 @@
 #endif
 
 #include "db/Decimal.h"
+#include "db/Value.h"
 
 namespace ryxhost {
 namespace {
@@ -212,20 +213,7 @@ bool digitsFromText(const std::u16string& text, std::string* out) {
   return true;
 }
 
-namespace {
-
-// The shortest decimal of a double that reads back as it, written without an exponent.
-std::string digitsOfDouble(double number) {
-  if (!std::isfinite(number)) return "?";
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
-  if (ec != std::errc()) return "?";
-  return hostdb::detail::canonicalNumber(std::string_view(buffer, static_cast<std::size_t>(end - buffer))).value_or("?");
-}
-
-}  // namespace
-
-std::u16string textFromNumber(double number) { return ascii(digitsOfDouble(number).c_str()); }
+std::u16string textFromNumber(double number) { return ascii(hostdb::formatNumber(number).c_str()); }
 
 std::u16string utf16FromUTF8(const std::string& text) {
   std::u16string out;
@@ -471,7 +459,7 @@ HostValue HostValue::fromNumber(double number) {
   v.type = fmx::Data::kNumber;
   v.empty = false;
   v.number = number;
-  if (std::isfinite(number)) v.digits = digitsOfDouble(number);
+  if (std::isfinite(number)) v.digits = hostdb::formatNumber(number);
   return v;
 }
 
@@ -606,7 +594,7 @@ std::string HostValue::numberDigits() const {
     default:
       break;
   }
-  out = digitsOfDouble(asNumber());
+  out = hostdb::formatNumber(asNumber());
   return out == "?" ? "0" : out;
 }
 

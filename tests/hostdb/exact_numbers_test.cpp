@@ -157,12 +157,18 @@ TEST_F(ExactNumbersTest, SqlArithmeticIsExact) {
       // A date moved by a number field stays a date however it is grouped.
       {R"(SELECT ("Born" + "Credit") + 1 FROM "Contacts" WHERE rowid = 4)", "2001-04-01"},
       {"SELECT CAST('10047366521384092155398427106498721362163' AS NUMERIC) + 0 FROM \"Keys\" WHERE \"Key\" = 'b'", "10047366521384092155398427106498721362163"},
+      // Few digits but past 64 bits: a double carries it, and prints the decimal it stands for.
+      {"SELECT 100000000000000000000000 * 1 FROM \"Keys\" WHERE \"Key\" = 'b'", "100000000000000000000000"},
+      {"SELECT 1e23 + 0 FROM \"Keys\" WHERE \"Key\" = 'b'", "100000000000000000000000"},
   };
   for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 
   EXPECT_EQ(text("SELECT ? + 1 FROM \"Keys\" WHERE \"Key\" = 'b'", {number("12345678901234567891")}), "12345678901234567892");
   EXPECT_EQ(text("SELECT ? * ? FROM \"Keys\" WHERE \"Key\" = 'b'", {number("1234567890.123456789"), number("1e3")}), "1234567890123.456789");
   EXPECT_EQ(text("SELECT ? FROM \"Keys\" WHERE \"Key\" = 'b'", {number("10047366521384092155398427106498721362163")}), "10047366521384092155398427106498721362163");
+  EXPECT_EQ(text("SELECT ? * 1 FROM \"Keys\" WHERE \"Key\" = 'b'", {number("1e23")}), "100000000000000000000000");
+  // Past a double's range: the digits travel as they are.
+  EXPECT_EQ(text("SELECT ? FROM \"Keys\" WHERE \"Key\" = 'b'", {number("1e350")}), "1" + std::string(350, '0'));
   // A text bound beside a number still joins.
   EXPECT_EQ(text("SELECT ? + ? FROM \"Keys\" WHERE \"Key\" = 'b'", {Value::text("2"), number("12345678901234567891")}), "212345678901234567891");
 
