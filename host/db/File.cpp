@@ -943,17 +943,24 @@ struct File::Impl {
       ranDdl = true;
       return runDdl(t.ddl);
     }
+    return prepareTranslated(std::string(sql), t.sql, out);
+  }
+
+  // Prepares the translation `sql` and keeps it in the cache under `key`, with its columns'
+  // kinds.
+  Status prepareTranslated(std::string key, const std::string& sql, Cached*& out) {
     Cached cached;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v3(db, t.sql.c_str(), static_cast<int>(t.sql.size()), SQLITE_PREPARE_PERSISTENT, &cached.stmt, &tail) !=
+    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &cached.stmt, nullptr) !=
         SQLITE_OK) {
-      return sqliteFailure(sqlite3_errmsg(db));
+      Status failure = sqliteFailure(sqlite3_errmsg(db));
+      sqlite3_finalize(cached.stmt);
+      return failure;
     }
     for (int c = 0; c < sqlite3_column_count(cached.stmt); ++c) {
       cached.kinds.push_back(columnKindOf(sqlite3_column_decltype(cached.stmt, c)));
     }
     if (cache.size() >= kStatementCacheSize) clearCache();
-    out = &cache.emplace(std::string(sql), cached).first->second;
+    out = &cache.emplace(std::move(key), cached).first->second;
     return Status::success();
   }
 
@@ -971,18 +978,7 @@ struct File::Impl {
         !readIdsFromParameter(chain, &t.sql)) {
       return false;
     }
-    Cached cached;
-    if (sqlite3_prepare_v3(db, t.sql.c_str(), static_cast<int>(t.sql.size()), SQLITE_PREPARE_PERSISTENT, &cached.stmt, nullptr) !=
-        SQLITE_OK) {
-      sqlite3_finalize(cached.stmt);
-      return false;
-    }
-    for (int c = 0; c < sqlite3_column_count(cached.stmt); ++c) {
-      cached.kinds.push_back(columnKindOf(sqlite3_column_decltype(cached.stmt, c)));
-    }
-    if (cache.size() >= kStatementCacheSize) clearCache();
-    out = &cache.emplace(key, cached).first->second;
-    return true;
+    return prepareTranslated(key, t.sql, out).ok();
   }
 
   template <typename RowSink>
