@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -277,53 +278,82 @@ void BM_AddRecordFileVersusMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_AddRecordFileVersusMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Fills "Doomed" with its 24,576 rows again, outside the time measured.
-void refillDoomed(benchmark::State& state) {
+// Fills "Doomed" with its 24,576 rows of kind 'x' again, outside the time measured; with
+// `scattered` each of them follows a row of kind 'y', so that the ids of the rows to remove
+// leave gaps.
+void refillDoomed(benchmark::State& state, bool scattered) {
   state.PauseTiming();
+  hostdb::File& file = StartedPlugin::get().file();
   std::string ignored;
-  hostdb::Status status = StartedPlugin::get().file().executeSQLText(
-      R"(INSERT INTO "Doomed" ("Kind", "Name") SELECT "Kind", "Name" FROM "Source")", {}, ",", "\r",
-      &ignored);
+  const char* refill = R"(INSERT INTO "Doomed" ("Kind", "Name") SELECT "Kind", "Name" FROM "Source")";
+  hostdb::Status status = file.executeSQLText(refill, {}, ",", "\r", &ignored);
+  if (scattered && status.ok()) status = file.executeSQLText(refill, {}, ",", "\r", &ignored);
+  if (scattered && status.ok())
+    status = file.executeSQLText(R"(UPDATE "Doomed" SET "Kind" = 'y' WHERE MOD(ROWID, 2) = 1)", {},
+                                 ",", "\r", &ignored);
   if (!status.ok()) fail("refill: " + status.message);
   state.ResumeTiming();
 }
 
-std::int64_t doomedLeft() {
+// The rows of kind 'x' left in "Doomed"; empties it, outside the time measured.
+std::int64_t doomedLeft(benchmark::State& state) {
+  state.PauseTiming();
+  hostdb::File& file = StartedPlugin::get().file();
   std::string count;
-  StartedPlugin::get().file().executeSQLText(R"(SELECT COUNT(*) FROM "Doomed")", {}, ",", "\r",
-                                             &count);
+  file.executeSQLText(R"(SELECT COUNT(*) FROM "Doomed" WHERE "Kind" = 'x')", {}, ",", "\r", &count);
+  std::string ignored;
+  file.executeSQLText(R"(DELETE FROM "Doomed")", {}, ",", "\r", &ignored);
+  state.ResumeTiming();
   return std::stoll(count);
 }
 
-// RemoveRecordByFind of every row of "Doomed", then one DELETE of the same rows through the
-// plug-in's ExecuteSQL, each on rows put back before it.
-void BM_RemoveByFindVersusOneDelete(benchmark::State& state) {
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// RemoveRecordByFind of the 24,576 rows of kind 'x' in "Doomed", then one DELETE of the same
+// rows through the plug-in's ExecuteSQL, each on rows put back before it, in nine rounds taken
+// in turn; each reports its median round.
+void removeVersusOneDelete(benchmark::State& state, bool scattered) {
+  constexpr int kRounds = 9;
   StartedPlugin::get().savePreferences();
   const std::u16string remove = u"RyxTavrel_RemoveRecordByFind( \"Doomed\" ; \"Kind=x\" ; 1 )";
   const std::u16string oneDelete =
       u"RyxTavrel_ExecuteSQL( \"DELETE FROM \\\"Doomed\\\" WHERE \\\"Kind\\\" = 'x'\" )";
-  Clock::duration removing{};
-  Clock::duration deleting{};
+  std::vector<double> removing;
+  std::vector<double> deleting;
   std::u16string removeAnswer;
   std::u16string deleteAnswer;
   bool emptied = true;
   for (auto _ : state) {
-    refillDoomed(state);
-    removing += timeCalls("Bench", remove, 1, &removeAnswer);
-    emptied = emptied && doomedLeft() == 0;
-    refillDoomed(state);
-    deleting += timeCalls("Bench", oneDelete, 1, &deleteAnswer);
-    emptied = emptied && doomedLeft() == 0;
+    for (int round = 0; round < kRounds; ++round) {
+      refillDoomed(state, scattered);
+      removing.push_back(milliseconds(timeCalls("Bench", remove, 1, &removeAnswer)));
+      emptied = emptied && doomedLeft(state) == 0;
+      refillDoomed(state, scattered);
+      deleting.push_back(milliseconds(timeCalls("Bench", oneDelete, 1, &deleteAnswer)));
+      emptied = emptied && doomedLeft(state) == 0;
+    }
   }
   if (!emptied || removeAnswer != u"One or more records were removed from \"Doomed\"." ||
       !deleteAnswer.empty())
     state.SkipWithError("unexpected result");
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["remove_ms"] = milliseconds(removing) / runs;
-  state.counters["delete_ms"] = milliseconds(deleting) / runs;
-  state.counters["ratio"] = milliseconds(removing) / milliseconds(deleting);
+  state.counters["remove_ms"] = median(removing);
+  state.counters["delete_ms"] = median(deleting);
+  state.counters["ratio"] = median(removing) / median(deleting);
 }
+
+// Rows added one after another: their ids leave no gap.
+void BM_RemoveByFindVersusOneDelete(benchmark::State& state) { removeVersusOneDelete(state, false); }
 BENCHMARK(BM_RemoveByFindVersusOneDelete)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Every other row: a gap after each id.
+void BM_RemoveByFindScatteredVersusOneDelete(benchmark::State& state) {
+  removeVersusOneDelete(state, true);
+}
+BENCHMARK(BM_RemoveByFindScatteredVersusOneDelete)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const std::u16string kGetByID = u"RyxTavrel_GetFieldValueByID( \"People\" ; \"City\" ; 2 )";
 const std::u16string kSelectOne =

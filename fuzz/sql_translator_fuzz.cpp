@@ -1,10 +1,12 @@
 // Fuzzes the stand-in host's translation of its SQL dialect into SQLite's, statements and
-// calculation-field expressions alike, over a small model. The input is the SQL text.
+// calculation-field expressions alike, over a small model, and its reading of a chain of record
+// ids ("... WHERE rowid=1 or rowid=2"). The input is the SQL text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "db/RecordIdChain.h"
 #include "db/SqlTranslator.h"
 #include "fuzz_model.h"
 
@@ -15,5 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hostdb::detail::translateStatement(model, sql, translation);
   std::string expression;
   hostdb::detail::translateExpression(model.baseTables.front(), sql, expression);
+
+  hostdb::detail::RecordIdChain chain;
+  if (hostdb::detail::findRecordIdChain(sql, chain)) {
+    if (chain.isStretch ? chain.lowest > chain.highest || !chain.ids.empty()
+                        : chain.ids.size() < 3 || chain.ids.front() != '[' || chain.ids.back() != ']')
+      __builtin_trap();
+    hostdb::detail::Translation chained;
+    if (hostdb::detail::translateStatement(model, chain.statement, chained).ok()) {
+      std::string sqlOfIds = chained.sql;
+      hostdb::detail::readIdsFromParameter(chain, &sqlOfIds);
+      hostdb::detail::readStretchFromParameters(chain, &chained.sql);
+    }
+  }
   return 0;
 }

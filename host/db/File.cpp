@@ -964,18 +964,19 @@ struct File::Impl {
     return Status::success();
   }
 
-  // The prepared statement of a chain of record ids (db/RecordIdChain.h), kept under a key that
-  // no statement of the general road has: none of those begins with "ids:". False when the
-  // chain's statement cannot be prepared so; the statement then runs as it was written.
+  // The prepared statement of a chain of record ids (db/RecordIdChain.h): its ids in one
+  // stretch, or read from a list. Each is kept under a key that no statement of the general
+  // road has: none of those begins with "ids:" or "stretch:". False when the chain's statement
+  // cannot be prepared so; the statement then runs as it was written.
   bool prepareChain(const RecordIdChain& chain, Cached*& out) {
-    const std::string key = "ids:" + chain.statement;
+    const std::string key = (chain.isStretch ? "stretch:" : "ids:") + chain.statement;
     if (auto it = cache.find(key); it != cache.end()) {
       out = &it->second;
       return true;
     }
     Translation t;
-    if (!translateStatement(*model, chain.statement, t).ok() || t.kind == Translation::Kind::ddl ||
-        !readIdsFromParameter(chain, &t.sql)) {
+    if (!translateStatement(*model, chain.statement, t).ok() || t.kind == Translation::Kind::ddl) return false;
+    if (!(chain.isStretch ? readStretchFromParameters(chain, &t.sql) : readIdsFromParameter(chain, &t.sql))) {
       return false;
     }
     return prepareTranslated(key, t.sql, out).ok();
@@ -989,7 +990,12 @@ struct File::Impl {
     RecordIdChain chain;
     if (parameters.empty() && findRecordIdChain(sql, chain) && prepareChain(chain, cached)) {
       sqlite3_stmt* stmt = cached->stmt;
-      sqlite3_bind_text(stmt, 1, chain.ids.data(), static_cast<int>(chain.ids.size()), SQLITE_STATIC);
+      if (chain.isStretch) {
+        sqlite3_bind_int64(stmt, 1, chain.lowest);
+        sqlite3_bind_int64(stmt, 2, chain.highest);
+      } else {
+        sqlite3_bind_text(stmt, 1, chain.ids.data(), static_cast<int>(chain.ids.size()), SQLITE_STATIC);
+      }
       return stepAll(stmt, cached->kinds, onRow);
     }
     if (Status s = prepare(sql, cached, ranDdl); !s.ok() || ranDdl) return s;

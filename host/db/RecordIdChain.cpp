@@ -1,5 +1,9 @@
 #include "db/RecordIdChain.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "db/SqlFunctions.h"
@@ -30,11 +34,16 @@ class BackwardReader {
     --at_;
     return true;
   }
-  // The word (given in upper case) right before `at`, with white space before it.
+  // The word (given in upper case letters A-Z) right before `at`, in any case, with white space
+  // before it.
   bool word(std::string_view upper) {
     if (at_ < upper.size() + 1) return false;
     const size_t start = at_ - upper.size();
-    if (!equalNames(sql_.substr(start, upper.size()), upper) || !isSpace(sql_[start - 1])) return false;
+    for (size_t k = 0; k < upper.size(); ++k) {
+      // Clearing bit 5 turns a-z into A-Z; no other character turns into a letter so.
+      if ((sql_[start + k] & ~0x20) != upper[k]) return false;
+    }
+    if (!isSpace(sql_[start - 1])) return false;
     at_ = start;
     return true;
   }
@@ -86,12 +95,35 @@ bool isChainablePrefix(std::string_view prefix) {
   return true;
 }
 
+// Whether `values`, each counted once, are every whole number from the lowest to the highest,
+// which it sets. Ids in order (or in reverse order) are told without sorting a copy.
+bool isOneStretch(const std::vector<std::int64_t>& values, std::int64_t* lowest, std::int64_t* highest) {
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  *lowest = *low;
+  *highest = *high;
+  const auto span = static_cast<std::uint64_t>(*highest - *lowest);
+  if (span + 1 == values.size()) {
+    // As many values as the span holds: one stretch unless one of them comes twice.
+    if (std::is_sorted(values.begin(), values.end(), std::less_equal<>()) ||
+        std::is_sorted(values.begin(), values.end(), std::greater_equal<>())) {
+      return true;
+    }
+  } else if (span + 1 > values.size()) {
+    return false;
+  }
+  std::vector<std::int64_t> sorted(values);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  return static_cast<std::uint64_t>(*highest - *lowest) + 1 == sorted.size();
+}
+
 }  // namespace
 
 bool findRecordIdChain(std::string_view sql, RecordIdChain& out) {
   BackwardReader reader(sql);
   reader.spaces();
   std::vector<std::string_view> ids;
+  ids.reserve(64);
   std::string_view rowid;
   for (;;) {
     std::string_view id;
@@ -117,29 +149,58 @@ bool findRecordIdChain(std::string_view sql, RecordIdChain& out) {
 
   out.rowid = std::string(rowid);
   out.statement = std::string(prefix) + "WHERE " + out.rowid + " = ?";
-  out.ids = "[";
   // Read from the end: the last id first.
+  std::vector<std::int64_t> values;
+  values.reserve(ids.size());
   for (size_t k = ids.size(); k-- > 0;) {
-    std::string_view id = ids[k];
-    // JSON writes no leading zeros; SQL reads them as nothing.
-    while (id.size() > 1 && id.front() == '0') id.remove_prefix(1);
-    if (out.ids.size() > 1) out.ids += ',';
-    out.ids += id;
+    std::int64_t value = 0;
+    for (const char digit : ids[k]) value = value * 10 + (digit - '0');
+    values.push_back(value);
   }
-  out.ids += ']';
+  out.ids.clear();
+  if (!isOneStretch(values, &out.lowest, &out.highest)) {
+    out.isStretch = false;
+    // JSON writes a number without leading zeros, which SQL reads as nothing.
+    out.ids.reserve(values.size() * 8 + 2);
+    out.ids += '[';
+    for (const std::int64_t value : values) {
+      if (out.ids.size() > 1) out.ids += ',';
+      out.ids += std::to_string(value);
+    }
+    out.ids += ']';
+  } else {
+    out.isStretch = true;
+  }
   return true;
 }
 
-bool readIdsFromParameter(const RecordIdChain& chain, std::string* translated) {
+namespace {
+
+// The translation of chain.statement without its condition's right side (the argument function
+// of ?1), which ends " WHERE rowid = "; false when the translation does not end so.
+bool cutOneId(const RecordIdChain& chain, std::string* translated) {
   // The translation reads every parameter through the argument function.
-  const std::string oneId = " = " + std::string(kArgumentFunction) + "(?1)";
-  const std::string condition = " WHERE " + chain.rowid + oneId;
+  const std::string oneId = std::string(kArgumentFunction) + "(?1)";
+  const std::string condition = " WHERE " + chain.rowid + " = " + oneId;
   if (translated->size() < condition.size() ||
       translated->compare(translated->size() - condition.size(), condition.size(), condition) != 0) {
     return false;
   }
-  translated->resize(translated->size() - oneId.size());
+  translated->resize(translated->size() - oneId.size() - 3);
+  return true;
+}
+
+}  // namespace
+
+bool readIdsFromParameter(const RecordIdChain& chain, std::string* translated) {
+  if (!cutOneId(chain, translated)) return false;
   *translated += " IN (SELECT value FROM json_each(?1))";
+  return true;
+}
+
+bool readStretchFromParameters(const RecordIdChain& chain, std::string* translated) {
+  if (!cutOneId(chain, translated)) return false;
+  *translated += " BETWEEN ?1 AND ?2";
   return true;
 }
 

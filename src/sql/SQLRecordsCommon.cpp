@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <optional>
@@ -42,6 +43,8 @@ RecordCondition RecordCondition::ofRecordID(std::uint32_t recordID) {
 std::vector<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& rows,
                                                           std::size_t perCondition) {
   if (perCondition == 0) perCondition = 1;
+  static constexpr std::u16string_view kFirst = u"rowid=";
+  static constexpr std::u16string_view kNext = u" or rowid=";
   std::vector<RecordCondition> conditions;
   ucstring condition;
   std::size_t inCondition = 0;
@@ -51,11 +54,15 @@ std::vector<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& ro
     if (!isRecordIDText(row)) return {};
     if (inCondition == perCondition) {
       conditions.push_back(RecordCondition(std::move(condition)));
-      condition.clear();
+      condition = ucstring();
       inCondition = 0;
     }
-    if (inCondition > 0) condition += u" or "_uc;
-    condition += rowidEquals(row);
+    // Room for the whole condition at once: ids of this length, each behind " or rowid=".
+    if (inCondition == 0)
+      condition.reserve(std::min(perCondition, rows.size()) * (kNext.size() + row.size() + 1));
+    const std::u16string_view joint = inCondition > 0 ? kNext : kFirst;
+    condition.append(reinterpret_cast<const unichar*>(joint.data()), joint.size());
+    condition.append(row);
     ++inCondition;
   }
   if (inCondition > 0) conditions.push_back(RecordCondition(std::move(condition)));

@@ -3,6 +3,7 @@
 // the same statement with its condition in parentheses, which SQLite reads as written.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,12 @@ TEST_F(RecordIdChainTest, QueriesAnswerTheSameRowsInTheSameOrder) {
            std::string("SELECT \"Nothing\" FROM \"Contacts\" WHERE rowid=1 or rowid=2"),
            std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=99999999999999999999"),
            std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=1 or rowid=-2"),
+           // One stretch in any order, ids counted once, and stretches past the records.
+           std::string("SELECT \"Name\" FROM \"Contacts\" WHERE rowid=3 or rowid=1 or rowid=2"),
+           std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=4 or rowid=2 or rowid=3 or rowid=3"),
+           std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=0 or rowid=1"),
+           std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=999999999999999998 or rowid=999999999999999999"),
+           std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=1 or rowid=3"),
        }) {
     expectSame(statement);
   }
@@ -76,6 +83,8 @@ TEST_F(RecordIdChainTest, ChangesReachTheSameRecords) {
            std::string("UPDATE \"Contacts\" SET \"Nothing\" = 1 WHERE rowid=1 or rowid=2"),
            std::string("DELETE FROM \"Contacts\" WHERE rowid=2 or rowid=4 or rowid=2"),
            std::string("DELETE FROM \"Invoices\" WHERE rowid=1"),
+           std::string("UPDATE \"Contacts\" SET \"Credit\" = 7 WHERE rowid=2 or rowid=1 or rowid=3"),
+           std::string("DELETE FROM \"Contacts\" WHERE rowid=3 or rowid=2"),
        }) {
     expectSame(statement);
   }
@@ -91,25 +100,43 @@ TEST_F(RecordIdChainTest, ACommentBeforeTheConditionHidesIt) {
 }
 
 // The answers above are the same whichever way a chain runs; this pins that each shape a plug-in
-// sends does run with its ids read from the parameter, as the translator writes it today.
-TEST(RecordIdChainTranslationTest, EachShapeReadsItsIdsFromTheParameter) {
+// sends does run with its ids read from parameters, as the translator writes it today: ids
+// without a gap between them as their lowest and highest, any others as a list.
+TEST(RecordIdChainTranslationTest, EachShapeReadsItsIdsFromParameters) {
   Status status;
   std::unique_ptr<File> file = createDemoSolution("", &status);
   ASSERT_TRUE(file) << status.message;
   const Model model = file->model();
-  for (const char* statement : {
-           "DELETE FROM \"Contacts\" WHERE rowid=2 or rowid=3",
-           "SELECT rowid FROM \"Contacts\" WHERE rowid=2 or rowid=3",
-           "UPDATE \"Contacts\" SET \"City\" = 'Oslo' WHERE ROWID = 2 OR ROWID = 3",
+  struct Case {
+    const char* statement;
+    bool isStretch;
+    std::int64_t lowest, highest;
+    const char* ids;
+  };
+  for (const Case& c : {
+           Case{"DELETE FROM \"Contacts\" WHERE rowid=2 or rowid=4", false, 0, 0, "[2,4]"},
+           Case{"SELECT rowid FROM \"Contacts\" WHERE rowid=0004 or rowid=2 or rowid=9", false, 0, 0, "[4,2,9]"},
+           Case{"UPDATE \"Contacts\" SET \"City\" = 'Oslo' WHERE ROWID = 2 OR ROWID = 4", false, 0, 0, "[2,4]"},
+           Case{"DELETE FROM \"Contacts\" WHERE rowid=2 or rowid=3", true, 2, 3, ""},
+           Case{"SELECT rowid FROM \"Contacts\" WHERE rowid=5 or rowid=3 or rowid=4 or rowid=3", true, 3, 5, ""},
+           Case{"UPDATE \"Contacts\" SET \"City\" = 'Oslo' WHERE ROWID = 7 OR ROWID = 007", true, 7, 7, ""},
        }) {
-    SCOPED_TRACE(statement);
+    SCOPED_TRACE(c.statement);
     detail::RecordIdChain chain;
-    ASSERT_TRUE(detail::findRecordIdChain(statement, chain));
-    EXPECT_EQ(chain.ids, "[2,3]");
+    ASSERT_TRUE(detail::findRecordIdChain(c.statement, chain));
+    EXPECT_EQ(chain.isStretch, c.isStretch);
     detail::Translation translation;
     ASSERT_TRUE(detail::translateStatement(model, chain.statement, translation).ok());
-    EXPECT_TRUE(detail::readIdsFromParameter(chain, &translation.sql)) << translation.sql;
-    EXPECT_NE(translation.sql.find("json_each(?1)"), std::string::npos) << translation.sql;
+    if (c.isStretch) {
+      EXPECT_EQ(chain.lowest, c.lowest);
+      EXPECT_EQ(chain.highest, c.highest);
+      EXPECT_TRUE(detail::readStretchFromParameters(chain, &translation.sql)) << translation.sql;
+      EXPECT_NE(translation.sql.find("BETWEEN ?1 AND ?2"), std::string::npos) << translation.sql;
+    } else {
+      EXPECT_EQ(chain.ids, c.ids);
+      EXPECT_TRUE(detail::readIdsFromParameter(chain, &translation.sql)) << translation.sql;
+      EXPECT_NE(translation.sql.find("json_each(?1)"), std::string::npos) << translation.sql;
+    }
   }
 }
 
