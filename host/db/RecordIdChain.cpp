@@ -13,7 +13,8 @@ namespace hostdb::detail {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+// ' ', or one of '\t' '\n' '\v' '\f' '\r', which follow each other.
+bool isSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads the chain from its end towards its start; `at` is where the part not yet read ends.
@@ -28,6 +29,12 @@ class BackwardReader {
     const size_t before = at_;
     while (at_ > 0 && isSpace(sql_[at_ - 1])) --at_;
     return at_ < before;
+  }
+  // `text` right before `at`, exactly as given.
+  bool exactly(std::string_view text) {
+    if (at_ < text.size() || sql_.compare(at_ - text.size(), text.size(), text) != 0) return false;
+    at_ -= text.size();
+    return true;
   }
   bool symbol(char c) {
     if (at_ == 0 || sql_[at_ - 1] != c) return false;
@@ -48,11 +55,12 @@ class BackwardReader {
     return true;
   }
   // 1 to 18 digits right before `at`: a number that any integer holds.
-  bool digits(std::string_view* out) {
+  bool digits(std::int64_t* value) {
     size_t start = at_;
     while (start > 0 && isDigit(sql_[start - 1])) --start;
     if (start == at_ || at_ - start > 18) return false;
-    *out = sql_.substr(start, at_ - start);
+    *value = 0;
+    for (size_t k = start; k < at_; ++k) *value = *value * 10 + (sql_[k] - '0');
     at_ = start;
     return true;
   }
@@ -122,20 +130,27 @@ bool isOneStretch(const std::vector<std::int64_t>& values, std::int64_t* lowest,
 bool findRecordIdChain(std::string_view sql, RecordIdChain& out) {
   BackwardReader reader(sql);
   reader.spaces();
-  std::vector<std::string_view> ids;
-  ids.reserve(64);
+  // The ids as read, from the last to the first.
+  std::vector<std::int64_t> values;
+  values.reserve(512);
   std::string_view rowid;
   for (;;) {
-    std::string_view id;
+    std::int64_t id = 0;
     if (!reader.digits(&id)) return false;
+    values.push_back(id);
+    if (values.size() > kMaxRecordIdChain) return false;
+    // " or rowid=" before the id, the spelling a plug-in writes, is read at once: the reading
+    // below would read it so too. The first term follows WHERE, so it is always read below.
+    if (reader.exactly(" or rowid=")) {
+      reader.spaces();
+      continue;
+    }
     reader.spaces();
     if (!reader.symbol('=')) return false;
     reader.spaces();
     const size_t end = reader.at();
     if (!reader.word("ROWID")) return false;
     rowid = sql.substr(reader.at(), end - reader.at());
-    ids.push_back(id);
-    if (ids.size() > kMaxRecordIdChain) return false;
     reader.spaces();
     if (reader.word("OR")) {
       if (!reader.spaces()) return false;
@@ -149,14 +164,7 @@ bool findRecordIdChain(std::string_view sql, RecordIdChain& out) {
 
   out.rowid = std::string(rowid);
   out.statement = std::string(prefix) + "WHERE " + out.rowid + " = ?";
-  // Read from the end: the last id first.
-  std::vector<std::int64_t> values;
-  values.reserve(ids.size());
-  for (size_t k = ids.size(); k-- > 0;) {
-    std::int64_t value = 0;
-    for (const char digit : ids[k]) value = value * 10 + (digit - '0');
-    values.push_back(value);
-  }
+  std::reverse(values.begin(), values.end());
   out.ids.clear();
   if (!isOneStretch(values, &out.lowest, &out.highest)) {
     out.isStretch = false;

@@ -599,10 +599,25 @@ void castTimestamp(sqlite3_context* ctx, int, sqlite3_value** argv) {
   });
 }
 
-// upper() and lower() for every letter.
+// upper() and lower() for every letter. A short ASCII text, as a find compares one in every
+// record, changes case in place of a copy on the stack.
 void changeCase(sqlite3_context* ctx, sqlite3_value* v, bool upper) {
   if (sqlite3_value_type(v) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  resultText(ctx, detail::changeCase(valueText(v), upper));
+  const std::string_view text = valueText(v);
+  char shortText[128];
+  if (text.size() <= sizeof shortText) {
+    const char from = upper ? 'a' : 'A';
+    size_t k = 0;
+    for (; k < text.size(); ++k) {
+      const char c = text[k];
+      if (static_cast<unsigned char>(c) >= 0x80) break;
+      shortText[k] = c >= from && c <= from + 25 ? static_cast<char>(c ^ 0x20) : c;
+    }
+    if (k == text.size()) {
+      return sqlite3_result_text(ctx, shortText, static_cast<int>(k), SQLITE_TRANSIENT);
+    }
+  }
+  resultText(ctx, detail::changeCase(text, upper));
 }
 
 void upperFunction(sqlite3_context* ctx, int, sqlite3_value** argv) { changeCase(ctx, argv[0], true); }

@@ -83,6 +83,33 @@ TEST_F(HostDialectTest, QueriesAnswerAsTheHostDoes) {
   for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }
 
+// UPPER and LOWER change every letter and nothing else, whatever the text's length or script.
+TEST_F(HostDialectTest, UpperAndLowerChangeEveryLetterOnly) {
+  const std::string longMixed = std::string(200, 'q') + "Q@[`{" + std::string(200, 'Z');
+  std::string longUpper = longMixed;
+  std::string longLower = longMixed;
+  for (char& c : longUpper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  for (char& c : longLower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  const struct {
+    std::string value, upper, lower;
+  } cases[] = {
+      {"Kind x", "KIND X", "kind x"},
+      {"az AZ 09 @[`{ ~", "AZ AZ 09 @[`{ ~", "az az 09 @[`{ ~"},
+      {"", "", ""},
+      {std::string(128, 'a'), std::string(128, 'A'), std::string(128, 'a')},
+      {longMixed, longUpper, longLower},
+      {"émile straße", "ÉMILE STRASSE", "émile straße"},
+      {"ÉMILE x", "ÉMILE X", "émile x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.substr(0, 40));
+    const std::string literal = "'" + c.value + "'";
+    EXPECT_EQ(text("SELECT UPPER(" + literal + ") FROM \"Contacts\" WHERE ROWID = 1"), c.upper);
+    EXPECT_EQ(text("SELECT LOWER(" + literal + ") FROM \"Contacts\" WHERE ROWID = 1"), c.lower);
+  }
+  EXPECT_EQ(text("SELECT UPPER(NULL) + 'n', LOWER(NULL) + 'n' FROM \"Contacts\" WHERE ROWID = 1"), "n,n");
+}
+
 TEST_F(HostDialectTest, DocumentedFormsAnswerAsTheReferenceSays) {
   const SqlCase cases[] = {
       // OFFSET and FETCH FIRST clauses: n PERCENT of the rows, rounded up.

@@ -70,6 +70,10 @@ TEST_F(RecordIdChainTest, QueriesAnswerTheSameRowsInTheSameOrder) {
            std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=0 or rowid=1"),
            std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=999999999999999998 or rowid=999999999999999999"),
            std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=1 or rowid=3"),
+           // The plug-in's spelling beside others in one chain.
+           std::string("SELECT rowid FROM \"Contacts\" WHERE ROWID=4 or rowid=1 or  rowid=3 OR rowid=2 or\trowid=9"),
+           std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=2 xor rowid=1"),
+           std::string("SELECT rowid FROM \"Contacts\" WHERE \"Name\" = 'a or rowid=' or rowid=1"),
        }) {
     expectSame(statement);
   }
