@@ -47,14 +47,18 @@ ucstring parameterText(const RyxVariableArray& parameters, std::size_t index) {
 // host passed none.
 ucstring firstParameterText(PluginVariables* session, const fmx::DataVect& hostParameters) {
   if (hostParameters.Size() == 0) return ucstring();
+  const fmx::Data& value = hostParameters.At(0);
+  PluginParameter own;
+  PluginParameter& reader = session ? session->mutableParameter() : own;
+  // A text, as it always is, is read as the frame reads it, without a variable in between.
+  if (value.IsValid()) {
+    const auto type = value.GetNativeType();
+    if (type == fmx::Data::kText || type == fmx::Data::kContainer)
+      return reader.extractText(value.GetAsText());
+  }
   static const RyxVariable blank;  // its copy reads no clock
   RyxVariable first(blank);
-  if (session) {
-    session->mutableParameter().extract(hostParameters.At(0), &first);
-  } else {
-    PluginParameter reader;
-    reader.extract(hostParameters.At(0), &first);
-  }
+  reader.extract(value, &first);
   return first.variableAsString();
 }
 
