@@ -161,6 +161,27 @@ TEST_P(PrefsCheckTest, AnOlderVersionsFileAppearingLaterIsImported) {
   EXPECT_EQ(read(kPrefsFile), kMark + "from=\"2.0\"");
 }
 
+// A current file that goes is not replaced by an older version's: the call that finds it gone
+// empties the set and answers that nothing was due, and the calls after it import nothing.
+TEST_P(PrefsCheckTest, ACurrentFileThatGoesIsNotReplacedByAnOlderVersionsFile) {
+  const long long m = kMachineNow - 1000;
+  makeFolder(kProductFolder + "/2.0");
+  write(kProductFolder + "/2.0/Ryx Tavrel Prefs", kMark + "from=\"2.0\"", m);
+  write(kPrefsFile, kMark + "a=1", m);
+  PluginPrefsEx prefs;
+  ASSERT_TRUE(prefs.load(true));
+  settle(prefs);
+  ASSERT_EQ(describe(prefs.systemPrefs()), "a=int:1");
+
+  std::filesystem::remove(host(kPrefsFile));
+  EXPECT_TRUE(prefs.load(false));
+  EXPECT_EQ(describe(prefs.systemPrefs()), "");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(prefs.load(false));
+  EXPECT_EQ(describe(prefs.systemPrefs()), "");
+  EXPECT_EQ(u8(prefs.importedVersion()), "");
+  EXPECT_FALSE(std::filesystem::exists(host(kPrefsFile)));
+}
+
 TEST_P(PrefsCheckTest, FileSystemCallsPerCall) {
   const long long m = kMachineNow - 1000;
   struct Case {
