@@ -50,7 +50,7 @@ ucstring firstParameterText(PluginVariables* session, const fmx::DataVect& hostP
   const fmx::Data& value = hostParameters.At(0);
   PluginParameter own;
   PluginParameter& reader = session ? session->mutableParameter() : own;
-  // A text, as it always is, is read as the frame reads it, without a variable in between.
+  // A text option, the usual kind, is read as extract reads a text, without a variable.
   if (value.IsValid()) {
     const auto type = value.GetNativeType();
     if (type == fmx::Data::kText || type == fmx::Data::kContainer)
