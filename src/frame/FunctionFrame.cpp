@@ -14,6 +14,13 @@
 
 namespace {
 
+// A copy of a blank variable: a new one would read the clock for a timestamp that a
+// parameter of any other type than a date or time never shows.
+const RyxVariable& blankVariable() {
+  static const RyxVariable blank;
+  return blank;
+}
+
 bool fitsInt32(long value) {
   return value >= std::numeric_limits<std::int32_t>::min() &&
          value <= std::numeric_limits<std::int32_t>::max();
@@ -42,14 +49,35 @@ ucstring functionBegin(PluginVariables** session, const fmx::ExprEnv& environmen
   prefs->load(false);
 
   if (parameters) {
+    // Each parameter is read straight into its place, an unnamed variable appended as it is.
     PluginParameter& reader = state->mutableParameter();
-    RyxVariable value;
-    for (fmx::uint32 i = 0; i < hostParameters.Size(); ++i) {
-      reader.extract(hostParameters.At(i), &value);
-      parameters->addVariable(value, false);
+    RyxVariableList& list = parameters->mutableVariableArray();
+    const fmx::uint32 count = hostParameters.Size();
+    for (fmx::uint32 i = 0; i < count; ++i) {
+      list.push_back(blankVariable());
+      try {
+        reader.extract(hostParameters.At(i), &list.back());
+      } catch (...) {
+        list.pop_back();  // a parameter that could not be read is not added
+        throw;
+      }
     }
   }
   return ucstring();
+}
+
+void functionEndText(const ucstring& text, fmx::Data& result,
+                     const fmx::DataVect& hostParameters) {
+  if (text.empty()) return;
+  fmx::TextAutoPtr hostText;
+  ucstringToFMXText(text, hostText);
+  // The first parameter's locale is handed on as the host keeps it: no copy of it is made.
+  if (hostParameters.Size() > 0) {
+    result.SetAsText(*hostText, hostParameters.At(0).GetLocale(), fmx::Data::kText);
+  } else {
+    fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
+    result.SetAsText(*hostText, *locale, fmx::Data::kText);
+  }
 }
 
 void functionEnd(const RyxVariable& answer, fmx::Data& result,
@@ -57,10 +85,13 @@ void functionEnd(const RyxVariable& answer, fmx::Data& result,
   // Each kind of result makes only the host objects it needs: every one is a host call.
   const auto setText = [&](const ucstring& value) {
     fmx::TextAutoPtr text;
-    fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
-    if (hostParameters.Size() > 0) *locale = hostParameters.At(0).GetLocale();
     ucstringToFMXText(value, text);
-    result.SetAsText(*text, *locale, fmx::Data::kText);
+    if (hostParameters.Size() > 0) {
+      result.SetAsText(*text, hostParameters.At(0).GetLocale(), fmx::Data::kText);
+    } else {
+      fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
+      result.SetAsText(*text, *locale, fmx::Data::kText);
+    }
   };
   const auto setNumber = [&](const auto& assign) {
     fmx::FixPtAutoPtr number(0, 16);
@@ -102,10 +133,13 @@ void functionEnd(const RyxVariable& answer, fmx::Data& result,
       break;
     case RyxVariableTypeList: {
       fmx::TextAutoPtr text;
-      fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
-      if (hostParameters.Size() > 0) *locale = hostParameters.At(0).GetLocale();
       ucstringlistToFMXText(answer.listValue(), text);
-      result.SetAsText(*text, *locale, fmx::Data::kText);
+      if (hostParameters.Size() > 0) {
+        result.SetAsText(*text, hostParameters.At(0).GetLocale(), fmx::Data::kText);
+      } else {
+        fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
+        result.SetAsText(*text, *locale, fmx::Data::kText);
+      }
       break;
     }
     case RyxVariableTypeDate: {
@@ -129,11 +163,11 @@ void functionEnd(const RyxVariable& answer, fmx::Data& result,
       break;
     }
     case RyxVariableTypeString:
-    case RyxVariableTypeArray: {
-      const ucstring value = answer.variableAsString();
-      if (!value.empty()) setText(value);
+      functionEndText(answer.stringValue(), result, hostParameters);
       break;
-    }
+    case RyxVariableTypeArray:
+      functionEndText(answer.variableAsString(), result, hostParameters);
+      break;
     default: {
       const ucstring message = u"ERROR: Plugin Function did not set a result."_uc;
       if (debugMode()) debugOutput(__FILE__, __LINE__, message, 0);

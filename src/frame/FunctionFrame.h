@@ -43,3 +43,7 @@ ucstring functionBegin(PluginVariables** session, const fmx::ExprEnv& environmen
 //   undefined,       the text "ERROR: Plugin Function did not set a result.", also written
 //   pointer          to the debug log
 void functionEnd(const RyxVariable& answer, fmx::Data& result, const fmx::DataVect& hostParameters);
+
+// Writes the text answer `text` as functionEnd writes a string variable that holds it.
+void functionEndText(const ucstring& text, fmx::Data& result,
+                     const fmx::DataVect& hostParameters);

@@ -137,13 +137,12 @@ void PluginParameter::extract(const fmx::Data& value, RyxVariable* variable) {
   variable->clear(true);
   if (!value.IsValid()) return;
 
+  // Cleared once, above: nothing below touches the variable before it is set.
   const auto setString = [variable](ucstring text) {
-    variable->clear(false);
     variable->setType(RyxVariableTypeString);
     variable->mutableStringValue() = std::move(text);
   };
   const auto setTimestamp = [variable](RyxVariableType type, const RyxDateTime& when) {
-    variable->clear(false);
     variable->setType(type);
     variable->mutableTimestampValue() = when;
   };
@@ -156,7 +155,6 @@ void PluginParameter::extract(const fmx::Data& value, RyxVariable* variable) {
     case fmx::Data::kNumber: {
       // Not tested for emptiness: an empty number is whatever the host's number says.
       const double number = value.GetAsNumber().AsFloat();
-      variable->clear(false);
       variable->setType(RyxVariableTypeFloat);
       variable->_setFloatValue(number);
       break;
@@ -173,7 +171,6 @@ void PluginParameter::extract(const fmx::Data& value, RyxVariable* variable) {
       break;
     case fmx::Data::kBoolean: {
       const long integer = value.GetAsNumber().AsLong();
-      variable->clear(false);
       variable->setType(RyxVariableTypeInteger);
       variable->_setIntegerValue(integer);
       break;

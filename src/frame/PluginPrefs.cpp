@@ -399,7 +399,12 @@ bool PluginPrefs::needToLoad(bool force, RyxDateTime* reference, const DiskFacts
   }
 
   const bool due = loadTime().seconds() < date.seconds();
-  if (!due) debugLine(__LINE__, kNoLoadUnchanged);
+  if (due) {
+    dueReference_ = date;
+    dueFacts_ = &facts;
+  } else {
+    debugLine(__LINE__, kNoLoadUnchanged);
+  }
   if (reference) *reference = date;
   return due;
 }
@@ -593,7 +598,14 @@ ucstring PluginPrefs::keepUnreadableFile(const RyxFileRef& file) {
 bool PluginPrefs::load(bool force) {
   RyxDateTime reference = baseReferenceDate();
   const DiskFacts* facts = nullptr;
-  const bool due = needToLoad(force, &reference, &facts);
+  bool due = true;
+  if (takeDueAnswer_) {
+    takeDueAnswer_ = false;
+    reference = dueReference_;
+    facts = dueFacts_;
+  } else {
+    due = needToLoad(force, &reference, &facts);
+  }
   if (!due && !force) return true;
 
   // What needToLoad just saw is what is there; only a forced load inside the 60 seconds has
@@ -837,11 +849,26 @@ const PluginPrefsEx::ImportFacts& PluginPrefsEx::lookForImport() {
 
 bool PluginPrefsEx::load(bool force) {
   const DiskFacts* facts = nullptr;
-  if (!needToLoad(force, nullptr, &facts) && !force) return false;
-  // The base load asks again; what was seen a moment ago answers it.
-  reuseLook_ = facts != nullptr;
-  const bool loaded = PluginPrefs::load(force);
-  reuseLook_ = false;
+  const bool foundBefore = foundSystemPrefsLastTime();
+  const bool due = needToLoad(force, nullptr, &facts);
+  if (!due && !force) return false;
+  // What was seen a moment ago answers the base load. Where the check found the file due,
+  // asking again would give the same answer, unless it found the file gone: then the second
+  // question no longer sees a file that went, and is asked.
+  struct BaseLoadAnswers {
+    PluginPrefsEx& prefs;
+    ~BaseLoadAnswers() {
+      prefs.reuseLook_ = false;
+      prefs.takeDueAnswer_ = false;
+    }
+  };
+  bool loaded = false;
+  {
+    const BaseLoadAnswers answers{*this};
+    reuseLook_ = facts != nullptr;
+    takeDueAnswer_ = due && !force && facts && !(foundBefore && !foundSystemPrefsLastTime());
+    loaded = PluginPrefs::load(force);
+  }
   if (loaded) return true;
 
   mutableImportedVersion().clear();

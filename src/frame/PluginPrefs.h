@@ -206,6 +206,12 @@ class PluginPrefs {
   std::uint64_t watchGeneration() const { return watchGeneration_; }
   // Set while a load answers from the look its caller has just made.
   bool reuseLook_ = false;
+  // What needToLoad last answered "due" with: the date a load records. A caller that was
+  // just told so sets takeDueAnswer_, and the load then takes that answer instead of asking
+  // again, which would give the same one.
+  RyxDateTime dueReference_;
+  const DiskFacts* dueFacts_ = nullptr;
+  bool takeDueAnswer_ = false;
 
   // needToLoad, also handing out the facts it looked at (null when it did not look).
   bool needToLoad(bool force, RyxDateTime* reference, const DiskFacts** facts);

@@ -21,7 +21,8 @@ void debugLine(unsigned line, const ucstring& message) {
 ucstring sessionTable(PluginVariablesList** out) {
   *out = nullptr;
   std::list<RyxVariable>::const_iterator variable;
-  ucstring error = getPluginConfigVar(u"PluginVarsCache"_uc, &variable);
+  static const ucstring kPluginVarsCache = u"PluginVarsCache"_uc;
+  ucstring error = getPluginConfigVar(kPluginVarsCache, &variable);
   if (!error.empty()) return error;
   *out = reinterpret_cast<PluginVariablesList*>(
       static_cast<std::uintptr_t>(variable->integerValue()));

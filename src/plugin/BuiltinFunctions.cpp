@@ -13,6 +13,7 @@
 #include "core/text/StringUtilities.h"
 #include "frame/FunctionFrame.h"
 #include "frame/PluginConfig.h"
+#include "frame/PluginParameter.h"
 #include "plugin/PluginMain.h"
 #include "frame/PluginPrefs.h"
 #include "plugin/RegistrationTable.h"
@@ -40,6 +41,25 @@ RyxVariable textAnswer(const ucstring& text) {
 ucstring parameterText(const RyxVariableArray& parameters, std::size_t index) {
   RyxVariableList::const_iterator parameter;
   return parameters.variableAtIndex(index, parameter) ? parameter->variableAsString() : ucstring();
+}
+
+// The first host parameter as text, read as the frame reads every parameter; empty when the
+// host passed none.
+ucstring firstParameterText(PluginVariables* session, const fmx::DataVect& hostParameters) {
+  if (hostParameters.Size() == 0) return ucstring();
+  const fmx::Data& value = hostParameters.At(0);
+  PluginParameter own;
+  PluginParameter& reader = session ? session->mutableParameter() : own;
+  // A text option, the usual kind, is read as extract reads a text, without a variable.
+  if (value.IsValid()) {
+    const auto type = value.GetNativeType();
+    if (type == fmx::Data::kText || type == fmx::Data::kContainer)
+      return reader.extractText(value.GetAsText());
+  }
+  static const RyxVariable blank;  // its copy reads no clock
+  RyxVariable first(blank);
+  reader.extract(value, &first);
+  return first.variableAsString();
 }
 
 // Writes the catch-all's answer into the host's result. Nothing leaves it: a host that cannot
@@ -78,8 +98,19 @@ struct CallbackAnswer {
   // Not explicit: a plain answer is one that is not concealed.
   CallbackAnswer(RyxVariable answer, bool hidden = false)
       : value(std::move(answer)), concealed(hidden) {}
-  RyxVariable value;
-  bool concealed;
+  // A text that lives as long as the program, answered as a string variable holding it would
+  // be, without making one.
+  static CallbackAnswer keptText(const ucstring& text) {
+    CallbackAnswer answer;
+    answer.text = &text;
+    return answer;
+  }
+  std::optional<RyxVariable> value;
+  const ucstring* text = nullptr;
+  bool concealed = false;
+
+ private:
+  CallbackAnswer() = default;
 };
 
 // Runs one callback: its body computes the answer, or hands the call on and answers nothing;
@@ -90,12 +121,15 @@ fmx::errcode runCallback(unsigned line, const char* functionName, const fmx::Dat
   const std::unique_ptr<FunctionDebug> debug = traceScope(line, functionName);
   try {
     const std::optional<CallbackAnswer> answer = body();
-    if (answer) {
-      functionEnd(answer->value, result, parameters);
+    if (answer && answer->text) {
+      functionEndText(*answer->text, result, parameters);
+      if (debug) debug->output(__LINE__, *answer->text);
+    } else if (answer) {
+      functionEnd(*answer->value, result, parameters);
       if (debug && answer->concealed)
         debug->output(__LINE__, std::string(kConcealedAnswer));
-      else if (debug && answer->value.type() != RyxVariableTypeList)
-        debug->output(__LINE__, answer->value.variableAsString());
+      else if (debug && answer->value->type() != RyxVariableTypeList)
+        debug->output(__LINE__, answer->value->variableAsString());
     }
   } catch (...) {
     answerUnhandledException(result);
@@ -276,13 +310,22 @@ fmx::errcode VersionFunctionCallback(short functionId, const fmx::ExprEnv& envir
   return runCallback(
       __LINE__, "VersionFunctionCallback", parameters, result, [&]() -> std::optional<CallbackAnswer> {
         PluginVariables* session = nullptr;
-        RyxVariableArray values;
-        const ucstring error = functionBegin(&session, environment, parameters, &values);
+        const ucstring error = functionBegin(&session, environment, parameters, nullptr);
         if (!error.empty()) return textAnswer(StrCat(u"ERROR: Version: ") + error);
 
-        // The options hand the call on; the function called answers the host itself.
-        const ucstring OPTION = stringNormalize(parameterText(values, 0));
-        if (OPTION == u"ABOUT"_ucv) {
+        // The options hand the call on; the function called answers the host itself. Only the
+        // option is read: the functions called read the parameters they are handed.
+        const ucstring option = firstParameterText(session, parameters);
+        const auto optionIs = [&](const ucstring& OPTION) {
+          return stringNormalizedEquals(OPTION, option);
+        };
+        static const ucstring kAbout = u"ABOUT"_uc;
+        static const ucstring kConfigure = u"CONFIGURE"_uc;
+        static const ucstring kSet = u"SET"_uc;
+        static const ucstring kGet = u"GET"_uc;
+        static const ucstring kAutoUpdate = u"AUTO UPDATE"_uc;
+        static const ucstring kAutoUpdateJoined = u"AUTOUPDATE"_uc;
+        if (optionIs(kAbout)) {
           fmx::DataVectAutoPtr about;
           fmx::DataAutoPtr tab;
           fmx::TextAutoPtr tabName;
@@ -294,21 +337,22 @@ fmx::errcode VersionFunctionCallback(short functionId, const fmx::ExprEnv& envir
           ConfigureFunctionCallback(functionId, environment, *about, result);
           return std::nullopt;
         }
-        if (OPTION == u"CONFIGURE"_ucv) {
+        if (optionIs(kConfigure)) {
           fmx::DataVectAutoPtr none;
           ConfigureFunctionCallback(functionId, environment, *none, result);
           return std::nullopt;
         }
-        if (OPTION == u"SET"_ucv || OPTION == u"GET"_ucv) {
+        if (optionIs(kSet) || optionIs(kGet)) {
           ConfigureFunctionCallback(functionId, environment, parameters, result);
           return std::nullopt;
         }
-        if (OPTION == u"AUTO UPDATE"_ucv || OPTION == u"AUTOUPDATE"_ucv) {
+        if (optionIs(kAutoUpdate) || optionIs(kAutoUpdateJoined)) {
           VersionAutoUpdateFunctionCallback(functionId, environment, parameters, result);
           return std::nullopt;
         }
-        return textAnswer(StrCat(kPluginName) + u" v." + kPluginVersion + u" (Ryx Core v." +
-                          kCoreVersion + u")");
+        static const ucstring kVersionText = StrCat(kPluginName) + u" v." + kPluginVersion +
+                                             u" (Ryx Core v." + kCoreVersion + u")";
+        return CallbackAnswer::keptText(kVersionText);
       });
 }
 

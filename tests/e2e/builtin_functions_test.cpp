@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -214,6 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{u"RyxTavrel_Version", {}, kVersionText},
         AnswerCase{u"RyxTavrel_Version", {u"long"}, kVersionText},
         AnswerCase{u"RyxTavrel_Version", {u"", u"GET"}, kVersionText},
+        AnswerCase{u"RyxTavrel_Version", {u"long", u"SET", u"Colour", u"red"}, kVersionText},
+        AnswerCase{u"RyxTavrel_Version", {u"sets"}, kVersionText},
+        AnswerCase{u"RyxTavrel_Version", {u"\t Get ", u"Colour", u"none"}, u"none"},
         AnswerCase{u"RyxTavrel_Version", {u"Auto Update"}, u"02010000"},
         AnswerCase{u"RyxTavrel_Version", {u" autoupdate "}, u"02010000"},
         AnswerCase{u"RyxTavrel_Version", {u"about"}, u"Configuration dialog shown. (Initial tab: ABOUT)"},
@@ -299,6 +304,20 @@ TEST_F(PluginTest, ConfigureTurnsTheDebugLogOnAndOff) {
   const std::string folder = utf8(on.substr(35));
   EXPECT_EQ(folder.rfind(home().string(), 0), 0u) << folder;
   EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+
+  // Version's answer was traced as every answer is.
+  int traced = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = text.find("VersionFunctionCallback: "); at != std::string::npos;
+         at = text.find("VersionFunctionCallback: ", at + 1)) {
+      const std::size_t end = text.find_first_of("\r\n", at);
+      if (text.substr(at, end - at).find(utf8(kVersionText)) != std::string::npos) ++traced;
+    }
+  }
+  EXPECT_EQ(traced, 1);
 }
 
 TEST_F(PluginTest, ConfigureReportsAPreferenceThatCannotBeSaved) {

@@ -11,14 +11,19 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/FunctionFrame.h"
+#include "frame/PluginConfig.h"
 #include "frame/PluginPrefs.h"
+#include "frame/PluginVariables.h"
 #include "frame/frame_machine.h"
 #include "frame/prefs_describe.h"
 #include "mac/FileSystem.h"
 #include "mac/FolderWatch.h"
+#include "sdk/HostControl.h"
 
 namespace {
 
@@ -156,6 +161,27 @@ TEST_P(PrefsCheckTest, AnOlderVersionsFileAppearingLaterIsImported) {
   EXPECT_EQ(read(kPrefsFile), kMark + "from=\"2.0\"");
 }
 
+// A current file that goes is not replaced by an older version's: the call that finds it gone
+// empties the set and answers that nothing was due, and the calls after it import nothing.
+TEST_P(PrefsCheckTest, ACurrentFileThatGoesIsNotReplacedByAnOlderVersionsFile) {
+  const long long m = kMachineNow - 1000;
+  makeFolder(kProductFolder + "/2.0");
+  write(kProductFolder + "/2.0/Ryx Tavrel Prefs", kMark + "from=\"2.0\"", m);
+  write(kPrefsFile, kMark + "a=1", m);
+  PluginPrefsEx prefs;
+  ASSERT_TRUE(prefs.load(true));
+  settle(prefs);
+  ASSERT_EQ(describe(prefs.systemPrefs()), "a=int:1");
+
+  std::filesystem::remove(host(kPrefsFile));
+  EXPECT_TRUE(prefs.load(false));
+  EXPECT_EQ(describe(prefs.systemPrefs()), "");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(prefs.load(false));
+  EXPECT_EQ(describe(prefs.systemPrefs()), "");
+  EXPECT_EQ(u8(prefs.importedVersion()), "");
+  EXPECT_FALSE(std::filesystem::exists(host(kPrefsFile)));
+}
+
 TEST_P(PrefsCheckTest, FileSystemCallsPerCall) {
   const long long m = kMachineNow - 1000;
   struct Case {
@@ -244,6 +270,84 @@ TEST_P(PrefsCheckTest, AFileAnotherProcessWritesIsSeenWithinTheInterval) {
     EXPECT_EQ(describe(prefs.systemPrefs()), watched ? before : step.expected);
     gWatchNow += 1;
     prefs.load(false);
+    EXPECT_EQ(describe(prefs.systemPrefs()), step.expected);
+  }
+}
+
+// The configuration store a function call's prologue finds, pointing to `prefs`, for as long
+// as it lives.
+class FrameStore {
+ public:
+  explicit FrameStore(PluginPrefs* prefs) {
+    ryxhost::resetHost();
+    createPluginConfigLock();
+    setPluginHostFacts(56, 0, u"Pro 19.0"_uc);
+    auto store = std::make_unique<RyxVariableArray>();
+    store->addPointerVariable(u"PluginVarsCache"_uc, &sessions_, false);
+    store->addPointerVariable(u"PluginPrefs"_uc, prefs, false);
+    setPluginConfig(std::move(store));
+  }
+  FrameStore(const FrameStore&) = delete;
+  FrameStore& operator=(const FrameStore&) = delete;
+  ~FrameStore() {
+    for (PluginVariables* record : sessions_) delete record;
+    setPluginConfig(nullptr);
+    destroyPluginConfigLock();
+    setPluginHostFacts(0, 0, ucstring());
+  }
+
+ private:
+  PluginVariablesList sessions_;
+};
+
+// The same through the prologue of a function call: the preferences the configuration store
+// points to see the file another process wrote, at the first call once the interval has passed.
+TEST_P(PrefsCheckTest, AFileAnotherProcessWritesIsSeenByTheNextFunctionCall) {
+  const long long m = kMachineNow - 1000;
+  write(kPrefsFile, kMark + "a=1", m);
+  PluginPrefsEx prefs;
+  ASSERT_TRUE(prefs.load(true));
+  settle(prefs);
+
+  const FrameStore frame(&prefs);
+  const auto call = [] {
+    auto environment = ryxhost::newEnvironment(1);
+    auto values = ryxhost::newDataVect({ryxhost::HostValue::fromText(u"long")});
+    RyxVariableArray parameters;
+    PluginVariables* session = nullptr;
+    return u8(functionBegin(&session, *environment, *values, &parameters));
+  };
+  gWatchClockSteps = false;
+  ASSERT_EQ(call(), "");  // the kernel was asked just now
+
+  struct Step {
+    const char* what;
+    std::string content;  // empty: the file is removed
+    long long fileDate;
+    std::string expected;
+  };
+  const Step steps[] = {
+      {"a newer file", "a=2", m + 50, "a=int:2"},
+      {"removed", "", 0, ""},
+      {"written again", "a=3", m + 80, "a=int:3"},
+  };
+  const bool watched = GetParam() == Road::Watched;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::string before = describe(prefs.systemPrefs());
+    const std::string file = host(kPrefsFile);
+    if (step.content.empty())
+      ASSERT_TRUE(anotherProcessRuns({"rm", file}));
+    else
+      ASSERT_TRUE(anotherProcessRuns({"sh", "-c", "printf '%s' \"$1\" > \"$2\" && touch -d \"@$3\" \"$2\"",
+                                      "sh", kMark + step.content, file,
+                                      std::to_string(step.fileDate)}));
+    EXPECT_EQ(call(), "");
+    gWatchNow += kFolderWatchAskInterval - 1;
+    EXPECT_EQ(call(), "");
+    EXPECT_EQ(describe(prefs.systemPrefs()), watched ? before : step.expected);
+    gWatchNow += 1;
+    EXPECT_EQ(call(), "");
     EXPECT_EQ(describe(prefs.systemPrefs()), step.expected);
   }
 }

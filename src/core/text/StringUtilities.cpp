@@ -12,6 +12,7 @@
 namespace {
 
 bool isWhiteSpace(unichar u) {
+  if (u > 0x20 && u < 0x85) return false;  // the printable ASCII units, most of every text
   switch (u) {
     case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x180E: case 0x200C: case 0x2028:
     case 0x2029: case 0x202F: case 0x205F: case 0x3000:
@@ -294,6 +295,7 @@ ucstring stringTitleCase(const ucstring& text) {
 ucstring stringNormalize(const ucstring& text) { return stringUpperCase(stringTrim(text)); }
 
 bool stringNormalizedEquals(const ucstring& normalized, const ucstring& text) {
+  if (text.size() < normalized.size()) return false;  // trimming only shortens
   std::size_t first = 0;
   std::size_t last = text.size();
   while (first < last && isWhiteSpace(text[first])) ++first;

@@ -114,6 +114,12 @@ ucstring& RyxVariable::mutableSourceText() { return sourceText_; }
 const ucstring& RyxVariable::sourceText() const { return sourceText_; }
 
 void RyxVariable::setName(const ucstring& name) {
+  if (name.empty()) {
+    // Every clear that takes the name comes here.
+    name_.clear();
+    nameUppercase_.clear();
+    return;
+  }
   name_ = stringTrim(name);
   nameUppercase_ = stringNormalize(name);
 }
