@@ -18,8 +18,9 @@ namespace SQLRecordsInternal {
 
 // The most found records one statement names. Each " or " term nests the condition one level
 // deeper, and the host refuses an expression nested too deeply (its SQL engine stops at 1000:
-// "Expression tree is too large"), so more records take more statements.
-inline constexpr std::size_t kRecordsPerStatement = 500;
+// "Expression tree is too large"), so more records take more statements; 900 keeps clear of
+// that limit with the levels the rest of a statement takes.
+inline constexpr std::size_t kRecordsPerStatement = 900;
 
 // The records a statement is about, as its WHERE condition: "rowid=12", or "rowid=12 or
 // rowid=40". There is no empty one, so every statement composed from one has its WHERE.

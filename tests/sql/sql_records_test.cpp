@@ -666,9 +666,9 @@ std::vector<std::vector<std::string>> foundRowsNumbered(int from, int to) {
 
 TEST(SQLRecordsGuardTest, FoundRowsAreSplitIntoConditionsOfAFewHundredRecords) {
   using SQLRecordsInternal::RecordCondition;
-  static_assert(SQLRecordsInternal::kRecordsPerStatement == 500);
+  constexpr int kFull = static_cast<int>(SQLRecordsInternal::kRecordsPerStatement);
   ucstringlist withEmptyRows = {u"1"_uc, u""_uc, u"2"_uc, u"3"_uc, u""_uc, u"4"_uc, u"5"_uc};
-  ucstringlist badLast = rowsNumbered(1, 900);
+  ucstringlist badLast = rowsNumbered(1, 2 * kFull - 1);
   badLast.push_back(u"9x"_uc);
   const struct {
     const char* what;
@@ -680,9 +680,10 @@ TEST(SQLRecordsGuardTest, FoundRowsAreSplitIntoConditionsOfAFewHundredRecords) {
        {"rowid=1 or rowid=2", "rowid=3 or rowid=4", "rowid=5"}},
       {"an even split", rowsNumbered(1, 4), 2, {"rowid=1 or rowid=2", "rowid=3 or rowid=4"}},
       {"none to a condition counts as one", rowsNumbered(1, 2), 0, {"rowid=1", "rowid=2"}},
-      {"exactly a full statement", rowsNumbered(1, 500), 500, {rowidChain(1, 500)}},
-      {"one past it", rowsNumbered(1, 501), 500, {rowidChain(1, 500), "rowid=501"}},
-      {"a bad row in a later condition spoils them all", badLast, 500, {}},
+      {"exactly a full statement", rowsNumbered(1, kFull), kFull, {rowidChain(1, kFull)}},
+      {"one past it", rowsNumbered(1, kFull + 1), kFull,
+       {rowidChain(1, kFull), "rowid=" + std::to_string(kFull + 1)}},
+      {"a bad row in a later condition spoils them all", badLast, kFull, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -692,31 +693,33 @@ TEST(SQLRecordsGuardTest, FoundRowsAreSplitIntoConditionsOfAFewHundredRecords) {
     EXPECT_EQ(conditions, c.conditions);
   }
   // By default a condition holds as many records as a statement may name.
-  EXPECT_EQ(RecordCondition::ofFoundRows(rowsNumbered(1, 1001)).size(), 3u);
+  EXPECT_EQ(RecordCondition::ofFoundRows(rowsNumbered(1, 2 * kFull + 1)).size(), 3u);
 }
 
 TEST_F(SQLRecordsTest, AllMatchesGoInStatementsOfAFewHundredRecords) {
+  constexpr int kFull = static_cast<int>(SQLRecordsInternal::kRecordsPerStatement);
+  const std::pair<int, int> batches[] = {{1, kFull}, {kFull + 1, 2 * kFull}, {2 * kFull + 1, 2 * kFull + 1}};
   // With the types given and the table check skipped, the find is request 1.
-  engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 1001)));
+  engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 2 * kFull + 1)));
   EXPECT_EQ(utf8(sqlUpdateRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"),
                                        values(u"Zip=1"), true, true, false, false, &kTypes)),
             "");
   std::vector<std::string> updates;
-  for (const auto& [from, to] : {std::pair{1, 500}, {501, 1000}, {1001, 1001}})
+  for (const auto& [from, to] : batches)
     updates.push_back("T UPDATE \"T\" SET \"Zip\" = '1' WHERE " + rowidChain(from, to));
   std::vector<std::string> requests = sent();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(requests.begin() + 1, requests.end()), updates);
 
   fresh();
-  engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 1001)));
+  engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 2 * kFull + 1)));
   EXPECT_EQ(utf8(sqlRemoveRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"), true, true,
                                        false, false, false, &kTypes)),
             "");
   // Every DELETE before the first confirming SELECT.
   std::vector<std::string> removal;
   for (const char* statement : {"T DELETE FROM \"T\" WHERE ", "T SELECT rowid FROM \"T\" WHERE "})
-    for (const auto& [from, to] : {std::pair{1, 500}, {501, 1000}, {1001, 1001}})
+    for (const auto& [from, to] : batches)
       removal.push_back(statement + rowidChain(from, to));
   requests = sent();
   ASSERT_EQ(requests.size(), 7u);
@@ -726,6 +729,11 @@ TEST_F(SQLRecordsTest, AllMatchesGoInStatementsOfAFewHundredRecords) {
 // A statement after the first failing is as much a failure as the first: the operation says
 // so and sends nothing after it.
 TEST_F(SQLRecordsTest, AFailingLaterStatementOfAllMatchesIsAFailure) {
+  // Three statements of each kind: two full, and one of the last record.
+  constexpr int kFull = static_cast<int>(SQLRecordsInternal::kRecordsPerStatement);
+  const std::string last = std::to_string(2 * kFull + 1);
+  const std::string laterInSecond = std::to_string(kFull + kFull / 2);
+  const std::string earlierInSecond = std::to_string(kFull + 10);
   const struct {
     const char* what;
     bool remove;
@@ -743,15 +751,15 @@ TEST_F(SQLRecordsTest, AFailingLaterStatementOfAllMatchesIsAFailure) {
        "Error Confirming Record Removal: Error Executing SQL; FileMaker Error: busy", 7},
       // Records left in later statements: the first in find order is named.
       {"records left in two statements", true,
-       {{6, sqlRows({{"900"}, {"600"}})}, {7, sqlRows({{"1001"}})}},
-       "Error Confirming Record Removal: Record ID 600 not Removed", 7},
-      {"a record left in the last statement", true, {{7, sqlRows({{"1001"}})}},
-       "Error Confirming Record Removal: Record ID 1001 not Removed", 7},
+       {{6, sqlRows({{laterInSecond}, {earlierInSecond}})}, {7, sqlRows({{last}})}},
+       "Error Confirming Record Removal: Record ID " + earlierInSecond + " not Removed", 7},
+      {"a record left in the last statement", true, {{7, sqlRows({{last}})}},
+       "Error Confirming Record Removal: Record ID " + last + " not Removed", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fresh();
-    engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 1001)));
+    engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 2 * kFull + 1)));
     for (const auto& [nth, answer] : c.answers) engine().answerSQL(nth, answer);
     const ucstring error =
         c.remove ? sqlRemoveRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"), true, true,

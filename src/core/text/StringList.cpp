@@ -63,6 +63,11 @@ void splitEscaped(std::vector<S>* list, const S& text, typename S::value_type de
 void appendLinesAnyEnding(ucstringlist* lines, const ucstring& text, StringListTrimLineType trim) {
   const unichar* const units = text.data();
   const std::size_t size = text.size();
+  // Room for every line at once: a CR or LF ends one, a CR LF counts twice, which only asks
+  // for a little more than is used.
+  std::size_t endings = 0;
+  for (std::size_t k = 0; k < size; ++k) endings += units[k] == '\r' || units[k] == '\n';
+  lines->reserve(lines->size() + endings + 1);
   std::size_t start = 0;
   for (;;) {
     std::size_t end = start;
