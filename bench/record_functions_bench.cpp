@@ -10,7 +10,8 @@
 //
 // What writing to a file costs: 1,000 AddRecord calls on the solution's file beside the same
 // calls on a file held in memory, and RyxTavrel_RemoveRecordByFind of 24,576 matches beside one
-// DELETE of the same rows through RyxTavrel_ExecuteSQL, both on the file, in one run.
+// DELETE of the same rows through RyxTavrel_ExecuteSQL, both on the file, in one run: once for
+// rows added one after another, once for every other row.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
