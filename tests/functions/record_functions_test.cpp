@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -589,6 +590,17 @@ void PrintTo(const CurrentRecordCase& c, std::ostream* out) {
        << (c.recordIDEvaluates ? ", Get(RecordID) 1" : ", Get(RecordID) fails");
 }
 
+// Whether an FMRecID text names a record: a whole number of 1 or more.
+bool isRecordIDText(std::u16string_view text) {
+  if (text.empty()) return false;
+  bool nonZero = false;
+  for (const char16_t unit : text) {
+    if (unit < u'0' || unit > u'9') return false;
+    nonZero = nonZero || unit != u'0';
+  }
+  return nonZero;
+}
+
 const char kNoRecordID[] =
     "ERROR: GetFieldValueByID: You must specify the FileMaker Internal Record ID of the record "
     "that contains the field to get ('FMRecID' parameter).";
@@ -656,8 +668,16 @@ TEST_F(RecordFunctionsTest, CurrentRecordResolution) {
       EXPECT_EQ(hostQuery(*solution, u"SELECT \"Name\" FROM \"Contacts\" ORDER BY rowid"),
                 written);
 
+      // The layout's occurrence is asked first, and only when it is needed: for an empty TOName,
+      // or to tell whether an absent FMRecID means the current record.
       const auto calculations = spy->calculations();
-      EXPECT_EQ(calculations.front(), u"Get(LayoutTableName)") << "asked first, whatever TOName is";
+      const bool idGiven = c.recordID && isRecordIDText(c.recordID);
+      if (c.toName.empty() || !idGiven) {
+        ASSERT_FALSE(calculations.empty());
+        EXPECT_EQ(calculations.front(), u"Get(LayoutTableName)");
+      }
+      EXPECT_EQ(countOf(calculations, u"Get(LayoutTableName)"),
+                c.toName.empty() || !idGiven ? 1u : 0u);
       EXPECT_EQ(countOf(calculations, u"Get(RecordID)"), c.asksRecordID ? 1u : 0u);
       // The record check: the callback's own when reading, the update's when writing.
       const std::u16string toName =
@@ -695,8 +715,9 @@ TEST_F(RecordFunctionsTest, CurrentRecordMessagesAndGivenFlags) {
             "record that contains the field to update ('FMRecID' parameter).");
 }
 
-// The host requests of one call, in order: each check of the call is made, and the catalog is
-// read once however many checks ask it (the table list once, a table's fields once).
+// The host requests of one call, in order, statements and calculations: each check of the call
+// is made, and the catalog is read once however many checks ask it (the table list once, a
+// table's fields once). Given a TOName and an FMRecID, nothing of the layout is asked.
 TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
   const std::u16string contactFields =
       u"SELECT \"FieldName\", \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE "
@@ -707,6 +728,7 @@ TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
     std::vector<std::u16string> parameters;
     std::string answer;
     std::vector<std::u16string> statements;
+    std::vector<std::u16string> calculations = {};
   };
   const Case cases[] = {
       {"GetFieldValueByID",
@@ -745,6 +767,7 @@ TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
     spy().forget();
     EXPECT_EQ(call(c.callback, texts(c.parameters)).text(), c.answer);
     EXPECT_EQ(spy().statements(), c.statements);
+    EXPECT_EQ(spy().calculations(), c.calculations);
   }
   // Each call learns afresh: nothing is kept from the one before.
   spy().forget();
