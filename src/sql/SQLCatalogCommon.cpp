@@ -46,6 +46,14 @@ void remember(CatalogMemo::Shape shape, const ucstring& file, const ucstring& re
 
 }  // namespace
 
+const ucstringlist* catalogLinesKnown(const ucstring& fileName, const ucstring& statement) {
+  CatalogMemo* memo = openCatalogMemo();
+  if (!memo) return nullptr;
+  const auto found = memo->answers.find({CatalogMemo::Shape::Lines, fileName, statement});
+  if (found == memo->answers.end() || !found->second.error.empty()) return nullptr;
+  return &found->second.lines;
+}
+
 ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& statement, ucstringlist* rows) {
   ucstring error;

@@ -35,6 +35,11 @@ ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
 ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& statement, ucstring* text);
 
+// The lines the open call scope holds as the list shape's answer to `statement` on `fileName`,
+// when it holds them and they came without an error; null otherwise. Read in place: nothing is
+// copied.
+const ucstringlist* catalogLinesKnown(const ucstring& fileName, const ucstring& statement);
+
 // The evaluator's list shape as every catalog calculation calls it.
 ucstring catalogEvaluate(const fmx::ExprEnv& environment, const ucstring& calculation,
                          ucstringlist* values);
