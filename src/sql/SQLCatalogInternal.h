@@ -112,6 +112,9 @@ const CatalogFields* catalogFieldsForQuestion(const SQLTrace& trace,
 // Whether the open scope's call reads whole tables (sqlCatalogReadsWholeTables).
 bool callReadsWholeTables();
 
+// envIsFM_8_5_Plus, asked once in the open scope's call (each time without a scope).
+bool hostIsFM_8_5_Plus();
+
 // Where upper("FieldName")=upper('field') first holds in `fields`: its index, or
 // `fields.size()` when nowhere. Empty when that cannot be told without the host: the name, or
 // a field name before the match, holds a unit that is not ASCII (which only the host's upper()

@@ -324,7 +324,7 @@ ucstring sqlFieldType(const fmx::ExprEnv& environment, const ucstring& fileName,
   fieldType->clear();
   if (!skipTableCheck && !sqlTableExists(environment, file, table))
     return trace.done(__LINE__, tableMissing(tableName));
-  if (stringUpperCase(field) == u"ROWID"_uc) {
+  if (field.size() == 5 && stringUpperCase(field) == u"ROWID"_uc) {
     *fieldType = u"Number"_uc;
     return ucstring();
   }

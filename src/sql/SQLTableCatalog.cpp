@@ -63,7 +63,7 @@ ucstring sqlTableNames(const fmx::ExprEnv& environment, const ucstring& fileName
   if (!tableNames) return trace.done(__LINE__, noListOut());
   tableNames->clear();
   ucstring error;
-  if (envIsFM_8_5_Plus())
+  if (hostIsFM_8_5_Plus())
     error = catalogQuery(environment, file, tableNamesStatement(), tableNames);
   else
     error = catalogEvaluate(environment, u"TableNames(Get(FileName))"_uc, tableNames);

@@ -116,7 +116,14 @@ string_CaseInsensitiveCompare_Equal::string_CaseInsensitiveCompare_Equal(const u
     : _reference(stringUpperCase(reference)) {}
 
 bool string_CaseInsensitiveCompare_Equal::operator()(const ucstring& item) const {
-  return item.size() == _reference.size() && stringUpperCase(item) == _reference;
+  // As stringUpperCase(item) == _reference, unit by unit without the copy: only a-z fold.
+  if (item.size() != _reference.size()) return false;
+  for (std::size_t i = 0; i < item.size(); ++i) {
+    const unichar unit = item[i];
+    const unichar upper = unit >= u'a' && unit <= u'z' ? static_cast<unichar>(unit - 32) : unit;
+    if (upper != _reference[i]) return false;
+  }
+  return true;
 }
 
 string_NameCompare_Equal::string_NameCompare_Equal(const ucstring& reference, unichar delimiter)
