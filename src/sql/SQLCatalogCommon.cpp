@@ -25,7 +25,7 @@ bool answeredBefore(CatalogMemo::Shape shape, const ucstring& file, const ucstri
                     ucstring* error, ucstring* text, ucstringlist* lines) {
   CatalogMemo* memo = openCatalogMemo();
   if (!memo) return false;
-  const auto found = memo->answers.find({shape, file, request});
+  const auto found = memo->answers.find(std::forward_as_tuple(shape, file, request));
   if (found == memo->answers.end()) return false;
   *error = found->second.error;
   if (text) *text = found->second.text;
@@ -49,7 +49,8 @@ void remember(CatalogMemo::Shape shape, const ucstring& file, const ucstring& re
 const ucstringlist* catalogLinesKnown(const ucstring& fileName, const ucstring& statement) {
   CatalogMemo* memo = openCatalogMemo();
   if (!memo) return nullptr;
-  const auto found = memo->answers.find({CatalogMemo::Shape::Lines, fileName, statement});
+  const auto found =
+      memo->answers.find(std::forward_as_tuple(CatalogMemo::Shape::Lines, fileName, statement));
   if (found == memo->answers.end() || !found->second.error.empty()) return nullptr;
   return &found->second.lines;
 }

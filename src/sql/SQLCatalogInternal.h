@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -83,10 +84,10 @@ struct CatalogAnswer {
 
 struct CatalogMemo {
   enum class Shape { Text, Lines, Evaluation };
-  // By shape, file name and statement (or calculation).
-  std::map<std::tuple<Shape, ucstring, ucstring>, CatalogAnswer> answers;
+  // By shape, file name and statement (or calculation); looked up without copying the key.
+  std::map<std::tuple<Shape, ucstring, ucstring>, CatalogAnswer, std::less<>> answers;
   // By file name and table-occurrence name, both trimmed.
-  std::map<std::pair<ucstring, ucstring>, CatalogFields> fields;
+  std::map<std::tuple<ucstring, ucstring>, CatalogFields, std::less<>> fields;
 };
 
 // The memo of the call scope open on this thread, made on the first question; null when no

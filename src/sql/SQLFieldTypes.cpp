@@ -173,7 +173,7 @@ namespace SQLCatalogInternal {
 const CatalogFields* catalogFieldsKnown(const ucstring& file, const ucstring& table) {
   CatalogMemo* memo = openCatalogMemo();
   if (!memo) return nullptr;
-  const auto found = memo->fields.find({file, table});
+  const auto found = memo->fields.find(std::forward_as_tuple(file, table));
   return found == memo->fields.end() ? nullptr : &found->second;
 }
 
@@ -182,7 +182,7 @@ const CatalogFields* catalogFieldsOf(const SQLTrace& trace, const fmx::ExprEnv& 
   if (constFMAPIVersion() < 52) return nullptr;
   if (const CatalogFields* known = catalogFieldsKnown(file, table)) return known;
   if (!openCatalogMemo()) return nullptr;
-  const std::pair<ucstring, ucstring> key{file, table};
+  const std::tuple<ucstring, ucstring> key{file, table};
 
   CatalogFields read;
   fmx::RowVectAutoPtr rows;
