@@ -125,9 +125,11 @@ class CellReader {
   const ucstring& text(fmx::uint32 column, std::size_t slot) {
     ucstring& buffer = buffers_[slot];
     buffer.clear();
+    hostSize_ = 0;
     if (column >= columns_) return buffer;
     const fmx::Text& text = row_.get().AtAsText(column);
     const fmx::uint32 size = text.GetSize();
+    hostSize_ = size;
     if (size == 0) return buffer;
     buffer.resize(size);
     text.GetUnicode(buffer.data(), 0, size);
@@ -147,6 +149,9 @@ class CellReader {
       if (unit >= u'a' && unit <= u'z') unit = static_cast<unichar>(unit - u'a' + u'A');
     return buffer;
   }
+  // The length the host gave the cell last read, before anything was cut off (0 for a column
+  // the row does not have).
+  fmx::uint32 hostSize() const { return hostSize_; }
   // Moves on to the next row, keeping the buffers.
   void setRow(const fmx::DataVect& row) {
     row_ = std::cref(row);
@@ -156,6 +161,7 @@ class CellReader {
  private:
   std::reference_wrapper<const fmx::DataVect> row_;
   fmx::uint32 columns_;
+  fmx::uint32 hostSize_ = 0;
   ucstring buffers_[3];
 };
 
@@ -196,7 +202,7 @@ const CatalogFields* catalogFieldsOf(const SQLTrace& trace, const fmx::ExprEnv& 
       CellReader cells(row);
       CatalogField& field = read.fields.emplace_back();
       field.name = cells.text(0, 0);
-      field.nameWhole = row.Size() == 0 || row.AtAsText(0).GetSize() == field.name.size();
+      field.nameWhole = cells.hostSize() == field.name.size();
       field.type = cells.normalized(1, 1);
       field.fieldClass = cells.normalized(2, 2);
     }
@@ -236,6 +242,7 @@ ucstring catalogFieldTypes(const SQLTrace& trace, const fmx::ExprEnv& environmen
   };
   if (const CatalogFields* known = catalogFieldsOf(trace, environment, file, table)) {
     if (!known->error.empty()) return known->error;
+    fieldTypes->reserve(fieldTypes->size() + known->fields.size());
     for (const CatalogField& field : known->fields)
       if (wanted(field.name)) appendTypeLine(fieldTypes, field.name, field.type, field.fieldClass);
     return ucstring();

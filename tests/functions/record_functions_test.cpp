@@ -727,6 +727,7 @@ TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
     fmx::ExternalFunction callback;
     std::vector<std::u16string> parameters;
     std::string answer;
+    std::size_t requests;
     std::vector<std::u16string> statements;
     std::vector<std::u16string> calculations = {};
   };
@@ -735,6 +736,7 @@ TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
        &GetFieldValueByIDFunctionCallback,
        {u"Contacts", u"City", u"2"},
        "Chicago",
+       4,
        {kTableCheck, contactFields, u"select rowid from \"Contacts\" where rowid=2",
         u"SELECT \"City\" FROM \"Contacts\" WHERE rowid = 2"}},
       {"GetFieldValueByID, a field that is not there",
@@ -742,23 +744,27 @@ TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
        {u"Contacts", u"Nope", u"2"},
        "ERROR: GetFieldValueByID: A field named \"Nope\" does not exist in the table named "
        "\"Contacts\".",
+       2,
        {kTableCheck, contactFields}},
       {"SetFieldValueByID",
        &SetFieldValueByIDFunctionCallback,
        {u"Contacts", u"City", u"Rome", u"2"},
        "Field updated.",
+       4,
        {kTableCheck, u"SELECT rowid FROM \"Contacts\" WHERE rowid=2", contactFields,
         u"UPDATE \"Contacts\" SET \"City\" = 'Rome' WHERE rowid=2"}},
       {"FindRecords",
        &FindRecordsFunctionCallback,
        {u"Contacts", u"City=Boston", u"Name"},
        "Ann Archer\rdana dale",
+       3,
        {kTableCheck, contactFields,
         u"SELECT \"Name\" FROM \"Contacts\" WHERE upper(\"City\") = 'BOSTON'"}},
       {"GetFieldValueByFind",
        &GetFieldValueByFindFunctionCallback,
        {u"Contacts", u"Name", u"City=Boston"},
        "Ann Archer\rdana dale",
+       3,
        {kTableCheck, contactFields,
         u"SELECT \"Name\" FROM \"Contacts\" WHERE upper(\"City\") = 'BOSTON'"}},
   };
@@ -768,6 +774,8 @@ TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
     EXPECT_EQ(call(c.callback, texts(c.parameters)).text(), c.answer);
     EXPECT_EQ(spy().statements(), c.statements);
     EXPECT_EQ(spy().calculations(), c.calculations);
+    // What the call costs the host: every request that reached it, SQL and calculations.
+    EXPECT_EQ(spy().statements().size() + spy().calculations().size(), c.requests);
   }
   // Each call learns afresh: nothing is kept from the one before.
   spy().forget();
