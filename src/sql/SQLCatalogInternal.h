@@ -115,6 +115,8 @@ bool callReadsWholeTables();
 
 // envIsFM_8_5_Plus, asked once in the open scope's call (each time without a scope).
 bool hostIsFM_8_5_Plus();
+// What the open scope's call has learnt of it already, without asking; empty when nothing.
+std::optional<bool> knownHostIsFM_8_5_Plus();
 
 // Where upper("FieldName")=upper('field') first holds in `fields`: its index, or
 // `fields.size()` when nowhere. Empty when that cannot be told without the host: the name, or

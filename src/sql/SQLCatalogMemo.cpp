@@ -82,6 +82,10 @@ std::optional<std::size_t> firstFieldNamed(const std::vector<CatalogField>& fiel
   return fields.size();
 }
 
+std::optional<bool> knownHostIsFM_8_5_Plus() {
+  return gOpenScope ? gOpenScope->hostIsFM_8_5_Plus_ : std::nullopt;
+}
+
 bool hostIsFM_8_5_Plus() {
   if (!gOpenScope) return envIsFM_8_5_Plus();
   if (!gOpenScope->hostIsFM_8_5_Plus_) gOpenScope->hostIsFM_8_5_Plus_ = envIsFM_8_5_Plus();

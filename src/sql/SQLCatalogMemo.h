@@ -30,6 +30,7 @@ struct CatalogMemo;
 CatalogMemo* openCatalogMemo();
 bool callReadsWholeTables();
 bool hostIsFM_8_5_Plus();
+std::optional<bool> knownHostIsFM_8_5_Plus();
 }  // namespace SQLCatalogInternal
 
 // Tells the open scope (if any) that the call reads the fields of the table occurrences it asks
@@ -55,6 +56,7 @@ class SQLCatalogCallScope {
   friend void sqlCatalogReadsWholeTables();
   friend bool SQLCatalogInternal::callReadsWholeTables();
   friend bool SQLCatalogInternal::hostIsFM_8_5_Plus();
+  friend std::optional<bool> SQLCatalogInternal::knownHostIsFM_8_5_Plus();
   std::unique_ptr<SQLCatalogInternal::CatalogMemo> memo_;  // made on the first question
   SQLCatalogCallScope* enclosing_;
   bool readsWholeTables_ = false;

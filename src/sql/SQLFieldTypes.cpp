@@ -97,8 +97,9 @@ ucstring fieldTypeCall(const ucstring& table, const ucstring& field) {
 ucstring executeCatalogRows(const SQLTrace& trace, const fmx::ExprEnv& environment,
                             const ucstring& file, const ucstring& statement,
                             const char16_t* prefix, fmx::RowVect& rows) {
-  trace.line(__LINE__, StrCat(u"ExecuteFileSQL (first 100 chars): ") +
-                           stringLeft(statement, kLoggedStatementUnits));
+  if (trace)
+    trace.line(__LINE__, StrCat(u"ExecuteFileSQL (first 100 chars): ") +
+                             stringLeft(statement, kLoggedStatementUnits));
   fmx::TextAutoPtr statementText;
   ucstringToFMXText(statement, statementText);
   fmx::TextAutoPtr fileText;
