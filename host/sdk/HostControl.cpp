@@ -104,11 +104,16 @@ namespace {
 
 // The blocks of values a thread has let go of. The list itself is reached through a plain
 // pointer, valid for the thread's whole life; its owner gives the blocks back as the thread
-// ends, after which the thread takes and gives blocks straight from the allocator.
+// ends, after which the thread takes and gives blocks straight from the allocator. Under the
+// address sanitizer nothing is kept, so that a value used after its deletion is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kKeptDataBlocks = 0;
+#else
 constexpr std::size_t kKeptDataBlocks = 512;
+#endif
 struct DataBlocks {
   std::size_t count = 0;
-  void* kept[kKeptDataBlocks];
+  void* kept[kKeptDataBlocks > 0 ? kKeptDataBlocks : 1];
 };
 thread_local DataBlocks* tDataBlocks = nullptr;
 thread_local bool tDataBlocksGone = false;
@@ -143,7 +148,7 @@ void* DataImpl::operator new(std::size_t size) {
 }
 
 void DataImpl::operator delete(void* block, std::size_t size) noexcept {
-  if (block && size == sizeof(DataImpl)) {
+  if (kKeptDataBlocks > 0 && block && size == sizeof(DataImpl)) {
     if (DataBlocks* blocks = dataBlocks(); blocks && blocks->count < kKeptDataBlocks) {
       blocks->kept[blocks->count++] = block;
       return;
