@@ -55,6 +55,19 @@ const ucstringlist* catalogLinesKnown(const ucstring& fileName, const ucstring& 
   return &found->second.lines;
 }
 
+std::optional<bool> tableCheckKnown(const ucstring& fileName, const ucstring& table) {
+  CatalogMemo* memo = openCatalogMemo();
+  if (!memo) return std::nullopt;
+  for (const CatalogMemo::TableCheck& check : memo->tableChecks)
+    if (check.table == table && check.file == fileName) return check.exists;
+  return std::nullopt;
+}
+
+void rememberTableCheck(const ucstring& fileName, const ucstring& table, bool exists) {
+  if (CatalogMemo* memo = openCatalogMemo())
+    memo->tableChecks.push_back({fileName, table, exists});
+}
+
 ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& statement, ucstringlist* rows) {
   ucstring error;

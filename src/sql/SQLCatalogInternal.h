@@ -41,6 +41,12 @@ ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
 // copied.
 const ucstringlist* catalogLinesKnown(const ucstring& fileName, const ucstring& statement);
 
+// A table check the open call scope has answered from the table list it holds (file and table
+// names trimmed): whether the table is there; empty when it has not. A check it answers so is
+// kept with rememberTableCheck.
+std::optional<bool> tableCheckKnown(const ucstring& fileName, const ucstring& table);
+void rememberTableCheck(const ucstring& fileName, const ucstring& table, bool exists);
+
 // The evaluator's list shape as every catalog calculation calls it.
 ucstring catalogEvaluate(const fmx::ExprEnv& environment, const ucstring& calculation,
                          ucstringlist* values);
@@ -88,6 +94,14 @@ struct CatalogMemo {
   std::map<std::tuple<Shape, ucstring, ucstring>, CatalogAnswer, std::less<>> answers;
   // By file name and table-occurrence name, both trimmed.
   std::map<std::tuple<ucstring, ucstring>, CatalogFields, std::less<>> fields;
+  // The table checks answered from the table list this memory holds: file name and table
+  // name, both trimmed, and whether the list has the table. A call checks few tables.
+  struct TableCheck {
+    ucstring file;
+    ucstring table;
+    bool exists;
+  };
+  std::vector<TableCheck> tableChecks;
 };
 
 // The memo of the call scope open on this thread, made on the first question; null when no

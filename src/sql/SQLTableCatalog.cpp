@@ -39,17 +39,23 @@ bool sqlTableExists(const fmx::ExprEnv& environment, const ucstring& fileName,
   bool exists = false;
   if (!name.empty()) {
     if (trace) trace.line(__LINE__, StrCat(u"Checking for Table \"") + name + u'"');
-    // A table list this call has read already through the catalog answers the check in place;
-    // the host answered it so, so it is the host that runs the catalog's SQL.
-    if (const ucstringlist* known = catalogLinesKnown(file, tableNamesStatement())) {
+    // A check this call has made already is answered as it was, and a table list the call has
+    // read through the catalog answers the check in place (the host answered it so, so it is
+    // the host that runs the catalog's SQL); both come from the host's one answer.
+    if (const std::optional<bool> checked = tableCheckKnown(file, name)) {
+      exists = *checked;
+    } else if (const ucstringlist* known = catalogLinesKnown(file, tableNamesStatement())) {
       exists = stringlistIterOfString(*known, name, false) != known->end();
+      rememberTableCheck(file, name, exists);
     } else {
       ucstringlist names;
       ucstring error = sqlTableNames(environment, file, &names);
-      if (error.empty())
+      if (error.empty()) {
         exists = stringlistIterOfString(names, name, false) != names.end();
-      else if (catalogError)
+        rememberTableCheck(file, name, exists);
+      } else if (catalogError) {
         *catalogError = std::move(error);
+      }
     }
   }
   trace.line(__LINE__, exists ? "Yes" : "No");
