@@ -179,8 +179,9 @@ ucstring resolveRecordTarget(FunctionCall& call, const RecordTargetForm& form, R
       call.flagParameter(form.recordID + 1, target.table.skipTONameCheck);
   target.skipFieldNameCheck = call.flagParameter(form.recordID + 2, false);
   target.skipRecordIDCheck = call.flagParameter(form.recordID + 3, skipRecordIDCheck);
-  call.trace(__LINE__, StrCat(u"TOName: ") + target.table.toName + u"; FileName: " +
-                           target.table.fileName + u"; FMRecID: " + recordIDText(target.recordID));
+  if (call.tracing())
+    call.trace(__LINE__, StrCat(u"TOName: ") + target.table.toName + u"; FileName: " +
+                             target.table.fileName + u"; FMRecID: " + recordIDText(target.recordID));
   if (out) *out = std::move(target);
   return ucstring();
 }
