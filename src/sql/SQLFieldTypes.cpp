@@ -198,9 +198,15 @@ const CatalogFields* catalogFieldsOf(const SQLTrace& trace, const fmx::ExprEnv& 
   if (read.error.empty()) {
     const fmx::uint32 rowCount = rows->Size();
     read.fields.reserve(rowCount);
+    // One reader for every row, so that its buffers serve them all.
+    std::optional<CellReader> reader;
     for (fmx::uint32 r = 0; r < rowCount; ++r) {
       const fmx::DataVect& row = rows->At(r);
-      CellReader cells(row);
+      if (reader)
+        reader->setRow(row);
+      else
+        reader.emplace(row);
+      CellReader& cells = *reader;
       CatalogField& field = read.fields.emplace_back();
       field.name = cells.text(0, 0);
       field.nameWhole = cells.hostSize() == field.name.size();
