@@ -49,6 +49,11 @@ constexpr const char* kRecordModsSchema =
 constexpr const char* kFieldsByBaseIndex =
     "CREATE INDEX IF NOT EXISTS ryxhost_fields_by_base ON ryxhost_fields (base_id)";
 
+// What the field catalog shows of a base table's fields, in key order, read from the index
+// alone: a catalog read then visits no field's whole row.
+constexpr const char* kFieldCatalogIndex =
+    "CREATE INDEX IF NOT EXISTS ryxhost_fields_catalog ON ryxhost_fields (base_id, key, name, catalog_type, class)";
+
 constexpr const char* kMetadataSchema[] = {
     "CREATE TABLE ryxhost_file (key TEXT PRIMARY KEY, value TEXT)",
     "CREATE TABLE ryxhost_base_tables (id INTEGER PRIMARY KEY, name TEXT NOT NULL, next_field_id INTEGER NOT NULL, "
@@ -58,6 +63,7 @@ constexpr const char* kMetadataSchema[] = {
     "name TEXT NOT NULL, type TEXT NOT NULL, global INTEGER NOT NULL, class TEXT NOT NULL, reps INTEGER NOT NULL, "
     "indexed INTEGER NOT NULL, formula TEXT NOT NULL, catalog_type TEXT NOT NULL, mod_count INTEGER NOT NULL, global_value)",
     kFieldsByBaseIndex,
+    kFieldCatalogIndex,
     "CREATE TABLE ryxhost_layouts (id INTEGER PRIMARY KEY, name TEXT NOT NULL, occurrence_id INTEGER NOT NULL)",
     kRecordModsSchema,
     "CREATE TABLE ryxhost_layout_fields (layout_id INTEGER NOT NULL, position INTEGER NOT NULL, "
@@ -1080,7 +1086,10 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
   // Files made before the index get it when they can be written; the index only speeds the
   // catalogs, so a file that cannot take it now (write-protected, or busy in another process)
   // answers the same without it.
-  if (!sqlite3_db_readonly(impl->db, "main")) impl->exec(kFieldsByBaseIndex);
+  if (!sqlite3_db_readonly(impl->db, "main")) {
+    impl->exec(kFieldsByBaseIndex);
+    impl->exec(kFieldCatalogIndex);
+  }
   if (st = impl->loadModel(); !st.ok()) return nullptr;
   if (st = impl->createCatalogViews(); !st.ok()) return nullptr;
   return std::unique_ptr<File>(new File(std::move(impl)));

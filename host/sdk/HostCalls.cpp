@@ -635,7 +635,7 @@ fmx::errcode FM_ExprEnv_ExecuteFileSQL(const fmx::ExprEnv* self, const fmx::Text
       if (!answer.message.empty()) message.push_back({HostValue::fromText(answer.message)});
       fillRowVect(rows, message);
     } else {
-      fillRowVect(rows, answer.rows);
+      fillRowVect(rows, std::move(answer.rows));
     }
     return answer.error;
   });

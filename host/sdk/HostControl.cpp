@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "sdk/HostInternal.h"
 
@@ -96,6 +97,79 @@ void fillDataVect(DataVectImpl& vect, const std::vector<HostValue>& values) {
     auto data = std::make_unique<DataImpl>();
     data->value = value;
     vect.values.push_back(std::move(data));
+  }
+}
+
+namespace {
+
+// The blocks of values a thread has let go of. The list itself is reached through a plain
+// pointer, valid for the thread's whole life; its owner gives the blocks back as the thread
+// ends, after which the thread takes and gives blocks straight from the allocator. Under the
+// address sanitizer nothing is kept, so that a value used after its deletion is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kKeptDataBlocks = 0;
+#else
+constexpr std::size_t kKeptDataBlocks = 512;
+#endif
+struct DataBlocks {
+  std::size_t count = 0;
+  void* kept[kKeptDataBlocks > 0 ? kKeptDataBlocks : 1];
+};
+thread_local DataBlocks* tDataBlocks = nullptr;
+thread_local bool tDataBlocksGone = false;
+struct DataBlocksOwner {
+  ~DataBlocksOwner() {
+    tDataBlocksGone = true;
+    DataBlocks* blocks = tDataBlocks;
+    tDataBlocks = nullptr;
+    if (!blocks) return;
+    for (std::size_t i = 0; i < blocks->count; ++i) ::operator delete(blocks->kept[i]);
+    delete blocks;
+  }
+};
+thread_local DataBlocksOwner tDataBlocksOwner;
+
+DataBlocks* dataBlocks() {
+  if (!tDataBlocks && !tDataBlocksGone) {
+    (void)&tDataBlocksOwner;  // made now, so that it gives the blocks back at the thread's end
+    tDataBlocks = new (std::nothrow) DataBlocks;
+  }
+  return tDataBlocks;
+}
+
+}  // namespace
+
+void* DataImpl::operator new(std::size_t size) {
+  if (size == sizeof(DataImpl)) {
+    if (DataBlocks* blocks = tDataBlocks; blocks && blocks->count > 0)
+      return blocks->kept[--blocks->count];
+  }
+  return ::operator new(size);
+}
+
+void DataImpl::operator delete(void* block, std::size_t size) noexcept {
+  if (kKeptDataBlocks > 0 && block && size == sizeof(DataImpl)) {
+    if (DataBlocks* blocks = dataBlocks(); blocks && blocks->count < kKeptDataBlocks) {
+      blocks->kept[blocks->count++] = block;
+      return;
+    }
+  }
+  ::operator delete(block);
+}
+
+void fillRowVect(RowVectImpl& rows, std::vector<std::vector<HostValue>>&& values) {
+  rows.rows.clear();
+  rows.rows.reserve(values.size());
+  for (std::vector<HostValue>& row : values) {
+    auto vect = std::make_unique<DataVectImpl>();
+    vect->values.reserve(row.size());
+    for (HostValue& value : row) {
+      // Default-initialized: every member has its own initializer.
+      std::unique_ptr<DataImpl> data(new DataImpl);
+      data->value = std::move(value);
+      vect->values.push_back(std::move(data));
+    }
+    rows.rows.push_back(std::move(vect));
   }
 }
 

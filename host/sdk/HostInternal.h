@@ -94,6 +94,12 @@ struct DataImpl final : fmx::Data {
   DataImpl(const DataImpl&) = delete;  // the text view points into this very object
   DataImpl& operator=(const DataImpl&) = delete;
 
+  // A query's answer makes one value for each of its cells at once, and lets them go together,
+  // more than the allocator keeps at hand for one size: the blocks a thread lets go of wait
+  // there for the next ones it makes.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+
   // The value; while `utf8` is set, a text value whose `text` is empty and held there instead.
   mutable HostValue value;
   // The text of a text value as the host's database gave it (ExecuteFileSQLTextResult), and as
@@ -202,6 +208,8 @@ void destroy(T* object) noexcept {
 void fillDataVect(DataVectImpl& vect, const std::vector<HostValue>& values);
 std::vector<HostValue> valuesOfVect(const DataVectImpl& vect);
 void fillRowVect(RowVectImpl& rows, const std::vector<std::vector<HostValue>>& values);
+// The same, taking the values over instead of copying them (an answer's rows, used once).
+void fillRowVect(RowVectImpl& rows, std::vector<std::vector<HostValue>>&& values);
 
 // Counts one FM_ call and tells whether a planned failure hits it; `code` receives the fault.
 bool plannedFailure(const char* callName, fmx::int32* code);

@@ -275,7 +275,7 @@ SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
       for (const hostdb::Row& row : rows) {
         std::vector<HostValue>& values = answer.rows.emplace_back();
         values.reserve(row.size());
-        for (const hostdb::Value& value : row) values.push_back(hostValue(value));
+        for (const hostdb::Value& value : row) values.emplace_back(hostValue(value));
       }
     }
   }

@@ -173,6 +173,8 @@ class FunctionCall {
 
   // A debug line under the call's scope (nothing while debug mode is off).
   void trace(unsigned line, const ucstring& text) const;
+  // Whether trace lines are written (debug mode was on when the call began).
+  bool tracing() const { return debug_ != nullptr; }
 
  private:
   friend fmx::errcode runDataFunction(const char*, unsigned, std::u16string_view, FunctionGate,

@@ -134,14 +134,21 @@ bool isFrontFile(const FunctionCall& call, const ucstring& fileName) {
 
 ucstring resolveRecordTarget(FunctionCall& call, const RecordTargetForm& form, RecordTarget* out) {
   RecordTarget target;
-  // The layout's table occurrence, kept to tell whether the current record is meant; its
-  // evaluation's own failure only leaves it empty.
-  ucstring layoutTable;
-  envEvaluate(call.environment(), u"Get(LayoutTableName)"_uc, &layoutTable, false, nullptr);
+  // The layout's table occurrence, asked of the host only when it is needed: for an empty
+  // TOName, and to tell whether an absent FMRecID means the current record. Its evaluation's
+  // own failure only leaves it empty.
+  std::optional<ucstring> layoutTable;
+  const auto layoutTableName = [&call, &layoutTable]() -> const ucstring& {
+    if (!layoutTable) {
+      layoutTable.emplace();
+      envEvaluate(call.environment(), u"Get(LayoutTableName)"_uc, &*layoutTable, false, nullptr);
+    }
+    return *layoutTable;
+  };
 
   target.table.toName = call.textParameter(0);
   target.table.skipTONameCheck = target.table.toName.empty();
-  if (target.table.toName.empty()) target.table.toName = layoutTable;
+  if (target.table.toName.empty()) target.table.toName = layoutTableName();
   parseTOName(&target.table.toName, &target.table.fileName);
   if (target.table.toName.empty()) return call.missingTOName(form.toNameWords)->stringValue();
   target.fieldName = stringTrim(call.textParameter(1));
@@ -156,7 +163,7 @@ ucstring resolveRecordTarget(FunctionCall& call, const RecordTargetForm& form, R
   // Only an absent id (0 or below counts as absent) means the current record, and only the
   // record of the layout's own table occurrence in the front file.
   if (given.kind == RecordIDParameter::Kind::Absent &&
-      stringUpperCase(target.table.toName) == stringUpperCase(layoutTable) &&
+      stringUpperCase(target.table.toName) == stringUpperCase(layoutTableName()) &&
       isFrontFile(call, target.table.fileName)) {
     // Read as a number, not through its text form, so that a large id keeps every digit.
     RyxVariable current;
@@ -172,8 +179,9 @@ ucstring resolveRecordTarget(FunctionCall& call, const RecordTargetForm& form, R
       call.flagParameter(form.recordID + 1, target.table.skipTONameCheck);
   target.skipFieldNameCheck = call.flagParameter(form.recordID + 2, false);
   target.skipRecordIDCheck = call.flagParameter(form.recordID + 3, skipRecordIDCheck);
-  call.trace(__LINE__, StrCat(u"TOName: ") + target.table.toName + u"; FileName: " +
-                           target.table.fileName + u"; FMRecID: " + recordIDText(target.recordID));
+  if (call.tracing())
+    call.trace(__LINE__, StrCat(u"TOName: ") + target.table.toName + u"; FileName: " +
+                             target.table.fileName + u"; FMRecID: " + recordIDText(target.recordID));
   if (out) *out = std::move(target);
   return ucstring();
 }

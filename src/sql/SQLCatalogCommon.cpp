@@ -25,7 +25,7 @@ bool answeredBefore(CatalogMemo::Shape shape, const ucstring& file, const ucstri
                     ucstring* error, ucstring* text, ucstringlist* lines) {
   CatalogMemo* memo = openCatalogMemo();
   if (!memo) return false;
-  const auto found = memo->answers.find({shape, file, request});
+  const auto found = memo->answers.find(std::forward_as_tuple(shape, file, request));
   if (found == memo->answers.end()) return false;
   *error = found->second.error;
   if (text) *text = found->second.text;
@@ -45,6 +45,28 @@ void remember(CatalogMemo::Shape shape, const ucstring& file, const ucstring& re
 }
 
 }  // namespace
+
+const ucstringlist* catalogLinesKnown(const ucstring& fileName, const ucstring& statement) {
+  CatalogMemo* memo = openCatalogMemo();
+  if (!memo) return nullptr;
+  const auto found =
+      memo->answers.find(std::forward_as_tuple(CatalogMemo::Shape::Lines, fileName, statement));
+  if (found == memo->answers.end() || !found->second.error.empty()) return nullptr;
+  return &found->second.lines;
+}
+
+std::optional<bool> tableCheckKnown(const ucstring& fileName, const ucstring& table) {
+  CatalogMemo* memo = openCatalogMemo();
+  if (!memo) return std::nullopt;
+  for (const CatalogMemo::TableCheck& check : memo->tableChecks)
+    if (check.table == table && check.file == fileName) return check.exists;
+  return std::nullopt;
+}
+
+void rememberTableCheck(const ucstring& fileName, const ucstring& table, bool exists) {
+  if (CatalogMemo* memo = openCatalogMemo())
+    memo->tableChecks.push_back({fileName, table, exists});
+}
 
 ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& statement, ucstringlist* rows) {

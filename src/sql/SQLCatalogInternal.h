@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -34,6 +35,17 @@ ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& statement, ucstringlist* rows);
 ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& statement, ucstring* text);
+
+// The lines the open call scope holds as the list shape's answer to `statement` on `fileName`,
+// when it holds them and they came without an error; null otherwise. Read in place: nothing is
+// copied.
+const ucstringlist* catalogLinesKnown(const ucstring& fileName, const ucstring& statement);
+
+// A table check the open call scope has answered from the table list it holds (file and table
+// names trimmed): whether the table is there; empty when it has not. A check it answers so is
+// kept with rememberTableCheck.
+std::optional<bool> tableCheckKnown(const ucstring& fileName, const ucstring& table);
+void rememberTableCheck(const ucstring& fileName, const ucstring& table, bool exists);
 
 // The evaluator's list shape as every catalog calculation calls it.
 ucstring catalogEvaluate(const fmx::ExprEnv& environment, const ucstring& calculation,
@@ -78,10 +90,18 @@ struct CatalogAnswer {
 
 struct CatalogMemo {
   enum class Shape { Text, Lines, Evaluation };
-  // By shape, file name and statement (or calculation).
-  std::map<std::tuple<Shape, ucstring, ucstring>, CatalogAnswer> answers;
+  // By shape, file name and statement (or calculation); looked up without copying the key.
+  std::map<std::tuple<Shape, ucstring, ucstring>, CatalogAnswer, std::less<>> answers;
   // By file name and table-occurrence name, both trimmed.
-  std::map<std::pair<ucstring, ucstring>, CatalogFields> fields;
+  std::map<std::tuple<ucstring, ucstring>, CatalogFields, std::less<>> fields;
+  // The table checks answered from the table list this memory holds: file name and table
+  // name, both trimmed, and whether the list has the table. A call checks few tables.
+  struct TableCheck {
+    ucstring file;
+    ucstring table;
+    bool exists;
+  };
+  std::vector<TableCheck> tableChecks;
 };
 
 // The memo of the call scope open on this thread, made on the first question; null when no
@@ -106,6 +126,11 @@ const CatalogFields* catalogFieldsForQuestion(const SQLTrace& trace,
 
 // Whether the open scope's call reads whole tables (sqlCatalogReadsWholeTables).
 bool callReadsWholeTables();
+
+// envIsFM_8_5_Plus, asked once in the open scope's call (each time without a scope).
+bool hostIsFM_8_5_Plus();
+// What the open scope's call has learnt of it already, without asking; empty when nothing.
+std::optional<bool> knownHostIsFM_8_5_Plus();
 
 // Where upper("FieldName")=upper('field') first holds in `fields`: its index, or
 // `fields.size()` when nowhere. Empty when that cannot be told without the host: the name, or

@@ -2,6 +2,7 @@
 #include "sql/SQLCatalogMemo.h"
 
 #include "core/text/StringUtilities.h"
+#include "frame/EnvEvaluate.h"
 #include "sql/SQLCatalogInternal.h"
 
 namespace {
@@ -17,6 +18,17 @@ bool isASCIIName(const ucstring& name) {
 bool isWordUnit(unichar unit) {
   return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
          (unit >= u'0' && unit <= u'9') || unit == u'_' || unit >= 0x80;
+}
+
+// Whether two names are the same with a-z folded to A-Z, as stringUpperCase folds them.
+bool sameFoldedName(const ucstring& a, const ucstring& b) {
+  if (a.size() != b.size()) return false;
+  const auto upper = [](unichar unit) {
+    return unit >= u'a' && unit <= u'z' ? static_cast<unichar>(unit - 32) : unit;
+  };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
 }
 
 // A statement that begins with the word SELECT, after white space; it cannot change the
@@ -62,13 +74,22 @@ CatalogMemo* openCatalogMemo() {
 std::optional<std::size_t> firstFieldNamed(const std::vector<CatalogField>& fields,
                                            const ucstring& field) {
   if (!isASCIIName(field)) return std::nullopt;
-  const ucstring wanted = stringUpperCase(field);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const CatalogField& candidate = fields[i];
     if (!candidate.nameWhole || !isASCIIName(candidate.name)) return std::nullopt;
-    if (stringUpperCase(candidate.name) == wanted) return i;
+    if (sameFoldedName(candidate.name, field)) return i;
   }
   return fields.size();
+}
+
+std::optional<bool> knownHostIsFM_8_5_Plus() {
+  return gOpenScope ? gOpenScope->hostIsFM_8_5_Plus_ : std::nullopt;
+}
+
+bool hostIsFM_8_5_Plus() {
+  if (!gOpenScope) return envIsFM_8_5_Plus();
+  if (!gOpenScope->hostIsFM_8_5_Plus_) gOpenScope->hostIsFM_8_5_Plus_ = envIsFM_8_5_Plus();
+  return *gOpenScope->hostIsFM_8_5_Plus_;
 }
 
 }  // namespace SQLCatalogInternal

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "core/text/ucstring.h"
 
@@ -28,6 +29,8 @@ namespace SQLCatalogInternal {
 struct CatalogMemo;
 CatalogMemo* openCatalogMemo();
 bool callReadsWholeTables();
+bool hostIsFM_8_5_Plus();
+std::optional<bool> knownHostIsFM_8_5_Plus();
 }  // namespace SQLCatalogInternal
 
 // Tells the open scope (if any) that the call reads the fields of the table occurrences it asks
@@ -52,8 +55,11 @@ class SQLCatalogCallScope {
   friend void sqlCatalogStatementRuns(const ucstring& statement);
   friend void sqlCatalogReadsWholeTables();
   friend bool SQLCatalogInternal::callReadsWholeTables();
+  friend bool SQLCatalogInternal::hostIsFM_8_5_Plus();
+  friend std::optional<bool> SQLCatalogInternal::knownHostIsFM_8_5_Plus();
   std::unique_ptr<SQLCatalogInternal::CatalogMemo> memo_;  // made on the first question
   SQLCatalogCallScope* enclosing_;
   bool readsWholeTables_ = false;
+  std::optional<bool> hostIsFM_8_5_Plus_;  // the host's version does not change within a call
 };
 

@@ -18,7 +18,7 @@ ucstring tableMissing(const ucstring& tableName) {
 }
 
 bool isRowID(const ucstring& trimmedFieldName) {
-  return stringUpperCase(trimmedFieldName) == u"ROWID"_uc;
+  return trimmedFieldName.size() == 5 && stringUpperCase(trimmedFieldName) == u"ROWID"_uc;
 }
 
 // A name as a quoted SQL identifier's content: a double quote doubled.
@@ -48,7 +48,7 @@ ucstring checkTableAndList(const fmx::ExprEnv& environment, const ucstring& file
 std::optional<bool> fieldKnown(const SQLTrace& trace, const fmx::ExprEnv& environment,
                                const ucstring& file, const ucstring& table,
                                const ucstring& field) {
-  if (!envIsFM_8_5_Plus()) return std::nullopt;
+  if (!hostIsFM_8_5_Plus()) return std::nullopt;
   const CatalogFields* known = catalogFieldsForQuestion(trace, environment, file, table);
   if (!known) return std::nullopt;
   const std::optional<std::size_t> at = firstFieldNamed(known->fields, field);
@@ -68,12 +68,13 @@ bool sqlFieldExists(const fmx::ExprEnv& environment, const ucstring& fileName,
   bool exists = false;
   if (!table.empty() && !field.empty() &&
       (skipTableCheck || sqlTableExists(environment, file, table, catalogError))) {
-    trace.line(__LINE__, StrCat(u"Checking for Field \"") + table + u"::" + field + u'"');
+    if (trace)
+      trace.line(__LINE__, StrCat(u"Checking for Field \"") + table + u"::" + field + u'"');
     if (isRowID(field)) {
       exists = true;
     } else if (const std::optional<bool> known = fieldKnown(trace, environment, file, table, field)) {
       exists = *known;
-    } else if (envIsFM_8_5_Plus()) {
+    } else if (hostIsFM_8_5_Plus()) {
       const ucstring statement = StrCat(u"SELECT * FROM \"FileMaker_Fields\" WHERE ") +
                                  sqlFoldedEquals(u"TableName", table, true) + u" AND " +
                                  sqlFoldedEquals(u"FieldName", field, true);

@@ -97,8 +97,9 @@ ucstring fieldTypeCall(const ucstring& table, const ucstring& field) {
 ucstring executeCatalogRows(const SQLTrace& trace, const fmx::ExprEnv& environment,
                             const ucstring& file, const ucstring& statement,
                             const char16_t* prefix, fmx::RowVect& rows) {
-  trace.line(__LINE__, StrCat(u"ExecuteFileSQL (first 100 chars): ") +
-                           stringLeft(statement, kLoggedStatementUnits));
+  if (trace)
+    trace.line(__LINE__, StrCat(u"ExecuteFileSQL (first 100 chars): ") +
+                             stringLeft(statement, kLoggedStatementUnits));
   fmx::TextAutoPtr statementText;
   ucstringToFMXText(statement, statementText);
   fmx::TextAutoPtr fileText;
@@ -125,9 +126,11 @@ class CellReader {
   const ucstring& text(fmx::uint32 column, std::size_t slot) {
     ucstring& buffer = buffers_[slot];
     buffer.clear();
+    hostSize_ = 0;
     if (column >= columns_) return buffer;
     const fmx::Text& text = row_.get().AtAsText(column);
     const fmx::uint32 size = text.GetSize();
+    hostSize_ = size;
     if (size == 0) return buffer;
     buffer.resize(size);
     text.GetUnicode(buffer.data(), 0, size);
@@ -147,6 +150,9 @@ class CellReader {
       if (unit >= u'a' && unit <= u'z') unit = static_cast<unichar>(unit - u'a' + u'A');
     return buffer;
   }
+  // The length the host gave the cell last read, before anything was cut off (0 for a column
+  // the row does not have).
+  fmx::uint32 hostSize() const { return hostSize_; }
   // Moves on to the next row, keeping the buffers.
   void setRow(const fmx::DataVect& row) {
     row_ = std::cref(row);
@@ -156,6 +162,7 @@ class CellReader {
  private:
   std::reference_wrapper<const fmx::DataVect> row_;
   fmx::uint32 columns_;
+  fmx::uint32 hostSize_ = 0;
   ucstring buffers_[3];
 };
 
@@ -173,7 +180,7 @@ namespace SQLCatalogInternal {
 const CatalogFields* catalogFieldsKnown(const ucstring& file, const ucstring& table) {
   CatalogMemo* memo = openCatalogMemo();
   if (!memo) return nullptr;
-  const auto found = memo->fields.find({file, table});
+  const auto found = memo->fields.find(std::forward_as_tuple(file, table));
   return found == memo->fields.end() ? nullptr : &found->second;
 }
 
@@ -182,7 +189,7 @@ const CatalogFields* catalogFieldsOf(const SQLTrace& trace, const fmx::ExprEnv& 
   if (constFMAPIVersion() < 52) return nullptr;
   if (const CatalogFields* known = catalogFieldsKnown(file, table)) return known;
   if (!openCatalogMemo()) return nullptr;
-  const std::pair<ucstring, ucstring> key{file, table};
+  const std::tuple<ucstring, ucstring> key{file, table};
 
   CatalogFields read;
   fmx::RowVectAutoPtr rows;
@@ -191,12 +198,18 @@ const CatalogFields* catalogFieldsOf(const SQLTrace& trace, const fmx::ExprEnv& 
   if (read.error.empty()) {
     const fmx::uint32 rowCount = rows->Size();
     read.fields.reserve(rowCount);
+    // One reader for every row, so that its buffers serve them all.
+    std::optional<CellReader> reader;
     for (fmx::uint32 r = 0; r < rowCount; ++r) {
       const fmx::DataVect& row = rows->At(r);
-      CellReader cells(row);
+      if (reader)
+        reader->setRow(row);
+      else
+        reader.emplace(row);
+      CellReader& cells = *reader;
       CatalogField& field = read.fields.emplace_back();
       field.name = cells.text(0, 0);
-      field.nameWhole = row.Size() == 0 || row.AtAsText(0).GetSize() == field.name.size();
+      field.nameWhole = cells.hostSize() == field.name.size();
       field.type = cells.normalized(1, 1);
       field.fieldClass = cells.normalized(2, 2);
     }
@@ -236,6 +249,7 @@ ucstring catalogFieldTypes(const SQLTrace& trace, const fmx::ExprEnv& environmen
   };
   if (const CatalogFields* known = catalogFieldsOf(trace, environment, file, table)) {
     if (!known->error.empty()) return known->error;
+    fieldTypes->reserve(fieldTypes->size() + known->fields.size());
     for (const CatalogField& field : known->fields)
       if (wanted(field.name)) appendTypeLine(fieldTypes, field.name, field.type, field.fieldClass);
     return ucstring();
@@ -324,7 +338,7 @@ ucstring sqlFieldType(const fmx::ExprEnv& environment, const ucstring& fileName,
   fieldType->clear();
   if (!skipTableCheck && !sqlTableExists(environment, file, table))
     return trace.done(__LINE__, tableMissing(tableName));
-  if (stringUpperCase(field) == u"ROWID"_uc) {
+  if (field.size() == 5 && stringUpperCase(field) == u"ROWID"_uc) {
     *fieldType = u"Number"_uc;
     return ucstring();
   }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "core/log/DebugLog.h"
 #include "core/text/StringConcatenator.h"
@@ -9,6 +10,7 @@
 #include "frame/EnvEvaluate.h"
 #include "sql/HostSDK.h"
 #include "sql/SQLCatalog.h"
+#include "sql/SQLCatalogInternal.h"
 #include "sql/SQLExecute.h"
 #include "sql/SQLLiterals.h"
 #include "sql/SQLRecords.h"
@@ -291,8 +293,11 @@ ucstring selectList(const ucstringlist* fieldsToReturn, const ucstringlist& fiel
     if (!list->empty()) *list += u", "_uc;
     *list += stringUpperCase(entry) == u"ROWID"_uc ? u"rowid"_uc : identifier(entry);
   }
-  // These two host versions need the first column joined to a text.
-  if (!addRowid && envIsFM_8_0_2_Or_8_0_3()) list->insert(0, u"''+"_uc);
+  // These two host versions need the first column joined to a text. A host the call knows to
+  // be 8.5 or later is neither.
+  const std::optional<bool> laterHost = SQLCatalogInternal::knownHostIsFM_8_5_Plus();
+  if (!addRowid && !laterHost.value_or(false) && envIsFM_8_0_2_Or_8_0_3())
+    list->insert(0, u"''+"_uc);
   return ucstring();
 }
 

@@ -24,6 +24,11 @@ ucstring tableMissing(const ucstring& tableName) {
 
 bool hasCatalogIDs() { return constFMAPIVersion() >= 52; }
 
+const ucstring& tableNamesStatement() {
+  static const ucstring statement = u"SELECT \"TableName\" FROM \"FileMaker_Tables\""_uc;
+  return statement;
+}
+
 }  // namespace
 
 bool sqlTableExists(const fmx::ExprEnv& environment, const ucstring& fileName,
@@ -33,13 +38,25 @@ bool sqlTableExists(const fmx::ExprEnv& environment, const ucstring& fileName,
   const ucstring name = stringTrim(tableName);
   bool exists = false;
   if (!name.empty()) {
-    trace.line(__LINE__, StrCat(u"Checking for Table \"") + name + u'"');
-    ucstringlist names;
-    ucstring error = sqlTableNames(environment, file, &names);
-    if (error.empty())
-      exists = stringlistIterOfString(names, name, false) != names.end();
-    else if (catalogError)
-      *catalogError = std::move(error);
+    if (trace) trace.line(__LINE__, StrCat(u"Checking for Table \"") + name + u'"');
+    // A check this call has made already is answered as it was, and a table list the call has
+    // read through the catalog answers the check in place (the host answered it so, so it is
+    // the host that runs the catalog's SQL); both come from the host's one answer.
+    if (const std::optional<bool> checked = tableCheckKnown(file, name)) {
+      exists = *checked;
+    } else if (const ucstringlist* known = catalogLinesKnown(file, tableNamesStatement())) {
+      exists = stringlistIterOfString(*known, name, false) != known->end();
+      rememberTableCheck(file, name, exists);
+    } else {
+      ucstringlist names;
+      ucstring error = sqlTableNames(environment, file, &names);
+      if (error.empty()) {
+        exists = stringlistIterOfString(names, name, false) != names.end();
+        rememberTableCheck(file, name, exists);
+      } else if (catalogError) {
+        *catalogError = std::move(error);
+      }
+    }
   }
   trace.line(__LINE__, exists ? "Yes" : "No");
   return exists;
@@ -52,9 +69,8 @@ ucstring sqlTableNames(const fmx::ExprEnv& environment, const ucstring& fileName
   if (!tableNames) return trace.done(__LINE__, noListOut());
   tableNames->clear();
   ucstring error;
-  if (envIsFM_8_5_Plus())
-    error = catalogQuery(environment, file, u"SELECT \"TableName\" FROM \"FileMaker_Tables\""_uc,
-                         tableNames);
+  if (hostIsFM_8_5_Plus())
+    error = catalogQuery(environment, file, tableNamesStatement(), tableNames);
   else
     error = catalogEvaluate(environment, u"TableNames(Get(FileName))"_uc, tableNames);
   if (error.empty()) return error;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -589,6 +590,17 @@ void PrintTo(const CurrentRecordCase& c, std::ostream* out) {
        << (c.recordIDEvaluates ? ", Get(RecordID) 1" : ", Get(RecordID) fails");
 }
 
+// Whether an FMRecID text names a record: a whole number of 1 or more.
+bool isRecordIDText(std::u16string_view text) {
+  if (text.empty()) return false;
+  bool nonZero = false;
+  for (const char16_t unit : text) {
+    if (unit < u'0' || unit > u'9') return false;
+    nonZero = nonZero || unit != u'0';
+  }
+  return nonZero;
+}
+
 const char kNoRecordID[] =
     "ERROR: GetFieldValueByID: You must specify the FileMaker Internal Record ID of the record "
     "that contains the field to get ('FMRecID' parameter).";
@@ -656,8 +668,16 @@ TEST_F(RecordFunctionsTest, CurrentRecordResolution) {
       EXPECT_EQ(hostQuery(*solution, u"SELECT \"Name\" FROM \"Contacts\" ORDER BY rowid"),
                 written);
 
+      // The layout's occurrence is asked first, and only when it is needed: for an empty TOName,
+      // or to tell whether an absent FMRecID means the current record.
       const auto calculations = spy->calculations();
-      EXPECT_EQ(calculations.front(), u"Get(LayoutTableName)") << "asked first, whatever TOName is";
+      const bool idGiven = c.recordID && isRecordIDText(c.recordID);
+      if (c.toName.empty() || !idGiven) {
+        ASSERT_FALSE(calculations.empty());
+        EXPECT_EQ(calculations.front(), u"Get(LayoutTableName)");
+      }
+      EXPECT_EQ(countOf(calculations, u"Get(LayoutTableName)"),
+                c.toName.empty() || !idGiven ? 1u : 0u);
       EXPECT_EQ(countOf(calculations, u"Get(RecordID)"), c.asksRecordID ? 1u : 0u);
       // The record check: the callback's own when reading, the update's when writing.
       const std::u16string toName =
@@ -695,8 +715,9 @@ TEST_F(RecordFunctionsTest, CurrentRecordMessagesAndGivenFlags) {
             "record that contains the field to update ('FMRecID' parameter).");
 }
 
-// The host requests of one call, in order: each check of the call is made, and the catalog is
-// read once however many checks ask it (the table list once, a table's fields once).
+// The host requests of one call, in order, statements and calculations: each check of the call
+// is made, and the catalog is read once however many checks ask it (the table list once, a
+// table's fields once). Given a TOName and an FMRecID, nothing of the layout is asked.
 TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
   const std::u16string contactFields =
       u"SELECT \"FieldName\", \"FieldType\", \"FieldClass\" FROM \"FileMaker_Fields\" WHERE "
@@ -706,13 +727,16 @@ TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
     fmx::ExternalFunction callback;
     std::vector<std::u16string> parameters;
     std::string answer;
+    std::size_t requests;
     std::vector<std::u16string> statements;
+    std::vector<std::u16string> calculations = {};
   };
   const Case cases[] = {
       {"GetFieldValueByID",
        &GetFieldValueByIDFunctionCallback,
        {u"Contacts", u"City", u"2"},
        "Chicago",
+       4,
        {kTableCheck, contactFields, u"select rowid from \"Contacts\" where rowid=2",
         u"SELECT \"City\" FROM \"Contacts\" WHERE rowid = 2"}},
       {"GetFieldValueByID, a field that is not there",
@@ -720,23 +744,27 @@ TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
        {u"Contacts", u"Nope", u"2"},
        "ERROR: GetFieldValueByID: A field named \"Nope\" does not exist in the table named "
        "\"Contacts\".",
+       2,
        {kTableCheck, contactFields}},
       {"SetFieldValueByID",
        &SetFieldValueByIDFunctionCallback,
        {u"Contacts", u"City", u"Rome", u"2"},
        "Field updated.",
+       4,
        {kTableCheck, u"SELECT rowid FROM \"Contacts\" WHERE rowid=2", contactFields,
         u"UPDATE \"Contacts\" SET \"City\" = 'Rome' WHERE rowid=2"}},
       {"FindRecords",
        &FindRecordsFunctionCallback,
        {u"Contacts", u"City=Boston", u"Name"},
        "Ann Archer\rdana dale",
+       3,
        {kTableCheck, contactFields,
         u"SELECT \"Name\" FROM \"Contacts\" WHERE upper(\"City\") = 'BOSTON'"}},
       {"GetFieldValueByFind",
        &GetFieldValueByFindFunctionCallback,
        {u"Contacts", u"Name", u"City=Boston"},
        "Ann Archer\rdana dale",
+       3,
        {kTableCheck, contactFields,
         u"SELECT \"Name\" FROM \"Contacts\" WHERE upper(\"City\") = 'BOSTON'"}},
   };
@@ -745,6 +773,9 @@ TEST_F(RecordFunctionsTest, OneCallAsksTheCatalogOnce) {
     spy().forget();
     EXPECT_EQ(call(c.callback, texts(c.parameters)).text(), c.answer);
     EXPECT_EQ(spy().statements(), c.statements);
+    EXPECT_EQ(spy().calculations(), c.calculations);
+    // What the call costs the host: every request that reached it, SQL and calculations.
+    EXPECT_EQ(spy().statements().size() + spy().calculations().size(), c.requests);
   }
   // Each call learns afresh: nothing is kept from the one before.
   spy().forget();

@@ -108,6 +108,14 @@ TEST_F(CatalogMemoTest, AFailedRequestIsAnsweredAsTheHostAnsweredIt) {
   engine().answerStatement(kTables, sqlFailure(8310, "The catalog is busy"));
   const SQLCatalogCallScope scope;
   EXPECT_FALSE(tableExists("Contacts"));
+  // Each later check of the call tells the host's failure as the first one did.
+  for (const char* name : {"Contacts", "Invoices"}) {
+    ucstring catalogError;
+    EXPECT_FALSE(sqlTableExists(env(), u""_uc, u8(name), &catalogError));
+    EXPECT_EQ(utf8(catalogError),
+              "Error Getting Table List: Error Executing SQL; FileMaker Error: The catalog is "
+              "busy");
+  }
   ucstringlist names;
   EXPECT_EQ(utf8(sqlTableNames(env(), u""_uc, &names)),
             "Error Getting Table List: Error Executing SQL; FileMaker Error: The catalog is busy");

@@ -120,8 +120,24 @@ auto iterOfName(List& list, const ucstring& name, unichar delimiter, bool caseSe
 string_CaseInsensitiveCompare_Equal::string_CaseInsensitiveCompare_Equal(const ucstring& reference)
     : _reference(stringUpperCase(reference)) {}
 
+namespace {
+
+// Whether `text` upper-cased as stringUpperCase does it (only a-z fold) is `upperReference`,
+// unit by unit without a copy.
+bool foldsTo(ucstring_view text, const ucstring& upperReference) {
+  if (text.size() != upperReference.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unichar unit = text[i];
+    const unichar upper = unit >= u'a' && unit <= u'z' ? static_cast<unichar>(unit - 32) : unit;
+    if (upper != upperReference[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool string_CaseInsensitiveCompare_Equal::operator()(const ucstring& item) const {
-  return item.size() == _reference.size() && stringUpperCase(item) == _reference;
+  return foldsTo(item, _reference);
 }
 
 string_NameCompare_Equal::string_NameCompare_Equal(const ucstring& reference, unichar delimiter)
@@ -136,7 +152,11 @@ string_CaseInsensitiveNameCompare_Equal::string_CaseInsensitiveNameCompare_Equal
     : _reference(stringUpperCase(reference)), _delimiter(delimiter) {}
 
 bool string_CaseInsensitiveNameCompare_Equal::operator()(const ucstring& item) const {
-  return stringUpperCase(stringName(item, _delimiter)) == _reference;
+  // As stringUpperCase(stringName(item, _delimiter)) == _reference: the trimmed text before
+  // the first delimiter, none without one.
+  const std::size_t at = item.find(_delimiter);
+  if (at == ucstring::npos) return _reference.empty();
+  return foldsTo(stringTrimView(ucstring_view(item).substr(0, at)), _reference);
 }
 
 string_ValueCompare_Equal::string_ValueCompare_Equal(const ucstring& reference, unichar delimiter)
