@@ -3,6 +3,8 @@
 #include "sdk/HostControl.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <new>
@@ -44,7 +46,64 @@ HostState& state() {
 }
 
 std::atomic<bool> gPlansWaiting{false};
-std::atomic<std::uint64_t> gCallCount{0};
+
+// The FM_ calls made, counted by each thread on its own so that a call costs no locked add on
+// a counter every thread shares: a thread's counter is written by that thread alone and read
+// by callCount(), which adds up the counters of the threads alive and what ended ones counted.
+struct CallCounter {
+  std::atomic<std::uint64_t> calls{0};
+};
+struct CallCounters {
+  std::mutex mutex;
+  std::vector<CallCounter*> alive;
+  std::uint64_t ended = 0;  // the calls of threads that have ended
+  std::uint64_t base = 0;   // the total at the last resetHost()
+
+  std::uint64_t total() const {  // under `mutex`
+    std::uint64_t sum = ended;
+    for (const CallCounter* counter : alive) sum += counter->calls.load(std::memory_order_relaxed);
+    return sum;
+  }
+};
+CallCounters& callCounters() {
+  static CallCounters* counters = new CallCounters;  // kept for threads ending after exit
+  return *counters;
+}
+thread_local CallCounter* tCallCounter = nullptr;
+thread_local bool tCallCounterGone = false;
+struct CallCounterOwner {
+  CallCounter counter;
+  CallCounterOwner() {
+    CallCounters& counters = callCounters();
+    std::lock_guard lock(counters.mutex);
+    counters.alive.push_back(&counter);
+  }
+  ~CallCounterOwner() {
+    tCallCounter = nullptr;
+    tCallCounterGone = true;
+    CallCounters& counters = callCounters();
+    std::lock_guard lock(counters.mutex);
+    counters.ended += counter.calls.load(std::memory_order_relaxed);
+    std::erase(counters.alive, &counter);
+  }
+};
+
+void countCall() {
+  CallCounter* counter = tCallCounter;
+  if (!counter && tCallCounterGone) {
+    // A call made while the thread ends, after its counter has gone.
+    CallCounters& counters = callCounters();
+    std::lock_guard lock(counters.mutex);
+    ++counters.ended;
+    return;
+  }
+  if (!counter) {
+    thread_local CallCounterOwner owner;
+    counter = tCallCounter = &owner.counter;
+  }
+  // Only this thread writes its counter: a plain increment, seen whole by the reader.
+  counter->calls.store(counter->calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 std::string quadText(const fmx::QuadChar& code) {
   const auto& chars = impl(code).chars;
@@ -191,7 +250,7 @@ void fillRowVect(RowVectImpl& rows, const std::vector<std::vector<HostValue>>& v
 }
 
 bool plannedFailure(const char* callName, fmx::int32* code) {
-  gCallCount.fetch_add(1, std::memory_order_relaxed);
+  countCall();
   if (!gPlansWaiting.load(std::memory_order_acquire)) return false;
   HostState& s = state();
   std::lock_guard lock(s.mutex);
@@ -299,7 +358,9 @@ void resetHost() {
     std::lock_guard lock(s.mutex);
     s.plans.clear();
     gPlansWaiting.store(false, std::memory_order_release);
-    gCallCount.store(0, std::memory_order_relaxed);
+    CallCounters& counters = callCounters();
+    std::lock_guard countersLock(counters.mutex);
+    counters.base = counters.total();
     s.functions.clear();
     s.registrationLog.clear();
     s.refusals.clear();
@@ -394,7 +455,11 @@ void clearFailures() {
   gPlansWaiting.store(false, std::memory_order_release);
 }
 
-std::uint64_t callCount() { return gCallCount.load(std::memory_order_relaxed); }
+std::uint64_t callCount() {
+  CallCounters& counters = callCounters();
+  std::lock_guard lock(counters.mutex);
+  return counters.total() - counters.base;
+}
 
 std::vector<RegisteredFunction> registeredFunctions() {
   HostState& s = state();
