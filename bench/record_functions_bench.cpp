@@ -102,6 +102,24 @@ class StartedPlugin {
 
   void savePreferences() { savePreferencesNow(*environment_); }
 
+  // Copies what the solution file's write-ahead log holds back into the file and empties the
+  // log, as SQLite does by itself once the log passes its size: done here, outside the time
+  // measured, so that the copy does not fall into one side's time by chance. The copy costs
+  // the same for both sides, which change the same pages.
+  void checkpoint() {
+    sqlite3* db = nullptr;
+    const std::string path = (plugin_.home() / "Bench.db").string();
+    int logFrames = -1;
+    // The connection opens the log at its first read.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, nullptr) !=
+            SQLITE_OK ||
+        logFrames != 0)
+      fail("checkpoint");
+    sqlite3_close_v2(db);
+  }
+
   ~StartedPlugin() {
     plugin_.shutdown();
     ryxhost::setHostEngine(nullptr);
@@ -279,7 +297,8 @@ void BM_AddRecordFileVersusMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_AddRecordFileVersusMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Fills "Doomed" with its 24,576 rows of kind 'x' again, outside the time measured; with
+// Fills "Doomed" with its 24,576 rows of kind 'x' again, and checkpoints the file, outside the
+// time measured; with
 // `scattered` each of them follows a row of kind 'y', so that the ids of the rows to remove
 // leave gaps.
 void refillDoomed(benchmark::State& state, bool scattered) {
@@ -293,6 +312,7 @@ void refillDoomed(benchmark::State& state, bool scattered) {
     status = file.executeSQLText(R"(UPDATE "Doomed" SET "Kind" = 'y' WHERE MOD(ROWID, 2) = 1)", {},
                                  ",", "\r", &ignored);
   if (!status.ok()) fail("refill: " + status.message);
+  StartedPlugin::get().checkpoint();
   state.ResumeTiming();
 }
 

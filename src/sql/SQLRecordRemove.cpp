@@ -59,21 +59,21 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
       sqlBuildSelectStatment(environment, file, table, findCriteria, &find, &rowid, fieldTypes,
                              nullptr, true, skipFieldChecks, false, caseSensitive, nullptr);
   if (!error.empty()) return error;
-  ucstringlist found;
-  error = runForRows(environment, file, find, &found);
+  FoundRows found;
+  error = runForFoundRows(environment, file, find, &found);
   if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
   // No record id found, no statement: a DELETE without its WHERE would remove every record.
-  const ucstring* first = firstFoundRow(found);
+  const ucstring_view* first = firstFoundRow(found.rows());
   if (!first) return ucStrCat() + kNothingFound;
-  error = checkFoundRows(found, !removeAllMatches);
+  error = checkFoundRows(found.rows(), !removeAllMatches);
   if (!error.empty()) return error;
 
   if (!removeAllMatches)
     return sqlRemoveRecordByID(environment, file, table,
-                               static_cast<unsigned>(stringToInteger(*first, 10)), true, true,
-                               skipConfirmRemoval);
+                               static_cast<unsigned>(stringToInteger(ucstring(*first), 10)), true,
+                               true, skipConfirmRemoval);
 
-  const std::vector<RecordCondition> batches = RecordCondition::ofFoundRows(found);
+  const std::vector<RecordCondition> batches = RecordCondition::ofFoundRows(found.rows());
   if (batches.empty()) return ucStrCat() + kNothingFound;
   ucstring answer;
   // The first statement the host refuses ends the removal: the ones after it are not sent.
@@ -91,9 +91,11 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
     left.insert(left.end(), rows.begin(), rows.end());
   }
   if (left.empty()) return ucstring();
-  for (const ucstring& row : found)
-    if (!row.empty() && stringlistIterOfString(left, row, false) != left.end())
-      return notRemoved(row);
+  for (const ucstring_view row : found.rows()) {
+    if (row.empty()) continue;
+    const ucstring record(row);
+    if (stringlistIterOfString(left, record, false) != left.end()) return notRemoved(record);
+  }
   return ucstring();
 }
 

@@ -63,19 +63,19 @@ ucstring updateByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
       sqlBuildSelectStatment(environment, file, table, findCriteria, &find, &rowid, givenTypes,
                              nullptr, true, skipFieldChecks, false, caseSensitive, nullptr);
   if (!error.empty()) return error;
-  ucstringlist found;
-  error = runForRows(environment, file, find, &found);
+  FoundRows found;
+  error = runForFoundRows(environment, file, find, &found);
   if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
   // No record id found, no statement: an UPDATE without its WHERE would change every record.
-  const ucstring* first = firstFoundRow(found);
+  const ucstring_view* first = firstFoundRow(found.rows());
   if (!first) return ucStrCat() + kNothingFound;
-  error = checkFoundRows(found, !updateAllMatches);
+  error = checkFoundRows(found.rows(), !updateAllMatches);
   if (!error.empty()) return error;
 
   if (!updateAllMatches)
     return sqlUpdateRecordByID(environment, file, table,
-                               static_cast<unsigned>(stringToInteger(*first, 10)), fieldValues,
-                               true, true, skipFieldChecks, false);
+                               static_cast<unsigned>(stringToInteger(ucstring(*first), 10)),
+                               fieldValues, true, true, skipFieldChecks, false);
 
   ucstringlist fieldTypes;
   error = fieldTypesFor(environment, file, table, givenTypes, &fieldTypes);
@@ -83,7 +83,7 @@ ucstring updateByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   ucstring assignments;
   error = assignmentList(fieldValues, fieldTypes, tableName, skipFieldChecks, &assignments);
   if (!error.empty()) return error;
-  const std::vector<RecordCondition> batches = RecordCondition::ofFoundRows(found);
+  const std::vector<RecordCondition> batches = RecordCondition::ofFoundRows(found.rows());
   if (batches.empty()) return ucStrCat() + kNothingFound;
   // The first statement the host refuses ends the update: the ones after it are not sent.
   for (const RecordCondition& where : batches) {

@@ -15,7 +15,7 @@
 namespace {
 
 // The value of `text` when it is decimal digits only (at least one) and at most `limit`.
-std::optional<std::uint64_t> decimalValue(const ucstring& text, std::uint64_t limit) {
+std::optional<std::uint64_t> decimalValue(ucstring_view text, std::uint64_t limit) {
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (unichar unit : text) {
@@ -40,7 +40,27 @@ RecordCondition RecordCondition::ofRecordID(std::uint32_t recordID) {
   return RecordCondition(rowidEquals(ucStrCat() + stringFromInteger(long{recordID}).c_str()));
 }
 
-std::vector<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& rows,
+void FoundRows::assign(ucstring text) {
+  text_ = std::move(text);
+  rows_.clear();
+  if (text_.empty()) return;
+  const unichar* const units = text_.data();
+  const std::size_t size = text_.size();
+  std::size_t endings = 0;
+  for (std::size_t k = 0; k < size; ++k) endings += units[k] == u'\r' || units[k] == u'\n';
+  rows_.reserve(endings + 1);
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = start;
+    while (end < size && units[end] != u'\r' && units[end] != u'\n') ++end;
+    rows_.emplace_back(units + start, end - start);
+    if (end == size) return;
+    start = end + 1;
+    if (units[end] == u'\r' && start < size && units[start] == u'\n') ++start;
+  }
+}
+
+std::vector<RecordCondition> RecordCondition::ofFoundRows(const std::vector<ucstring_view>& rows,
                                                           std::size_t perCondition) {
   if (perCondition == 0) perCondition = 1;
   static constexpr std::u16string_view kFirst = u"rowid=";
@@ -48,7 +68,7 @@ std::vector<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& ro
   std::vector<RecordCondition> conditions;
   ucstring condition;
   std::size_t inCondition = 0;
-  for (const ucstring& row : rows) {
+  for (const ucstring_view row : rows) {
     if (row.empty()) continue;
     // Row texts go into the statement as the host returned them, so only digits may pass.
     if (!isRecordIDText(row)) return {};
@@ -69,6 +89,19 @@ std::vector<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& ro
   return conditions;
 }
 
+namespace {
+
+std::vector<ucstring_view> viewsOf(const ucstringlist& rows) {
+  return std::vector<ucstring_view>(rows.begin(), rows.end());
+}
+
+}  // namespace
+
+std::vector<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& rows,
+                                                          std::size_t perCondition) {
+  return ofFoundRows(viewsOf(rows), perCondition);
+}
+
 ucstring quotedName(const ucstring& name) {
   return StrCat(u"\"") + sqlEscapeIdentifier(name) + u'"';
 }
@@ -87,18 +120,28 @@ ucstring deleteStatement(const ucstring& tableName, const RecordCondition& where
   return StrCat(u"DELETE FROM ") + quotedName(tableName) + u" WHERE " + where.text();
 }
 
-bool isRecordIDText(const ucstring& text) {
+bool isRecordIDText(ucstring_view text) {
   return decimalValue(text, std::numeric_limits<std::uint32_t>::max()).has_value();
 }
 
-ucstring checkFoundRows(const ucstringlist& rows, bool firstOnly) {
-  for (const ucstring& row : rows) {
+ucstring checkFoundRows(const std::vector<ucstring_view>& rows, bool firstOnly) {
+  for (const ucstring_view row : rows) {
     if (row.empty()) continue;
     if (!isRecordIDText(row))
-      return StrCat(u"Error Finding Records: Invalid Record ID: \"") + row + u"\".";
+      return StrCat(u"Error Finding Records: Invalid Record ID: \"") + ucstring(row) + u"\".";
     if (firstOnly) break;
   }
   return ucstring();
+}
+
+ucstring checkFoundRows(const ucstringlist& rows, bool firstOnly) {
+  return checkFoundRows(viewsOf(rows), firstOnly);
+}
+
+const ucstring_view* firstFoundRow(const std::vector<ucstring_view>& rows) {
+  for (const ucstring_view& row : rows)
+    if (!row.empty()) return &row;
+  return nullptr;
 }
 
 const ucstring* firstFoundRow(const ucstringlist& rows) {
@@ -161,6 +204,14 @@ ucstring runForRows(const fmx::ExprEnv& environment, const ucstring& fileName,
   fmx::DataVectAutoPtr noParameters;
   return sqlExecuteSQL(environment, fileName, statement, *noParameters, rows, u',', u'\r', true,
                        false, nullptr, nullptr);
+}
+
+ucstring runForFoundRows(const fmx::ExprEnv& environment, const ucstring& fileName,
+                         const ucstring& statement, FoundRows* rows) {
+  ucstring text;
+  ucstring error = runForText(environment, fileName, statement, false, &text);
+  rows->assign(error.empty() ? std::move(text) : ucstring());
+  return error;
 }
 
 bool answerNamesRecord(const ucstring& answer, std::uint32_t recordID) {

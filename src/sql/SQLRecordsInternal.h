@@ -22,6 +22,25 @@ namespace SQLRecordsInternal {
 // that limit with the levels the rest of a statement takes.
 inline constexpr std::size_t kRecordsPerStatement = 900;
 
+// The rows of a find as the host answered them: the lines of its answer text, split as the list
+// executor splits them (a CR, an LF or a CR LF ends a line; empty lines are kept; an empty
+// answer has no row), each seen in place in the text the rows keep.
+class FoundRows {
+ public:
+  FoundRows() = default;
+  // Not copied or moved: the rows see into this object's own text.
+  FoundRows(const FoundRows&) = delete;
+  FoundRows& operator=(const FoundRows&) = delete;
+
+  // Takes `text` as the answer, its lines as the rows.
+  void assign(ucstring text);
+  const std::vector<ucstring_view>& rows() const { return rows_; }
+
+ private:
+  ucstring text_;
+  std::vector<ucstring_view> rows_;
+};
+
 // The records a statement is about, as its WHERE condition: "rowid=12", or "rowid=12 or
 // rowid=40". There is no empty one, so every statement composed from one has its WHERE.
 class RecordCondition {
@@ -29,6 +48,8 @@ class RecordCondition {
   static RecordCondition ofRecordID(std::uint32_t recordID);
   // The non-empty rows of a find, in order, `perCondition` (at least 1) to a condition; none
   // at all when no row is left or a row is not a record id (isRecordIDText).
+  static std::vector<RecordCondition> ofFoundRows(const std::vector<ucstring_view>& rows,
+                                                  std::size_t perCondition = kRecordsPerStatement);
   static std::vector<RecordCondition> ofFoundRows(const ucstringlist& rows,
                                                   std::size_t perCondition = kRecordsPerStatement);
 
@@ -49,11 +70,13 @@ ucstring deleteStatement(const ucstring& tableName, const RecordCondition& where
 ucstring quotedName(const ucstring& name);
 
 // Decimal digits only, of a value that fits a record id (at most 4294967295).
-bool isRecordIDText(const ucstring& text);
+bool isRecordIDText(ucstring_view text);
 // The found rows' check: each non-empty row (or, with `firstOnly`, the first) is a record id,
 // else `Error Finding Records: Invalid Record ID: "row".`. Empty when they are.
+ucstring checkFoundRows(const std::vector<ucstring_view>& rows, bool firstOnly);
 ucstring checkFoundRows(const ucstringlist& rows, bool firstOnly);
 // The first non-empty row; null when there is none.
+const ucstring_view* firstFoundRow(const std::vector<ucstring_view>& rows);
 const ucstring* firstFoundRow(const ucstringlist& rows);
 
 ucstring tableMissing(const ucstring& tableName);
@@ -82,6 +105,9 @@ ucstring runForText(const fmx::ExprEnv& environment, const ucstring& fileName,
                     const ucstring& statement, bool forceQueue, ucstring* text);
 ucstring runForRows(const fmx::ExprEnv& environment, const ucstring& fileName,
                     const ucstring& statement, ucstringlist* rows);
+// The find of a record operation: the list shape's request, its rows seen in its answer.
+ucstring runForFoundRows(const fmx::ExprEnv& environment, const ucstring& fileName,
+                         const ucstring& statement, FoundRows* rows);
 
 // Whether the record check's answer names the record: the answer read as a decimal number is
 // the id (an empty answer reads 0, which no record has).

@@ -664,6 +664,27 @@ std::vector<std::vector<std::string>> foundRowsNumbered(int from, int to) {
   return rows;
 }
 
+// A find's answer is seen as rows line by line, as the list executor splits it, whether the
+// answer's text is short enough to live inside its string or not.
+TEST(SQLRecordsGuardTest, FoundRowsAreTheLinesOfTheAnswer) {
+  std::string many;
+  for (int id = 1; id <= 40; ++id) many += (many.empty() ? "" : "\r") + std::to_string(id);
+  for (const std::string& answer :
+       {std::string(), std::string("7"), std::string("7\r9"), std::string("7\n9"),
+        std::string("7\r\n9"), std::string("7\r\r9"), std::string("7\r"), std::string("\r\n"),
+        std::string("7\n\r9"), many}) {
+    SCOPED_TRACE(answer);
+    const ucstring text = ucstring(answer.begin(), answer.end());
+    ucstringlist expected;
+    if (!text.empty())
+      stringlistSplitStringByLines(&expected, text, StringLineEndingTypeNone,
+                                   StringListTrimLineTypeNone);
+    SQLRecordsInternal::FoundRows found;
+    found.assign(text);
+    EXPECT_EQ(std::vector<ucstring>(found.rows().begin(), found.rows().end()), expected);
+  }
+}
+
 TEST(SQLRecordsGuardTest, FoundRowsAreSplitIntoConditionsOfAFewHundredRecords) {
   using SQLRecordsInternal::RecordCondition;
   constexpr int kFull = static_cast<int>(SQLRecordsInternal::kRecordsPerStatement);
