@@ -66,18 +66,27 @@ ucstring functionBegin(PluginVariables** session, const fmx::ExprEnv& environmen
   return ucstring();
 }
 
+namespace {
+
+// Sets `text` as the text result, in the first parameter's locale (handed on as the host keeps
+// it, without a copy) or, without parameters, the system's.
+void setTextResult(const fmx::Text& text, fmx::Data& result, const fmx::DataVect& hostParameters) {
+  if (hostParameters.Size() > 0) {
+    result.SetAsText(text, hostParameters.At(0).GetLocale(), fmx::Data::kText);
+  } else {
+    fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
+    result.SetAsText(text, *locale, fmx::Data::kText);
+  }
+}
+
+}  // namespace
+
 void functionEndText(const ucstring& text, fmx::Data& result,
                      const fmx::DataVect& hostParameters) {
   if (text.empty()) return;
   fmx::TextAutoPtr hostText;
   ucstringToFMXText(text, hostText);
-  // The first parameter's locale is handed on as the host keeps it: no copy of it is made.
-  if (hostParameters.Size() > 0) {
-    result.SetAsText(*hostText, hostParameters.At(0).GetLocale(), fmx::Data::kText);
-  } else {
-    fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
-    result.SetAsText(*hostText, *locale, fmx::Data::kText);
-  }
+  setTextResult(*hostText, result, hostParameters);
 }
 
 void functionEnd(const RyxVariable& answer, fmx::Data& result,
@@ -86,12 +95,7 @@ void functionEnd(const RyxVariable& answer, fmx::Data& result,
   const auto setText = [&](const ucstring& value) {
     fmx::TextAutoPtr text;
     ucstringToFMXText(value, text);
-    if (hostParameters.Size() > 0) {
-      result.SetAsText(*text, hostParameters.At(0).GetLocale(), fmx::Data::kText);
-    } else {
-      fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
-      result.SetAsText(*text, *locale, fmx::Data::kText);
-    }
+    setTextResult(*text, result, hostParameters);
   };
   const auto setNumber = [&](const auto& assign) {
     fmx::FixPtAutoPtr number(0, 16);
@@ -134,12 +138,7 @@ void functionEnd(const RyxVariable& answer, fmx::Data& result,
     case RyxVariableTypeList: {
       fmx::TextAutoPtr text;
       ucstringlistToFMXText(answer.listValue(), text);
-      if (hostParameters.Size() > 0) {
-        result.SetAsText(*text, hostParameters.At(0).GetLocale(), fmx::Data::kText);
-      } else {
-        fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
-        result.SetAsText(*text, *locale, fmx::Data::kText);
-      }
+      setTextResult(*text, result, hostParameters);
       break;
     }
     case RyxVariableTypeDate: {

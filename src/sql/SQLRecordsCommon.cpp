@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/text/StringConcatenator.h"
+#include "core/text/StringList.h"
 #include "core/text/StringUtilities.h"
 #include "sql/HostSDK.h"
 #include "sql/SQLCatalog.h"
@@ -43,21 +44,8 @@ RecordCondition RecordCondition::ofRecordID(std::uint32_t recordID) {
 void FoundRows::assign(ucstring text) {
   text_ = std::move(text);
   rows_.clear();
-  if (text_.empty()) return;
-  const unichar* const units = text_.data();
-  const std::size_t size = text_.size();
-  std::size_t endings = 0;
-  for (std::size_t k = 0; k < size; ++k) endings += units[k] == u'\r' || units[k] == u'\n';
-  rows_.reserve(endings + 1);
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = start;
-    while (end < size && units[end] != u'\r' && units[end] != u'\n') ++end;
-    rows_.emplace_back(units + start, end - start);
-    if (end == size) return;
-    start = end + 1;
-    if (units[end] == u'\r' && start < size && units[start] == u'\n') ++start;
-  }
+  // An empty answer has no row, as the list executor splits nothing then.
+  if (!text_.empty()) stringlistLineViews(&rows_, text_);
 }
 
 std::vector<RecordCondition> RecordCondition::ofFoundRows(const std::vector<ucstring_view>& rows,

@@ -203,7 +203,9 @@ TEST_F(ProcessUIRunTest, AFailedScriptIsNotedForTheHostProgram) {
   // What was noted since the last call.
   const auto noted = [fd] {
     std::string text(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
-    if (!text.empty()) EXPECT_EQ(pread(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    if (!text.empty()) {
+      EXPECT_EQ(pread(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    }
     EXPECT_EQ(ftruncate(fd, 0), 0);
     lseek(fd, 0, SEEK_SET);
     return text;

@@ -392,7 +392,9 @@ TEST_F(DebugLogTest, WhereTheFileSystemRefusesHardLinksTheFileIsMadeInPlace) {
     // A file that another process made is left as it is.
     makeFile(theirs, "their lines\r");
     const OSErr made = createItemWithContent(theirs.c_str(), "mine\r");
-    if (c.kept) EXPECT_EQ(made, dupFNErr);
+    if (c.kept) {
+      EXPECT_EQ(made, dupFNErr);
+    }
     EXPECT_NE(made, noErr);
     EXPECT_EQ(contentOf(theirs), "their lines\r");
     fs::remove(host(theirs));

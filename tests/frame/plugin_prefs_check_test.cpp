@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,14 @@ class PrefsCheckTest : public FrameMachine, public ::testing::WithParamInterface
     setFolderWatchUnavailableForTesting(false);
     FrameMachine::TearDown();
   }
+
+  // Another process writes a newer file (dated `m` + 50), removes it and writes it again (dated
+  // `m` + 80), a step at a time; after each, `call` is made at once, just before the interval
+  // since the last question to the kernel has passed, and just after. `prefs` must see each
+  // change by the first call where every look goes to the disk, or, where the folders are
+  // watched, by the first call once the interval has passed, and not before.
+  void expectAnotherProcessesChangesSeen(const PluginPrefsEx& prefs, long long m,
+                                         const std::function<void()>& call);
 
   // Enough looks that the folders are watched on the road that has watches.
   static void settle(PluginPrefs& prefs) {
@@ -230,19 +239,9 @@ bool anotherProcessRuns(const std::vector<std::string>& command) {
   return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A file another process writes or removes is seen by the next call where every look goes to
-// the disk; where the folders are watched, by the first call once the interval since the last
-// question to the kernel has passed, and not before.
-TEST_P(PrefsCheckTest, AFileAnotherProcessWritesIsSeenWithinTheInterval) {
+void PrefsCheckTest::expectAnotherProcessesChangesSeen(const PluginPrefsEx& prefs, long long m,
+                                                       const std::function<void()>& call) {
   const bool watched = GetParam() == Road::Watched;
-  const long long m = kMachineNow - 1000;
-  write(kPrefsFile, kMark + "a=1", m);
-  PluginPrefsEx prefs;
-  ASSERT_TRUE(prefs.load(true));
-  settle(prefs);
-  gWatchClockSteps = false;
-  prefs.load(false);  // the kernel was asked just now
-
   struct Step {
     const char* what;
     std::string content;  // empty: the file is removed
@@ -264,14 +263,26 @@ TEST_P(PrefsCheckTest, AFileAnotherProcessWritesIsSeenWithinTheInterval) {
       ASSERT_TRUE(anotherProcessRuns({"sh", "-c", "printf '%s' \"$1\" > \"$2\" && touch -d \"@$3\" \"$2\"",
                                       "sh", kMark + step.content, file,
                                       std::to_string(step.fileDate)}));
-    prefs.load(false);
+    call();
     gWatchNow += kFolderWatchAskInterval - 1;
-    prefs.load(false);
+    call();
     EXPECT_EQ(describe(prefs.systemPrefs()), watched ? before : step.expected);
     gWatchNow += 1;
-    prefs.load(false);
+    call();
     EXPECT_EQ(describe(prefs.systemPrefs()), step.expected);
   }
+}
+
+// Through the preferences' own check, as every call makes it.
+TEST_P(PrefsCheckTest, AFileAnotherProcessWritesIsSeenWithinTheInterval) {
+  const long long m = kMachineNow - 1000;
+  write(kPrefsFile, kMark + "a=1", m);
+  PluginPrefsEx prefs;
+  ASSERT_TRUE(prefs.load(true));
+  settle(prefs);
+  gWatchClockSteps = false;
+  prefs.load(false);  // the kernel was asked just now
+  expectAnotherProcessesChangesSeen(prefs, m, [&prefs] { prefs.load(false); });
 }
 
 // The configuration store a function call's prologue finds, pointing to `prefs`, for as long
@@ -319,37 +330,7 @@ TEST_P(PrefsCheckTest, AFileAnotherProcessWritesIsSeenByTheNextFunctionCall) {
   };
   gWatchClockSteps = false;
   ASSERT_EQ(call(), "");  // the kernel was asked just now
-
-  struct Step {
-    const char* what;
-    std::string content;  // empty: the file is removed
-    long long fileDate;
-    std::string expected;
-  };
-  const Step steps[] = {
-      {"a newer file", "a=2", m + 50, "a=int:2"},
-      {"removed", "", 0, ""},
-      {"written again", "a=3", m + 80, "a=int:3"},
-  };
-  const bool watched = GetParam() == Road::Watched;
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    const std::string before = describe(prefs.systemPrefs());
-    const std::string file = host(kPrefsFile);
-    if (step.content.empty())
-      ASSERT_TRUE(anotherProcessRuns({"rm", file}));
-    else
-      ASSERT_TRUE(anotherProcessRuns({"sh", "-c", "printf '%s' \"$1\" > \"$2\" && touch -d \"@$3\" \"$2\"",
-                                      "sh", kMark + step.content, file,
-                                      std::to_string(step.fileDate)}));
-    EXPECT_EQ(call(), "");
-    gWatchNow += kFolderWatchAskInterval - 1;
-    EXPECT_EQ(call(), "");
-    EXPECT_EQ(describe(prefs.systemPrefs()), watched ? before : step.expected);
-    gWatchNow += 1;
-    EXPECT_EQ(call(), "");
-    EXPECT_EQ(describe(prefs.systemPrefs()), step.expected);
-  }
+  expectAnotherProcessesChangesSeen(prefs, m, [&call] { EXPECT_EQ(call(), ""); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PrefsCheckTest, ::testing::Values(Road::Watched, Road::Plain),

@@ -57,30 +57,42 @@ void splitEscaped(std::vector<S>* list, const S& text, typename S::value_type de
   if (!token.empty()) list->push_back(trimPiece(token, trim));
 }
 
-// Appends the lines of `text` ended by CR, LF or CR LF; empty lines kept, a trailing ending
-// gives an empty last line. Each line is made once, in place, in one pass: a query's result of
-// many thousand rows is split here.
-void appendLinesAnyEnding(ucstringlist* lines, const ucstring& text, StringListTrimLineType trim) {
+// Calls `onLine` with each line of `text` ended by CR, LF or CR LF, seen in place; empty lines
+// kept, a trailing ending gives an empty last line. One pass: a query's result of many
+// thousand rows is split here.
+template <class OnLine>
+void forEachLineAnyEnding(ucstring_view text, OnLine&& onLine) {
   const unichar* const units = text.data();
   const std::size_t size = text.size();
-  // Room for every line at once: a CR or LF ends one, a CR LF counts twice, which only asks
-  // for a little more than is used.
-  std::size_t endings = 0;
-  for (std::size_t k = 0; k < size; ++k) endings += units[k] == '\r' || units[k] == '\n';
-  lines->reserve(lines->size() + endings + 1);
   std::size_t start = 0;
   for (;;) {
     std::size_t end = start;
     // Both line ends lie below 14, so most units are passed over with one comparison.
     while (end < size && (units[end] > '\r' || (units[end] != '\r' && units[end] != '\n'))) ++end;
-    if (trim == StringListTrimLineTypeNone)
-      lines->emplace_back(units + start, end - start);
-    else
-      lines->push_back(trimPiece(text.substr(start, end - start), trim));
+    onLine(ucstring_view(units + start, end - start));
     if (end == size) return;
     start = end + 1;
     if (units[end] == '\r' && start < size && units[start] == '\n') ++start;
   }
+}
+
+// At least as many as the lines of `text`, so that room for them all is made at once: a CR or
+// LF ends one, a CR LF counts twice, which only asks for a little more than is used.
+std::size_t mostLinesAnyEnding(ucstring_view text) {
+  std::size_t endings = 0;
+  for (const unichar unit : text) endings += unit == '\r' || unit == '\n';
+  return endings + 1;
+}
+
+// Appends the lines of `text` ended by CR, LF or CR LF, each made once, in place.
+void appendLinesAnyEnding(ucstringlist* lines, const ucstring& text, StringListTrimLineType trim) {
+  lines->reserve(lines->size() + mostLinesAnyEnding(text));
+  forEachLineAnyEnding(text, [&](ucstring_view line) {
+    if (trim == StringListTrimLineTypeNone)
+      lines->emplace_back(line);
+    else
+      lines->push_back(trimPiece(ucstring(line), trim));
+  });
 }
 
 template <class S>
@@ -253,6 +265,12 @@ void stringlistSplitStringByLines(ucstringlist* list, const ucstring& text,
       break;
     default: break;
   }
+}
+
+void stringlistLineViews(std::vector<ucstring_view>* lines, ucstring_view text) {
+  if (!lines) return;
+  lines->reserve(lines->size() + mostLinesAnyEnding(text));
+  forEachLineAnyEnding(text, [lines](ucstring_view line) { lines->push_back(line); });
 }
 
 // ---- Joining ----

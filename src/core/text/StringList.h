@@ -127,6 +127,10 @@ void stringlistSplitStringByLines(ucstringlist* list, const ucstring& text,
                                   StringLineEndingType lineEnding,
                                   StringListTrimLineType trim = StringListTrimLineTypeNone);
 
+// Appends the lines of `text` as stringlistSplitStringByLines with None does, each seen in place
+// in `text`, which must outlive them.
+void stringlistLineViews(std::vector<ucstring_view>* lines, ucstring_view text);
+
 // ---- Joining ----
 
 // The items with `separator` between them (none before the first or after the last); empty
