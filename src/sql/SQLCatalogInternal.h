@@ -108,6 +108,11 @@ struct CatalogMemo {
 // scope is open.
 CatalogMemo* openCatalogMemo();
 
+// Appends the system's words for a catalog field's type and class, both normalized: "Text",
+// "Global Number", "Calculation (Date)", "Summary"…, the text a field type list gives after
+// the field's name and "=".
+void appendCatalogTypeText(ucstring* text, const ucstring& type, const ucstring& fieldClass);
+
 // The fields of a table occurrence (file and table names trimmed) as the open call scope knows
 // them, read with sqlFieldTypes' catalog statement on the first question (its lines traced to
 // `trace`); null without an open scope, or below extension API 52, where there is no catalog.

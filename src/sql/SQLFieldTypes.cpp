@@ -28,30 +28,6 @@ ucstring tableMissing(const ucstring& tableName) {
   return StrCat(u"A Table named \"") + tableName + u"\" does not exist.";
 }
 
-// Appends the text of a catalog row's type and class, both normalized.
-void appendCatalogTypeText(ucstring* text, const ucstring& type, const ucstring& fieldClass) {
-  const bool calculated = fieldClass == u"CALCULATED"_ucv;
-  if (contains(type, u"GLOBAL")) text->append(u"Global "_ucv);
-  if (calculated) text->append(u"Calculation ("_ucv);
-  if (fieldClass == u"SUMMARY"_ucv)
-    text->append(u"Summary"_ucv);
-  else if (contains(type, u"VARCHAR"))
-    text->append(u"Text"_ucv);
-  else if (contains(type, u"DECIMAL"))
-    text->append(u"Number"_ucv);
-  else if (contains(type, u"DATE"))
-    text->append(u"Date"_ucv);
-  else if (contains(type, u"TIMESTAMP"))
-    text->append(u"Timestamp"_ucv);
-  else if (contains(type, u"TIME"))
-    text->append(u"Time"_ucv);
-  else if (contains(type, u"BINARY"))
-    text->append(u"Container"_ucv);
-  else
-    text->append(u"Unknown"_ucv);
-  if (calculated) text->push_back(u')');
-}
-
 // The second word of a normalized answer with every letter after its first in lower case.
 ucstring calculationResultWord(const ucstring& answer) {
   const std::size_t blank = answer.find(u' ');
@@ -176,6 +152,29 @@ constexpr char16_t kFieldTypeListFailure[] = u"Error Getting Field Type List: ";
 }  // namespace
 
 namespace SQLCatalogInternal {
+
+void appendCatalogTypeText(ucstring* text, const ucstring& type, const ucstring& fieldClass) {
+  const bool calculated = fieldClass == u"CALCULATED"_ucv;
+  if (contains(type, u"GLOBAL")) text->append(u"Global "_ucv);
+  if (calculated) text->append(u"Calculation ("_ucv);
+  if (fieldClass == u"SUMMARY"_ucv)
+    text->append(u"Summary"_ucv);
+  else if (contains(type, u"VARCHAR"))
+    text->append(u"Text"_ucv);
+  else if (contains(type, u"DECIMAL"))
+    text->append(u"Number"_ucv);
+  else if (contains(type, u"DATE"))
+    text->append(u"Date"_ucv);
+  else if (contains(type, u"TIMESTAMP"))
+    text->append(u"Timestamp"_ucv);
+  else if (contains(type, u"TIME"))
+    text->append(u"Time"_ucv);
+  else if (contains(type, u"BINARY"))
+    text->append(u"Container"_ucv);
+  else
+    text->append(u"Unknown"_ucv);
+  if (calculated) text->push_back(u')');
+}
 
 const CatalogFields* catalogFieldsKnown(const ucstring& file, const ucstring& table) {
   CatalogMemo* memo = openCatalogMemo();

@@ -1,5 +1,6 @@
 #include "sql/SQLFind.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -75,17 +76,54 @@ bool contains(const ucstring& text, const char16_t* word) {
   return text.find(ucStrCat() + word) != ucstring::npos;
 }
 
-TypeClass typeClass(const ucstringlist& fieldTypes, const ucstring& fieldName) {
-  const ucstring type = stringUpperCase(stringlistValueForName(fieldTypes, fieldName, '=', false));
+// The table's type list as the field checks and the criteria's types read it, with the record
+// id passing as a field of its own after the table's fields: the list sqlFieldTypes gives (or
+// the caller's), or the fields the call's catalog read holds, which are the same lines before
+// they are written out.
+class FieldTypes {
+ public:
+  explicit FieldTypes(const ucstringlist* lines) : lines_(lines) {}
+  explicit FieldTypes(const std::vector<SQLCatalogInternal::CatalogField>* fields)
+      : fields_(fields) {}
+
+  // The value of the first line named `name` (letters a-z in either case), or empty when none
+  // is: the text after the line's first "=".
+  std::optional<ucstring> typeOf(const ucstring& name) const {
+    const string_CaseInsensitiveNameCompare_Equal named(name, u'=');
+    if (lines_) {
+      const auto line = std::find_if(lines_->begin(), lines_->end(), named);
+      if (line != lines_->end()) return stringValue(*line, u'=');
+    } else {
+      for (const SQLCatalogInternal::CatalogField& field : *fields_) {
+        // The field's line is its name, "=" and its type; a name holding "=" ends the line's
+        // name there and leads the value.
+        const ucstring_view fieldName(field.name);
+        const std::size_t cut = fieldName.find(u'=');
+        if (!named.nameMatches(fieldName.substr(0, cut))) continue;
+        ucstring value;
+        if (cut != ucstring_view::npos) value.append(fieldName.substr(cut + 1)).push_back(u'=');
+        SQLCatalogInternal::appendCatalogTypeText(&value, field.type, field.fieldClass);
+        return value;
+      }
+    }
+    if (named.nameMatches(u"rowid"_ucv)) return u"rowid"_uc;
+    return std::nullopt;
+  }
+
+  bool has(const ucstring& name) const { return typeOf(name).has_value(); }
+
+ private:
+  const ucstringlist* lines_ = nullptr;
+  const std::vector<SQLCatalogInternal::CatalogField>* fields_ = nullptr;
+};
+
+TypeClass typeClass(const FieldTypes& fieldTypes, const ucstring& fieldName) {
+  const ucstring type = stringUpperCase(fieldTypes.typeOf(fieldName).value_or(ucstring()));
   if (contains(type, u"NUMBER")) return TypeClass::Number;
   if (contains(type, u"DATE")) return TypeClass::Date;
   if (contains(type, u"TIMESTAMP")) return TypeClass::Timestamp;
   if (contains(type, u"TIME")) return TypeClass::Time;
   return TypeClass::Text;
-}
-
-bool isField(const ucstringlist& fieldTypes, const ucstring& name) {
-  return stringlistIterOfName(fieldTypes, name, '=', false) != fieldTypes.end();
 }
 
 bool isASCII(const ucstring& text) {
@@ -211,7 +249,7 @@ bool isDateTime(RyxVariableType type) {
 
 // Appends the criterion's term to `where`, or answers why it cannot be written.
 ucstring appendCriterion(const RyxVariable& criterion, MatchKind kind, const ucstring& fieldName,
-                         const ucstringlist& fieldTypes, bool caseSensitive, ucstring* where) {
+                         const FieldTypes& fieldTypes, bool caseSensitive, ucstring* where) {
   if (kind == MatchKind::RowID) {
     // Written bare, so only a whole number may reach the statement; one below 1 finds nothing.
     const ucstring value = criterion.variableAsSourceText();
@@ -251,7 +289,7 @@ ucstring appendCriterion(const RyxVariable& criterion, MatchKind kind, const ucs
   return ucstring();
 }
 
-ucstring whereFromCriteria(const RyxVariableArray& criteria, const ucstringlist& fieldTypes,
+ucstring whereFromCriteria(const RyxVariableArray& criteria, const FieldTypes& fieldTypes,
                            const ucstring& tableName, bool skipFieldChecks, bool caseSensitive,
                            ucstring* where) {
   for (const RyxVariable& criterion : criteria.variableArray()) {
@@ -264,7 +302,7 @@ ucstring whereFromCriteria(const RyxVariableArray& criteria, const ucstringlist&
     }
     ucstring fieldName;
     const MatchKind kind = matchKind(criterion.name(), &fieldName);
-    if (kind != MatchKind::RowID && !skipFieldChecks && !isField(fieldTypes, fieldName))
+    if (kind != MatchKind::RowID && !skipFieldChecks && !fieldTypes.has(fieldName))
       return fieldMissing(fieldName, tableName);
     if (!where->empty()) *where += u" and "_uc;
     ucstring error = appendCriterion(criterion, kind, fieldName, fieldTypes, caseSensitive, where);
@@ -273,7 +311,7 @@ ucstring whereFromCriteria(const RyxVariableArray& criteria, const ucstringlist&
   return ucstring();
 }
 
-ucstring selectList(const ucstringlist* fieldsToReturn, const ucstringlist& fieldTypes,
+ucstring selectList(const ucstringlist* fieldsToReturn, const FieldTypes& fieldTypes,
                     const ucstring& tableNameT, const ucstring& tableName, bool skipFieldChecks,
                     bool addRowid, ucstring* list) {
   if (!fieldsToReturn || fieldsToReturn->empty()) {
@@ -289,7 +327,7 @@ ucstring selectList(const ucstringlist* fieldsToReturn, const ucstringlist& fiel
   *list = addRowid ? u"rowid"_uc : ucstring();
   for (const ucstring& entry : *fieldsToReturn) {
     if (entry.empty()) continue;
-    if (!skipFieldChecks && !isField(fieldTypes, entry)) return fieldMissing(entry, tableName);
+    if (!skipFieldChecks && !fieldTypes.has(entry)) return fieldMissing(entry, tableName);
     if (!list->empty()) *list += u", "_uc;
     *list += stringUpperCase(entry) == u"ROWID"_uc ? u"rowid"_uc : identifier(entry);
   }
@@ -313,8 +351,9 @@ ucstring orderByList(const RyxVariableArray* sortFields) {
   return list;
 }
 
-ucstring buildSelect(const fmx::ExprEnv& environment, const ucstring& fileName,
-                     const ucstring& tableName, const RyxVariableArray& findCriteria,
+ucstring buildSelect(const SQLTrace& trace, const fmx::ExprEnv& environment,
+                     const ucstring& fileName, const ucstring& tableName,
+                     const RyxVariableArray& findCriteria,
                      ucstring* sql, const ucstringlist* fieldsToReturn,
                      const ucstringlist* fieldTypes, const RyxVariableArray* sortFields,
                      bool skipTableCheck, bool skipFieldChecks, bool addRowid,
@@ -327,25 +366,32 @@ ucstring buildSelect(const fmx::ExprEnv& environment, const ucstring& fileName,
   if (!sql) return u"The Output is NULL."_uc;
   sql->clear();
 
-  ucstringlist types;
+  // The call's catalog read answers for sqlFieldTypes in place when it holds the table's
+  // fields; while tracing, sqlFieldTypes runs, so that its lines stay in the log.
+  ucstringlist read;
+  std::optional<FieldTypes> types;
   if (fieldTypes) {
-    types = *fieldTypes;
+    types.emplace(fieldTypes);
+  } else if (const SQLCatalogInternal::CatalogFields* known =
+                 trace ? nullptr
+                       : SQLCatalogInternal::catalogFieldsOf(trace, environment, fileNameT,
+                                                             tableNameT);
+             known && known->error.empty()) {
+    types.emplace(&known->fields);
   } else {
-    ucstring error = sqlFieldTypes(environment, fileNameT, tableNameT, &types, nullptr, true);
+    ucstring error = sqlFieldTypes(environment, fileNameT, tableNameT, &read, nullptr, true);
     if (!error.empty()) return error;
+    types.emplace(&read);
   }
-  // The record id passes the field checks.
-  static const ucstring kRowidType = u"rowid=rowid"_uc;
-  types.push_back(kRowidType);
 
   ucstring where = whereText ? *whereText : ucstring();
   if (where.empty()) {
     ucstring error =
-        whereFromCriteria(findCriteria, types, tableName, skipFieldChecks, caseSensitive, &where);
+        whereFromCriteria(findCriteria, *types, tableName, skipFieldChecks, caseSensitive, &where);
     if (!error.empty()) return error;
   }
   ucstring list;
-  ucstring error = selectList(fieldsToReturn, types, tableNameT, tableName, skipFieldChecks,
+  ucstring error = selectList(fieldsToReturn, *types, tableNameT, tableName, skipFieldChecks,
                               addRowid, &list);
   if (!error.empty()) return error;
   const ucstring orderBy = orderByList(sortFields);
@@ -368,9 +414,9 @@ ucstring sqlBuildSelectStatment(const fmx::ExprEnv& environment, const ucstring&
                                 const ucstring* whereText) {
   const SQLTrace scope(__FILE__, __LINE__, "sqlBuildSelectStatment");
   return scope.done(__LINE__,
-                buildSelect(environment, fileName, tableName, findCriteria, sql, fieldsToReturn,
-                            fieldTypes, sortFields, skipTableCheck, skipFieldChecks, addRowid,
-                            caseSensitive, whereText));
+                    buildSelect(scope, environment, fileName, tableName, findCriteria, sql,
+                                fieldsToReturn, fieldTypes, sortFields, skipTableCheck,
+                                skipFieldChecks, addRowid, caseSensitive, whereText));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "sql/SQLCatalog.h"
 #include "sql/SQLCatalogMemo.h"
 #include "sql/SQLExecute.h"
+#include "sql/SQLFind.h"
 
 namespace {
 
@@ -184,6 +185,58 @@ TEST_F(CatalogMemoTest, FieldQuestionsUseTheTablesFieldsOnceTheCallHasReadThem) 
   EXPECT_TRUE(fieldExists("Due")) << "known from the fields read";
   EXPECT_EQ(fieldType("Total"), "Calculation (Number)");
   EXPECT_EQ(engine().statements(), (std::vector<std::u16string>{kTables, nameCheck, kContactFields}));
+}
+
+// A find written from the fields the call has read is the find written from the field type
+// list: the same statement, or the same refusal, for names the list's lookup reads its own way.
+TEST_F(CatalogMemoTest, AFindIsWrittenFromTheFieldsReadAsFromTheTypeList) {
+  engine().answerStatement(kContactFields, sqlRows({{"Name", "varchar", "normal"},
+                                                    {"a=b", "date", "normal"},
+                                                    {" Pad ", "decimal", "normal"},
+                                                    {"rowid", "varchar", "normal"},
+                                                    {"Straße", "timestamp", "normal"},
+                                                    {"When", "time", "calculated"}}));
+  struct Case {
+    const char* field;
+    const char* value;
+    std::vector<std::string> returned;
+  };
+  const Case cases[] = {
+      {"name", "ann", {}},
+      {"A", "2024-01-02", {}},  // the line "a=b=Date" is named "a"
+      {"a=b", "x", {}},
+      {"::contains::A", "x", {}},  // its type reads "b=Date"
+      {"pad", "1", {}},
+      {"ROWID", "5", {"Name", "rowid"}},
+      {"::begins-with::rowid", "1", {}},  // the field named rowid, a text
+      {"STRASSE", "x", {}},
+      {"Straße", "2024-01-02 03:04:05", {"straße"}},
+      {"when", "10:00", {"WHEN", "a"}},
+      {"Nope", "x", {}},
+      {"Name", "x", {"Nope"}},
+  };
+  const auto select = [this](const Case& c) {
+    RyxVariableArray find;
+    find.addStringVariable(u8(c.field), u8(c.value), true);
+    const ucstringlist returned = u8list(c.returned);
+    ucstring sql;
+    const ucstring error =
+        sqlBuildSelectStatment(env(), u""_uc, u"Contacts"_uc, find, &sql,
+                               c.returned.empty() ? nullptr : &returned, nullptr, nullptr, true,
+                               false, false, false, nullptr);
+    return error.empty() ? utf8(sql) : "error: " + utf8(error);
+  };
+  std::vector<std::string> fromList;
+  for (const Case& c : cases) fromList.push_back(select(c));
+  EXPECT_EQ(fromList[1], "SELECT * FROM \"Contacts\" WHERE \"A\" = cast('2024-01-02' AS date)");
+  EXPECT_EQ(fromList[2], "error: A Field named \"a=b\" does not exist in \"Contacts\".");
+
+  const std::size_t asked = fieldRequests();
+  const SQLCatalogCallScope scope;
+  sqlCatalogReadsWholeTables();
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(select(cases[i]), fromList[i]) << cases[i].field;
+  EXPECT_EQ(fieldRequests(), asked + 1) << "one read of the fields serves every find";
 }
 
 TEST_F(CatalogMemoTest, ANestedCallOwnsItsScopeAndDropsTheEnclosingOne) {

@@ -168,7 +168,11 @@ bool string_CaseInsensitiveNameCompare_Equal::operator()(const ucstring& item) c
   // the first delimiter, none without one.
   const std::size_t at = item.find(_delimiter);
   if (at == ucstring::npos) return _reference.empty();
-  return foldsTo(stringTrimView(ucstring_view(item).substr(0, at)), _reference);
+  return nameMatches(ucstring_view(item).substr(0, at));
+}
+
+bool string_CaseInsensitiveNameCompare_Equal::nameMatches(ucstring_view name) const {
+  return foldsTo(stringTrimView(name), _reference);
 }
 
 string_ValueCompare_Equal::string_ValueCompare_Equal(const ucstring& reference, unichar delimiter)

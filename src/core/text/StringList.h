@@ -62,6 +62,8 @@ class string_CaseInsensitiveNameCompare_Equal {
  public:
   string_CaseInsensitiveNameCompare_Equal(const ucstring& reference, unichar delimiter);
   bool operator()(const ucstring& item) const;
+  // Whether an item whose text before its first delimiter is `name` matches.
+  bool nameMatches(ucstring_view name) const;
 
  private:
   ucstring _reference;
