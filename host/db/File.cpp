@@ -249,33 +249,55 @@ Value storedValue(sqlite3_stmt* stmt, int c) {
   }
 }
 
-// A cell as a value of its field's type; a stored value that does not read as that type keeps
-// its own kind rather than being lost.
-Value cellValue(sqlite3_stmt* stmt, int c, ColumnKind kind) {
+// A cell as a value of its field's type, written over `value`; a stored value that does not
+// read as that type keeps its own kind rather than being lost.
+void readCell(sqlite3_stmt* stmt, int c, ColumnKind kind, Value& value) {
   int type = sqlite3_column_type(stmt, c);
-  if (type == SQLITE_NULL) return Value();
+  if (type == SQLITE_NULL) {
+    value = Value();
+    return;
+  }
   if (type != SQLITE_TEXT) {
     Value v = storedValue(stmt, c);
-    if (kind == ColumnKind::text && v.kind() == ValueKind::number) return Value::text(v.asText());
-    return v;
+    if (kind == ColumnKind::text && v.kind() == ValueKind::number) v = Value::text(v.asText());
+    value = std::move(v);
+    return;
   }
   std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
   switch (kind) {
     case ColumnKind::number:
-      if (auto n = Value::numberFromText(text)) return *n;
+      if (auto n = Value::numberFromText(text)) {
+        value = std::move(*n);
+        return;
+      }
       break;
     case ColumnKind::date:
-      if (auto d = parseDate(text)) return Value::date(*d);
+      if (auto d = parseDate(text)) {
+        value = Value::date(*d);
+        return;
+      }
       break;
     case ColumnKind::time:
-      if (auto t = parseTime(text)) return Value::time(*t);
+      if (auto t = parseTime(text)) {
+        value = Value::time(*t);
+        return;
+      }
       break;
     case ColumnKind::timestamp:
-      if (auto ts = parseTimestamp(text)) return Value::timestamp(*ts);
+      if (auto ts = parseTimestamp(text)) {
+        value = Value::timestamp(*ts);
+        return;
+      }
       break;
     default: break;
   }
-  return Value::text(std::string(text));
+  value.assignText(text);
+}
+
+Value cellValue(sqlite3_stmt* stmt, int c, ColumnKind kind) {
+  Value value;
+  readCell(stmt, c, kind, value);
+  return value;
 }
 
 void bindValue(sqlite3_stmt* stmt, int i, const Value& v) {
@@ -1017,12 +1039,17 @@ struct File::Impl {
 
   template <typename RowSink>
   Status stepAll(sqlite3_stmt* stmt, const std::vector<ColumnKind>& kinds, RowSink&& onRow) {
+    // The statement is kept for the next call: it is reset even when a row's reader throws.
+    struct Reset {
+      sqlite3_stmt* stmt;
+      ~Reset() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+      }
+    } reset{stmt};
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(stmt, kinds);
-    Status result = rc == SQLITE_DONE ? Status::success() : sqliteFailure(sqlite3_errmsg(db));
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return result;
+    return rc == SQLITE_DONE ? Status::success() : sqliteFailure(sqlite3_errmsg(db));
   }
 };
 
@@ -1204,6 +1231,16 @@ Status File::executeSQL(std::string_view sql, const std::vector<Value>& paramete
   });
   if (!s.ok()) rows->clear();
   return s;
+}
+
+Status File::executeSQL(std::string_view sql, const std::vector<Value>& parameters,
+                        const std::function<void(const Row&)>& onRow) {
+  Row row;
+  return impl_->execute(sql, parameters, [&](sqlite3_stmt* stmt, const std::vector<ColumnKind>& kinds) {
+    row.resize(kinds.size());
+    for (size_t c = 0; c < kinds.size(); ++c) readCell(stmt, static_cast<int>(c), kinds[c], row[c]);
+    onRow(row);
+  });
 }
 
 Status File::executeSQLText(std::string_view sql, const std::vector<Value>& parameters, std::string_view columnSeparator,

@@ -81,6 +81,11 @@ class File {
 
   // Runs one statement; a query's rows come back with values typed by their fields.
   Status executeSQL(std::string_view sql, const std::vector<Value>& parameters, std::vector<Row>* rows);
+  // The same, handing each row to `onRow` as it is read instead of collecting them. The row
+  // lasts for the call only: its values are read over by the next row. Rows handed on before
+  // a failure belong to no result.
+  Status executeSQL(std::string_view sql, const std::vector<Value>& parameters,
+                    const std::function<void(const Row&)>& onRow);
   // Runs one statement; a query's rows come back as one text.
   Status executeSQLText(std::string_view sql, const std::vector<Value>& parameters, std::string_view columnSeparator,
                         std::string_view rowSeparator, std::string* text);

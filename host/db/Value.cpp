@@ -172,6 +172,15 @@ Value Value::text(std::string utf8) {
   return v;
 }
 
+void Value::assignText(std::string_view utf8) {
+  kind_ = ValueKind::text;
+  text_.clear();
+  text_.append(utf8);
+  number_ = 0.0;
+  stamp_ = Timestamp{};
+  bytes_.clear();
+}
+
 Value Value::number(std::int64_t n) {
   Value v;
   v.kind_ = ValueKind::number;

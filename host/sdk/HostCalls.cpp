@@ -629,13 +629,18 @@ fmx::errcode FM_ExprEnv_ExecuteFileSQL(const fmx::ExprEnv* self, const fmx::Text
     RowVectImpl& rows = impl(result);
     rows.rows.clear();
     SQLRequest request = sqlRequest(self, expression, fileName, parameters);
+    // The engine may make the rows straight in the vector.
+    RowVectFiller filler(rows);
+    request.rowSink = &filler;
     SQLAnswer answer = engine()->executeSQL(request);
     if (answer.error != 0) {
-      std::vector<std::vector<HostValue>> message;
-      if (!answer.message.empty()) message.push_back({HostValue::fromText(answer.message)});
-      fillRowVect(rows, message);
+      rows.rows.clear();
+      if (!answer.message.empty()) {
+        filler.addRow(1);
+        filler.addValue() = HostValue::fromText(std::move(answer.message));
+      }
     } else {
-      fillRowVect(rows, std::move(answer.rows));
+      appendRows(rows, std::move(answer.rows));
     }
     return answer.error;
   });

@@ -107,7 +107,10 @@ struct DataImpl final : fmx::Data {
   // back to the host without being widened and narrowed whole. settled() widens it for every
   // other use.
   mutable std::shared_ptr<const UTF8Text> utf8;
-  WriteRecord writes;
+  // How often the value was written and by which call last (its WriteRecord); the call's name
+  // is one of the FM_ calls' own literals.
+  int writes = 0;
+  const char* lastWrite = "";
   // The views handed out by the Get calls, refreshed by each call.
   mutable TextImpl textView;
   mutable FixPtImpl numberView;
@@ -124,8 +127,8 @@ struct DataImpl final : fmx::Data {
     }
     value = std::move(newValue);
     utf8.reset();
-    ++writes.writes;
-    writes.lastCall = callName;
+    ++writes;
+    lastWrite = callName;
   }
   // A text in UTF-8 stored as the value (see `utf8`).
   void storeUTF8(std::shared_ptr<const UTF8Text> text, fmx::int32 locale, const char* callName) {
@@ -146,9 +149,14 @@ struct DataImpl final : fmx::Data {
     static_cast<const DataImpl&>(*this).settled();
     return value;
   }
+  WriteRecord writeRecord() const { return WriteRecord{writes, lastWrite}; }
 };
 
 struct DataVectImpl final : fmx::DataVect {
+  // Made one for each row of an answer: kept by the thread as DataImpl's blocks are.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+
   std::vector<std::unique_ptr<DataImpl>> values;
 };
 
@@ -208,11 +216,50 @@ void destroy(T* object) noexcept {
 void fillDataVect(DataVectImpl& vect, const std::vector<HostValue>& values);
 std::vector<HostValue> valuesOfVect(const DataVectImpl& vect);
 void fillRowVect(RowVectImpl& rows, const std::vector<std::vector<HostValue>>& values);
-// The same, taking the values over instead of copying them (an answer's rows, used once).
-void fillRowVect(RowVectImpl& rows, std::vector<std::vector<HostValue>>&& values);
+// Rows added after those `rows` holds, taking the values over instead of copying them (an
+// answer's rows, used once).
+void appendRows(RowVectImpl& rows, std::vector<std::vector<HostValue>>&& values);
+
+// Adds rows to a RowVect one value at a time, each made in its place.
+class RowVectFiller final : public SQLRowSink {
+ public:
+  explicit RowVectFiller(RowVectImpl& rows) : rows_(rows) {}
+  void addRow(std::size_t columns) override;
+  HostValue& addValue() override;
+
+ private:
+  RowVectImpl& rows_;
+  DataVectImpl* row_ = nullptr;
+};
+
+// Each FM_ call counts on its thread's counter (null before the thread's first call and after
+// its end) and, while failures are planned, is looked for among them (HostControl.h). The
+// plain case, a counter at hand and no plan, is made inline in every call.
+struct CallCounter {
+  std::atomic<std::uint64_t> calls{0};
+};
+extern constinit thread_local CallCounter* tCallCounter;
+extern std::atomic<bool> gPlansWaiting;
+// countCall() on a thread that has no counter (yet, or any more).
+void countCallWithoutCounter();
+// Whether a planned failure hits this call, `code` receiving the fault; counts it for the plans.
+bool plannedFailureHits(const char* callName, fmx::int32* code);
+
+inline void countCall() {
+  if (CallCounter* counter = tCallCounter) {
+    // Only this thread writes its counter: a plain increment, seen whole by the reader.
+    counter->calls.store(counter->calls.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+  } else {
+    countCallWithoutCounter();
+  }
+}
 
 // Counts one FM_ call and tells whether a planned failure hits it; `code` receives the fault.
-bool plannedFailure(const char* callName, fmx::int32* code);
+inline bool plannedFailure(const char* callName, fmx::int32* code) {
+  countCall();
+  return gPlansWaiting.load(std::memory_order_acquire) && plannedFailureHits(callName, code);
+}
 
 // callFunction, with a text result the plug-in handed on in UTF-8 left so in `utf8Result` (when
 // not null; the result's own text is then empty) instead of widened.
