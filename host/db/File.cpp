@@ -252,7 +252,10 @@ Value storedValue(sqlite3_stmt* stmt, int c) {
 // A cell as a value of its field's type, written over `value`; a stored value that does not
 // read as that type keeps its own kind rather than being lost.
 void readCell(sqlite3_stmt* stmt, int c, ColumnKind kind, Value& value) {
-  int type = sqlite3_column_type(stmt, c);
+  // The cell read as one value: the file's lock keeps it to this thread, and a stored text is
+  // read as it is, with no conversion that could fail.
+  sqlite3_value* cell = sqlite3_column_value(stmt, c);
+  int type = sqlite3_value_type(cell);
   if (type == SQLITE_NULL) {
     value = Value();
     return;
@@ -263,7 +266,7 @@ void readCell(sqlite3_stmt* stmt, int c, ColumnKind kind, Value& value) {
     value = std::move(v);
     return;
   }
-  std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+  std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(cell)), static_cast<size_t>(sqlite3_value_bytes(cell)));
   switch (kind) {
     case ColumnKind::number:
       if (auto n = Value::numberFromText(text)) {

@@ -49,8 +49,8 @@ decltype(auto) need(T* object) {
   return impl(*object);
 }
 
-template <typename T>
-const T& at(const std::vector<std::unique_ptr<T>>& items, fmx::uint32 position) {
+template <typename Items>
+const auto& at(const Items& items, fmx::uint32 position) {
   if (position >= items.size()) throw BadArgument{};
   return *items[position];
 }

@@ -138,32 +138,6 @@ void fillDataVect(DataVectImpl& vect, const std::vector<HostValue>& values) {
 
 namespace {
 
-// The blocks of values and of value vectors a thread has let go of, one list for each of the
-// two sizes. The lists are reached through a plain pointer, valid for the thread's whole life;
-// their owner gives the blocks back as the thread ends, after which the thread takes and gives
-// blocks straight from the allocator. Under the address sanitizer nothing is kept, so that a
-// value used after its deletion is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kKeptBlocks = 0;
-#else
-constexpr std::size_t kKeptBlocks = 512;
-#endif
-struct KeptBlocks {
-  struct List {
-    std::size_t count = 0;
-    void* kept[kKeptBlocks > 0 ? kKeptBlocks : 1];
-  };
-  List values;   // blocks of a DataImpl's size
-  List vectors;  // blocks of a DataVectImpl's size
-
-  List* listFor(std::size_t size) {
-    if (kKeptBlocks == 0) return nullptr;
-    if (size == sizeof(DataImpl)) return &values;
-    if (size == sizeof(DataVectImpl)) return &vectors;
-    return nullptr;
-  }
-};
-thread_local KeptBlocks* tKeptBlocks = nullptr;
 thread_local bool tKeptBlocksGone = false;
 struct KeptBlocksOwner {
   ~KeptBlocksOwner() {
@@ -171,12 +145,16 @@ struct KeptBlocksOwner {
     KeptBlocks* blocks = tKeptBlocks;
     tKeptBlocks = nullptr;
     if (!blocks) return;
-    for (KeptBlocks::List* list : {&blocks->values, &blocks->vectors})
+    for (KeptBlocks::List* list : {&blocks->values, &blocks->vectors, &blocks->slots})
       for (std::size_t i = 0; i < list->count; ++i) ::operator delete(list->kept[i]);
     delete blocks;
   }
 };
 thread_local KeptBlocksOwner tKeptBlocksOwner;
+
+}  // namespace
+
+constinit thread_local KeptBlocks* tKeptBlocks = nullptr;
 
 KeptBlocks* keptBlocks() {
   if (!tKeptBlocks && !tKeptBlocksGone) {
@@ -184,36 +162,6 @@ KeptBlocks* keptBlocks() {
     tKeptBlocks = new (std::nothrow) KeptBlocks;
   }
   return tKeptBlocks;
-}
-
-// A block of `size` bytes, kept or new.
-void* takeBlock(std::size_t size) {
-  if (KeptBlocks* blocks = tKeptBlocks) {
-    if (KeptBlocks::List* list = blocks->listFor(size); list && list->count > 0)
-      return list->kept[--list->count];
-  }
-  return ::operator new(size);
-}
-
-// Keeps the block when its list has room, else frees it.
-void giveBlock(void* block, std::size_t size) noexcept {
-  if (!block) return;
-  if (KeptBlocks* blocks = keptBlocks()) {
-    if (KeptBlocks::List* list = blocks->listFor(size); list && list->count < kKeptBlocks) {
-      list->kept[list->count++] = block;
-      return;
-    }
-  }
-  ::operator delete(block);
-}
-
-}  // namespace
-
-void* DataImpl::operator new(std::size_t size) { return takeBlock(size); }
-void DataImpl::operator delete(void* block, std::size_t size) noexcept { giveBlock(block, size); }
-void* DataVectImpl::operator new(std::size_t size) { return takeBlock(size); }
-void DataVectImpl::operator delete(void* block, std::size_t size) noexcept {
-  giveBlock(block, size);
 }
 
 void RowVectFiller::addRow(std::size_t columns) {

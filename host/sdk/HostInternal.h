@@ -84,6 +84,82 @@ struct BinaryDataImpl final : fmx::BinaryData {
   std::vector<BinaryStream> streams;
 };
 
+// A query's answer makes a value for each of its cells, and a value vector with room for its
+// values for each row, and lets them all go together: more blocks of one size than the
+// allocator keeps at hand. The blocks a thread lets go of wait in its lists for the next ones
+// it makes. The lists are reached through a plain pointer, valid for the thread's whole life;
+// HostControl.cpp gives their blocks back as the thread ends, after which the thread takes and
+// gives blocks straight from the allocator. Under the address sanitizer nothing is kept, so
+// that a value used after its deletion is still caught.
+struct KeptBlocks {
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr std::size_t kCapacity = 0;
+#else
+  static constexpr std::size_t kCapacity = 512;  // blocks in each list
+#endif
+  static constexpr std::size_t kSlotBytes = 16 * sizeof(void*);  // a block of `slots`
+
+  struct List {
+    std::size_t count = 0;
+    void* kept[kCapacity > 0 ? kCapacity : 1];
+  };
+  List values;   // DataImpl
+  List vectors;  // DataVectImpl
+  List slots;    // the room of a vector of few values
+};
+extern constinit thread_local KeptBlocks* tKeptBlocks;
+// The thread's lists, made at the first block it lets go of; null once the thread has ended.
+KeptBlocks* keptBlocks();
+
+// A block of `size` bytes, from `list` when it holds one.
+inline void* takeBlock(KeptBlocks::List KeptBlocks::*list, std::size_t size) {
+  if (KeptBlocks* blocks = tKeptBlocks) {
+    KeptBlocks::List& kept = blocks->*list;
+    if (kept.count > 0) return kept.kept[--kept.count];
+  }
+  return ::operator new(size);
+}
+// A block from takeBlock(list, ...) let go of: kept in `list` while it has room.
+inline void giveBlock(KeptBlocks::List KeptBlocks::*list, void* block) noexcept {
+  if constexpr (KeptBlocks::kCapacity > 0) {
+    KeptBlocks* blocks = tKeptBlocks;
+    if (!blocks) blocks = keptBlocks();
+    if (blocks && block) {
+      KeptBlocks::List& kept = blocks->*list;
+      if (kept.count < KeptBlocks::kCapacity) {
+        kept.kept[kept.count++] = block;
+        return;
+      }
+    }
+  }
+  ::operator delete(block);
+}
+
+// The room of a value vector: room for a few values (a row of an answer, most often) is a kept
+// block of `slots`.
+template <typename T>
+struct SlotAllocator {
+  using value_type = T;
+  SlotAllocator() = default;
+  template <typename U>
+  SlotAllocator(const SlotAllocator<U>&) noexcept {}
+
+  static bool fitsSlot(std::size_t n) {
+    return KeptBlocks::kCapacity > 0 && n <= KeptBlocks::kSlotBytes / sizeof(T);
+  }
+  T* allocate(std::size_t n) {
+    if (fitsSlot(n)) return static_cast<T*>(takeBlock(&KeptBlocks::slots, KeptBlocks::kSlotBytes));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* room, std::size_t n) noexcept {
+    if (fitsSlot(n))
+      giveBlock(&KeptBlocks::slots, room);
+    else
+      std::allocator<T>().deallocate(room, n);
+  }
+  friend bool operator==(const SlotAllocator&, const SlotAllocator&) { return true; }
+};
+
 struct DataImpl final : fmx::Data {
   DataImpl() = default;
   // A large text's memory stays with the thread for the next large result.
@@ -94,11 +170,9 @@ struct DataImpl final : fmx::Data {
   DataImpl(const DataImpl&) = delete;  // the text view points into this very object
   DataImpl& operator=(const DataImpl&) = delete;
 
-  // A query's answer makes one value for each of its cells at once, and lets them go together,
-  // more than the allocator keeps at hand for one size: the blocks a thread lets go of wait
-  // there for the next ones it makes.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* block, std::size_t size) noexcept;
+  // Kept by the thread (KeptBlocks).
+  static void* operator new(std::size_t size) { return takeBlock(&KeptBlocks::values, size); }
+  static void operator delete(void* block) noexcept { giveBlock(&KeptBlocks::values, block); }
 
   // The value; while `utf8` is set, a text value whose `text` is empty and held there instead.
   mutable HostValue value;
@@ -153,11 +227,11 @@ struct DataImpl final : fmx::Data {
 };
 
 struct DataVectImpl final : fmx::DataVect {
-  // Made one for each row of an answer: kept by the thread as DataImpl's blocks are.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* block, std::size_t size) noexcept;
+  // Kept by the thread (KeptBlocks).
+  static void* operator new(std::size_t size) { return takeBlock(&KeptBlocks::vectors, size); }
+  static void operator delete(void* block) noexcept { giveBlock(&KeptBlocks::vectors, block); }
 
-  std::vector<std::unique_ptr<DataImpl>> values;
+  std::vector<std::unique_ptr<DataImpl>, SlotAllocator<std::unique_ptr<DataImpl>>> values;
 };
 
 struct RowVectImpl final : fmx::RowVect {
