@@ -173,9 +173,10 @@ Value Value::text(std::string utf8) {
 }
 
 void Value::assignText(std::string_view utf8) {
-  kind_ = ValueKind::text;
   text_.clear();
   text_.append(utf8);
+  if (kind_ == ValueKind::text) return;  // the other parts are a text's already
+  kind_ = ValueKind::text;
   number_ = 0.0;
   stamp_ = Timestamp{};
   bytes_.clear();

@@ -44,9 +44,11 @@ struct TextImpl final : fmx::Text {
   // Shows `units` of its own (the view of a text that is not in UTF-8).
   void showOwn() {
     shown = nullptr;
-    shownUTF8.reset();
-    widened.clear();
-    isWidened = false;
+    if (shownUTF8) {  // the widened text belongs to the text in UTF-8 alone
+      shownUTF8.reset();
+      widened.clear();
+      isWidened = false;
+    }
   }
   void showUTF8(std::shared_ptr<const UTF8Text> text) {
     showOwn();

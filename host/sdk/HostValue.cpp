@@ -91,8 +91,8 @@ HostDateTime timeFromSeconds(double seconds) {
 // written once, never cleared first. Each answers how many units it took: the rest, from the
 // first unit that is not ASCII, is left to the full converter.
 constexpr std::size_t kBlockUnits = 4096;
-// A short text, such as most cells of a query's rows, is widened unit by unit into the room
-// reserved for it: for a few units the way through a block costs more than the units.
+// A short text, such as most cells of a query's rows, goes through a block of its own size:
+// for a few units the way through the large block costs more than the units.
 constexpr std::size_t kShortUnits = 32;
 
 [[gnu::noinline]] std::size_t widenASCIIBlocks(const char* bytes, std::size_t size, std::u16string* out) {
