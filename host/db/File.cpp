@@ -249,57 +249,59 @@ Value storedValue(sqlite3_stmt* stmt, int c) {
   }
 }
 
-// A cell as a value of its field's type, written over `value`; a stored value that does not
-// read as that type keeps its own kind rather than being lost.
-void readCell(sqlite3_stmt* stmt, int c, ColumnKind kind, Value& value) {
+// A cell as a value of its field's type; a stored value that does not read as that type keeps
+// its own kind rather than being lost. A text is left where the statement holds it, in `text`
+// (valid until the statement moves on), and true is returned; any other value is made in
+// `value`.
+bool readCell(sqlite3_stmt* stmt, int c, ColumnKind kind, std::string_view* text, Value* value) {
   // The cell read as one value: the file's lock keeps it to this thread, and a stored text is
   // read as it is, with no conversion that could fail.
   sqlite3_value* cell = sqlite3_column_value(stmt, c);
   int type = sqlite3_value_type(cell);
   if (type == SQLITE_NULL) {
-    value = Value();
-    return;
+    *value = Value();
+    return false;
   }
   if (type != SQLITE_TEXT) {
-    Value v = storedValue(stmt, c);
-    if (kind == ColumnKind::text && v.kind() == ValueKind::number) v = Value::text(v.asText());
-    value = std::move(v);
-    return;
+    *value = storedValue(stmt, c);
+    if (kind == ColumnKind::text && value->kind() == ValueKind::number) *value = Value::text(value->asText());
+    return false;
   }
-  std::string_view text(reinterpret_cast<const char*>(sqlite3_value_text(cell)), static_cast<size_t>(sqlite3_value_bytes(cell)));
+  *text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(cell)), static_cast<size_t>(sqlite3_value_bytes(cell)));
   switch (kind) {
     case ColumnKind::number:
-      if (auto n = Value::numberFromText(text)) {
-        value = std::move(*n);
-        return;
+      if (auto n = Value::numberFromText(*text)) {
+        *value = std::move(*n);
+        return false;
       }
       break;
     case ColumnKind::date:
-      if (auto d = parseDate(text)) {
-        value = Value::date(*d);
-        return;
+      if (auto d = parseDate(*text)) {
+        *value = Value::date(*d);
+        return false;
       }
       break;
     case ColumnKind::time:
-      if (auto t = parseTime(text)) {
-        value = Value::time(*t);
-        return;
+      if (auto t = parseTime(*text)) {
+        *value = Value::time(*t);
+        return false;
       }
       break;
     case ColumnKind::timestamp:
-      if (auto ts = parseTimestamp(text)) {
-        value = Value::timestamp(*ts);
-        return;
+      if (auto ts = parseTimestamp(*text)) {
+        *value = Value::timestamp(*ts);
+        return false;
       }
       break;
     default: break;
   }
-  value.assignText(text);
+  return true;
 }
 
 Value cellValue(sqlite3_stmt* stmt, int c, ColumnKind kind) {
+  std::string_view text;
   Value value;
-  readCell(stmt, c, kind, value);
+  if (readCell(stmt, c, kind, &text, &value)) return Value::text(std::string(text));
   return value;
 }
 
@@ -1236,13 +1238,17 @@ Status File::executeSQL(std::string_view sql, const std::vector<Value>& paramete
   return s;
 }
 
-Status File::executeSQL(std::string_view sql, const std::vector<Value>& parameters,
-                        const std::function<void(const Row&)>& onRow) {
-  Row row;
+Status File::executeSQL(std::string_view sql, const std::vector<Value>& parameters, CellSink& cells) {
+  std::string_view text;
+  Value value;  // the cell that is no text, read over the one before
   return impl_->execute(sql, parameters, [&](sqlite3_stmt* stmt, const std::vector<ColumnKind>& kinds) {
-    row.resize(kinds.size());
-    for (size_t c = 0; c < kinds.size(); ++c) readCell(stmt, static_cast<int>(c), kinds[c], row[c]);
-    onRow(row);
+    cells.beginRow(kinds.size());
+    for (size_t c = 0; c < kinds.size(); ++c) {
+      if (readCell(stmt, static_cast<int>(c), kinds[c], &text, &value))
+        cells.text(text);
+      else
+        cells.value(value);
+    }
   });
 }
 

@@ -172,16 +172,6 @@ Value Value::text(std::string utf8) {
   return v;
 }
 
-void Value::assignText(std::string_view utf8) {
-  text_.clear();
-  text_.append(utf8);
-  if (kind_ == ValueKind::text) return;  // the other parts are a text's already
-  kind_ = ValueKind::text;
-  number_ = 0.0;
-  stamp_ = Timestamp{};
-  bytes_.clear();
-}
-
 Value Value::number(std::int64_t n) {
   Value v;
   v.kind_ = ValueKind::number;

@@ -55,10 +55,6 @@ class Value {
   static Value timestamp(Timestamp ts);
   static Value binary(std::string name, std::string bytes);
 
-  // Makes the value this text, in the memory it holds already: a row read into the values of
-  // the row before allocates only for a text longer than any that slot held.
-  void assignText(std::string_view utf8);
-
   ValueKind kind() const { return kind_; }
   bool isEmpty() const { return kind_ == ValueKind::empty; }
 

@@ -260,7 +260,7 @@ std::u16string takeLargeText(std::size_t units) {
   return text;
 }
 
-void appendUTF16FromUTF8(const std::string& text, std::u16string* target) {
+void appendUTF16FromUTF8(std::string_view text, std::u16string* target) {
   std::u16string& out = *target;
   out.reserve(out.size() + text.size());
   std::size_t i = widenASCII(text.data(), text.size(), &out);

@@ -98,7 +98,7 @@ std::u16string textFromNumber(double number);
 std::u16string utf16FromUTF8(const std::string& text);
 std::string utf8FromUTF16(const std::u16string& text);
 // utf16FromUTF8 appending to `out`.
-void appendUTF16FromUTF8(const std::string& text, std::u16string* out);
+void appendUTF16FromUTF8(std::string_view text, std::u16string* out);
 
 // A text kept in UTF-8, as the host's database gives it, with what reading it as UTF-16 needs:
 // a text that passes from the database through a plug-in and back is not widened and narrowed

@@ -140,17 +140,22 @@ hostdb::Value databaseValue(const HostValue& value) {
 
 namespace {
 
-// hostValue() made in `to`, a value that is still invalid and empty: a text is widened straight
-// into it, with no value between.
+// hostValue() of a text, made in `to`, a value that is still invalid and empty: the text is
+// widened straight into it, with no value between.
+void setHostText(std::string_view utf8, HostValue& to) {
+  to.type = fmx::Data::kText;
+  appendUTF16FromUTF8(utf8, &to.text);
+  to.empty = to.text.empty();
+}
+
+// hostValue() made in `to`, a value that is still invalid and empty.
 void setHostValue(const hostdb::Value& from, HostValue& to) {
   switch (from.kind()) {
     case hostdb::ValueKind::empty:
       to.type = fmx::Data::kText;
       return;
     case hostdb::ValueKind::text:
-      to.type = fmx::Data::kText;
-      appendUTF16FromUTF8(from.textPart(), &to.text);
-      to.empty = to.text.empty();
+      setHostText(from.textPart(), to);
       return;
     case hostdb::ValueKind::number:
       to = HostValue::fromDigits(from.textPart());
@@ -179,6 +184,18 @@ void setHostValue(const hostdb::Value& from, HostValue& to) {
   }
   to.type = fmx::Data::kText;
 }
+
+// A query's cells made in the request's row sink as the file reads them.
+class SinkCells final : public hostdb::CellSink {
+ public:
+  explicit SinkCells(SQLRowSink& sink) : sink_(sink) {}
+  void beginRow(std::size_t columns) override { sink_.addRow(columns); }
+  void text(std::string_view utf8) override { setHostText(utf8, sink_.addValue()); }
+  void value(const hostdb::Value& value) override { setHostValue(value, sink_.addValue()); }
+
+ private:
+  SQLRowSink& sink_;
+};
 
 }  // namespace
 
@@ -290,11 +307,8 @@ SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
         if (text.capacity() <= kKeptTextBuffer) threadTextBuffer() = std::move(text);
       }
     } else if (request.rowSink) {
-      SQLRowSink& sink = *request.rowSink;
-      status = target->executeSQL(sql, parameters, [&sink](const hostdb::Row& row) {
-        sink.addRow(row.size());
-        for (const hostdb::Value& value : row) setHostValue(value, sink.addValue());
-      });
+      SinkCells cells(*request.rowSink);
+      status = target->executeSQL(sql, parameters, cells);
     } else {
       std::vector<hostdb::Row> rows;
       status = target->executeSQL(sql, parameters, &rows);
