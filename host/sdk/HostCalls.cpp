@@ -632,7 +632,13 @@ fmx::errcode FM_ExprEnv_ExecuteFileSQL(const fmx::ExprEnv* self, const fmx::Text
     // The engine may make the rows straight in the vector.
     RowVectFiller filler(rows);
     request.rowSink = &filler;
-    SQLAnswer answer = engine()->executeSQL(request);
+    SQLAnswer answer;
+    try {
+      answer = engine()->executeSQL(request);
+    } catch (...) {
+      rows.rows.clear();  // no part of an answer that could not be made
+      throw;
+    }
     if (answer.error != 0) {
       rows.rows.clear();
       if (!answer.message.empty()) {
