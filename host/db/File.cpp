@@ -250,32 +250,59 @@ Value storedValue(sqlite3_stmt* stmt, int c) {
 }
 
 // A cell as a value of its field's type; a stored value that does not read as that type keeps
-// its own kind rather than being lost.
-Value cellValue(sqlite3_stmt* stmt, int c, ColumnKind kind) {
-  int type = sqlite3_column_type(stmt, c);
-  if (type == SQLITE_NULL) return Value();
-  if (type != SQLITE_TEXT) {
-    Value v = storedValue(stmt, c);
-    if (kind == ColumnKind::text && v.kind() == ValueKind::number) return Value::text(v.asText());
-    return v;
+// its own kind rather than being lost. A text is left where the statement holds it, in `text`
+// (valid until the statement moves on), and true is returned; any other value is made in
+// `value`.
+bool readCell(sqlite3_stmt* stmt, int c, ColumnKind kind, std::string_view* text, Value* value) {
+  // The cell read as one value: the file's lock keeps it to this thread, and a stored text is
+  // read as it is, with no conversion that could fail.
+  sqlite3_value* cell = sqlite3_column_value(stmt, c);
+  int type = sqlite3_value_type(cell);
+  if (type == SQLITE_NULL) {
+    *value = Value();
+    return false;
   }
-  std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+  if (type != SQLITE_TEXT) {
+    *value = storedValue(stmt, c);
+    if (kind == ColumnKind::text && value->kind() == ValueKind::number) *value = Value::text(value->asText());
+    return false;
+  }
+  *text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(cell)), static_cast<size_t>(sqlite3_value_bytes(cell)));
   switch (kind) {
     case ColumnKind::number:
-      if (auto n = Value::numberFromText(text)) return *n;
+      if (auto n = Value::numberFromText(*text)) {
+        *value = std::move(*n);
+        return false;
+      }
       break;
     case ColumnKind::date:
-      if (auto d = parseDate(text)) return Value::date(*d);
+      if (auto d = parseDate(*text)) {
+        *value = Value::date(*d);
+        return false;
+      }
       break;
     case ColumnKind::time:
-      if (auto t = parseTime(text)) return Value::time(*t);
+      if (auto t = parseTime(*text)) {
+        *value = Value::time(*t);
+        return false;
+      }
       break;
     case ColumnKind::timestamp:
-      if (auto ts = parseTimestamp(text)) return Value::timestamp(*ts);
+      if (auto ts = parseTimestamp(*text)) {
+        *value = Value::timestamp(*ts);
+        return false;
+      }
       break;
     default: break;
   }
-  return Value::text(std::string(text));
+  return true;
+}
+
+Value cellValue(sqlite3_stmt* stmt, int c, ColumnKind kind) {
+  std::string_view text;
+  Value value;
+  if (readCell(stmt, c, kind, &text, &value)) return Value::text(std::string(text));
+  return value;
 }
 
 void bindValue(sqlite3_stmt* stmt, int i, const Value& v) {
@@ -1017,12 +1044,17 @@ struct File::Impl {
 
   template <typename RowSink>
   Status stepAll(sqlite3_stmt* stmt, const std::vector<ColumnKind>& kinds, RowSink&& onRow) {
+    // The statement is kept for the next call: it is reset even when a row's reader throws.
+    struct Reset {
+      sqlite3_stmt* stmt;
+      ~Reset() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+      }
+    } reset{stmt};
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(stmt, kinds);
-    Status result = rc == SQLITE_DONE ? Status::success() : sqliteFailure(sqlite3_errmsg(db));
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return result;
+    return rc == SQLITE_DONE ? Status::success() : sqliteFailure(sqlite3_errmsg(db));
   }
 };
 
@@ -1204,6 +1236,20 @@ Status File::executeSQL(std::string_view sql, const std::vector<Value>& paramete
   });
   if (!s.ok()) rows->clear();
   return s;
+}
+
+Status File::executeSQL(std::string_view sql, const std::vector<Value>& parameters, CellSink& cells) {
+  std::string_view text;
+  Value value;  // the cell that is no text, read over the one before
+  return impl_->execute(sql, parameters, [&](sqlite3_stmt* stmt, const std::vector<ColumnKind>& kinds) {
+    cells.beginRow(kinds.size());
+    for (size_t c = 0; c < kinds.size(); ++c) {
+      if (readCell(stmt, static_cast<int>(c), kinds[c], &text, &value))
+        cells.text(text);
+      else
+        cells.value(value);
+    }
+  });
 }
 
 Status File::executeSQLText(std::string_view sql, const std::vector<Value>& parameters, std::string_view columnSeparator,

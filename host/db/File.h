@@ -51,6 +51,21 @@ struct EvalOptions {
   size_t maxTextCharacters = detail::kMaxTextCharacters;
 };
 
+// Takes a query's rows cell by cell as a file reads them, each cell typed as executeSQL types
+// it.
+class CellSink {
+ public:
+  // A row of `columns` cells begins.
+  virtual void beginRow(size_t columns) = 0;
+  // A cell holding text, in UTF-8 where the file reads it: valid during the call only.
+  virtual void text(std::string_view utf8) = 0;
+  // A cell of any other kind, or empty.
+  virtual void value(const Value& value) = 0;
+
+ protected:
+  ~CellSink() = default;
+};
+
 class File {
  public:
   // A new file at path (empty: in memory), named name (empty: the path's stem, or "Untitled").
@@ -81,6 +96,9 @@ class File {
 
   // Runs one statement; a query's rows come back with values typed by their fields.
   Status executeSQL(std::string_view sql, const std::vector<Value>& parameters, std::vector<Row>* rows);
+  // The same, handing each row's cells to `cells` as they are read instead of collecting them.
+  // Rows handed on before a failure belong to no result.
+  Status executeSQL(std::string_view sql, const std::vector<Value>& parameters, CellSink& cells);
   // Runs one statement; a query's rows come back as one text.
   Status executeSQLText(std::string_view sql, const std::vector<Value>& parameters, std::string_view columnSeparator,
                         std::string_view rowSeparator, std::string* text);

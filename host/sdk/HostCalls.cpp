@@ -49,8 +49,8 @@ decltype(auto) need(T* object) {
   return impl(*object);
 }
 
-template <typename T>
-const T& at(const std::vector<std::unique_ptr<T>>& items, fmx::uint32 position) {
+template <typename Items>
+const auto& at(const Items& items, fmx::uint32 position) {
   if (position >= items.size()) throw BadArgument{};
   return *items[position];
 }
@@ -629,13 +629,24 @@ fmx::errcode FM_ExprEnv_ExecuteFileSQL(const fmx::ExprEnv* self, const fmx::Text
     RowVectImpl& rows = impl(result);
     rows.rows.clear();
     SQLRequest request = sqlRequest(self, expression, fileName, parameters);
-    SQLAnswer answer = engine()->executeSQL(request);
+    // The engine may make the rows straight in the vector.
+    RowVectFiller filler(rows);
+    request.rowSink = &filler;
+    SQLAnswer answer;
+    try {
+      answer = engine()->executeSQL(request);
+    } catch (...) {
+      rows.rows.clear();  // no part of an answer that could not be made
+      throw;
+    }
     if (answer.error != 0) {
-      std::vector<std::vector<HostValue>> message;
-      if (!answer.message.empty()) message.push_back({HostValue::fromText(answer.message)});
-      fillRowVect(rows, message);
+      rows.rows.clear();
+      if (!answer.message.empty()) {
+        filler.addRow(1);
+        filler.addValue() = HostValue::fromText(std::move(answer.message));
+      }
     } else {
-      fillRowVect(rows, std::move(answer.rows));
+      appendRows(rows, std::move(answer.rows));
     }
     return answer.error;
   });

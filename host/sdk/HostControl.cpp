@@ -45,14 +45,9 @@ HostState& state() {
   return s;
 }
 
-std::atomic<bool> gPlansWaiting{false};
-
 // The FM_ calls made, counted by each thread on its own so that a call costs no locked add on
 // a counter every thread shares: a thread's counter is written by that thread alone and read
 // by callCount(), which adds up the counters of the threads alive and what ended ones counted.
-struct CallCounter {
-  std::atomic<std::uint64_t> calls{0};
-};
 struct CallCounters {
   std::mutex mutex;
   std::vector<CallCounter*> alive;
@@ -69,7 +64,6 @@ CallCounters& callCounters() {
   static CallCounters* counters = new CallCounters;  // kept for threads ending after exit
   return *counters;
 }
-thread_local CallCounter* tCallCounter = nullptr;
 thread_local bool tCallCounterGone = false;
 struct CallCounterOwner {
   CallCounter counter;
@@ -87,23 +81,6 @@ struct CallCounterOwner {
     std::erase(counters.alive, &counter);
   }
 };
-
-void countCall() {
-  CallCounter* counter = tCallCounter;
-  if (!counter && tCallCounterGone) {
-    // A call made while the thread ends, after its counter has gone.
-    CallCounters& counters = callCounters();
-    std::lock_guard lock(counters.mutex);
-    ++counters.ended;
-    return;
-  }
-  if (!counter) {
-    thread_local CallCounterOwner owner;
-    counter = tCallCounter = &owner.counter;
-  }
-  // Only this thread writes its counter: a plain increment, seen whole by the reader.
-  counter->calls.store(counter->calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
 
 std::string quadText(const fmx::QuadChar& code) {
   const auto& chars = impl(code).chars;
@@ -161,74 +138,56 @@ void fillDataVect(DataVectImpl& vect, const std::vector<HostValue>& values) {
 
 namespace {
 
-// The blocks of values a thread has let go of. The list itself is reached through a plain
-// pointer, valid for the thread's whole life; its owner gives the blocks back as the thread
-// ends, after which the thread takes and gives blocks straight from the allocator. Under the
-// address sanitizer nothing is kept, so that a value used after its deletion is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kKeptDataBlocks = 0;
-#else
-constexpr std::size_t kKeptDataBlocks = 512;
-#endif
-struct DataBlocks {
-  std::size_t count = 0;
-  void* kept[kKeptDataBlocks > 0 ? kKeptDataBlocks : 1];
-};
-thread_local DataBlocks* tDataBlocks = nullptr;
-thread_local bool tDataBlocksGone = false;
-struct DataBlocksOwner {
-  ~DataBlocksOwner() {
-    tDataBlocksGone = true;
-    DataBlocks* blocks = tDataBlocks;
-    tDataBlocks = nullptr;
+thread_local bool tKeptBlocksGone = false;
+struct KeptBlocksOwner {
+  ~KeptBlocksOwner() {
+    tKeptBlocksGone = true;
+    KeptBlocks* blocks = tKeptBlocks;
+    tKeptBlocks = nullptr;
     if (!blocks) return;
-    for (std::size_t i = 0; i < blocks->count; ++i) ::operator delete(blocks->kept[i]);
+    for (KeptBlocks::List* list : {&blocks->values, &blocks->vectors, &blocks->slots})
+      for (std::size_t i = 0; i < list->count; ++i) ::operator delete(list->kept[i]);
     delete blocks;
   }
 };
-thread_local DataBlocksOwner tDataBlocksOwner;
-
-DataBlocks* dataBlocks() {
-  if (!tDataBlocks && !tDataBlocksGone) {
-    (void)&tDataBlocksOwner;  // made now, so that it gives the blocks back at the thread's end
-    tDataBlocks = new (std::nothrow) DataBlocks;
-  }
-  return tDataBlocks;
-}
+thread_local KeptBlocksOwner tKeptBlocksOwner;
 
 }  // namespace
 
-void* DataImpl::operator new(std::size_t size) {
-  if (size == sizeof(DataImpl)) {
-    if (DataBlocks* blocks = tDataBlocks; blocks && blocks->count > 0)
-      return blocks->kept[--blocks->count];
+constinit thread_local KeptBlocks* tKeptBlocks = nullptr;
+
+KeptBlocks* keptBlocks() {
+  if (!tKeptBlocks && !tKeptBlocksGone) {
+    (void)&tKeptBlocksOwner;  // made now, so that it gives the blocks back at the thread's end
+    tKeptBlocks = new (std::nothrow) KeptBlocks;
   }
-  return ::operator new(size);
+  return tKeptBlocks;
 }
 
-void DataImpl::operator delete(void* block, std::size_t size) noexcept {
-  if (kKeptDataBlocks > 0 && block && size == sizeof(DataImpl)) {
-    if (DataBlocks* blocks = dataBlocks(); blocks && blocks->count < kKeptDataBlocks) {
-      blocks->kept[blocks->count++] = block;
-      return;
-    }
-  }
-  ::operator delete(block);
+void RowVectFiller::addRow(std::size_t columns) {
+  // Room for the rows of a short answer at once.
+  constexpr std::size_t kFirstRows = 16;
+  if (rows_.rows.capacity() == 0) rows_.rows.reserve(kFirstRows);
+  std::unique_ptr<DataVectImpl> vect(new DataVectImpl);
+  vect->values.reserve(columns);
+  row_ = vect.get();
+  rows_.rows.push_back(std::move(vect));
 }
 
-void fillRowVect(RowVectImpl& rows, std::vector<std::vector<HostValue>>&& values) {
-  rows.rows.clear();
-  rows.rows.reserve(values.size());
+HostValue& RowVectFiller::addValue() {
+  // Default-initialized: every member has its own initializer.
+  std::unique_ptr<DataImpl> data(new DataImpl);
+  HostValue& value = data->value;
+  row_->values.push_back(std::move(data));
+  return value;
+}
+
+void appendRows(RowVectImpl& rows, std::vector<std::vector<HostValue>>&& values) {
+  rows.rows.reserve(rows.rows.size() + values.size());
+  RowVectFiller filler(rows);
   for (std::vector<HostValue>& row : values) {
-    auto vect = std::make_unique<DataVectImpl>();
-    vect->values.reserve(row.size());
-    for (HostValue& value : row) {
-      // Default-initialized: every member has its own initializer.
-      std::unique_ptr<DataImpl> data(new DataImpl);
-      data->value = std::move(value);
-      vect->values.push_back(std::move(data));
-    }
-    rows.rows.push_back(std::move(vect));
+    filler.addRow(row.size());
+    for (HostValue& value : row) filler.addValue() = std::move(value);
   }
 }
 
@@ -249,9 +208,23 @@ void fillRowVect(RowVectImpl& rows, const std::vector<std::vector<HostValue>>& v
   }
 }
 
-bool plannedFailure(const char* callName, fmx::int32* code) {
+constinit thread_local CallCounter* tCallCounter = nullptr;
+std::atomic<bool> gPlansWaiting{false};
+
+void countCallWithoutCounter() {
+  if (tCallCounterGone) {
+    // A call made while the thread ends, after its counter has gone.
+    CallCounters& counters = callCounters();
+    std::lock_guard lock(counters.mutex);
+    ++counters.ended;
+    return;
+  }
+  thread_local CallCounterOwner owner;
+  tCallCounter = &owner.counter;
   countCall();
-  if (!gPlansWaiting.load(std::memory_order_acquire)) return false;
+}
+
+bool plannedFailureHits(const char* callName, fmx::int32* code) {
   HostState& s = state();
   std::lock_guard lock(s.mutex);
   bool hit = false;
@@ -435,7 +408,7 @@ std::vector<BinaryStream> streamsOf(const fmx::BinaryData& binaryData) {
   return impl(binaryData).streams;
 }
 fmx::ptrtype sessionOf(const fmx::ExprEnv& environment) { return impl(environment).sessionId; }
-WriteRecord writesOf(const fmx::Data& data) { return impl(data).writes; }
+WriteRecord writesOf(const fmx::Data& data) { return impl(data).writeRecord(); }
 long liveObjects() { return gLiveObjects.load(std::memory_order_relaxed); }
 
 void failCall(std::uint64_t nth, fmx::int32 code, const std::string& callName) {
@@ -530,7 +503,7 @@ FunctionCall detail::callFunctionKeepingUTF8(const fmx::ExprEnv& environment,
     result.settled();
   }
   call.result = std::move(result.value);
-  call.resultWrites = result.writes;
+  call.resultWrites = result.writeRecord();
   return call;
 }
 

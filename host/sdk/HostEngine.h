@@ -24,6 +24,20 @@
 
 namespace ryxhost {
 
+// Where an engine may put a query's rows as it reads them, in place of SQLAnswer::rows: the
+// SDK makes the plug-in's values straight in the result it hands back, with no copy of the
+// answer between.
+class SQLRowSink {
+ public:
+  // Starts a row that holds `columns` values.
+  virtual void addRow(std::size_t columns) = 0;
+  // The row's next value, invalid and empty, for the engine to set.
+  virtual HostValue& addValue() = 0;
+
+ protected:
+  ~SQLRowSink() = default;
+};
+
 struct SQLRequest {
   const fmx::ExprEnv* environment = nullptr;  // the calling calculation's environment
   fmx::ptrtype sessionId = 0;
@@ -34,6 +48,9 @@ struct SQLRequest {
   bool utf8TextResult = false;        // the text result may come as SQLAnswer::textUTF8
   char16_t columnSeparator = 0;       // text results only
   char16_t rowSeparator = 0;
+  // ExecuteFileSQL: where the rows may go instead of SQLAnswer::rows (null: only there). The
+  // rows an engine put there before it failed are dropped.
+  SQLRowSink* rowSink = nullptr;
 };
 
 struct SQLAnswer {
@@ -42,7 +59,7 @@ struct SQLAnswer {
   // The text result of a text request; when absent the SDK joins the rows' text forms with
   // the request's separators.
   std::optional<std::u16string> text;
-  std::vector<std::vector<HostValue>> rows;
+  std::vector<std::vector<HostValue>> rows;  // the rows not given to the request's row sink
   // The text result in UTF-8, which an engine may give in place of `text` when the request
   // allows it; what is not well-formed UTF-8 is read as `text` would be.
   std::optional<std::string> textUTF8 = std::nullopt;

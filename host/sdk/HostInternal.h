@@ -44,9 +44,11 @@ struct TextImpl final : fmx::Text {
   // Shows `units` of its own (the view of a text that is not in UTF-8).
   void showOwn() {
     shown = nullptr;
-    shownUTF8.reset();
-    widened.clear();
-    isWidened = false;
+    if (shownUTF8) {  // the widened text belongs to the text in UTF-8 alone
+      shownUTF8.reset();
+      widened.clear();
+      isWidened = false;
+    }
   }
   void showUTF8(std::shared_ptr<const UTF8Text> text) {
     showOwn();
@@ -84,6 +86,82 @@ struct BinaryDataImpl final : fmx::BinaryData {
   std::vector<BinaryStream> streams;
 };
 
+// A query's answer makes a value for each of its cells, and a value vector with room for its
+// values for each row, and lets them all go together: more blocks of one size than the
+// allocator keeps at hand. The blocks a thread lets go of wait in its lists for the next ones
+// it makes. The lists are reached through a plain pointer, valid for the thread's whole life;
+// HostControl.cpp gives their blocks back as the thread ends, after which the thread takes and
+// gives blocks straight from the allocator. Under the address sanitizer nothing is kept, so
+// that a value used after its deletion is still caught.
+struct KeptBlocks {
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr std::size_t kCapacity = 0;
+#else
+  static constexpr std::size_t kCapacity = 512;  // blocks in each list
+#endif
+  static constexpr std::size_t kSlotBytes = 16 * sizeof(void*);  // a block of `slots`
+
+  struct List {
+    std::size_t count = 0;
+    void* kept[kCapacity > 0 ? kCapacity : 1];
+  };
+  List values;   // DataImpl
+  List vectors;  // DataVectImpl
+  List slots;    // the room of a vector of few values
+};
+extern constinit thread_local KeptBlocks* tKeptBlocks;
+// The thread's lists, made at the first block it lets go of; null once the thread has ended.
+KeptBlocks* keptBlocks();
+
+// A block of `size` bytes, from `list` when it holds one.
+inline void* takeBlock(KeptBlocks::List KeptBlocks::*list, std::size_t size) {
+  if (KeptBlocks* blocks = tKeptBlocks) {
+    KeptBlocks::List& kept = blocks->*list;
+    if (kept.count > 0) return kept.kept[--kept.count];
+  }
+  return ::operator new(size);
+}
+// A block from takeBlock(list, ...) let go of: kept in `list` while it has room.
+inline void giveBlock(KeptBlocks::List KeptBlocks::*list, void* block) noexcept {
+  if constexpr (KeptBlocks::kCapacity > 0) {
+    KeptBlocks* blocks = tKeptBlocks;
+    if (!blocks) blocks = keptBlocks();
+    if (blocks && block) {
+      KeptBlocks::List& kept = blocks->*list;
+      if (kept.count < KeptBlocks::kCapacity) {
+        kept.kept[kept.count++] = block;
+        return;
+      }
+    }
+  }
+  ::operator delete(block);
+}
+
+// The room of a value vector: room for a few values (a row of an answer, most often) is a kept
+// block of `slots`.
+template <typename T>
+struct SlotAllocator {
+  using value_type = T;
+  SlotAllocator() = default;
+  template <typename U>
+  SlotAllocator(const SlotAllocator<U>&) noexcept {}
+
+  static bool fitsSlot(std::size_t n) {
+    return KeptBlocks::kCapacity > 0 && n <= KeptBlocks::kSlotBytes / sizeof(T);
+  }
+  T* allocate(std::size_t n) {
+    if (fitsSlot(n)) return static_cast<T*>(takeBlock(&KeptBlocks::slots, KeptBlocks::kSlotBytes));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* room, std::size_t n) noexcept {
+    if (fitsSlot(n))
+      giveBlock(&KeptBlocks::slots, room);
+    else
+      std::allocator<T>().deallocate(room, n);
+  }
+  friend bool operator==(const SlotAllocator&, const SlotAllocator&) { return true; }
+};
+
 struct DataImpl final : fmx::Data {
   DataImpl() = default;
   // A large text's memory stays with the thread for the next large result.
@@ -94,11 +172,9 @@ struct DataImpl final : fmx::Data {
   DataImpl(const DataImpl&) = delete;  // the text view points into this very object
   DataImpl& operator=(const DataImpl&) = delete;
 
-  // A query's answer makes one value for each of its cells at once, and lets them go together,
-  // more than the allocator keeps at hand for one size: the blocks a thread lets go of wait
-  // there for the next ones it makes.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* block, std::size_t size) noexcept;
+  // Kept by the thread (KeptBlocks).
+  static void* operator new(std::size_t size) { return takeBlock(&KeptBlocks::values, size); }
+  static void operator delete(void* block) noexcept { giveBlock(&KeptBlocks::values, block); }
 
   // The value; while `utf8` is set, a text value whose `text` is empty and held there instead.
   mutable HostValue value;
@@ -107,7 +183,10 @@ struct DataImpl final : fmx::Data {
   // back to the host without being widened and narrowed whole. settled() widens it for every
   // other use.
   mutable std::shared_ptr<const UTF8Text> utf8;
-  WriteRecord writes;
+  // How often the value was written and by which call last (its WriteRecord); the call's name
+  // is one of the FM_ calls' own literals.
+  int writes = 0;
+  const char* lastWrite = "";
   // The views handed out by the Get calls, refreshed by each call.
   mutable TextImpl textView;
   mutable FixPtImpl numberView;
@@ -124,8 +203,8 @@ struct DataImpl final : fmx::Data {
     }
     value = std::move(newValue);
     utf8.reset();
-    ++writes.writes;
-    writes.lastCall = callName;
+    ++writes;
+    lastWrite = callName;
   }
   // A text in UTF-8 stored as the value (see `utf8`).
   void storeUTF8(std::shared_ptr<const UTF8Text> text, fmx::int32 locale, const char* callName) {
@@ -146,10 +225,15 @@ struct DataImpl final : fmx::Data {
     static_cast<const DataImpl&>(*this).settled();
     return value;
   }
+  WriteRecord writeRecord() const { return WriteRecord{writes, lastWrite}; }
 };
 
 struct DataVectImpl final : fmx::DataVect {
-  std::vector<std::unique_ptr<DataImpl>> values;
+  // Kept by the thread (KeptBlocks).
+  static void* operator new(std::size_t size) { return takeBlock(&KeptBlocks::vectors, size); }
+  static void operator delete(void* block) noexcept { giveBlock(&KeptBlocks::vectors, block); }
+
+  std::vector<std::unique_ptr<DataImpl>, SlotAllocator<std::unique_ptr<DataImpl>>> values;
 };
 
 struct RowVectImpl final : fmx::RowVect {
@@ -208,11 +292,50 @@ void destroy(T* object) noexcept {
 void fillDataVect(DataVectImpl& vect, const std::vector<HostValue>& values);
 std::vector<HostValue> valuesOfVect(const DataVectImpl& vect);
 void fillRowVect(RowVectImpl& rows, const std::vector<std::vector<HostValue>>& values);
-// The same, taking the values over instead of copying them (an answer's rows, used once).
-void fillRowVect(RowVectImpl& rows, std::vector<std::vector<HostValue>>&& values);
+// Rows added after those `rows` holds, taking the values over instead of copying them (an
+// answer's rows, used once).
+void appendRows(RowVectImpl& rows, std::vector<std::vector<HostValue>>&& values);
+
+// Adds rows to a RowVect one value at a time, each made in its place.
+class RowVectFiller final : public SQLRowSink {
+ public:
+  explicit RowVectFiller(RowVectImpl& rows) : rows_(rows) {}
+  void addRow(std::size_t columns) override;
+  HostValue& addValue() override;
+
+ private:
+  RowVectImpl& rows_;
+  DataVectImpl* row_ = nullptr;
+};
+
+// Each FM_ call counts on its thread's counter (null before the thread's first call and after
+// its end) and, while failures are planned, is looked for among them (HostControl.h). The
+// plain case, a counter at hand and no plan, is made inline in every call.
+struct CallCounter {
+  std::atomic<std::uint64_t> calls{0};
+};
+extern constinit thread_local CallCounter* tCallCounter;
+extern std::atomic<bool> gPlansWaiting;
+// countCall() on a thread that has no counter (yet, or any more).
+void countCallWithoutCounter();
+// Whether a planned failure hits this call, `code` receiving the fault; counts it for the plans.
+bool plannedFailureHits(const char* callName, fmx::int32* code);
+
+inline void countCall() {
+  if (CallCounter* counter = tCallCounter) {
+    // Only this thread writes its counter: a plain increment, seen whole by the reader.
+    counter->calls.store(counter->calls.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+  } else {
+    countCallWithoutCounter();
+  }
+}
 
 // Counts one FM_ call and tells whether a planned failure hits it; `code` receives the fault.
-bool plannedFailure(const char* callName, fmx::int32* code);
+inline bool plannedFailure(const char* callName, fmx::int32* code) {
+  countCall();
+  return gPlansWaiting.load(std::memory_order_acquire) && plannedFailureHits(callName, code);
+}
 
 // callFunction, with a text result the plug-in handed on in UTF-8 left so in `utf8Result` (when
 // not null; the result's own text is then empty) instead of widened.

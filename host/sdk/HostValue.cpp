@@ -91,8 +91,11 @@ HostDateTime timeFromSeconds(double seconds) {
 // written once, never cleared first. Each answers how many units it took: the rest, from the
 // first unit that is not ASCII, is left to the full converter.
 constexpr std::size_t kBlockUnits = 4096;
+// A short text, such as most cells of a query's rows, goes through a block of its own size:
+// for a few units the way through the large block costs more than the units.
+constexpr std::size_t kShortUnits = 32;
 
-std::size_t widenASCII(const char* bytes, std::size_t size, std::u16string* out) {
+[[gnu::noinline]] std::size_t widenASCIIBlocks(const char* bytes, std::size_t size, std::u16string* out) {
   char16_t block[kBlockUnits];
   std::size_t done = 0;
   while (done < size) {
@@ -115,6 +118,16 @@ std::size_t widenASCII(const char* bytes, std::size_t size, std::u16string* out)
     if (n < count) break;
   }
   return done;
+}
+
+std::size_t widenASCII(const char* bytes, std::size_t size, std::u16string* out) {
+  if (size > kShortUnits) return widenASCIIBlocks(bytes, size, out);
+  char16_t units[kShortUnits];
+  std::size_t n = 0;
+  for (; n < size && static_cast<unsigned char>(bytes[n]) < 0x80; ++n)
+    units[n] = static_cast<char16_t>(bytes[n]);
+  out->append(units, n);
+  return n;
 }
 
 std::size_t narrowASCII(const char16_t* units, std::size_t size, std::string* out) {
@@ -222,9 +235,8 @@ std::u16string utf16FromUTF8(const std::string& text) {
 }
 
 namespace {
-// Below this a text's memory goes back to the allocator as usual; above the second limit it is
-// not kept either, so that one huge result does not stay with a thread for good.
-constexpr std::size_t kLargeTextUnits = std::size_t{1} << 19;
+// Below kLargeTextUnits a text's memory goes back to the allocator as usual; above this limit
+// it is not kept either, so that one huge result does not stay with a thread for good.
 constexpr std::size_t kKeptTextUnits = std::size_t{1} << 24;
 
 std::u16string& keptText() {
@@ -233,9 +245,9 @@ std::u16string& keptText() {
 }
 }  // namespace
 
-void keepLargeText(std::u16string&& text) {
+void detail::keepTextBuffer(std::u16string&& text) {
   const std::size_t capacity = text.capacity();
-  if (capacity < kLargeTextUnits || capacity > kKeptTextUnits) return;
+  if (capacity > kKeptTextUnits) return;
   if (capacity <= keptText().capacity()) return;
   keptText() = std::move(text);
 }
@@ -248,7 +260,7 @@ std::u16string takeLargeText(std::size_t units) {
   return text;
 }
 
-void appendUTF16FromUTF8(const std::string& text, std::u16string* target) {
+void appendUTF16FromUTF8(std::string_view text, std::u16string* target) {
   std::u16string& out = *target;
   out.reserve(out.size() + text.size());
   std::size_t i = widenASCII(text.data(), text.size(), &out);

@@ -98,7 +98,7 @@ std::u16string textFromNumber(double number);
 std::u16string utf16FromUTF8(const std::string& text);
 std::string utf8FromUTF16(const std::u16string& text);
 // utf16FromUTF8 appending to `out`.
-void appendUTF16FromUTF8(const std::string& text, std::u16string* out);
+void appendUTF16FromUTF8(std::string_view text, std::u16string* out);
 
 // A text kept in UTF-8, as the host's database gives it, with what reading it as UTF-16 needs:
 // a text that passes from the database through a plug-in and back is not widened and narrowed
@@ -126,10 +126,17 @@ void copyUTF16Units(const UTF8Text& text, std::size_t position, std::size_t coun
 
 // The memory of large texts (a query's text result), kept by the thread that lets go of one for
 // the next one it makes: memory written once is not handed back to the system and faulted in
-// again on every call. keepLargeText keeps the text's buffer when it is large; takeLargeText
-// gives an empty text with the kept buffer when `units` are about to be written and make a large
-// text, else a plain empty text.
-void keepLargeText(std::u16string&& text);
+// again on every call. keepLargeText keeps the text's buffer when it is large (room for
+// kLargeTextUnits or more); takeLargeText gives an empty text with the kept buffer when `units`
+// are about to be written and make a large text, else a plain empty text.
+constexpr std::size_t kLargeTextUnits = std::size_t{1} << 19;
+namespace detail {
+void keepTextBuffer(std::u16string&& text);  // keepLargeText for a large text
+}  // namespace detail
+inline void keepLargeText(std::u16string&& text) {
+  // Checked here: most texts let go of are small, and cost no call.
+  if (text.capacity() >= kLargeTextUnits) detail::keepTextBuffer(std::move(text));
+}
 std::u16string takeLargeText(std::size_t units);
 
 }  // namespace ryxhost

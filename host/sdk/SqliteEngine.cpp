@@ -138,33 +138,71 @@ hostdb::Value databaseValue(const HostValue& value) {
   }
 }
 
-HostValue hostValue(const hostdb::Value& value) {
-  switch (value.kind()) {
+namespace {
+
+// hostValue() of a text, made in `to`, a value that is still invalid and empty: the text is
+// widened straight into it, with no value between.
+void setHostText(std::string_view utf8, HostValue& to) {
+  to.type = fmx::Data::kText;
+  appendUTF16FromUTF8(utf8, &to.text);
+  to.empty = to.text.empty();
+}
+
+// hostValue() made in `to`, a value that is still invalid and empty.
+void setHostValue(const hostdb::Value& from, HostValue& to) {
+  switch (from.kind()) {
     case hostdb::ValueKind::empty:
-      return HostValue::fromText(u"");
+      to.type = fmx::Data::kText;
+      return;
     case hostdb::ValueKind::text:
-      return HostValue::fromText(utf16FromUTF8(value.textPart()));
+      setHostText(from.textPart(), to);
+      return;
     case hostdb::ValueKind::number:
-      return HostValue::fromDigits(value.textPart());
+      to = HostValue::fromDigits(from.textPart());
+      return;
     case hostdb::ValueKind::date: {
-      const hostdb::Date d = value.asDate();
-      return HostValue::fromDate(d.year, d.month, d.day);
+      const hostdb::Date d = from.asDate();
+      to = HostValue::fromDate(d.year, d.month, d.day);
+      return;
     }
     case hostdb::ValueKind::time: {
-      const hostdb::Time t = value.asTime();
-      return HostValue::fromTime(t.hour, t.minute, t.second, t.microsecond);
+      const hostdb::Time t = from.asTime();
+      to = HostValue::fromTime(t.hour, t.minute, t.second, t.microsecond);
+      return;
     }
     case hostdb::ValueKind::timestamp: {
-      const hostdb::Timestamp ts = value.asTimestamp();
-      return HostValue::fromTimestamp(ts.date.year, ts.date.month, ts.date.day, ts.time.hour,
-                                      ts.time.minute, ts.time.second, ts.time.microsecond);
+      const hostdb::Timestamp ts = from.asTimestamp();
+      to = HostValue::fromTimestamp(ts.date.year, ts.date.month, ts.date.day, ts.time.hour,
+                                    ts.time.minute, ts.time.second, ts.time.microsecond);
+      return;
     }
     case hostdb::ValueKind::binary:
-      return HostValue::fromContainer(
-          utf16FromUTF8(value.textPart()),
-          std::vector<std::uint8_t>(value.bytes().begin(), value.bytes().end()));
+      to = HostValue::fromContainer(
+          utf16FromUTF8(from.textPart()),
+          std::vector<std::uint8_t>(from.bytes().begin(), from.bytes().end()));
+      return;
   }
-  return HostValue::fromText(u"");
+  to.type = fmx::Data::kText;
+}
+
+// A query's cells made in the request's row sink as the file reads them.
+class SinkCells final : public hostdb::CellSink {
+ public:
+  explicit SinkCells(SQLRowSink& sink) : sink_(sink) {}
+  void beginRow(std::size_t columns) override { sink_.addRow(columns); }
+  void text(std::string_view utf8) override { setHostText(utf8, sink_.addValue()); }
+  void value(const hostdb::Value& value) override { setHostValue(value, sink_.addValue()); }
+
+ private:
+  SQLRowSink& sink_;
+};
+
+}  // namespace
+
+HostValue hostValue(const hostdb::Value& value) {
+  HostValue result;
+  setHostValue(value, result);
+  return result;
 }
 
 Status SqliteEngine::addFile(std::shared_ptr<hostdb::File> file) {
@@ -268,14 +306,16 @@ SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
         }
         if (text.capacity() <= kKeptTextBuffer) threadTextBuffer() = std::move(text);
       }
+    } else if (request.rowSink) {
+      SinkCells cells(*request.rowSink);
+      status = target->executeSQL(sql, parameters, cells);
     } else {
       std::vector<hostdb::Row> rows;
       status = target->executeSQL(sql, parameters, &rows);
       answer.rows.reserve(rows.size());
       for (const hostdb::Row& row : rows) {
-        std::vector<HostValue>& values = answer.rows.emplace_back();
-        values.reserve(row.size());
-        for (const hostdb::Value& value : row) values.emplace_back(hostValue(value));
+        std::vector<HostValue>& values = answer.rows.emplace_back(row.size());
+        for (std::size_t i = 0; i < row.size(); ++i) setHostValue(row[i], values[i]);
       }
     }
   }

@@ -1,6 +1,8 @@
 // SQL and calculations through the FM_ calls: the recording engine's record and scripted
-// answers, how the SDK turns answers into row vectors and text results, another engine in its
-// place, and re-entry from a registered function.
+// answers, how the SDK turns answers (and rows an engine makes in its row sink) into row vectors
+// and text results, another engine in its place, and re-entry from a registered function.
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,42 @@ TEST_F(EngineTest, RowsAndTheirFailureMessageReachTheRowVector) {
   EXPECT_EQ(requests[0].fileName, u"Sales");
   EXPECT_EQ(requests[0].parameters, valuesOf(*parameters));
   EXPECT_EQ(requests[1].fileName, u"");
+}
+
+// An engine that makes a row in the request's row sink, as the database's engine does, and then
+// answers as told: success, a failure with the host's message, or running out of memory.
+class SinkEngine final : public HostEngine {
+ public:
+  enum class Then { succeed, fail, runOutOfMemory };
+  Then then = Then::succeed;
+
+  SQLAnswer executeSQL(const SQLRequest& request) override {
+    if (!request.rowSink) return failure(8310, u"No row sink");
+    request.rowSink->addRow(2);
+    request.rowSink->addValue() = HostValue::fromText(u"a");
+    request.rowSink->addValue() = HostValue::fromNumber(1);
+    if (then == Then::runOutOfMemory) throw std::bad_alloc();
+    return then == Then::fail ? failure(8309, u"Syntax error near FROM") : SQLAnswer{};
+  }
+  EvalAnswer evaluate(const EvalRequest&) override { return {}; }
+};
+
+TEST_F(EngineTest, RowsMadeInTheRowSinkAreTheAnswerOnlyWhenTheEngineSucceeds) {
+  auto engine = std::make_shared<SinkEngine>();
+  setHostEngine(engine);
+  Owned<fmx::ExprEnv> env = newEnvironment(1);
+  Owned<fmx::DataVect> none = newDataVect();
+  fmx::RowVectAutoPtr rows;
+  EXPECT_EQ(env->ExecuteFileSQL(*text(u"SELECT 1"), *text(u""), *none, *rows), 0);
+  EXPECT_EQ(rowsOf(*rows), (Rows{{HostValue::fromText(u"a"), HostValue::fromNumber(1)}}));
+
+  engine->then = SinkEngine::Then::fail;
+  EXPECT_EQ(env->ExecuteFileSQL(*text(u"SELECT 2"), *text(u""), *none, *rows), 8309);
+  EXPECT_EQ(rowsOf(*rows), (Rows{{HostValue::fromText(u"Syntax error near FROM")}}));
+
+  engine->then = SinkEngine::Then::runOutOfMemory;
+  EXPECT_THROW(env->ExecuteFileSQL(*text(u"SELECT 3"), *text(u""), *none, *rows), std::bad_alloc);
+  EXPECT_TRUE(rows->IsEmpty());
 }
 
 TEST_F(EngineTest, TextResultsJoinRowsWithTheCallersSeparators) {

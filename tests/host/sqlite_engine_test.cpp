@@ -189,6 +189,99 @@ TEST_F(SqliteEngineTest, TypedRowsFollowTheFieldsHostTypes) {
   EXPECT_EQ(catalog, (Rows{{HostValue::fromText(u"Clients"), HostValue::fromNumber(1065091)}}));
 }
 
+// What the plug-in reads of a row's cell through each of the FM_ calls that read one: the
+// Data's own and the vector's.
+struct CellReading {
+  bool valid = false;
+  bool empty = false;
+  fmx::int32 type = 0;
+  fmx::int32 locale = 0;
+  std::u16string text;  // through GetSize and GetUnicode
+  std::u16string vectorText;
+  double number = 0;
+  fmx::int32 whole = 0;
+  double vectorNumber = 0;
+  HostDateTime date, time, timestamp;
+  HostDateTime vectorDate, vectorTime, vectorTimestamp;
+  fmx::int32 streams = 0;
+  fmx::uint32 bytes = 0;
+  std::vector<BinaryStream> vectorStreams;
+  bool operator==(const CellReading&) const = default;
+};
+
+std::u16string unitsOf(const fmx::Text& text) {
+  std::u16string units(text.GetSize(), u'\0');
+  if (!units.empty())
+    text.GetUnicode(reinterpret_cast<fmx::unichar16*>(units.data()), 0,
+                    static_cast<fmx::uint32>(units.size()));
+  return units;
+}
+
+HostDateTime partsOf(const fmx::DateTime& d) {
+  return {d.GetYear(), d.GetMonth(), d.GetDay(), d.GetHour(), d.GetMinute(), d.GetSec(), d.GetUSec()};
+}
+
+CellReading read(const fmx::DataVect& row, fmx::uint32 column) {
+  const fmx::Data& data = row.At(column);
+  CellReading r;
+  r.valid = data.IsValid();
+  r.empty = data.IsEmpty();
+  r.type = data.GetNativeType();
+  r.locale = localeKindOf(data.GetLocale());
+  r.text = unitsOf(data.GetAsText());
+  r.vectorText = unitsOf(row.AtAsText(column));
+  r.number = data.GetAsNumber().AsFloat();
+  r.whole = data.GetAsNumber().AsLong();
+  r.vectorNumber = row.AtAsNumber(column).AsFloat();
+  r.date = partsOf(data.GetAsDate());
+  r.time = partsOf(data.GetAsTime());
+  r.timestamp = partsOf(data.GetAsTimeStamp());
+  r.vectorDate = partsOf(row.AtAsDate(column));
+  r.vectorTime = partsOf(row.AtAsTime(column));
+  r.vectorTimestamp = partsOf(row.AtAsTimeStamp(column));
+  r.streams = data.GetBinaryData().GetCount();
+  r.bytes = data.GetBinaryData().GetTotalSize();
+  r.vectorStreams = streamsOf(row.AtAsBinaryData(column));
+  return r;
+}
+
+// A row the database answers is read, cell by cell and through every call, as the same values
+// made by the host itself: texts with every unit (a 0 and a surrogate pair among them), numbers,
+// dates, times, timestamps, containers and a field without a value.
+TEST_F(SqliteEngineTest, EveryCellOfAnAnswerReadsAsTheValueTheHostMakes) {
+  std::u16string name = u"Zo\u00eb ";
+  name.push_back(u'\0');
+  name += u"\U0001F600!";
+  const std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', 0, 0xFF};
+  const std::vector<HostValue> stored = {
+      HostValue::fromText(name),           HostValue::fromDate(1999, 2, 28),
+      HostValue::fromNumber(-12.5),        HostValue::fromTime(7, 5, 1, 500000),
+      HostValue::fromTimestamp(2024, 2, 29, 23, 59, 58), HostValue::fromContainer(u"\u00e9mile.png", bytes),
+  };
+  run(uR"(INSERT INTO "Contacts" ("Name", "Born", "Credit", "CallAt", "Created", "Photo") VALUES (?, ?, ?, ?, ?, ?))",
+      stored);
+  std::vector<HostValue> expected = stored;
+  expected.push_back(HostValue::fromText(u""));  // "City": no value
+  expected.push_back(HostValue::fromNumber(-25));
+  expected.push_back(HostValue::fromText(u"1999"));
+
+  fmx::RowVectAutoPtr rows;
+  ASSERT_EQ(env_->ExecuteFileSQL(
+                *newText(uR"(SELECT "Name", "Born", "Credit", "CallAt", "Created", "Photo", "City", "Credit" * 2, cast(YEAR("Born") AS varchar) FROM "Contacts" WHERE rowid = 5)"),
+                *newText(u""), *newDataVect(), *rows),
+            0);
+  ASSERT_EQ(rows->Size(), 1u);
+  const fmx::DataVect& row = rows->At(0);
+  EXPECT_EQ(valuesOf(row), expected);
+  Owned<fmx::DataVect> made = newDataVect(expected);
+  ASSERT_EQ(row.Size(), made->Size());
+  for (fmx::uint32 column = 0; column < row.Size(); ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(read(row, column), read(*made, column));
+  }
+  EXPECT_EQ(read(row, 0).vectorText, name);
+}
+
 TEST_F(SqliteEngineTest, ParametersBindWithTheirHostTypes) {
   struct Case {
     const char16_t* sql;
