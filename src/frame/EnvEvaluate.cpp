@@ -38,8 +38,16 @@ struct VersionNumbers {
 };
 
 VersionNumbers hostVersion() {
-  VersionNumbers numbers;
-  fmVersion(&numbers.major, &numbers.minor, &numbers.patch);
+  // A published version text is never changed or freed, so its address names it: each text is
+  // read once on each thread that asks.
+  thread_local const ucstring* readText = nullptr;
+  thread_local VersionNumbers numbers;
+  const ucstring* text = &constFMVersionStr();
+  if (text != readText) {
+    numbers = VersionNumbers();
+    fmVersion(&numbers.major, &numbers.minor, &numbers.patch);
+    readText = text;
+  }
   return numbers;
 }
 
