@@ -254,10 +254,7 @@ Value storedValue(sqlite3_stmt* stmt, int c) {
 // (valid until the statement moves on), and true is returned; any other value is made in
 // `value`.
 bool readCell(sqlite3_stmt* stmt, int c, ColumnKind kind, std::string_view* text, Value* value) {
-  // The cell read as one value: the file's lock keeps it to this thread, and a stored text is
-  // read as it is, with no conversion that could fail.
-  sqlite3_value* cell = sqlite3_column_value(stmt, c);
-  int type = sqlite3_value_type(cell);
+  int type = sqlite3_column_type(stmt, c);
   if (type == SQLITE_NULL) {
     *value = Value();
     return false;
@@ -267,7 +264,7 @@ bool readCell(sqlite3_stmt* stmt, int c, ColumnKind kind, std::string_view* text
     if (kind == ColumnKind::text && value->kind() == ValueKind::number) *value = Value::text(value->asText());
     return false;
   }
-  *text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(cell)), static_cast<size_t>(sqlite3_value_bytes(cell)));
+  *text = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
   switch (kind) {
     case ColumnKind::number:
       if (auto n = Value::numberFromText(*text)) {
