@@ -89,30 +89,55 @@ class FieldTypes {
   // The value of the first line named `name` (letters a-z in either case), or empty when none
   // is: the text after the line's first "=".
   std::optional<ucstring> typeOf(const ucstring& name) const {
+    const Line line = find(name);
+    if (line.listed) return stringValue(*line.listed, u'=');
+    if (line.field) {
+      ucstring value;
+      if (line.nameCut != ucstring_view::npos)
+        value.append(ucstring_view(line.field->name).substr(line.nameCut + 1)).push_back(u'=');
+      SQLCatalogInternal::appendCatalogTypeText(&value, line.field->type, line.field->fieldClass);
+      return value;
+    }
+    if (line.recordID) return u"rowid"_uc;
+    return std::nullopt;
+  }
+
+  bool has(const ucstring& name) const {
+    const Line line = find(name);
+    return line.listed || line.field || line.recordID;
+  }
+
+ private:
+  // The first line named so: one of the list, a field's, or the record id's.
+  struct Line {
+    const ucstring* listed = nullptr;
+    const SQLCatalogInternal::CatalogField* field = nullptr;
+    std::size_t nameCut = ucstring_view::npos;  // where a field's name holds "=", if it does
+    bool recordID = false;
+  };
+
+  Line find(const ucstring& name) const {
     const string_CaseInsensitiveNameCompare_Equal named(name, u'=');
+    Line line;
     if (lines_) {
-      const auto line = std::find_if(lines_->begin(), lines_->end(), named);
-      if (line != lines_->end()) return stringValue(*line, u'=');
+      const auto listed = std::find_if(lines_->begin(), lines_->end(), named);
+      if (listed != lines_->end()) line.listed = &*listed;
     } else {
       for (const SQLCatalogInternal::CatalogField& field : *fields_) {
         // The field's line is its name, "=" and its type; a name holding "=" ends the line's
         // name there and leads the value.
-        const ucstring_view fieldName(field.name);
-        const std::size_t cut = fieldName.find(u'=');
-        if (!named.nameMatches(fieldName.substr(0, cut))) continue;
-        ucstring value;
-        if (cut != ucstring_view::npos) value.append(fieldName.substr(cut + 1)).push_back(u'=');
-        SQLCatalogInternal::appendCatalogTypeText(&value, field.type, field.fieldClass);
-        return value;
+        const std::size_t cut = ucstring_view(field.name).find(u'=');
+        if (named.nameMatches(ucstring_view(field.name).substr(0, cut))) {
+          line.field = &field;
+          line.nameCut = cut;
+          break;
+        }
       }
     }
-    if (named.nameMatches(u"rowid"_ucv)) return u"rowid"_uc;
-    return std::nullopt;
+    if (!line.listed && !line.field) line.recordID = named.nameMatches(u"rowid"_ucv);
+    return line;
   }
 
-  bool has(const ucstring& name) const { return typeOf(name).has_value(); }
-
- private:
   const ucstringlist* lines_ = nullptr;
   const std::vector<SQLCatalogInternal::CatalogField>* fields_ = nullptr;
 };
