@@ -812,9 +812,12 @@ TEST_F(SchemaRequestsTest, AddTableDefinitionLines) {
        "('FieldDefinitions' parameter).",
        {}},
       {u"Name=Text\rCity=Text\rname=Date", "ERROR: AddTable: Duplicate Field Name: name", {}},
-      // Letters beyond a-z are not folded: these are two names.
-      {u"\u00c9t\u00e9=Text\r\u00e9t\u00e9=Text", "A table named \"New\" was added.",
-       {"CREATE TABLE \"New\" (\"\u00c9t\u00e9\" varchar, \"\u00e9t\u00e9\" varchar)"}},
+      // Letters beyond a-z fold as the host folds them: these are one name twice.
+      {u"\u00c9t\u00e9=Text\r\u00e9t\u00e9=Text",
+       "ERROR: AddTable: Duplicate Field Name: \u00e9t\u00e9", {}},
+      {u"Stra\u00dfe=Text\rSTRASSE=Number", "ERROR: AddTable: Duplicate Field Name: STRASSE", {}},
+      {u"\u00c9t\u00e9=Text\rEte=Text", "A table named \"New\" was added.",
+       {"CREATE TABLE \"New\" (\"\u00c9t\u00e9\" varchar, \"Ete\" varchar)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ryxhost::utf8FromUTF16(c.definitions));
