@@ -515,6 +515,20 @@ TEST_F(SchemaRequestsTest, SchemaChangeMessages) {
        invalidFieldName("g{h}", "AddField")},
       {&AddFieldFunctionCallback, {u"Contacts", u"say \"hi\""}, {},
        invalidFieldName("say \"hi\"", "AddField")},
+      // The function's own checks come first, the type word included; the names this system
+      // refuses besides come after them.
+      {&AddFieldFunctionCallback, {u"Contacts", u"a;b", u"Banana"}, {}, kUnknownAddFieldType},
+      {&AddFieldFunctionCallback, {u"Contacts", u"X\rY", u"Global  Text"}, {},
+       kUnknownAddFieldType},
+      {&AddFieldFunctionCallback, {u"Contacts", u"rowid", u"Num"}, {}, kUnknownAddFieldType},
+      {&AddFieldFunctionCallback, {u"A\nB", u"X", u"Banana", u"0", u"1"}, {},
+       kUnknownAddFieldType},
+      {&AddFieldFunctionCallback, {u"A\nB", u"", u"Banana"}, {},
+       "ERROR: AddField: You must specify the name of the field to add ('FieldName' parameter)."},
+      {&AddTableFunctionCallback, {u"A\rB", u""}, {},
+       "ERROR: AddTable: You must specify the field names and field types for the new table "
+       "('FieldDefinitions' parameter)."},
+      {&AddTableFunctionCallback, {u"A\rB", u"A=Text\rB=Banana"}, {}, unknownAddTableType("B")},
   });
   EXPECT_EQ(queued(), (Strings{"ALTER TABLE \"Contacts\" ADD \"X\" varchar",
                                "ALTER TABLE \"Contacts\" ADD \"Select\" varchar"}));
@@ -799,8 +813,11 @@ TEST_F(SchemaRequestsTest, AddTableDefinitionLines) {
       // Names that only begin like them are fields like any other.
       {u"ROWIDS=Text\rRow ID=Number\rMyRowModId=Date", "A table named \"New\" was added.",
        {"CREATE TABLE \"New\" (\"ROWIDS\" varchar, \"Row ID\" numeric, \"MyRowModId\" date)"}},
-      // The name check comes line by line: a bad type before a bad name is what is reported.
+      // Every line's type word is looked at before any name: a bad type is what is reported,
+      // wherever it stands.
       {u"A=Nothing\rPrice$=Number", unknownAddTableType("A"), {}},
+      {u"Price$=Number\rA=Nothing", unknownAddTableType("A"), {}},
+      {u"rowid=Text\r=Date\rB=Text\rb=Text\rC=Banana", unknownAddTableType("C"), {}},
       // A field without a name, or a name twice in any letter case: the host would refuse the
       // table at idle time, after the call had answered success.
       {u"A=Text\r=Date",
