@@ -548,7 +548,8 @@ TEST_F(SchemaRequestsTest, SchemaChangeMessages) {
 }
 
 // Calls before idle time see what the earlier ones queued: a table or field made twice is
-// refused at once, a table dropped and made again is not. Removals keep to the catalog.
+// refused at once, and so is a table dropped and made again, as the host may refuse the drop.
+// Removals keep to the catalog.
 TEST_F(SchemaRequestsTest, ASecondChangeBeforeIdleSeesTheFirst) {
   scriptCatalog();
   installStore();
@@ -571,7 +572,7 @@ TEST_F(SchemaRequestsTest, ASecondChangeBeforeIdleSeesTheFirst) {
       {&RemoveTableFunctionCallback, {u"Contacts"},
        "The table with the table occurrence named \"Contacts\" was removed."},
       {&AddTableFunctionCallback, {u"Contacts", u"N=Number"},
-       "A table named \"Contacts\" was added."},
+       "ERROR: AddTable: A Table named \"Contacts\" already exists."},
       // The catalog has no table T yet, whatever waits.
       {&RemoveTableFunctionCallback, {u"T"},
        "ERROR: RemoveTable: A Table named \"T\" does not exist."},
@@ -580,8 +581,7 @@ TEST_F(SchemaRequestsTest, ASecondChangeBeforeIdleSeesTheFirst) {
   EXPECT_EQ(queued(), (Strings{"CREATE TABLE \"T\" (\"A\" varchar)",
                                "ALTER TABLE \"Contacts\" ADD \"Z\" varchar",
                                "ALTER TABLE \"T\" ADD \"b\" date",
-                               "DROP TABLE \"Contacts\"",
-                               "CREATE TABLE \"Contacts\" (\"N\" numeric)"}));
+                               "DROP TABLE \"Contacts\""}));
 }
 
 TEST_F(SchemaRequestsTest, SchemaChangesByHostVersion) {
