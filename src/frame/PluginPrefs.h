@@ -11,6 +11,11 @@
 //
 // A file that cannot be read whole is never overwritten: see unreadableReason.
 //
+// The file holds passwords scrambled in a way that takes no key to undo, so the folders and
+// the file that the preferences make are their owner's alone (0700 and 0600); a folder or file
+// that is there already keeps its permissions, and a save that replaces the file gives the new
+// one the old one's.
+//
 // Keys: "DebugMode", "ExtraDebugInfo", "UseSystemLog" ("On" or absent: load applies them to
 // the debug log, save writes them from it), "AddHelp" (read with the default true), and any
 // name set through Configure.
