@@ -588,8 +588,12 @@ ucstring PluginPrefs::keepUnreadableFile(const RyxFileRef& file) {
     ucstring name = StrCat(kPrefsFileName) + kUnreadableSuffix;
     if (number > 1) name += StrCat(u" ") + ucstringFromUTF8String(std::to_string(number));
     // A second name of the same file: nothing has to be read, so a file that cannot be read
-    // is kept whole all the same.
-    result = linkItem(target.c_str(), (folderPath + "/" + ucstringToUTF8String(name)).c_str());
+    // is kept whole all the same. Where the file system gives no second name (FAT and exFAT
+    // volumes, some network shares), a copy of its bytes is kept instead.
+    const std::string kept = folderPath + "/" + ucstringToUTF8String(name);
+    result = linkItem(target.c_str(), kept.c_str());
+    if (result != noErr && result != dupFNErr)
+      result = copyItemExclusively(target.c_str(), kept.c_str(), ryxFileMode(kPrivate, false));
     if (result == dupFNErr) continue;
     if (result != noErr) break;
     keptAs_ = name;

@@ -177,7 +177,9 @@ class PluginPrefs {
   // Why the file last found could not be read whole (it could not be opened or read, it is
   // no plain file, or it parsed only part-way); empty when it could. Such a file is never
   // overwritten: the first save that replaces it keeps it first beside it under the name
-  // "Ryx Tavrel Prefs.unreadable" (or with " 2", " 3"... when that name is taken).
+  // "Ryx Tavrel Prefs.unreadable" (or with " 2", " 3"... when that name is taken, which is
+  // never overwritten): as a second name of the file, or where the file system has none, as a
+  // copy of its bytes (its owner's alone). Only when neither can be had does the save fail.
   const ucstring& unreadableReason() const { return unreadable_; }
   // What the last save has to tell besides its error: that it kept an unreadable file, and
   // under which name. Empty otherwise.

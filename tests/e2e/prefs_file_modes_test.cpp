@@ -1,6 +1,7 @@
 // The preferences' folders and file as ryx-host leaves them in a home, read back without the
 // plug-in: made for their owner alone whatever the umask, as they were when they were there
-// already.
+// already; and, where the file system has no hard links, a file that could not be read kept
+// beside the new one byte for byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -229,6 +230,56 @@ TEST_F(PrefsFileModesTest, AnImportedFileIsWrittenForTheOwnerAlone) {
                                                 {kVersion, "0700"},
                                                 {kFile, "0600"}}));
   EXPECT_EQ(content(prefs() / kFile), kMark + "Colour=\"red\"");
+}
+
+// On a file system without hard links (link(2) refused in the whole process), a file that cannot
+// be read is kept as a copy of its bytes under the first free name, and the save goes on.
+TEST_F(PrefsFileModesTest, WithoutHardLinksAnUnreadableFileIsKeptAsACopyAndTheSaveGoesOn) {
+  struct Case {
+    const char* what;
+    std::vector<Item> before;
+    std::string keptAs;
+  };
+  const Case cases[] = {
+      {"the first name is free", {}, "Ryx Tavrel Prefs.unreadable"},
+      {"the first name is taken",
+       {{kVersion + "/Ryx Tavrel Prefs.unreadable", 0644, std::string("an older file")}},
+       "Ryx Tavrel Prefs.unreadable 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home() / "Library");
+    lay({{kVersion, 0700, {}}, {kFile, 0640, kUnreadable}});
+    lay(c.before);
+    const std::string set = setPref("DBPassword", "x");
+    const std::string said = answer(run({set}, true), set);
+    const std::string start = "Preference set. The Prefs File could not be read (Error Parsing Prefs: ";
+    const std::string end = "), so it was kept as \"" + c.keptAs + "\" before it was replaced.";
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+    ASSERT_GE(said.size(), end.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - end.size()), end) << said;
+
+    const fs::path folder = prefs() / kVersion;
+    EXPECT_EQ(content(folder / c.keptAs), kUnreadable);
+    EXPECT_EQ(octal(modeOf(folder / c.keptAs)), "0600");
+    std::set<std::string> expected = {"Ryx Tavrel Prefs", c.keptAs};
+    for (const Item& item : c.before) {
+      expected.insert(fs::path(item.path).filename().string());
+      EXPECT_EQ(content(prefs() / item.path), *item.content) << "never overwritten";
+    }
+    EXPECT_EQ(names(folder), expected) << "nothing left under a passing name";
+    // The replaced file keeps the mode the old one had, and holds what the answer claims.
+    EXPECT_EQ(octal(modeOf(prefs() / kFile)), "0640");
+    const std::string file = content(prefs() / kFile);
+    EXPECT_EQ(file.rfind(kMark + "DBPassword=\"", 0), 0u) << file;
+    EXPECT_EQ(file.find("Bad"), std::string::npos) << file;
+
+    const std::string again = setPref("DBPassword", "y");
+    const std::string out = run({again, getPref("DBPassword")}, true);
+    EXPECT_EQ(answer(out, again), "Preference set.");
+    EXPECT_EQ(answer(out, getPref("DBPassword")), "y");
+    EXPECT_EQ(content(folder / c.keptAs), kUnreadable);
+  }
 }
 
 }  // namespace
