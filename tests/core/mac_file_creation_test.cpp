@@ -217,19 +217,22 @@ TEST_F(MacFileCreation, ACopyThatCannotBeMadeWholeLeavesNothing) {
   }
 }
 
+// Nor is a symbolic link at the copy's name followed, whether it names a file or nothing.
 TEST_F(MacFileCreation, ACopyNeverReplacesWhatIsThere) {
   makeFile("/dir/original", "the original bytes");
   makeFile("/dir/file", "theirs");
   makeFolder("/dir/folder");
+  ASSERT_EQ(symlink("file", host("/dir/link").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", host("/dir/dangling").c_str()), 0);
   for (const bool linksRefused : {false, true}) {
-    for (const char* taken : {"/dir/file", "/dir/folder"}) {
+    for (const char* taken : {"/dir/file", "/dir/folder", "/dir/link", "/dir/dangling"}) {
       SCOPED_TRACE(std::string(taken) + (linksRefused ? ", made in place" : ""));
       if (linksRefused) injectSharedFileFailureForTesting(SharedFileCall::Link, EPERM, 0, 1000);
       EXPECT_EQ(copyItemExclusively("/dir/original", taken, 0600), dupFNErr);
       clearSharedFileFailuresForTesting();
       EXPECT_EQ(contentOf("/dir/file"), "theirs");
       EXPECT_TRUE(isFolder("/dir/folder"));
-      EXPECT_EQ(names(), (std::set<std::string>{"file", "folder", "original"}));
+      EXPECT_EQ(names(), (std::set<std::string>{"dangling", "file", "folder", "link", "original"}));
     }
   }
 }

@@ -233,24 +233,34 @@ TEST_F(PrefsFileModesTest, AnImportedFileIsWrittenForTheOwnerAlone) {
 }
 
 // On a file system without hard links (link(2) refused in the whole process), a file that cannot
-// be read is kept as a copy of its bytes under the first free name, and the save goes on.
+// be read is kept as a copy of its bytes under the first free name, and the save goes on. A
+// name that is taken is never written, not even through a link planted there.
 TEST_F(PrefsFileModesTest, WithoutHardLinksAnUnreadableFileIsKeptAsACopyAndTheSaveGoesOn) {
+  const std::string firstName = kVersion + "/Ryx Tavrel Prefs.unreadable";
   struct Case {
     const char* what;
     std::vector<Item> before;
+    std::string linkAtFirstName;  // what a symbolic link there names, below the home
     std::string keptAs;
   };
   const Case cases[] = {
-      {"the first name is free", {}, "Ryx Tavrel Prefs.unreadable"},
-      {"the first name is taken",
-       {{kVersion + "/Ryx Tavrel Prefs.unreadable", 0644, std::string("an older file")}},
+      {"the first name is free", {}, "", "Ryx Tavrel Prefs.unreadable"},
+      {"the first name is taken", {{firstName, 0644, std::string("an older file")}}, "",
        "Ryx Tavrel Prefs.unreadable 2"},
+      {"a link to another file at the first name", {}, ".profile",
+       "Ryx Tavrel Prefs.unreadable 2"},
+      {"a link to nothing at the first name", {}, "nowhere", "Ryx Tavrel Prefs.unreadable 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(home() / "Library");
+    fs::remove(home() / ".profile");
     lay({{kVersion, 0700, {}}, {kFile, 0640, kUnreadable}});
     lay(c.before);
+    if (!c.linkAtFirstName.empty()) {
+      std::ofstream(home() / ".profile") << "the user's own";
+      fs::create_symlink(home() / c.linkAtFirstName, prefs() / firstName);
+    }
     const std::string set = setPref("DBPassword", "x");
     const std::string said = answer(run({set}, true), set);
     const std::string start = "Preference set. The Prefs File could not be read (Error Parsing Prefs: ";
@@ -266,6 +276,12 @@ TEST_F(PrefsFileModesTest, WithoutHardLinksAnUnreadableFileIsKeptAsACopyAndTheSa
     for (const Item& item : c.before) {
       expected.insert(fs::path(item.path).filename().string());
       EXPECT_EQ(content(prefs() / item.path), *item.content) << "never overwritten";
+    }
+    if (!c.linkAtFirstName.empty()) {
+      expected.insert(fs::path(firstName).filename().string());
+      EXPECT_EQ(fs::read_symlink(prefs() / firstName), home() / c.linkAtFirstName);
+      EXPECT_EQ(content(home() / ".profile"), "the user's own");
+      EXPECT_FALSE(fs::exists(home() / "nowhere"));
     }
     EXPECT_EQ(names(folder), expected) << "nothing left under a passing name";
     // The replaced file keeps the mode the old one had, and holds what the answer claims.
