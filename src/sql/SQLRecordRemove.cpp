@@ -73,23 +73,16 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
                                static_cast<unsigned>(stringToInteger(ucstring(*first), 10)), true,
                                true, skipConfirmRemoval);
 
-  const std::vector<RecordCondition> batches = RecordCondition::ofFoundRows(found.rows());
-  if (batches.empty()) return ucStrCat() + kNothingFound;
+  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found.rows());
+  if (!where) return ucStrCat() + kNothingFound;
   ucstring answer;
-  // The first statement the host refuses ends the removal: the ones after it are not sent.
-  for (const RecordCondition& where : batches) {
-    error = runForText(environment, file, deleteStatement(table, where), false, &answer);
-    if (!error.empty()) return StrCat(u"Error Removing Records: ") + error;
-  }
+  error = runForText(environment, file, deleteStatement(table, *where), false, &answer);
+  if (!error.empty()) return StrCat(u"Error Removing Records: ") + error;
   if (skipConfirmRemoval) return ucstring();
 
   ucstringlist left;
-  for (const RecordCondition& where : batches) {
-    ucstringlist rows;
-    error = runForRows(environment, file, recordSelectStatement(table, where), &rows);
-    if (!error.empty()) return StrCat(kNotConfirmed) + error;
-    left.insert(left.end(), rows.begin(), rows.end());
-  }
+  error = runForRows(environment, file, recordSelectStatement(table, *where), &left);
+  if (!error.empty()) return StrCat(kNotConfirmed) + error;
   if (left.empty()) return ucstring();
   for (const ucstring_view row : found.rows()) {
     if (row.empty()) continue;
