@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "sql/SQLCatalog.h"
@@ -84,10 +86,13 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   error = runForRows(environment, file, recordSelectStatement(table, *where), &left);
   if (!error.empty()) return StrCat(kNotConfirmed) + error;
   if (left.empty()) return ucstring();
+  // The found rows are digits only, which letter case cannot change, so the rows left are
+  // looked up exactly, sorted once rather than walked for every found row.
+  std::sort(left.begin(), left.end());
   for (const ucstring_view row : found.rows()) {
     if (row.empty()) continue;
     const ucstring record(row);
-    if (stringlistIterOfString(left, record, false) != left.end()) return notRemoved(record);
+    if (std::binary_search(left.begin(), left.end(), record)) return notRemoved(record);
   }
   return ucstring();
 }
