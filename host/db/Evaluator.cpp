@@ -2,9 +2,9 @@
 //
 // Choices the host's documents leave open, made here:
 // - Numbers are exact decimals; a result of arithmetic keeps at most 16 digits after the point
-//   (the host's default precision), rounded half away from zero. Division by zero, a date out
-//   of the years 1 to 4000 and a text that is no date, time or timestamp answer "?", the host's
-//   sign of a value it cannot compute.
+//   (the host's default precision), rounded half away from zero. Division by zero, a date,
+//   time or timestamp out of the host's range (db/DateCounts.h) and a text that is no date, time
+//   or timestamp answer "?", the host's sign of a value it cannot compute.
 // - Dates count days from 1/1/0001 (day 1), times and timestamps count seconds (a timestamp
 //   from 1/1/0001 0:00:00): date ± number is a date, date − date a number of days, time ± number
 //   a time, timestamp ± number a timestamp; every other arithmetic answers a number.
@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "db/DateCounts.h"
 #include "db/Decimal.h"
 #include "db/SqlTokens.h"
 #include "db/Text.h"
@@ -611,59 +612,6 @@ class Parser {
 
 // --- Values ----------------------------------------------------------------------------------
 
-// Days from 1/1/0001 (day 1) of a proleptic Gregorian date.
-std::int64_t dayNumber(const Date& d) {
-  std::int64_t y = d.year - (d.month <= 2 ? 1 : 0);
-  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  std::int64_t yoe = y - era * 400;
-  std::int64_t mp = (d.month + 9) % 12;
-  std::int64_t doy = (153 * mp + 2) / 5 + d.day - 1;
-  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 305;  // 1/1/0001 is day 1
-}
-
-std::optional<Date> dateOfDayNumber(std::int64_t n) {
-  std::int64_t z = n + 305;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-  if (y < 1 || y > 4000) return std::nullopt;
-  return Date{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
-}
-
-Decimal secondsOf(const Time& t) {
-  return Decimal(static_cast<long long>(t.hour) * 3600 + t.minute * 60 + t.second) + Decimal(t.microsecond) / 1000000;
-}
-
-std::optional<Time> timeOfSeconds(const Decimal& seconds) {
-  if (seconds < 0 || seconds > Decimal(3600LL * 999999)) return std::nullopt;
-  Decimal whole = boost::multiprecision::floor(seconds);
-  long long s = whole.convert_to<long long>();
-  auto micro = roundDecimal((seconds - whole) * 1000000, 0).convert_to<long long>();
-  if (micro >= 1000000) {
-    ++s;
-    micro -= 1000000;
-  }
-  return Time{static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60), static_cast<int>(micro)};
-}
-
-std::optional<Timestamp> timestampOfSeconds(const Decimal& seconds) {
-  if (seconds < 0) return std::nullopt;
-  Decimal days = boost::multiprecision::floor(seconds / 86400);
-  auto date = dateOfDayNumber(days.convert_to<long long>() + 1);
-  auto time = timeOfSeconds(seconds - days * 86400);
-  if (!date || !time) return std::nullopt;
-  return Timestamp{*date, *time};
-}
-
-Decimal timestampSeconds(const Timestamp& ts) { return Decimal((dayNumber(ts.date) - 1) * 86400) + secondsOf(ts.time); }
-
 Value questionMark() { return Value::text("?"); }
 
 bool isQuestionMark(const Value& v) { return v.kind() == ValueKind::text && v.textPart() == "?"; }
@@ -839,7 +787,7 @@ Value arithmetic(Op op, const Value& a, const Value& b) {
       if (isDateLike(other)) return numberValue(r);
       switch (typed->kind()) {
         case ValueKind::date: {
-          auto d = dateOfDayNumber(boost::multiprecision::floor(r).convert_to<long long>());
+          auto d = dateOfDayNumber(r);
           return d ? Value::date(*d) : questionMark();
         }
         case ValueKind::time: {
@@ -1136,7 +1084,7 @@ class Evaluation {
         long long y = year.convert_to<long long>() + (m0 >= 0 ? m0 / 12 : (m0 - 11) / 12);
         long long m = ((m0 % 12) + 12) % 12 + 1;
         if (y < 1 || y > 4000) return questionMark();
-        auto d = dateOfDayNumber(dayNumber({static_cast<int>(y), static_cast<int>(m), 1}) + day.convert_to<long long>() - 1);
+        auto d = dateOfDayNumber(Decimal(dayNumber({static_cast<int>(y), static_cast<int>(m), 1})) + day - 1);
         return d ? Value::date(*d) : questionMark();
       }
       case Builtin::time: {
@@ -1415,8 +1363,7 @@ class Evaluation {
         Value d = asDate(args[0]);
         if (d.kind() != ValueKind::date) return d;
         Date date = d.asDate();
-        int part = b == Builtin::year ? date.year : b == Builtin::month ? date.month : b == Builtin::day ? date.day
-                                                                                                          : static_cast<int>(dayNumber(date) % 7) + 1;
+        int part = b == Builtin::year ? date.year : b == Builtin::month ? date.month : b == Builtin::day ? date.day : dayOfWeek(date);
         return Value::number(std::int64_t{part});
       }
       case Builtin::hour:
@@ -1443,7 +1390,7 @@ class Evaluation {
       case ValueKind::date: return v;
       case ValueKind::timestamp: return Value::date(v.asDate());
       case ValueKind::number: {
-        auto d = dateOfDayNumber(boost::multiprecision::floor(numberOrZero(v)).convert_to<long long>());
+        auto d = dateOfDayNumber(numberOrZero(v));
         return d ? Value::date(*d) : questionMark();
       }
       default: break;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "db/DateCounts.h"
 #include "db/Decimal.h"
 #include "db/Text.h"
 
@@ -102,45 +103,6 @@ void resultDecimal(sqlite3_context* ctx, const Decimal& d) {
   resultNumberText(ctx, formatDecimal(d));
 }
 
-// Days from 1/1/0001 (day 1) of a proleptic Gregorian date, and back.
-std::int64_t dayNumber(const Date& d) {
-  std::int64_t y = d.year - (d.month <= 2 ? 1 : 0);
-  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  std::int64_t yoe = y - era * 400;
-  std::int64_t mp = (d.month + 9) % 12;
-  std::int64_t doy = (153 * mp + 2) / 5 + d.day - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 305;
-}
-
-std::optional<Date> dateOfDayNumber(std::int64_t n) {
-  std::int64_t z = n + 305;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-  if (y < 1 || y > 4000) return std::nullopt;
-  return Date{static_cast<int>(y), static_cast<int>(m), static_cast<int>(doy - (153 * mp + 2) / 5 + 1)};
-}
-
-Decimal secondsOf(const Time& t) {
-  return Decimal(static_cast<long long>(t.hour) * 3600 + t.minute * 60 + t.second) + Decimal(t.microsecond) / 1000000;
-}
-
-Time timeOfSeconds(Decimal seconds) {
-  Decimal whole = boost::multiprecision::floor(seconds);
-  long long s = whole.convert_to<long long>();
-  long long micro = roundDecimal((seconds - whole) * 1000000, 0).convert_to<long long>();
-  if (micro >= 1000000) {
-    ++s;
-    micro -= 1000000;
-  }
-  return {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60), static_cast<int>(micro)};
-}
-
 // A date, time or timestamp as its count of days or seconds, by the subtype it travels with.
 std::optional<Decimal> typedCount(sqlite3_value* v, unsigned int subtype) {
   std::string_view text = valueText(v);
@@ -149,7 +111,7 @@ std::optional<Decimal> typedCount(sqlite3_value* v, unsigned int subtype) {
   } else if (subtype == kTimeSubtype) {
     if (auto t = parseTime(text)) return secondsOf(*t);
   } else if (auto ts = parseTimestamp(text)) {
-    return Decimal((dayNumber(ts->date) - 1) * 86400) + secondsOf(ts->time);
+    return timestampSeconds(*ts);
   }
   return std::nullopt;
 }
@@ -160,21 +122,18 @@ unsigned int typedSubtype(sqlite3_value* v) {
   return s == kDateSubtype || s == kTimeSubtype || s == kTimestampSubtype ? s : 0;
 }
 
+// A date, time or timestamp from its count; NULL for a count past the host's dates and times.
 void resultTyped(sqlite3_context* ctx, const Decimal& count, unsigned int subtype) {
+  std::optional<std::string> text;
   if (subtype == kDateSubtype) {
-    auto d = dateOfDayNumber(boost::multiprecision::floor(count).convert_to<long long>());
-    if (!d) return sqlite3_result_null(ctx);
-    resultText(ctx, formatDate(*d));
+    if (std::optional<Date> d = dateOfDayNumber(count)) text = formatDate(*d);
   } else if (subtype == kTimeSubtype) {
-    if (count < 0) return sqlite3_result_null(ctx);
-    resultText(ctx, formatTime(timeOfSeconds(count)));
-  } else {
-    if (count < 0) return sqlite3_result_null(ctx);
-    Decimal days = boost::multiprecision::floor(count / 86400);
-    auto d = dateOfDayNumber(days.convert_to<long long>() + 1);
-    if (!d) return sqlite3_result_null(ctx);
-    resultText(ctx, formatTimestamp({*d, timeOfSeconds(count - days * 86400)}));
+    if (std::optional<Time> t = timeOfSeconds(count)) text = formatTime(*t);
+  } else if (std::optional<Timestamp> ts = timestampOfSeconds(count)) {
+    text = formatTimestamp(*ts);
   }
+  if (!text) return sqlite3_result_null(ctx);
+  resultText(ctx, *text);
   sqlite3_result_subtype(ctx, subtype);
 }
 
@@ -821,9 +780,6 @@ Parts partsOf(sqlite3_value* v) {
 constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                        "July",    "August",   "September", "October", "November", "December"};
-
-// 1/1/0001 was a Monday; Sunday is 1.
-int dayOfWeek(const Date& d) { return static_cast<int>(dayNumber(d) % 7) + 1; }
 
 enum class Part { year, month, day, hour, minute, second, dayName, monthName, dayOfWeek };
 

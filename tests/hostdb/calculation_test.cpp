@@ -266,6 +266,19 @@ TEST_F(CalculationTest, BuiltInFunctionsAnswerAsTheReferenceSays) {
       {"DayOfWeek(Date(3; 5; 2014)) & DayOfWeek(\"3/9/2014\")", "text: 41"},
       {"Year(\"\")", "empty: "},
       {"Year(\"not a date\")", "text: ?"},
+      // About timestamp fields: dates from 1/1/0001 to 12/31/4000, timestamps to 12/31/4000
+      // 23:59:59.999999; any number past them, 10^300 days or seconds among them, is none.
+      {"GetAsDate(10^300) & \" \" & Year(10^300) & \" \" & Day(0 - 10^300) & \" \" & DayOfWeek(10^300)", "text: ? ? ? ?"},
+      {"GetAsTimestamp(-10^300) & \" \" & GetAsTimestamp(0 - 10^300) & \" \" & Timestamp(10^300; 0) & \" \" & Timestamp(Date(1; 1; 2024); 10^300)", "text: ? ? ? ?"},
+      {"(Date(1; 1; 2024) + 10^300) & \" \" & (Date(1; 1; 2024) - 10^300) & \" \" & (Get(CurrentTimestamp) + 10^300)", "text: ? ? ?"},
+      {"Date(10^300; 1; 2024) & \" \" & Date(1; 10^300; 2024) & \" \" & Date(1; 1; 10^300)", "text: ? ? ?"},
+      {"GetAsDate(1460970) & \" \" & GetAsDate(1460971) & \" \" & GetAsDate(0.5) & \" \" & (Date(12; 31; 4000) + 1)", "text: 12/31/4000 ? ? ?"},
+      {"Timestamp(Date(12; 31; 4000); Time(23; 59; 59.9999994)) & \" \" & Timestamp(Date(12; 31; 4000); Time(23; 59; 59.9999996))",
+       "text: 12/31/4000 23:59:59.999999 ?"},
+      {"GetAsTimestamp(86400 * 3)", "timestamp: 0001-01-04 00:00:00"},
+      // Time: hours, minutes and seconds carry over; a time here has at most six digits of hours.
+      {"GetAsTime(10^300) & \" \" & Hour(10^300) & \" \" & Time(10^300; 0; 0) & \" \" & Time(0; 0; -1)", "text: ? ? ? ?"},
+      {"Time(999999; 59; 59) & \" \" & Time(1000000; 0; 0)", "text: 999999:59:59 ?"},
       // Hour, Minute, Seconds: of a time or a timestamp, Seconds with its fraction.
       {"Hour(Time(14; 30; 15)) & \":\" & Minute(Time(14; 30; 15)) & \":\" & Seconds(Time(14; 30; 15.5))", "text: 14:30:15.5"},
       {"Hour(Timestamp(Date(1; 1; 2024); Time(9; 7; 3)))", "number: 9"},
