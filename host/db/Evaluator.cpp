@@ -27,7 +27,11 @@
 //   (Unicode's simple case folding); Substitute and Exact do not. Trim removes spaces only.
 //   Each value LeftValues, RightValues, MiddleValues and FilterValues return ends with a return.
 // - Abs, Int, Round and Mod answer empty for a parameter with no number; Mod by 0 answers "?".
-//   Min and Max leave empty values out and compare the rest as the comparison operators do.
+//   Mod's remainder is that of the exact numbers, with the divisor's sign. Min and Max leave
+//   empty values out and compare the rest as the comparison operators do.
+// - GetAsNumber keeps a text's digits and its first period, and is negative when the first
+//   digits follow a minus sign or stand inside parentheses, with no period before the sign or
+//   the parenthesis; a parenthesis that is never closed after them does not count.
 // - Year, Month, Day, DayOfWeek, Hour, Minute and Seconds answer empty for an empty parameter
 //   and "?" for a text that is no date or time. Char leaves out a group of five digits that is 0
 //   or no character; Code answers "?" past 80 characters (400 digits).
@@ -624,11 +628,21 @@ Value numberValue(const Decimal& d) {
   return v ? *v : questionMark();
 }
 
-// GetAsNumber of a text: its digits, the first decimal point and a minus sign before the first
-// digit; nothing when the text has no digit.
-std::optional<Decimal> numberInText(std::string_view text) {
-  std::string digits;
-  bool negative = false;
+// GetAsNumber of a text: its digits and its first decimal point ("-0012.50"), which may be past
+// the host's numbers; nothing when the text has no digit. The number is negative when its first
+// digits follow a minus sign or stand inside parentheses, unless a period comes before the sign
+// or the parenthesis.
+std::optional<std::string> numberInText(std::string_view text) {
+  const size_t firstDigit = text.find_first_of("0123456789");
+  if (firstDigit == std::string_view::npos) return std::nullopt;
+  bool minus = false;
+  bool parenthesis = false;
+  for (char c : text.substr(0, std::min(text.find('.'), firstDigit))) {
+    if (c == '-') minus = true;
+    if (c == '(') parenthesis = true;
+  }
+  bool negative = minus || (parenthesis && text.find(')', firstDigit) != std::string_view::npos);
+  std::string digits = negative ? "-" : "";
   bool point = false;
   for (char c : text) {
     if (c >= '0' && c <= '9') {
@@ -636,14 +650,9 @@ std::optional<Decimal> numberInText(std::string_view text) {
     } else if (c == '.' && !point) {
       point = true;
       digits += c;
-    } else if (c == '-' && digits.find_first_of("0123456789") == std::string::npos) {
-      negative = true;
     }
   }
-  if (digits.find_first_of("0123456789") == std::string::npos) return std::nullopt;
-  auto d = parseDecimal(digits);
-  if (!d) return std::nullopt;
-  return negative ? -*d : *d;
+  return digits;
 }
 
 std::optional<Decimal> numberOf(const Value& v) {
@@ -654,12 +663,34 @@ std::optional<Decimal> numberOf(const Value& v) {
       return decimalFromDouble(v.asDouble());
     }
     case ValueKind::text:
-    case ValueKind::binary: return numberInText(v.textPart());
+    case ValueKind::binary: {
+      std::optional<std::string> digits = numberInText(v.textPart());
+      return digits ? parseDecimal(*digits) : std::nullopt;
+    }
     case ValueKind::date: return Decimal(dayNumber(v.asDate()));
     case ValueKind::time: return secondsOf(v.asTime());
     case ValueKind::timestamp: return timestampSeconds(v.asTimestamp());
   }
   return std::nullopt;
+}
+
+// The exact number of a value as its canonical text (db/Decimal.h); nothing for a value without
+// a number or with one past the host's numbers.
+std::optional<std::string> canonicalNumberOf(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::number:
+      if (isCanonicalNumber(v.textPart())) return v.textPart();
+      break;
+    case ValueKind::text:
+    case ValueKind::binary: {
+      std::optional<std::string> digits = numberInText(v.textPart());
+      return digits ? canonicalNumber(*digits) : std::nullopt;
+    }
+    default: break;
+  }
+  // Whole days, or seconds with at most six places: written out exactly.
+  std::optional<Decimal> n = numberOf(v);
+  return n ? canonicalNumber(formatDecimal(*n)) : std::nullopt;
 }
 
 Decimal numberOrZero(const Value& v) { return numberOf(v).value_or(Decimal(0)); }
@@ -1340,11 +1371,14 @@ class Evaluation {
         return numberValue(roundDecimal(*n, p));
       }
       case Builtin::mod: {
-        auto n = numberOf(args[0]);
-        if (!n) return Value();
-        Decimal divisor = numberOrZero(args[1]);
-        if (divisor == 0) return questionMark();
-        return numberValue(*n - divisor * boost::multiprecision::floor(*n / divisor));
+        if (!numberOf(args[0])) return Value();
+        // On the exact numbers: a quotient such as 2.1 / 0.7 computed in decimals may fall a hair
+        // short of 3, and its floor would leave the whole divisor as the remainder.
+        std::optional<std::string> number = canonicalNumberOf(args[0]);
+        std::optional<std::string> remainder =
+            number ? remainderCanonicalNumbers(*number, canonicalNumberOf(args[1]).value_or("0")) : std::nullopt;
+        std::optional<Value> v = remainder ? Value::numberFromText(*remainder) : std::nullopt;
+        return v ? *v : questionMark();
       }
       case Builtin::min:
       case Builtin::max: {
