@@ -39,8 +39,12 @@
 //   "?" as 1, so GetAsBoolean ( 1/0 ) is 1; the text "?" written as such is taken alike.
 // - A text that would grow past the most a text holds (db/Text.h) ends the calculation with the
 //   host's error 7, "Running out of memory", before its memory is taken: "&", Substitute and List
-//   count the length they would give first; a registered function's answer and the functions
+//   count the length they would give first, Upper and Lower count as they change a stretch at a
+//   time, ExecuteSQL's text as its rows come; a registered function's answer and the functions
 //   that grow their parameters by at most a few times are checked on their answer.
+// - A calculation that runs out of memory, in its ExecuteSQL as well, ends with error 7, having
+//   freed what it made, and the next one runs. An exception that a registered function lets out
+//   is the plug-in's own and goes on to the caller untouched.
 // - A "(" that is never closed is the host's error 1207, "Unbalanced parenthesis", as the
 //   EvaluationError page shows for abs(-1; any other calculation that ends too early is 1203,
 //   "Unexpected end of calculation".
@@ -50,7 +54,9 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -72,10 +78,6 @@ constexpr int kMaxDepth = 200;
 constexpr int kMaxEvaluateNesting = 32;
 
 Status calcError(int code, std::string message) { return Status::failure(code, std::move(message)); }
-
-Status textTooLong(size_t most) {
-  return calcError(errors::kRunningOutOfMemory, "The text would be longer than " + std::to_string(most) + " characters, the most a text holds.");
-}
 
 // --- Lexer -----------------------------------------------------------------------------------
 
@@ -893,6 +895,12 @@ namespace {
 
 Status evaluateNested(std::string_view calculation, const EvalEnvironment& env, int nesting, Value& result);
 
+// An exception that a registered function let out, carried past the evaluator's own handling of
+// running out of memory to whoever called for the calculation: a plug-in's failure is its own.
+struct ExternalFailure {
+  std::exception_ptr exception;
+};
+
 // --- Evaluation ------------------------------------------------------------------------------
 
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -976,7 +984,12 @@ class Evaluation {
           return withinTextLimit(out);
         }
         out = Value();
-        int code = env_.functions->call(node.name, args, out);
+        int code = errors::kNone;
+        try {
+          code = env_.functions->call(node.name, args, out);
+        } catch (...) {
+          throw ExternalFailure{std::current_exception()};
+        }
         if (code != errors::kNone) return calcError(code, "The function \"" + node.name + "\" failed.");
         return withinTextLimit(out);
       }
@@ -1099,7 +1112,8 @@ class Evaluation {
     return equalNames(name, model().fileName);
   }
 
-  // A built-in function's value; `status` fails only when the value would not fit in a text.
+  // A built-in function's value; `status` fails only when the value would not fit in a text or
+  // its ExecuteSQL ran out of memory.
   Value builtin(Builtin b, const std::vector<Value>& args, Status& status) {
     switch (b) {
       case Builtin::valueCount: return Value::number(static_cast<std::int64_t>(splitValues(args[0].asText()).size()));
@@ -1153,7 +1167,7 @@ class Evaluation {
       case Builtin::length:
         if (args[0].kind() == ValueKind::binary) return Value::number(static_cast<std::int64_t>(args[0].bytes().size()));
         return Value::number(static_cast<std::int64_t>(characterCount(calcText(args[0]))));
-      case Builtin::executeSQL: return executeSQL(args);
+      case Builtin::executeSQL: return executeSQL(args, status);
       // The open files' names without their extensions, one a line.
       case Builtin::databaseNames:
         return Value::text(joinLines(env_.openFileNames ? env_.openFileNames() : std::vector{model().fileName}));
@@ -1247,7 +1261,14 @@ class Evaluation {
         return Value::text(std::move(text));
       }
       case Builtin::upper:
-      case Builtin::lower: return Value::text(changeCase(calcText(args[0]), b == Builtin::upper));
+      case Builtin::lower: {
+        std::string changed;
+        if (!changeCase(calcText(args[0]), b == Builtin::upper, env_.maxTextCharacters, changed)) {
+          status = textTooLong(env_.maxTextCharacters);
+          return Value();
+        }
+        return Value::text(std::move(changed));
+      }
       case Builtin::trim: {
         std::string text = calcText(args[0]);
         size_t first = text.find_first_not_of(' ');
@@ -1468,9 +1489,10 @@ class Evaluation {
   }
 
   // ExecuteSQL ( sql ; fieldSeparator ; rowSeparator { ; arguments... } ): an empty separator
-  // is the host's default ("," between fields, a return between rows); a failure answers "?".
-  // As on the host it runs queries only: any other statement answers "?" and changes nothing.
-  Value executeSQL(const std::vector<Value>& args) const {
+  // is the host's default ("," between fields, a return between rows); a failure answers "?",
+  // except running out of memory, which ends the calculation as error 7 (`status`). As on the
+  // host it runs queries only: any other statement answers "?" and changes nothing.
+  Value executeSQL(const std::vector<Value>& args, Status& status) const {
     if (!env_.executeSQL || !isQuery(args[0].asText())) return questionMark();
     std::string columnSeparator = args[1].asText();
     std::string rowSeparator = args[2].asText();
@@ -1478,7 +1500,12 @@ class Evaluation {
     if (rowSeparator.empty()) rowSeparator = "\r";
     std::vector<Value> arguments(args.begin() + 3, args.end());
     std::string text;
-    if (!env_.executeSQL(args[0].asText(), arguments, columnSeparator, rowSeparator, &text).ok()) return questionMark();
+    Status answered = env_.executeSQL(args[0].asText(), arguments, columnSeparator, rowSeparator, &text);
+    if (answered.code == errors::kRunningOutOfMemory) {
+      status = std::move(answered);
+      return Value();
+    }
+    if (!answered.ok()) return questionMark();
     return Value::text(std::move(text));
   }
 
@@ -1543,7 +1570,16 @@ Status evaluateNested(std::string_view calculation, const EvalEnvironment& env, 
 }  // namespace
 
 Status evaluateCalculation(std::string_view calculation, const EvalEnvironment& env, Value& result) {
-  return evaluateNested(calculation, env, 0, result);
+  try {
+    return evaluateNested(calculation, env, 0, result);
+  } catch (const std::bad_alloc&) {
+    // What the calculation had made is freed by now, and its SQL statements reset.
+    result = Value();
+    return outOfMemory();
+  } catch (const ExternalFailure& failure) {
+    result = Value();
+    std::rethrow_exception(failure.exception);
+  }
 }
 
 }  // namespace hostdb::detail

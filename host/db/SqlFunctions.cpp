@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "db/DateCounts.h"
@@ -52,6 +54,7 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 void resultText(sqlite3_context* ctx, const std::string& text) {
+  if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return sqlite3_result_error_toobig(ctx);
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
@@ -846,6 +849,25 @@ struct FunctionEntry {
   void (*function)(sqlite3_context*, int, sqlite3_value**);
 };
 
+// Runs a function called by SQLite. No exception may cross SQLite, which would be left in the
+// middle of its statement: running out of memory fails the statement with SQLite's own
+// out-of-memory error, any other failure with its text.
+template <auto function, typename... Arguments>
+void guarded(sqlite3_context* ctx, Arguments... arguments) {
+  try {
+    function(ctx, arguments...);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+// The function of the table entry that is the call's user data.
+void callEntry(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  static_cast<const FunctionEntry*>(sqlite3_user_data(ctx))->function(ctx, argc, argv);
+}
+
 }  // namespace
 
 std::string_view castFunction(FieldType type) {
@@ -909,31 +931,39 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {"like", 3, likeFunction},
   };
   for (const auto& f : kFunctions) {
-    if (sqlite3_create_function(db, f.name, f.args, kFunctionFlags, nullptr, f.function, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_create_function(db, f.name, f.args, kFunctionFlags, const_cast<FunctionEntry*>(&f), guarded<callEntry>, nullptr,
+                                nullptr) != SQLITE_OK) {
       return false;
     }
   }
   for (const char* name : {"sum", "avg"}) {
-    bool average = name[0] == 'a';
-    if (sqlite3_create_function(db, name, 1, kFunctionFlags, nullptr, nullptr, aggregateStep,
-                                average ? aggregateFinal<true> : aggregateFinal<false>) != SQLITE_OK) {
+    void (*final)(sqlite3_context*) = guarded<aggregateFinal<false>>;
+    if (name[0] == 'a') final = guarded<aggregateFinal<true>>;
+    if (sqlite3_create_function(db, name, 1, kFunctionFlags, nullptr, nullptr, guarded<aggregateStep>, final) != SQLITE_OK) {
       return false;
     }
   }
   auto compareNumbers = [](void*, int na, const void* a, int nb, const void* b) {
-    return compareNumberTexts(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
-                              std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)));
+    const std::string_view x(static_cast<const char*>(a), static_cast<size_t>(na));
+    const std::string_view y(static_cast<const char*>(b), static_cast<size_t>(nb));
+    // A collation has no way to fail: without the memory to read the numbers, the texts'
+    // bytes still give an order.
+    try {
+      return compareNumberTexts(x, y);
+    } catch (const std::bad_alloc&) {
+      return x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
+    }
   };
   if (sqlite3_create_collation_v2(db, kNumberCollation.data(), SQLITE_UTF8, nullptr, compareNumbers, nullptr) != SQLITE_OK) {
     return false;
   }
   // The clock's functions answer differently from call to call: not deterministic.
   static const FunctionEntry kClockFunctions[] = {
-      {"ryx_current_date", 0, currentDate},
-      {"ryx_current_time", 0, currentTime},
-      {"ryx_timeval", 0, timevalFunction},
-      {"ryx_current_timestamp", 0, currentTimestamp},
-      {"ryx_username", 0, userFunction},
+      {"ryx_current_date", 0, guarded<currentDate>},
+      {"ryx_current_time", 0, guarded<currentTime>},
+      {"ryx_timeval", 0, guarded<timevalFunction>},
+      {"ryx_current_timestamp", 0, guarded<currentTimestamp>},
+      {"ryx_username", 0, guarded<userFunction>},
   };
   for (const auto& f : kClockFunctions) {
     if (sqlite3_create_function(db, f.name, f.args, SQLITE_UTF8, const_cast<std::function<Timestamp()>*>(clock), f.function,
