@@ -363,6 +363,9 @@ TEST_F(CalculationTest, ATextPastTheLimitEndsItsCalculationAndTheNextRuns) {
       {"Length(\"done\")", "number: 4"},
   };
   for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
+  // The statement stopped at the limit was reset: it answers from its first row again.
+  options.maxTextCharacters = 100;
+  EXPECT_EQ(typed("ExecuteSQL(\"SELECT \\\"City\\\" FROM \\\"Contacts\\\"\"; \"\"; \"\")"), "text: Boston\rChicago\rDublin\rBoston");
 }
 
 TEST_F(CalculationTest, ARegisteredFunctionReceivesDatesAndContainersAsThemselves) {
