@@ -125,17 +125,24 @@ unsigned int typedSubtype(sqlite3_value* v) {
   return s == kDateSubtype || s == kTimeSubtype || s == kTimestampSubtype ? s : 0;
 }
 
-// A date, time or timestamp from its count; NULL for a count past the host's dates and times.
+// A date, time or timestamp from its count. A count past the host's dates and times has none,
+// and the statement fails: an answer cannot be made of a value the host cannot hold.
 void resultTyped(sqlite3_context* ctx, const Decimal& count, unsigned int subtype) {
   std::optional<std::string> text;
+  const char* kind = "timestamp";
   if (subtype == kDateSubtype) {
+    kind = "date";
     if (std::optional<Date> d = dateOfDayNumber(count)) text = formatDate(*d);
   } else if (subtype == kTimeSubtype) {
+    kind = "time";
     if (std::optional<Time> t = timeOfSeconds(count)) text = formatTime(*t);
   } else if (std::optional<Timestamp> ts = timestampOfSeconds(count)) {
     text = formatTimestamp(*ts);
   }
-  if (!text) return sqlite3_result_null(ctx);
+  if (!text) {
+    const std::string message = std::string("The ") + kind + " is out of the host's range.";
+    return sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
+  }
   resultText(ctx, *text);
   sqlite3_result_subtype(ctx, subtype);
 }

@@ -55,13 +55,11 @@ TEST_F(HostDialectTest, QueriesAnswerAsTheHostDoes) {
       {R"(SELECT TIME '10:00:00' - "CallAt" FROM "Contacts" WHERE "Name" = 'Ann Archer')", "1800"},
       {R"(SELECT "Name" FROM "Contacts" WHERE "Born" + 365 > DATE '2001-12-31')", "dana dale"},
       {R"(SELECT "Number" + '-x' FROM "Invoices" WHERE "Number" = 'INV-1001')", "INV-1001-x"},
-      // Date operators: a date, time or timestamp moved past the host's range is none (NULL),
-      // however far it is moved.
-      {R"(SELECT DATE '2024-01-01' + 1e300, DATE '2024-01-01' - 1e300 FROM "Invoices" WHERE "Number" = 'INV-1001')", ","},
-      {R"(SELECT DATE '4000-12-30' + 1, DATE '4000-12-31' + 1, DATE '0001-01-01' - 1 FROM "Invoices" WHERE "Number" = 'INV-1001')", "4000-12-31,,"},
-      {R"(SELECT TIME '10:00:00' + 100000000000000, TIME '10:00:00' - 1e300 FROM "Invoices" WHERE "Number" = 'INV-1001')", ","},
-      {R"(SELECT TIME '10:00:00' + 3599963999, TIME '10:00:00' + 3599964000 FROM "Invoices" WHERE "Number" = 'INV-1001')", "999999:59:59,"},
-      {R"(SELECT "Due" + 1e300, "Due" - 1e300, "Due" + 0.0000004 FROM "Invoices" WHERE "Number" = 'INV-1001')", ",,2024-02-10 17:00:00"},
+      // Date operators up to the ends of the host's range ("About timestamp fields"); past them
+      // the statement fails (DateOperatorsPastTheHostsRangeFailTheStatement).
+      {R"(SELECT DATE '4000-12-30' + 1, DATE '0001-01-02' - 1 FROM "Invoices" WHERE "Number" = 'INV-1001')", "4000-12-31,0001-01-01"},
+      {R"(SELECT TIME '10:00:00' + 3599963999 FROM "Invoices" WHERE "Number" = 'INV-1001')", "999999:59:59"},
+      {R"(SELECT "Due" + 0.0000004 FROM "Invoices" WHERE "Number" = 'INV-1001')", "2024-02-10 17:00:00"},
       // OFFSET and FETCH FIRST.
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 ROWS FETCH FIRST 2 ROWS ONLY)", "INV-1002\rINV-1003"},
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 3 ROWS)", "INV-1004\rINV-1005"},
@@ -306,6 +304,29 @@ TEST_F(HostDialectTest, AnEmptyTextIsNoValue) {
   ASSERT_TRUE(file->executeSQLText(R"(INSERT INTO "Contacts" ("Name", "City") VALUES ('Eve', ?))", {Value::text("")}, ",", "\r", &ignored).ok());
   EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE "City" IS NULL ORDER BY "Name")"), "Ann Archer\rBob Baker\rEve");
   EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts" WHERE "City" = '')"), "0");
+}
+
+// "About timestamp fields": dates run from 1/1/0001 to 12/31/4000. A date, time or timestamp
+// moved past the host's range, however far, is no value the host can hold, so the statement
+// fails instead of answering an empty cell as if the value were missing.
+TEST_F(HostDialectTest, DateOperatorsPastTheHostsRangeFailTheStatement) {
+  const SqlCase cases[] = {
+      {R"(SELECT DATE '2024-01-01' + 1e300 FROM "Invoices")", "The date is out of the host's range."},
+      {R"(SELECT DATE '2024-01-01' - 1e300 FROM "Invoices")", "The date is out of the host's range."},
+      {R"(SELECT DATE '4000-12-31' + 1 FROM "Invoices")", "The date is out of the host's range."},
+      {R"(SELECT DATE '0001-01-01' - 1 FROM "Invoices")", "The date is out of the host's range."},
+      {R"(SELECT TIME '10:00:00' + 100000000000000 FROM "Invoices")", "The time is out of the host's range."},
+      {R"(SELECT TIME '10:00:00' - 1e300 FROM "Invoices")", "The time is out of the host's range."},
+      {R"(SELECT TIME '10:00:00' + 3599964000 FROM "Invoices")", "The time is out of the host's range."},
+      {R"(SELECT "Due" + 1e300 FROM "Invoices")", "The timestamp is out of the host's range."},
+      {R"(SELECT "Due" - 1e300 FROM "Invoices")", "The timestamp is out of the host's range."},
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Issued" + 1e300 > DATE '2024-01-01')", "The date is out of the host's range."},
+  };
+  for (const auto& c : cases) {
+    const std::string out = text(c.sql);
+    EXPECT_EQ(out.rfind("ERROR ", 0), 0u) << c.sql << " -> " << out;
+    EXPECT_NE(out.find(c.expected), std::string::npos) << c.sql << " -> " << out;
+  }
 }
 
 TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
