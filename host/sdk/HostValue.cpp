@@ -610,6 +610,18 @@ std::string HostValue::numberDigits() const {
   return out == "?" ? "0" : out;
 }
 
+namespace {
+
+// The host's dates run from 1/1/0001 (day 1) to 12/31/4000 (day 1460970), and a time here holds
+// at most 999999 hours. A number past them has no date, time or timestamp; checked before any
+// integer holds it, so that no count (1e300 among them) is cut to fit.
+constexpr double kLastDay = 1460970;
+bool isHostDayNumber(double days) { return days >= 1 && days < kLastDay + 1; }
+bool isHostTimestampSeconds(double seconds) { return seconds >= 0 && seconds < kLastDay * 86400; }
+bool isHostTimeSeconds(double seconds) { return std::fabs(seconds) < 999999.0 * 3600 + 3600; }
+
+}  // namespace
+
 HostValue HostValue::convertedTo(fmx::int32 target) const {
   if (target == type || target < fmx::Data::kText || target > fmx::Data::kBoolean) {
     if (target == type) return *this;
@@ -632,7 +644,7 @@ HostValue HostValue::convertedTo(fmx::int32 target) const {
       if (empty) return emptyOf(target);
       if (type == fmx::Data::kTimestamp)
         return fromDate(dateTime.year, dateTime.month, dateTime.day);
-      if (numeric) {
+      if (numeric && isHostDayNumber(number)) {
         HostDateTime d = dateFromDayNumber(static_cast<std::int64_t>(std::floor(number)));
         return fromDate(d.year, d.month, d.day);
       }
@@ -641,7 +653,7 @@ HostValue HostValue::convertedTo(fmx::int32 target) const {
       if (empty) return emptyOf(target);
       if (type == fmx::Data::kTimestamp)
         return fromTime(dateTime.hour, dateTime.minute, dateTime.second, dateTime.microsecond);
-      if (numeric) {
+      if (numeric && isHostTimeSeconds(number)) {
         HostDateTime t = timeFromSeconds(number);
         return fromTime(t.hour, t.minute, t.second, t.microsecond);
       }
@@ -650,7 +662,7 @@ HostValue HostValue::convertedTo(fmx::int32 target) const {
       if (empty) return emptyOf(target);
       if (type == fmx::Data::kDate)
         return fromTimestamp(dateTime.year, dateTime.month, dateTime.day, 0, 0, 0);
-      if (numeric) {
+      if (numeric && isHostTimestampSeconds(number)) {
         const double days = std::floor(number / 86400.0);
         HostDateTime d = dateFromDayNumber(static_cast<std::int64_t>(days) + 1);
         HostDateTime t = timeFromSeconds(number - days * 86400.0);

@@ -235,6 +235,16 @@ TEST_F(ValuesTest, ConvertDataConvertsAsTheHostsCalculationsDo) {
        HostValue::fromTime(1, 2, 3)},
       {HostValue::fromNumber(2), fmx::Data::kBoolean, HostValue::fromBoolean(true)},
       {HostValue::fromText(u"x"), fmx::Data::kInvalid, HostValue::invalid()},
+      // A number past the host's dates and times has none, however far past it is.
+      {HostValue::fromNumber(1460970), fmx::Data::kDate, HostValue::fromDate(4000, 12, 31)},
+      {HostValue::fromNumber(1460971), fmx::Data::kDate, HostValue::emptyOf(fmx::Data::kDate)},
+      {HostValue::fromNumber(1e300), fmx::Data::kDate, HostValue::emptyOf(fmx::Data::kDate)},
+      {HostValue::fromNumber(-1e300), fmx::Data::kDate, HostValue::emptyOf(fmx::Data::kDate)},
+      {HostValue::fromNumber(1e300), fmx::Data::kTime, HostValue::emptyOf(fmx::Data::kTime)},
+      {HostValue::fromNumber(-1e300), fmx::Data::kTimestamp,
+       HostValue::emptyOf(fmx::Data::kTimestamp)},
+      {HostValue::fromNumber(1e300), fmx::Data::kTimestamp,
+       HostValue::emptyOf(fmx::Data::kTimestamp)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf8FromUTF16(c.from.asText()));
