@@ -95,15 +95,15 @@ enum class ColumnKind { text, number, date, time, timestamp, binary, computed };
 ColumnKind columnKindOf(const char* declared) {
   if (!declared) return ColumnKind::computed;
   std::string_view d(declared);
-  if (equalNames(d, "TEXT") || equalNames(d, "VARCHAR")) return ColumnKind::text;
-  if (equalNames(d, kNumberColumnType) || equalNames(d, "NUMERIC") || equalNames(d, "INTEGER") || equalNames(d, "DECIMAL") ||
-      equalNames(d, "REAL")) {
+  if (equalWords(d, "TEXT") || equalWords(d, "VARCHAR")) return ColumnKind::text;
+  if (equalWords(d, kNumberColumnType) || equalWords(d, "NUMERIC") || equalWords(d, "INTEGER") || equalWords(d, "DECIMAL") ||
+      equalWords(d, "REAL")) {
     return ColumnKind::number;
   }
-  if (equalNames(d, "DATE")) return ColumnKind::date;
-  if (equalNames(d, "TIME")) return ColumnKind::time;
-  if (equalNames(d, "TIMESTAMP")) return ColumnKind::timestamp;
-  if (equalNames(d, "BLOB")) return ColumnKind::binary;
+  if (equalWords(d, "DATE")) return ColumnKind::date;
+  if (equalWords(d, "TIME")) return ColumnKind::time;
+  if (equalWords(d, "TIMESTAMP")) return ColumnKind::timestamp;
+  if (equalWords(d, "BLOB")) return ColumnKind::binary;
   return ColumnKind::computed;
 }
 
@@ -764,7 +764,15 @@ struct File::Impl {
     if (ddl.kind == DdlStatement::Kind::renameTable) {
       if (Status s = validateNewTable(ddl.newName); !s.ok() && !(equalNames(ddl.newName, table) && s.code == errors::kNameExists)) return s;
       return change([&] {
-        if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME TO " + quoteName(ddl.newName)); !s.ok()) return sqliteFailure(s.message);
+        // SQLite refuses a new name that it sees as the old one, as it does one that differs in
+        // the case of a-z alone: such a table goes by a name of this file's on the way.
+        std::string from = table;
+        if (equalWords(ddl.newName, table)) {
+          const std::string passing = std::string(kReservedPrefix) + "renaming";
+          if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME TO " + quoteName(passing)); !s.ok()) return sqliteFailure(s.message);
+          from = passing;
+        }
+        if (Status s = exec("ALTER TABLE " + quoteName(from) + " RENAME TO " + quoteName(ddl.newName)); !s.ok()) return sqliteFailure(s.message);
         if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET name = ?, mod_count = mod_count + 1 WHERE id = ?").bind(1, ddl.newName).bind(2, baseId).run();
             !s.ok()) {
           return s;

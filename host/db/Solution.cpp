@@ -86,12 +86,12 @@ class ItemReader {
 };
 
 std::optional<FieldType> resultType(const std::string& word) {
-  if (equalNames(word, "varchar") || equalNames(word, "text")) return FieldType::text;
-  if (equalNames(word, "numeric") || equalNames(word, "decimal") || equalNames(word, "number")) return FieldType::number;
-  if (equalNames(word, "date")) return FieldType::date;
-  if (equalNames(word, "time")) return FieldType::time;
-  if (equalNames(word, "timestamp")) return FieldType::timestamp;
-  if (equalNames(word, "longvarbinary") || equalNames(word, "container")) return FieldType::container;
+  if (equalWords(word, "varchar") || equalWords(word, "text")) return FieldType::text;
+  if (equalWords(word, "numeric") || equalWords(word, "decimal") || equalWords(word, "number")) return FieldType::number;
+  if (equalWords(word, "date")) return FieldType::date;
+  if (equalWords(word, "time")) return FieldType::time;
+  if (equalWords(word, "timestamp")) return FieldType::timestamp;
+  if (equalWords(word, "longvarbinary") || equalWords(word, "container")) return FieldType::container;
   return std::nullopt;
 }
 

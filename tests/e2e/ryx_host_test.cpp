@@ -1058,6 +1058,47 @@ TEST_F(RyxHostTest, ANewSolutionKeepsWhatOneRunStoredForTheNext) {
   EXPECT_FALSE(std::filesystem::exists(home() / "no folder"));
 }
 
+// Names that only letters beyond a-z tell apart are one name to the host, as a user meets them
+// through the plug-in: the field removed as "É" is "é", and a table made as "Émoji" is found as
+// "émoji" and cannot be made again so. The host's own ExecuteSQL reads its catalogs after idle
+// time, and SQLite itself the file.
+TEST_F(RyxHostTest, NamesThatDifferBeyondAToZAreOneNameToTheHost) {
+  const std::filesystem::path solution = home() / "Names.sqlite";
+  // The host's ExecuteSQL of `sql`, its quotes written as a calculation's text writes them.
+  const auto catalog = [](const std::string& sql) {
+    std::string text;
+    for (const char c : sql) text += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return "ExecuteSQL ( \"" + text + "\" ; \"\" ; \",\" )";
+  };
+  const std::string fieldsOfU = catalog(R"(SELECT "FieldName" FROM "FileMaker_Fields" WHERE "TableName" = 'U')");
+  const std::string tables = catalog(R"(SELECT "TableName" FROM "FileMaker_Tables")");
+  const std::string firstRecord = catalog("SELECT \"\u00e4\" FROM \"\u00e9moji\"");
+  const CommandRun r = run(
+      {"--new-solution", solution.string(), "RyxTavrel_AddTable( \"U\" ; \"\u00e9=Text\u00b6k=Text\" )",
+       "RyxTavrel_RemoveField( \"U\" ; \"\u00c9\" )", fieldsOfU,
+       "RyxTavrel_AddTable( \"\u00c9moji\" ; \"\u00c4=Text\" )",
+       "RyxTavrel_AddRecord( \"\u00c9moji\" ; \"\u00c4=first\" )",
+       firstRecord,
+       "RyxTavrel_AddTable( \"\u00e9moji\" ; \"x=Text\" )", tables});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto answer = [&](const std::string& calculation) {
+    const std::string echoed = "\n> " + calculation + "\n";
+    const std::size_t at = r.out.find(echoed);
+    if (at == std::string::npos) return std::string("(not run)");
+    const std::size_t start = at + echoed.size();
+    return r.out.substr(start, r.out.find('\n', start) - start);
+  };
+  EXPECT_EQ(answer("RyxTavrel_RemoveField( \"U\" ; \"\u00c9\" )"),
+            "The field named \"\u00c9\" was removed from \"U\".");
+  EXPECT_EQ(answer(fieldsOfU), "k");
+  EXPECT_EQ(answer(firstRecord), "first");
+  EXPECT_EQ(answer(tables), "Contacts,Invoices,Clients,U,\u00c9moji");
+  EXPECT_EQ(sqliteValue(solution, "SELECT group_concat(name) FROM pragma_table_info('U')"), "k");
+  EXPECT_EQ(sqliteValue(solution, "SELECT group_concat(name) FROM sqlite_master WHERE name LIKE '%moji'"),
+            "\u00c9moji");
+}
+
 TEST_F(RyxHostTest, HelpShowsTheNewSolutionAndTheExitStatuses) {
   const CommandRun r = run({"--help"});
   EXPECT_TRUE(contains(r.out, "  --new-solution FILE  writes FILE, a new solution file holding the demo"))

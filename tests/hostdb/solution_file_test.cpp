@@ -127,6 +127,61 @@ TEST_F(SolutionFileTest, AFileOfTheEarlierFormOpensAndAnswersAsANewOne) {
   EXPECT_EQ(sqliteAnswer(path, kIndexCount), "1");
 }
 
+// Files made while names were told apart by a-z alone may hold two tables, or two fields of a
+// table, that are now one name: each is still read and changed under the name it was made with.
+TEST_F(SolutionFileTest, AFileOfTheEarlierFormKeepsNamesThatAreNowOne) {
+  const fs::path path = folder_ / "Earlier.sqlite";
+  ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
+  {
+    Status status;
+    std::unique_ptr<File> file = File::open(path.string(), &status);
+    ASSERT_TRUE(file) << status.message;
+    std::string ignored;
+    for (const char* sql : {"CREATE TABLE \"U\" (\"\u00e9\" varchar, \"k\" varchar)", "INSERT INTO \"U\" (\"\u00e9\") VALUES ('small')",
+                            "CREATE TABLE \"\u00c9moji\" (\"a\" varchar)", "INSERT INTO \"\u00c9moji\" (\"a\") VALUES ('upper')"}) {
+      ASSERT_TRUE(file->executeSQLText(sql, {}, ",", "|", &ignored).ok()) << sql;
+    }
+  }
+  // What the host made of a field "É" beside "é", and of a table "émoji" beside "Émoji", then.
+  for (const char* sql : {
+           "ALTER TABLE \"U\" ADD COLUMN \"\u00c9\" TEXT",
+           "UPDATE \"U\" SET \"\u00c9\" = 'big'",
+           "INSERT INTO ryxhost_fields (key, base_id, field_id, name, type, global, class, reps, indexed, formula, catalog_type, "
+           "mod_count) SELECT 900, id, 3, '\u00c9', 'text', 0, 'Normal', 1, 0, '', 'varchar', 0 FROM ryxhost_base_tables WHERE name = 'U'",
+           "CREATE TABLE \"\u00e9moji\" (\"a\" TEXT)",
+           "INSERT INTO \"\u00e9moji\" VALUES ('lower')",
+           "INSERT INTO ryxhost_base_tables (id, name, next_field_id, mod_count, last_record_id) VALUES (900, '\u00e9moji', 2, 0, 1)",
+           "INSERT INTO ryxhost_occurrences (id, name, base_id) VALUES (2000000, '\u00e9moji', 900)",
+           "INSERT INTO ryxhost_fields (key, base_id, field_id, name, type, global, class, reps, indexed, formula, catalog_type, "
+           "mod_count) VALUES (901, 900, 1, 'a', 'text', 0, 'Normal', 1, 0, '', 'varchar', 0)",
+       }) {
+    ASSERT_EQ(sqliteAnswer(path, sql), "") << sql;
+  }
+
+  Status status;
+  std::unique_ptr<File> file = File::open(path.string(), &status);
+  ASSERT_TRUE(file) << status.message;
+  const std::pair<const char*, const char*> steps[] = {
+      {"SELECT \"\u00e9\", \"\u00c9\" FROM \"U\"", "small,big"},
+      {"UPDATE \"U\" SET \"\u00c9\" = 'BIG'", ""},
+      {"SELECT \"\u00e9\", \"\u00c9\" FROM \"U\"", "small,BIG"},
+      {"ALTER TABLE \"U\" DROP \"\u00c9\"", ""},
+      {"SELECT \"\u00e9\" FROM \"U\"", "small"},
+      {"SELECT \"FieldName\" FROM \"FileMaker_Fields\" WHERE \"TableName\" = 'U'", "\u00e9|k"},
+      {"SELECT \"a\" FROM \"\u00e9moji\"", "lower"},
+      {"SELECT \"a\" FROM \"\u00c9moji\"", "upper"},
+      {"SELECT \"a\" FROM \"\u00c9MOJI\"", "upper"},
+      {"DROP TABLE \"\u00e9moji\"", ""},
+      {"SELECT \"TableName\" FROM \"FileMaker_Tables\" WHERE \"TableName\" LIKE '%moji'", "\u00c9moji"},
+  };
+  for (const auto& [sql, expected] : steps) {
+    std::string out;
+    const Status s = file->executeSQLText(sql, {}, ",", "|", &out);
+    EXPECT_TRUE(s.ok()) << sql << ": " << s.message;
+    EXPECT_EQ(out, expected) << sql;
+  }
+}
+
 TEST_F(SolutionFileTest, LeavesWhatIsAtThePathAndMakesNothing) {
   const fs::path existing = folder_ / "Existing.sqlite";
   std::ofstream(existing, std::ios::binary) << "someone's data";
