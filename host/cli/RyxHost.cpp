@@ -56,12 +56,15 @@ Options:
   --solution FILE      a solution file of the stand-in host (SQLite) to open
                        (default: the demo solution "Sales", in memory); given more
                        than once, every file is open and the first is the front one,
-                       which the calculations run in
-  --new-solution FILE  writes FILE, a new solution file holding the demo solution
-                       "Sales" (its tables, fields, layouts and records), and opens it
-                       as --solution does; refused when FILE exists, which is left as
-                       it is. What the calculations change stays in the file, for
-                       later runs with --solution FILE
+                       which the calculations run in. A file that cannot be written
+                       opens read-only: its changes fail with error 6
+  --new-solution FILE  writes FILE, a new solution file holding the demo solution's
+                       tables, fields, layouts and records, named after FILE without
+                       its extension (Orders2026.sqlite holds "Orders2026", so that
+                       several can be open together and named as "Orders2026.Contacts"),
+                       and opens it as --solution does; refused when FILE exists, which
+                       is left as it is. What the calculations change stays in the
+                       file, for later runs with --solution FILE
   --api-version N      the host's extension API version (default 62)
   --app-type N         the host's application type: 0 to 2 are the client applications,
                        3 and above the server products, which the plug-in refuses (default 1)
@@ -386,7 +389,7 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
           return nullptr;
         }
         std::cout << "Made:      " << solution.path
-                  << ", a new solution file holding the demo solution \"Sales\"; later runs "
+                  << ", a new solution file holding the demo solution's records; later runs "
                      "open it with --solution "
                   << solution.path << "\n";
       }

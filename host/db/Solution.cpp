@@ -219,8 +219,11 @@ Status writeDemoSolutionFile(const std::string& path) {
   {
     std::unique_ptr<File> file = createDemoSolution(made.string(), &status);
     if (file) {
-      // The file tells the host where it lives: where it ends up, not where it was made.
+      // The file tells the host where it lives: where it ends up, not where it was made. It is
+      // named as the host names a file, after it without its extension, so that solutions
+      // made so can be open together.
       status = file->setPath("file:" + fs::absolute(target, ec).string());
+      if (status.ok()) status = file->setName(target.stem().string());
     }
   }
   if (status.ok()) {

@@ -13,6 +13,7 @@ namespace hostdb {
 
 namespace errors {
 inline constexpr int kNone = 0;
+inline constexpr int kFileReadOnly = 6;
 inline constexpr int kRunningOutOfMemory = 7;
 inline constexpr int kNameNotValid = 11;
 inline constexpr int kNameExists = 12;
