@@ -1087,6 +1087,15 @@ struct File::Impl {
   }
 };
 
+StatementEffect statementEffect(std::string_view sql) {
+  switch (statementKind(sql).value_or(Translation::Kind::query)) {
+    case Translation::Kind::query: return StatementEffect::none;
+    case Translation::Kind::change: return StatementEffect::records;
+    case Translation::Kind::ddl: return StatementEffect::schema;
+  }
+  return StatementEffect::none;
+}
+
 File::File(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 File::~File() = default;
 

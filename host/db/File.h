@@ -66,6 +66,12 @@ class CellSink {
   ~CellSink() = default;
 };
 
+// What a statement would change in a file, told by its first word as the file's SQL tells
+// statements apart: nothing (a query, or a text the file would not run), its records (INSERT,
+// UPDATE, DELETE, TRUNCATE) or its schema (CREATE, DROP, ALTER).
+enum class StatementEffect { none, records, schema };
+StatementEffect statementEffect(std::string_view sql);
+
 class File {
  public:
   // A new file at path (empty: in memory), named name (empty: the path's stem, or "Untitled").

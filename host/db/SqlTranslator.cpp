@@ -1625,13 +1625,31 @@ Status singleStatement(std::string_view sql, std::vector<Token>& tokens) {
   return Status::success();
 }
 
+// What the statement that starts with `first` is.
+std::optional<Translation::Kind> kindOfStatement(const Token& first) {
+  if (isWord(first, "CREATE") || isWord(first, "DROP") || isWord(first, "ALTER")) return Translation::Kind::ddl;
+  if (isWord(first, "TRUNCATE") || isWord(first, "INSERT") || isWord(first, "UPDATE") || isWord(first, "DELETE")) {
+    return Translation::Kind::change;
+  }
+  if (isWord(first, "SELECT")) return Translation::Kind::query;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<Translation::Kind> statementKind(std::string_view sql) {
+  std::vector<Token> tokens;
+  if (!tokenizeSql(sql, tokens).ok() || tokens.empty()) return std::nullopt;
+  return kindOfStatement(tokens.front());
+}
 
 Status translateStatement(const Model& model, std::string_view sql, Translation& out) {
   std::vector<Token> tokens;
   if (Status s = singleStatement(sql, tokens); !s.ok()) return s;
   const Token& first = tokens.front();
-  if (isWord(first, "CREATE") || isWord(first, "DROP") || isWord(first, "ALTER")) {
+  const std::optional<Translation::Kind> kind = kindOfStatement(first);
+  if (!kind) return syntaxError(sql, tokens, 0, "Unknown statement");
+  if (*kind == Translation::Kind::ddl) {
     out.kind = Translation::Kind::ddl;
     out.ddl = {};
     return DdlParser(sql, tokens).parse(out.ddl);
@@ -1647,9 +1665,6 @@ Status translateStatement(const Model& model, std::string_view sql, Translation&
     out.kind = Translation::Kind::change;
     out.sql = "DELETE FROM " + quoteName(base->name);
     return Status::success();
-  }
-  if (!isWord(first, "SELECT") && !isWord(first, "INSERT") && !isWord(first, "UPDATE") && !isWord(first, "DELETE")) {
-    return syntaxError(sql, tokens, 0, "Unknown statement");
   }
   DmlTranslator translator(&model, sql, tokens);
   if (Status s = translator.matchParentheses(); !s.ok()) return s;

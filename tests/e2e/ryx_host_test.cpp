@@ -1104,6 +1104,62 @@ TEST_F(RyxHostTest, TwoNewSolutionsAreOpenTogether) {
   EXPECT_TRUE(contains(twice.err, "A file named \"Sales\" is open already. (error 12)")) << twice.err;
 }
 
+// The statements the plug-in still holds when a run ends are not made, and ryx-host says how
+// many; SQLite itself finds none of them in the file. A run whose idle time made them all says
+// nothing.
+TEST_F(RyxHostTest, SaysWhichChangesTheRunEndedBefore) {
+  const std::filesystem::path solution = home() / "Q.sqlite";
+  const CommandRun withheld = run({"--idle", "0", "--new-solution", solution.string(),
+                                   R"c(RyxTavrel_AddTable( "Q" ; "A=Text" ))c"});
+  EXPECT_EQ(withheld.status, 0) << withheld.err;
+  EXPECT_TRUE(contains(withheld.out, "( \"Q\" ; \"A=Text\" )\nA table named \"Q\" was added.\n")) << withheld.out;
+  EXPECT_EQ(withheld.err,
+            "ryx-host: 1 schema change waiting in the plug-in was not made (the run ended before "
+            "idle time ran it).\n");
+  EXPECT_EQ(sqliteValue(solution, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Q'"), "0");
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;  // on the error stream
+    std::string tables;   // what SQLite finds of T1, T2 and Zed afterwards
+  };
+  const std::string twoTables =
+      R"c(RyxTavrel_AddTable( "T1" ; "A=Text" ) & RyxTavrel_AddTable( "T2" ; "B=Text" ))c";
+  const std::string zed = R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Zed" ))c";
+  const Case cases[] = {
+      // One idle message makes one change: the second of one calculation is left.
+      {{twoTables},
+       "ryx-host: 1 schema change waiting in the plug-in was not made (the run ended before idle "
+       "time ran it).\n",
+       "T1"},
+      {{"--idle", "2", twoTables}, "", "T1,T2"},
+      {{twoTables, "RyxTavrel_Version()"}, "", "T1,T2"},
+      // A record added while a schema change waits waits behind it.
+      {{"--idle", "0", twoTables, zed, zed},
+       "ryx-host: 2 schema changes and 2 record changes waiting in the plug-in were not made (the "
+       "run ended before idle time ran them).\n",
+       ""},
+      {{"--idle", "1", twoTables, zed},
+       "ryx-host: 1 record change waiting in the plug-in was not made (the run ended before idle "
+       "time ran it).\n",
+       "T1,T2"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(solution);
+    std::vector<std::string> arguments = {"--new-solution", solution.string()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CommandRun r = run(arguments);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, c.message) << c.arguments.back();
+    EXPECT_EQ(sqliteValue(solution,
+                          "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE name "
+                          "IN ('T1', 'T2') UNION ALL SELECT \"Name\" FROM \"Contacts\" WHERE "
+                          "\"Name\" = 'Zed')"),
+              c.tables.empty() ? "NULL" : c.tables)
+        << c.arguments.back();
+  }
+}
+
 // Names that only letters beyond a-z tell apart are one name to the host, as a user meets them
 // through the plug-in: the field removed as "É" is "é", and a table made as "Émoji" is found as
 // "émoji" and cannot be made again so. The host's own ExecuteSQL reads its catalogs after idle
