@@ -9,9 +9,10 @@
 // 10,000 rows.
 //
 // What writing to a file costs: 1,000 AddRecord calls on the solution's file beside the same
-// calls on a file held in memory, and RyxTavrel_RemoveRecordByFind of 24,576 matches beside one
-// DELETE of the same rows through RyxTavrel_ExecuteSQL, both on the file, in one run: once for
-// rows added one after another, once for every other row.
+// calls on a file held in memory; RyxTavrel_RemoveRecordByFind of 24,576 matches beside one
+// DELETE of the same rows through RyxTavrel_ExecuteSQL, and RyxTavrel_UpdateRecordByFind of
+// them beside one UPDATE, each pair on the file in one run: once for rows added one after
+// another, once for every other row.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -316,12 +317,12 @@ void refillDoomed(benchmark::State& state, bool scattered) {
   state.ResumeTiming();
 }
 
-// The rows of kind 'x' left in "Doomed"; empties it, outside the time measured.
-std::int64_t doomedLeft(benchmark::State& state) {
+// The answer of `check` on "Doomed", then empties it, outside the time measured.
+std::int64_t checkDoomed(benchmark::State& state, const char* check) {
   state.PauseTiming();
   hostdb::File& file = StartedPlugin::get().file();
   std::string count;
-  file.executeSQLText(R"(SELECT COUNT(*) FROM "Doomed" WHERE "Kind" = 'x')", {}, ",", "\r", &count);
+  file.executeSQLText(check, {}, ",", "\r", &count);
   std::string ignored;
   file.executeSQLText(R"(DELETE FROM "Doomed")", {}, ",", "\r", &ignored);
   state.ResumeTiming();
@@ -334,47 +335,86 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// RemoveRecordByFind of the 24,576 rows of kind 'x' in "Doomed", then one DELETE of the same
-// rows through the plug-in's ExecuteSQL, each on rows put back before it, in nine rounds taken
-// in turn; each reports its median round.
-void removeVersusOneDelete(benchmark::State& state, bool scattered) {
+// One change of the 24,576 rows of kind 'x' in "Doomed": by the plug-in's function of find
+// criteria, and by one statement through the plug-in's ExecuteSQL; `wrong` counts the rows it
+// left wrong, and the counters are named after the two.
+struct DoomedChange {
+  std::u16string byFind;
+  std::u16string byFindAnswer;
+  std::u16string oneStatement;
+  const char* wrong;
+  const char* byFindCounter;
+  const char* oneStatementCounter;
+};
+
+// The change by find, then by one statement, each on rows put back before it, in nine rounds
+// taken in turn; each reports its median round.
+void byFindVersusOneStatement(benchmark::State& state, bool scattered, const DoomedChange& change) {
   constexpr int kRounds = 9;
   StartedPlugin::get().savePreferences();
-  const std::u16string remove = u"RyxTavrel_RemoveRecordByFind( \"Doomed\" ; \"Kind=x\" ; 1 )";
-  const std::u16string oneDelete =
-      u"RyxTavrel_ExecuteSQL( \"DELETE FROM \\\"Doomed\\\" WHERE \\\"Kind\\\" = 'x'\" )";
-  std::vector<double> removing;
-  std::vector<double> deleting;
-  std::u16string removeAnswer;
-  std::u16string deleteAnswer;
-  bool emptied = true;
+  std::vector<double> byFind;
+  std::vector<double> oneStatement;
+  std::u16string byFindAnswer;
+  std::u16string oneStatementAnswer;
+  bool right = true;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       refillDoomed(state, scattered);
-      removing.push_back(milliseconds(timeCalls("Bench", remove, 1, &removeAnswer)));
-      emptied = emptied && doomedLeft(state) == 0;
+      byFind.push_back(milliseconds(timeCalls("Bench", change.byFind, 1, &byFindAnswer)));
+      right = right && checkDoomed(state, change.wrong) == 0;
       refillDoomed(state, scattered);
-      deleting.push_back(milliseconds(timeCalls("Bench", oneDelete, 1, &deleteAnswer)));
-      emptied = emptied && doomedLeft(state) == 0;
+      oneStatement.push_back(
+          milliseconds(timeCalls("Bench", change.oneStatement, 1, &oneStatementAnswer)));
+      right = right && checkDoomed(state, change.wrong) == 0;
     }
   }
-  if (!emptied || removeAnswer != u"One or more records were removed from \"Doomed\"." ||
-      !deleteAnswer.empty())
+  if (!right || byFindAnswer != change.byFindAnswer || !oneStatementAnswer.empty())
     state.SkipWithError("unexpected result");
-  state.counters["remove_ms"] = median(removing);
-  state.counters["delete_ms"] = median(deleting);
-  state.counters["ratio"] = median(removing) / median(deleting);
+  state.counters[change.byFindCounter] = median(byFind);
+  state.counters[change.oneStatementCounter] = median(oneStatement);
+  state.counters["ratio"] = median(byFind) / median(oneStatement);
 }
 
+// RemoveRecordByFind beside one DELETE of the same rows.
+const DoomedChange kRemoval = {
+    u"RyxTavrel_RemoveRecordByFind( \"Doomed\" ; \"Kind=x\" ; 1 )",
+    u"One or more records were removed from \"Doomed\".",
+    u"RyxTavrel_ExecuteSQL( \"DELETE FROM \\\"Doomed\\\" WHERE \\\"Kind\\\" = 'x'\" )",
+    R"(SELECT COUNT(*) FROM "Doomed" WHERE "Kind" = 'x')",
+    "remove_ms",
+    "delete_ms"};
+
+// UpdateRecordByFind beside one UPDATE of the same rows.
+const DoomedChange kUpdate = {
+    u"RyxTavrel_UpdateRecordByFind( \"Doomed\" ; \"Kind=x\" ; \"Name=Done\" ; 1 )",
+    u"One or more records were updated in \"Doomed\".",
+    u"RyxTavrel_ExecuteSQL( \"UPDATE \\\"Doomed\\\" SET \\\"Name\\\" = 'Done' WHERE "
+    u"\\\"Kind\\\" = 'x'\" )",
+    R"(SELECT COUNT(*) FROM "Doomed" WHERE "Kind" = 'x' AND "Name" <> 'Done' OR "Kind" = 'y' AND "Name" = 'Done')",
+    "update_ms",
+    "one_update_ms"};
+
 // Rows added one after another: their ids leave no gap.
-void BM_RemoveByFindVersusOneDelete(benchmark::State& state) { removeVersusOneDelete(state, false); }
+void BM_RemoveByFindVersusOneDelete(benchmark::State& state) {
+  byFindVersusOneStatement(state, false, kRemoval);
+}
 BENCHMARK(BM_RemoveByFindVersusOneDelete)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Every other row: a gap after each id.
 void BM_RemoveByFindScatteredVersusOneDelete(benchmark::State& state) {
-  removeVersusOneDelete(state, true);
+  byFindVersusOneStatement(state, true, kRemoval);
 }
 BENCHMARK(BM_RemoveByFindScatteredVersusOneDelete)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateByFindVersusOneUpdate(benchmark::State& state) {
+  byFindVersusOneStatement(state, false, kUpdate);
+}
+BENCHMARK(BM_UpdateByFindVersusOneUpdate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateByFindScatteredVersusOneUpdate(benchmark::State& state) {
+  byFindVersusOneStatement(state, true, kUpdate);
+}
+BENCHMARK(BM_UpdateByFindScatteredVersusOneUpdate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const std::u16string kGetByID = u"RyxTavrel_GetFieldValueByID( \"People\" ; \"City\" ; 2 )";
 const std::u16string kSelectOne =

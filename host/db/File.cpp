@@ -1027,21 +1027,27 @@ struct File::Impl {
 
   // The prepared statement of a chain of record ids (db/RecordIdChain.h): its ids in one
   // stretch, or read from a list. Each is kept under a key that no statement of the general
-  // road has: none of those begins with "ids:" or "stretch:". False when the chain's statement
-  // cannot be prepared so; the statement then runs as it was written.
-  bool prepareChain(const RecordIdChain& chain, Cached*& out) {
+  // road has: none of those begins with "ids:" or "stretch:". `taken` is set when the chain's
+  // statement translates so, and the statement then runs, or fails, on this road: what SQLite
+  // refuses in it, it refuses in the words before the condition, which the statement as written
+  // shares (and past a thousand terms SQLite would refuse the statement as written for its
+  // depth before it read those words). Otherwise the statement runs as it was written.
+  Status prepareChain(const RecordIdChain& chain, Cached*& out, bool& taken) {
+    taken = false;
     const std::string key = (chain.isStretch ? "stretch:" : "ids:") + chain.statement;
     if (auto it = cache.find(key); it != cache.end()) {
       out = &it->second;
-      return true;
+      taken = true;
+      return Status::success();
     }
     Translation t;
-    if (!translateStatement(*model, chain.statement, t).ok() || t.kind == Translation::Kind::ddl) return false;
-    if (readOnly && t.kind != Translation::Kind::query) return false;
+    if (!translateStatement(*model, chain.statement, t).ok() || t.kind == Translation::Kind::ddl) return Status::success();
+    if (readOnly && t.kind != Translation::Kind::query) return Status::success();
     if (!(chain.isStretch ? readStretchFromParameters(chain, &t.sql) : readIdsFromParameter(chain, &t.sql))) {
-      return false;
+      return Status::success();
     }
-    return prepareTranslated(key, t.sql, out).ok();
+    taken = true;
+    return prepareTranslated(key, t.sql, out);
   }
 
   template <typename RowSink>
@@ -1050,7 +1056,11 @@ struct File::Impl {
     Cached* cached = nullptr;
     bool ranDdl = false;
     RecordIdChain chain;
-    if (parameters.empty() && findRecordIdChain(sql, chain) && prepareChain(chain, cached)) {
+    bool chained = false;
+    if (parameters.empty() && findRecordIdChain(sql, chain)) {
+      if (Status s = prepareChain(chain, cached, chained); !s.ok()) return s;
+    }
+    if (chained) {
       sqlite3_stmt* stmt = cached->stmt;
       if (chain.isStretch) {
         sqlite3_bind_int64(stmt, 1, chain.lowest);

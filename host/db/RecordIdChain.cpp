@@ -1,6 +1,7 @@
 #include "db/RecordIdChain.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -138,7 +139,6 @@ bool findRecordIdChain(std::string_view sql, RecordIdChain& out) {
     std::int64_t id = 0;
     if (!reader.digits(&id)) return false;
     values.push_back(id);
-    if (values.size() > kMaxRecordIdChain) return false;
     // " or rowid=" before the id, the spelling a plug-in writes, is read at once: the reading
     // below would read it so too. The first term follows WHERE, so it is always read below.
     if (reader.exactly(" or rowid=")) {

@@ -1,12 +1,13 @@
 // A statement whose condition is a chain of record ids, "rowid=N or rowid=N ...", as a plug-in
-// writes one to change, remove or confirm a batch of records it found.
+// writes one to change, remove or confirm the records it found.
 //
-// SQLite reads such a chain as a tree as deep as the chain is long, and the translation reads
-// it token by token, so that a batch of a few hundred records costs far more than the records
-// themselves. The statement runs instead with the condition ROWID IN the ids, which come as one
-// parameter: the statement before the condition is translated and prepared once, and the ids
-// are only read. Both conditions hold for the same records, and a query of one column of one
-// table answers them in the same order (the order of their ids), so the answers are the same.
+// SQLite reads such a chain as a tree as deep as the chain is long and refuses it past a
+// thousand terms, and the translation reads it token by token, so that a few hundred records
+// cost far more than the records themselves. The statement runs instead, as one statement
+// however long its chain, with the condition ROWID IN the ids, which come as one parameter:
+// the statement before the condition is translated and prepared once, and the ids are only
+// read. Both conditions hold for the same records, and a query of one column of one table
+// answers them in the same order (the order of their ids), so the answers are the same.
 // Ids that leave no gap between the lowest and the highest (records made one after another)
 // are one stretch, ROWID BETWEEN the lowest AND the highest, which SQLite walks once in order
 // instead of looking up each id.
@@ -17,19 +18,17 @@
 //     translate chain.statement; if chain.isStretch and readStretchFromParameters(chain,
 //     &translated), prepare it, bind chain.lowest and chain.highest to ?1 and ?2 and run it;
 //     else if readIdsFromParameter(chain, &translated), prepare it, bind chain.ids to ?1 and
-//     run it; on any failure run `sql` as it is
+//     run it; when chain.statement does not translate so, run `sql` as it is (what SQLite
+//     refuses in a translation, it refuses in the words before the condition, which `sql`
+//     shares: that failure is the answer)
 //   }
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace hostdb::detail {
-
-// Longer chains run as written: SQLite refuses them past its expression depth.
-inline constexpr std::size_t kMaxRecordIdChain = 900;
 
 struct RecordIdChain {
   std::string statement;  // the statement with the condition `rowid = ?` (rowid as written)
@@ -42,8 +41,9 @@ struct RecordIdChain {
 };
 
 // True when `sql` is DELETE FROM t, SELECT c FROM t, or UPDATE t SET ... (no FROM of its own),
-// with no parameter, followed by WHERE and 1 to kMaxRecordIdChain terms rowid = digits (18 at
-// most) joined by OR, and nothing after them but white space.
+// with no parameter, followed by WHERE and any number of terms rowid = digits (18 at most)
+// joined by OR, and nothing after them but white space. The chain is read in one pass from its
+// end, without recursion.
 bool findRecordIdChain(std::string_view sql, RecordIdChain& out);
 
 // Turns the translation of chain.statement into one that reads the ids from ?1; false when

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mac/CallFaults.h"
+#include "mac/SharedFile.h"
 
 namespace {
 
@@ -123,6 +124,33 @@ OSErr linkItem(const char* existing, const char* link) {
              fileSystemHostPathForTesting(link).c_str()) != 0)
     return errno == EEXIST ? OSErr(dupFNErr) : fileSystemErrorFromErrno(errno);
   return noErr;
+}
+
+OSErr copyItemExclusively(const char* existing, const char* copy, std::uint16_t mode) {
+  if (!absolute(existing) || !absolute(copy)) return paramErr;
+  if (const int error = injectedError(FileReplaceCall::Copy)) return fileSystemErrorFromErrno(error);
+  // Without blocking, so that a pipe put there meanwhile is refused rather than waited on.
+  const int fd =
+      open(fileSystemHostPathForTesting(existing).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fileSystemErrorFromErrno(errno);
+  struct stat info {};
+  int error = fstat(fd, &info) == 0 ? 0 : errno;
+  if (error == 0 && !S_ISREG(info.st_mode)) {
+    close(fd);
+    return paramErr;
+  }
+  std::string bytes;
+  char buffer[65536];
+  while (error == 0) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  if (error != 0) return fileSystemErrorFromErrno(error);
+  return createItemWithContent(copy, bytes, mode);
 }
 
 void injectFileReplaceFailureForTesting(FileReplaceCall call, int error, unsigned skipCalls,

@@ -12,6 +12,7 @@
 // Either call can be made to fail on purpose (injectFileReplaceFailureForTesting).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "mac/FileSystem.h"
@@ -42,9 +43,17 @@ OSErr copyModeAndOwner(const char* from, const char* to);
 // Makes `link` a second name of the file at `existing`; dupFNErr when `link` exists.
 OSErr linkItem(const char* existing, const char* link);
 
+// Makes `copy` a new file holding the bytes of the plain file at `existing`, with the
+// permission bits `mode` (less the umask), where a second name cannot be had: made as
+// createItemWithContent (SharedFile.h) makes a file, so never over an item already there
+// (dupFNErr) and never left half-written. paramErr for a null or relative path and when
+// `existing` is no plain file.
+OSErr copyItemExclusively(const char* existing, const char* copy, std::uint16_t mode);
+
 // ---- Stand-in controls, for tests ----
 
-enum class FileReplaceCall { Sync, Rename, Mode, Link };
+// Copy: the reading of the file that copyItemExclusively copies.
+enum class FileReplaceCall { Sync, Rename, Mode, Link, Copy };
 
 // After `skipCalls` further calls of `call` that run normally, the next `failCalls` calls fail
 // as if the operating system had answered `error` (an errno value), changing nothing.

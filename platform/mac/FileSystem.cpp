@@ -190,6 +190,15 @@ bool folderOfType(OSType type, std::string* path, bool* mayCreate) {
   return !path->empty() && (*path)[0] == '/';
 }
 
+// The permission bits a create hands over, when it hands any; `*mode` keeps the default
+// otherwise.
+OSErr creationMode(FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, mode_t* mode) {
+  if (whichInfo == kFSCatInfoNone) return noErr;
+  if (whichInfo != kFSCatInfoPermissions || !catalogInfo) return paramErr;
+  *mode = catalogInfo->permissions.mode & 07777;
+  return noErr;
+}
+
 // Makes the folder and its missing parents.
 OSErr makeFolders(const std::string& canonical) {
   if (canonical == "/") return noErr;
@@ -355,32 +364,41 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfo* info, std::string* name,
     info->contentModDate.fraction =
         static_cast<std::uint16_t>((static_cast<std::uint64_t>(status.st_mtim.tv_nsec) << 16) /
                                    1000000000u);
+    info->permissions.userID = status.st_uid;
+    info->permissions.groupID = status.st_gid;
+    info->permissions.mode = static_cast<std::uint16_t>(status.st_mode);
   }
   if (name) *name = isVolumeRoot ? volume->name : ref->path.substr(slash + 1);
   if (parentRef) parentRef->path = isVolumeRoot ? std::string() : parent;
   return noErr;
 }
 
-OSErr FSCreateFileUnicode(const FSRef* parentRef, const std::string& name) {
+OSErr FSCreateFileUnicode(const FSRef* parentRef, const std::string& name,
+                          FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo) {
   if (const OSErr bad = checkName(name)) return bad;
+  mode_t mode = 0666;
+  if (const OSErr bad = creationMode(whichInfo, catalogInfo, &mode)) return bad;
   std::string folder;
   if (const OSErr bad = statFolder(parentRef, &folder)) return bad;
   if (const int error = injectedError(FileSystemCall::CreateFile))
     return fileSystemErrorFromErrno(error);
   const int file = open(hostPath(joinPath(parentRef->path, name)).c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (file < 0) return fileSystemErrorFromErrno(errno);
   close(file);
   return noErr;
 }
 
-OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, const std::string& name) {
+OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, const std::string& name,
+                               FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo) {
   if (const OSErr bad = checkName(name)) return bad;
+  mode_t mode = 0777;
+  if (const OSErr bad = creationMode(whichInfo, catalogInfo, &mode)) return bad;
   std::string folder;
   if (const OSErr bad = statFolder(parentRef, &folder)) return bad;
   if (const int error = injectedError(FileSystemCall::CreateDirectory))
     return fileSystemErrorFromErrno(error);
-  if (mkdir(hostPath(joinPath(parentRef->path, name)).c_str(), 0777) != 0)
+  if (mkdir(hostPath(joinPath(parentRef->path, name)).c_str(), mode) != 0)
     return fileSystemErrorFromErrno(errno);
   return noErr;
 }

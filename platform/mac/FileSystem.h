@@ -129,10 +129,24 @@ inline constexpr std::uint32_t fsRtParID = 1;
 // The folder id of a volume's root folder.
 inline constexpr std::uint32_t fsRtDirID = 2;
 
+// An item's owner and group and its POSIX mode (the type bits and the permission bits, as
+// stat(2) gives them).
+struct FSPermissionInfo {
+  std::uint32_t userID = 0;
+  std::uint32_t groupID = 0;
+  std::uint16_t mode = 0;
+};
+
 struct FSCatalogInfo {
   std::uint32_t parentDirID = 0;
   UTCDateTime contentModDate{};
+  FSPermissionInfo permissions;
 };
+
+// Which fields of an FSCatalogInfo a call hands over.
+using FSCatalogInfoBitmap = std::uint32_t;
+inline constexpr FSCatalogInfoBitmap kFSCatInfoNone = 0;
+inline constexpr FSCatalogInfoBitmap kFSCatInfoPermissions = 0x00000400;
 
 // The item's catalog information, its name (a volume's name for its root folder) and its
 // parent folder (left empty for a volume's root folder). Any output may be null.
@@ -144,8 +158,19 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfo* info, std::string* name,
 // Makes an empty file, or a folder, named `name` inside the folder `parentRef`. dupFNErr when
 // an item of that name exists; paramErr for an empty name, one holding '/' or one longer than
 // 255 UTF-16 units.
-OSErr FSCreateFileUnicode(const FSRef* parentRef, const std::string& name);
-OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, const std::string& name);
+//
+// With kFSCatInfoPermissions in `whichInfo`, the item is made with the permission bits of
+// catalogInfo->permissions.mode (its owner and group are the process's, as for every new
+// item); without it, with 0666 for a file and 0777 for a folder. Either way the bits go to the
+// call that makes the item, so the process's umask takes its bits away and the item is never
+// more open than asked, not even for a moment. Only the permissions can be handed over here:
+// paramErr for any other field, or for kFSCatInfoPermissions without a catalogInfo.
+OSErr FSCreateFileUnicode(const FSRef* parentRef, const std::string& name,
+                          FSCatalogInfoBitmap whichInfo = kFSCatInfoNone,
+                          const FSCatalogInfo* catalogInfo = nullptr);
+OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, const std::string& name,
+                               FSCatalogInfoBitmap whichInfo = kFSCatInfoNone,
+                               const FSCatalogInfo* catalogInfo = nullptr);
 
 // Deletes a file or an empty folder; fBsyErr for a folder that is not empty.
 OSErr FSDeleteObject(const FSRef* ref);

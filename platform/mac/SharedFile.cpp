@@ -61,13 +61,19 @@ int linkName(const std::string& existing, const std::string& target) {
   return link(existing.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
+// writeAll for the bytes of a new file, which a test can make fail.
+int writeNewFile(int fd, const std::string& bytes) {
+  if (const int error = injectedError(SharedFileCall::Write)) return error;
+  return writeAll(fd, bytes);
+}
+
 // Makes the file at `target` in place, only when nothing is there, and writes the bytes at
 // once: a file that another process made is never touched. A file whose bytes could not all
 // be written is taken away again. 0, or the errno.
-int createInPlace(const std::string& target, const std::string& bytes) {
-  const int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+int createInPlace(const std::string& target, const std::string& bytes, mode_t mode) {
+  const int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return errno;
-  const int error = writeAll(fd, bytes);
+  const int error = writeNewFile(fd, bytes);
   close(fd);
   if (error != 0) unlink(target.c_str());
   return error;
@@ -108,14 +114,15 @@ OSErr appendToItem(const char* path, const std::string& bytes) {
   return errorFromErrno(error);
 }
 
-OSErr createItemWithContent(const char* path, const std::string& bytes) {
+OSErr createItemWithContent(const char* path, const std::string& bytes, std::uint16_t mode) {
   if (!absolute(path)) return paramErr;
   if (const int error = injectedError(SharedFileCall::Create)) return errorFromErrno(error);
   const std::string target = fileSystemHostPathForTesting(path);
   const std::string passing = passingName(target);
-  const int fd = open(passing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const mode_t bits = mode & 07777;
+  const int fd = open(passing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
   if (fd < 0) return errorFromErrno(errno);
-  int error = writeAll(fd, bytes);
+  int error = writeNewFile(fd, bytes);
   close(fd);
   // link(2), unlike rename(2), never replaces what another process made meanwhile.
   bool linkRefused = false;
@@ -125,7 +132,7 @@ OSErr createItemWithContent(const char* path, const std::string& bytes) {
   }
   unlink(passing.c_str());
   // Where the file system has no hard links, the file is made in place, exclusively.
-  if (linkRefused) error = createInPlace(target, bytes);
+  if (linkRefused) error = createInPlace(target, bytes, bits);
   return errorFromErrno(error);
 }
 

@@ -14,6 +14,7 @@
 // Any call can be made to fail on purpose (injectSharedFileFailureForTesting).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "mac/FileSystem.h"
@@ -35,13 +36,15 @@ OSErr appendToItem(const char* path, const std::string& bytes);
 // EMLINK), the file is made in place instead, only when nothing is there, and the bytes are
 // written in one write at once: another process may then see it empty for that moment.
 // dupFNErr when an item of that name is there already (it is left as it is); paramErr for a
-// null or relative path.
-OSErr createItemWithContent(const char* path, const std::string& bytes);
+// null or relative path. The file is made with the permission bits `mode`, less the umask.
+OSErr createItemWithContent(const char* path, const std::string& bytes,
+                            std::uint16_t mode = 0666);
 
 // ---- Stand-in controls, for tests ----
 
-// Link: the hard link that createItemWithContent makes.
-enum class SharedFileCall { Lock, Append, Create, Link };
+// Link: the hard link that createItemWithContent makes; Write: each write of its bytes (under
+// the passing name, then in place).
+enum class SharedFileCall { Lock, Append, Create, Link, Write };
 
 // After `skipCalls` further calls of `call` that run normally, the next `failCalls` calls fail
 // as if the operating system had answered `error` (an errno value), changing nothing.

@@ -46,6 +46,10 @@ const ucstring kLockFileName = u".Ryx Tavrel Prefs.lock"_uc;
 constexpr char16_t kCouldNotLock[] = u"Could not Lock the Prefs File: ";
 constexpr char16_t kLockTimedOut[] = u"Timed out waiting for another process to save the Prefs: ";
 
+// The file holds passwords in a form that takes no key to read: the folders and files the
+// preferences make are their owner's alone. What is there already keeps its permissions.
+constexpr RyxFileAccess kPrivate = RyxFileAccess::OwnerOnly;
+
 // How long a save waits for another process's save, and how often it asks meanwhile. A save
 // holds the lock for a read and a write of a small file; only a process stopped in the middle
 // holds it longer.
@@ -231,7 +235,7 @@ bool PluginPrefs::generateSystemPath(bool create) {
 
   if (!folder.setToSystemFolder(RyxFileRefSystemFolderPreferences)) return false;
   folder.addItem(kCompanyFolder);
-  if (!folder.dirExists() && !(create && folder.createDir())) return false;
+  if (!folder.dirExists() && !(create && folder.createDir(nullptr, kPrivate))) return false;
 
   if (folder.dirExists(&kProductFolder)) {
     folder.addItem(kProductFolder);
@@ -240,11 +244,11 @@ bool PluginPrefs::generateSystemPath(bool create) {
   } else {
     if (!create) return false;
     folder.addItem(kProductFolder);
-    if (!folder.createDir()) return false;
+    if (!folder.createDir(nullptr, kPrivate)) return false;
   }
 
   folder.addItem(kVersionFolder);
-  if (!folder.dirExists() && !(create && folder.createDir())) return false;
+  if (!folder.dirExists() && !(create && folder.createDir(nullptr, kPrivate))) return false;
 
   if (!folder.dirExists()) return false;
   path = folder.pathAsString(RyxFileRefPathStyleInternal, true);
@@ -584,8 +588,12 @@ ucstring PluginPrefs::keepUnreadableFile(const RyxFileRef& file) {
     ucstring name = StrCat(kPrefsFileName) + kUnreadableSuffix;
     if (number > 1) name += StrCat(u" ") + ucstringFromUTF8String(std::to_string(number));
     // A second name of the same file: nothing has to be read, so a file that cannot be read
-    // is kept whole all the same.
-    result = linkItem(target.c_str(), (folderPath + "/" + ucstringToUTF8String(name)).c_str());
+    // is kept whole all the same. Where the file system gives no second name (FAT and exFAT
+    // volumes, some network shares), a copy of its bytes is kept instead.
+    const std::string kept = folderPath + "/" + ucstringToUTF8String(name);
+    result = linkItem(target.c_str(), kept.c_str());
+    if (result != noErr && result != dupFNErr)
+      result = copyItemExclusively(target.c_str(), kept.c_str(), ryxFileMode(kPrivate, false));
     if (result == dupFNErr) continue;
     if (result != noErr) break;
     keptAs_ = name;
@@ -679,8 +687,8 @@ ucstring PluginPrefs::save() {
   } else if (stringlistIsBlank(lines)) {
     if (file.fileExists() && !file.removeFile()) error = file.errorString();
   } else {
-    error =
-        saveListReplacingFile(lines, file, StringLineEndingTypeCR, RyxStreamCharacterSetUTF8, true);
+    error = saveListReplacingFile(lines, file, StringLineEndingTypeCR, RyxStreamCharacterSetUTF8,
+                                  true, kPrivate);
   }
   if (!error.empty()) {
     error = StrCat(kCouldNotSave) + error;

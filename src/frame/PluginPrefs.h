@@ -11,6 +11,11 @@
 //
 // A file that cannot be read whole is never overwritten: see unreadableReason.
 //
+// The file holds passwords scrambled in a way that takes no key to undo, so the folders and
+// the file that the preferences make are their owner's alone (0700 and 0600); a folder or file
+// that is there already keeps its permissions, and a save that replaces the file gives the new
+// one the old one's.
+//
 // Keys: "DebugMode", "ExtraDebugInfo", "UseSystemLog" ("On" or absent: load applies them to
 // the debug log, save writes them from it), "AddHelp" (read with the default true), and any
 // name set through Configure.
@@ -172,7 +177,9 @@ class PluginPrefs {
   // Why the file last found could not be read whole (it could not be opened or read, it is
   // no plain file, or it parsed only part-way); empty when it could. Such a file is never
   // overwritten: the first save that replaces it keeps it first beside it under the name
-  // "Ryx Tavrel Prefs.unreadable" (or with " 2", " 3"... when that name is taken).
+  // "Ryx Tavrel Prefs.unreadable" (or with " 2", " 3"... when that name is taken, which is
+  // never overwritten): as a second name of the file, or where the file system has none, as a
+  // copy of its bytes (its owner's alone). Only when neither can be had does the save fail.
   const ucstring& unreadableReason() const { return unreadable_; }
   // What the last save has to tell besides its error: that it kept an unreadable file, and
   // under which name. Empty otherwise.

@@ -54,7 +54,7 @@ ucstring resolveTarget(RyxFileRef& file) {
 }
 
 template <typename Write>
-ucstring replaceFile(RyxFileRef& target, Write write) {
+ucstring replaceFile(RyxFileRef& target, RyxFileAccess newFileAccess, Write write) {
   RyxFileRef file = target;
   const ucstring linkError = resolveTarget(file);
   if (!linkError.empty()) return linkError;
@@ -76,12 +76,17 @@ ucstring replaceFile(RyxFileRef& target, Write write) {
     return error;
   };
 
-  // The temporary file takes the old file's permissions before it holds anything, so that
-  // content meant for its owner alone is never readable by others, not even for a moment.
-  if (kind == ItemKind::RegularFile) {
-    if (!temporary.createFile(nullptr, true))
-      return fail(StrCat(u"Error Creating File ") + posixPath(temporary) + u"; " +
-                  temporary.errorString());
+  // The temporary file has the old file's permissions, or the access asked for a new one,
+  // before it holds anything, so that content meant for its owner alone is never readable by
+  // others, not even for a moment. A temporary file of that name is a leftover of a process
+  // that had this one's id and ended in the middle of a save: it goes, so that the new one is
+  // made as asked.
+  if (temporary.fileExists()) temporary.removeFile();
+  const bool replacing = kind == ItemKind::RegularFile;
+  if (!temporary.createFile(nullptr, false, replacing ? RyxFileAccess::Default : newFileAccess))
+    return fail(StrCat(u"Error Creating File ") + posixPath(temporary) + u"; " +
+                temporary.errorString());
+  if (replacing) {
     result = copyModeAndOwner(targetPath.c_str(), temporaryPath.c_str());
     if (result != noErr)
       return fail(StrCat(kModeNotKept) + posixPath(file) + kMacError +
@@ -112,15 +117,15 @@ ucstring replaceFile(RyxFileRef& target, Write write) {
 
 ucstring saveListReplacingFile(const ucstringlist& list, RyxFileRef& file,
                                StringLineEndingType lineEnding, short characterSet,
-                               bool writeMark) {
-  return replaceFile(file, [&](RyxFileRef& temporary) {
+                               bool writeMark, RyxFileAccess newFileAccess) {
+  return replaceFile(file, newFileAccess, [&](RyxFileRef& temporary) {
     return stringlistSaveToFile(list, temporary, lineEnding, characterSet, writeMark);
   });
 }
 
 ucstring saveListReplacingFile(const std::vector<std::string>& list, RyxFileRef& file,
                                StringLineEndingType lineEnding) {
-  return replaceFile(file, [&](RyxFileRef& temporary) {
+  return replaceFile(file, RyxFileAccess::Default, [&](RyxFileRef& temporary) {
     return stringlistSaveToFile(list, temporary, lineEnding);
   });
 }

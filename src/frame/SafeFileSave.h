@@ -9,12 +9,13 @@
 //
 // A symbolic link at the target is followed: its target file gets the new content and the
 // link stays. The new file keeps the old one's permissions and, where the process may give
-// them, its owner and group. Only a plain file is replaced: a pipe, socket or device at the
-// target is refused.
+// them, its owner and group; where there was no file, it has the access asked for. Only a
+// plain file is replaced: a pipe, socket or device at the target is refused.
 //
 // Usage:
 //   ucstring error = saveListReplacingFile(lines, prefsFile, StringLineEndingTypeCR,
-//                                          RyxStreamCharacterSetUTF8, true);
+//                                          RyxStreamCharacterSetUTF8, true,
+//                                          RyxFileAccess::OwnerOnly);
 #pragma once
 
 #include <string>
@@ -30,6 +31,7 @@
 // Permissions: " + the path + "; MacError: " + the code, and "Error Saving to " + the path +
 // "; The Path references neither a File nor a Folder.".
 ucstring saveListReplacingFile(const ucstringlist& list, RyxFileRef& file,
-                               StringLineEndingType lineEnding, short characterSet, bool writeMark);
+                               StringLineEndingType lineEnding, short characterSet, bool writeMark,
+                               RyxFileAccess newFileAccess = RyxFileAccess::Default);
 ucstring saveListReplacingFile(const std::vector<std::string>& list, RyxFileRef& file,
                                StringLineEndingType lineEnding);

@@ -59,11 +59,6 @@ fmx::errcode AddFieldFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
         const ucstring fieldName = call.textParameter(1);
         if (fieldName.empty())
           return call.missingParameter(u"the name of the field to add", u"FieldName");
-        // The layer works with trimmed names: a line break at either end is left behind.
-        for (const ucstring& error : {schemaTableNameError(stringTrim(table.toName)),
-                                      schemaNewFieldNameError(stringTrim(fieldName))}) {
-          if (!error.empty()) return call.failure(error);
-        }
         ucstring fieldType = stringTrim(call.textParameter(2));
         if (fieldType.empty()) fieldType = u"Text"_uc;
         const bool asGlobal = call.flagParameter(3, false);
@@ -75,6 +70,13 @@ fmx::errcode AddFieldFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
               u"\"Timestamp\", or \"Container\"."_uc);
         const ucstring_view kGlobal = u" global"_ucv;
         if (asGlobal && !ucstring_view(*sqlType).ends_with(kGlobal)) *sqlType += kGlobal;
+
+        // The names this system refuses besides, once the function's own checks have passed.
+        // The layer works with trimmed names: a line break at either end is left behind.
+        for (const ucstring& error : {schemaTableNameError(stringTrim(table.toName)),
+                                      schemaNewFieldNameError(stringTrim(fieldName))}) {
+          if (!error.empty()) return call.failure(error);
+        }
 
         const ucstring error =
             sqlAddField(call.environment(), table.fileName, table.toName, fieldName, *sqlType,

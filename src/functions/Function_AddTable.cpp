@@ -1,4 +1,6 @@
 // RyxTavrel_AddTable: its registration and its callback.
+#include <vector>
+
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "functions/FieldTypeWords.h"
@@ -50,8 +52,6 @@ fmx::errcode AddTableFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
         parseTOName(&tableName, &fileName);
         if (tableName.empty())
           return call.missingParameter(u"the name of the table to add", u"TableName");
-        if (const ucstring error = schemaTableNameError(tableName); !error.empty())
-          return call.failure(error);
 
         // Lines as given, not parsed as name=value items: the type word keeps its blanks.
         ucstringlist lines;
@@ -63,24 +63,33 @@ fmx::errcode AddTableFunctionCallback(short /*functionId*/, const fmx::ExprEnv& 
 
         // Every line is checked before anything is sent: the host makes the table with all
         // the fields asked for or not at all, and a refusal at idle time would come after
-        // this call had answered success.
-        RyxVariableArray columns;
-        NewTableFieldNames fieldNames(lines.size());
+        // this call had answered success. The type words of all lines first, then the names
+        // this system refuses besides.
+        std::vector<ucstring> sqlTypes;
+        sqlTypes.reserve(lines.size());
         for (const ucstring& line : lines) {
-          const ucstring fieldName = stringName(line, u'=');
-          const std::optional<ucstring> sqlType =
+          std::optional<ucstring> sqlType =
               sqlTypeOfFieldTypeWord(stringUpperCase(stringValue(line, u'=')));
           if (!sqlType)
-            return call.failure(StrCat(u"Unknown field type for field name '") + fieldName +
+            return call.failure(StrCat(u"Unknown field type for field name '") +
+                                stringName(line, u'=') +
                                 u"'; Specify \"Text\", \"Number\", \"Date\", \"Time\", "
                                 u"\"Timestamp\", or \"Container\".");
-          // A field without a name, or one named twice (a-z folded), the host refuses.
+          sqlTypes.push_back(std::move(*sqlType));
+        }
+        if (const ucstring error = schemaTableNameError(tableName); !error.empty())
+          return call.failure(error);
+        RyxVariableArray columns;
+        NewTableFieldNames fieldNames(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          const ucstring fieldName = stringName(lines[i], u'=');
+          // A field without a name, or one named twice, the host refuses.
           if (fieldName.empty())
             return call.missingParameter(u"the field names and field types for the new table",
                                          u"FieldDefinitions");
           const ucstring nameError = fieldNames.add(fieldName);
           if (!nameError.empty()) return call.failure(nameError);
-          columns.addStringVariable(fieldName, *sqlType, true);
+          columns.addStringVariable(fieldName, sqlTypes[i], true);
         }
 
         const ucstring error =

@@ -3,6 +3,7 @@
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "core/variables/RyxVariable.h"
+#include "sql/SQLCatalog.h"
 
 namespace {
 
@@ -65,6 +66,6 @@ ucstring NewTableFieldNames::add(const ucstring& name) {
   ucstring error = schemaNewFieldNameError(name);
   if (!error.empty()) return error;
   // Duplicates are counted here, in constant time.
-  if (!seen_.insert(stringUpperCase(name)).second) return StrCat(kDuplicateFieldName) + name;
+  if (!seen_.insert(sqlNameKey(name)).second) return StrCat(kDuplicateFieldName) + name;
   return ucstring();
 }

@@ -31,8 +31,8 @@ ucstring schemaHostColumnError(const ucstring& name);
 ucstring schemaNewFieldNameError(const ucstring& name);
 
 // The field names of one new table, checked one at a time in line order, in constant time
-// each: schemaNewFieldNameError, then a name already given (a-z folded): "Duplicate Field
-// Name: " + name. Names come trimmed.
+// each: schemaNewFieldNameError, then a name already given (as the host compares names,
+// sqlSameName): "Duplicate Field Name: " + name. Names come trimmed.
 class NewTableFieldNames {
  public:
   // Room for `expected` names, so that adding them never rehashes.
@@ -40,5 +40,5 @@ class NewTableFieldNames {
   ucstring add(const ucstring& name);
 
  private:
-  std::unordered_set<ucstring> seen_;  // upper-cased a-z
+  std::unordered_set<ucstring> seen_;  // sqlNameKey of each
 };

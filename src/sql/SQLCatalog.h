@@ -12,7 +12,8 @@
 // Names are trimmed before use; "does not exist" messages quote them as passed. Names go into
 // SQL literals through sqlEscapeString and into calculation text literals through
 // envEscapeCalculationText, so no name can end a literal early. Catalog look-ups in SQL let the
-// host fold both sides (upper("TableName")=upper('…')); look-ups in fetched lists fold a-z only.
+// host fold both sides (upper("TableName")=upper('…')); look-ups in fetched lists fold table
+// and field names as the host's upper() does (sqlSameName).
 //
 // Out lists are emptied before the host is asked and stay empty on failure; single out values
 // say below whether they are left alone. Errors come back as text, empty on success; the
@@ -33,9 +34,22 @@
 #include "core/text/ucstring.h"
 #include "fmx/FMWrapper.h"
 
+// ---- Names ----
+
+// Whether the host takes two table, occurrence or field names for one: equal once both are
+// upper-cased as its SQL's upper() does, by Unicode's full mappings (\u00E9 as \u00C9, \u00DF as
+// SS), which is how it resolves them. Names equal with a-z folded are equal here too.
+bool sqlSameName(const ucstring& a, const ucstring& b);
+
+// Whether the list holds a name that is the same as `name` by sqlSameName.
+bool sqlListHoldsName(const ucstringlist& names, const ucstring& name);
+
+// The form sqlSameName compares, for keeping names in a set or map.
+ucstring sqlNameKey(const ucstring& name);
+
 // ---- Table occurrences and base tables ----
 
-// True when the file has a table occurrence of that name (a-z folded), compared in the list
+// True when the file has a table occurrence of that name (sqlSameName), compared in the list
 // sqlTableNames fetches. An empty name is false without asking the host. `catalogError`, when
 // given, receives the list's error when the host could not give it (the answer is then false),
 // else nothing.
@@ -91,7 +105,7 @@ ucstring sqlFieldID(const fmx::ExprEnv& environment, const ucstring& fileName,
 // "Unknown", optionally after "Global " and, for calculations, inside "Calculation (" and ")".
 
 // "FieldName=FieldType" items in host order, for every field or, with `fieldsWanted`, for those
-// named in it (a-z folded).
+// named in it (sqlSameName).
 ucstring sqlFieldTypes(const fmx::ExprEnv& environment, const ucstring& fileName,
                        const ucstring& tableName, ucstringlist* fieldTypes,
                        const ucstringlist* fieldsWanted, bool skipTableCheck);

@@ -8,6 +8,38 @@
 #include "sql/SQLExecute.h"
 #include "sql/SQLLiterals.h"
 
+namespace {
+
+bool isASCII(const ucstring& name) {
+  for (const unichar unit : name)
+    if (unit >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+bool sqlSameName(const ucstring& a, const ucstring& b) {
+  // Names of ASCII alone, the usual ones, are compared in place.
+  if (isASCII(a) && isASCII(b)) {
+    if (a.size() != b.size()) return false;
+    const auto upper = [](unichar unit) {
+      return unit >= u'a' && unit <= u'z' ? static_cast<unichar>(unit - 32) : unit;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+  }
+  return sqlNameKey(a) == sqlNameKey(b);
+}
+
+bool sqlListHoldsName(const ucstringlist& names, const ucstring& name) {
+  for (const ucstring& item : names)
+    if (sqlSameName(item, name)) return true;
+  return false;
+}
+
+ucstring sqlNameKey(const ucstring& name) { return stringUpperCaseUnicode(name); }
+
 namespace SQLCatalogInternal {
 
 
@@ -16,6 +48,12 @@ ucstring sqlNameLiteral(const ucstring& name) { return sqlEscapeString(name); }
 ucstring sqlFoldedEquals(const char16_t* column, const ucstring& name, bool spaced) {
   return StrCat(u"upper(\"") + column + (spaced ? u"\") = upper('" : u"\")=upper('") +
          sqlNameLiteral(name) + u"')";
+}
+
+ucstring valueForName(const ucstringlist& items, const ucstring& name) {
+  for (const ucstring& item : items)
+    if (sqlSameName(stringName(item, u'='), name)) return stringValue(item, u'=');
+  return ucstring();
 }
 
 namespace {

@@ -29,6 +29,10 @@ ucstring sqlNameLiteral(const ucstring& name);
 // upper("column")=upper('name'), or with `spaced` upper("column") = upper('name').
 ucstring sqlFoldedEquals(const char16_t* column, const ucstring& name, bool spaced);
 
+// The text after the first "=" of the first "name=value" item whose name, trimmed, is `name`
+// (sqlSameName); empty when none is.
+ucstring valueForName(const ucstringlist& items, const ucstring& name);
+
 // The list shape and the text shape of the SQL executor as every catalog query calls them:
 // an empty parameter vector, comma and carriage return, run now, no host code.
 ucstring catalogQuery(const fmx::ExprEnv& environment, const ucstring& fileName,
@@ -138,9 +142,9 @@ bool hostIsFM_8_5_Plus();
 std::optional<bool> knownHostIsFM_8_5_Plus();
 
 // Where upper("FieldName")=upper('field') first holds in `fields`: its index, or
-// `fields.size()` when nowhere. Empty when that cannot be told without the host: the name, or
-// a field name before the match, holds a unit that is not ASCII (which only the host's upper()
-// folds) or was cut at a 0 unit.
+// `fields.size()` when nowhere. Empty when that is left to the host: the name, or a field name
+// before the match, holds a unit that is not ASCII, which the host is asked about in its own
+// words, or was cut at a 0 unit.
 std::optional<std::size_t> firstFieldNamed(const std::vector<CatalogField>& fields,
                                            const ucstring& field);
 

@@ -3,6 +3,7 @@
 
 #include "core/text/StringUtilities.h"
 #include "frame/EnvEvaluate.h"
+#include "sql/SQLCatalog.h"
 #include "sql/SQLCatalogInternal.h"
 
 namespace {
@@ -18,17 +19,6 @@ bool isASCIIName(const ucstring& name) {
 bool isWordUnit(unichar unit) {
   return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
          (unit >= u'0' && unit <= u'9') || unit == u'_' || unit >= 0x80;
-}
-
-// Whether two names are the same with a-z folded to A-Z, as stringUpperCase folds them.
-bool sameFoldedName(const ucstring& a, const ucstring& b) {
-  if (a.size() != b.size()) return false;
-  const auto upper = [](unichar unit) {
-    return unit >= u'a' && unit <= u'z' ? static_cast<unichar>(unit - 32) : unit;
-  };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
 }
 
 // A statement that begins with the word SELECT, after white space; it cannot change the
@@ -77,7 +67,7 @@ std::optional<std::size_t> firstFieldNamed(const std::vector<CatalogField>& fiel
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const CatalogField& candidate = fields[i];
     if (!candidate.nameWhole || !isASCIIName(candidate.name)) return std::nullopt;
-    if (sameFoldedName(candidate.name, field)) return i;
+    if (sqlSameName(candidate.name, field)) return i;
   }
   return fields.size();
 }

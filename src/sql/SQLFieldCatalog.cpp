@@ -182,6 +182,6 @@ ucstring sqlFieldID(const fmx::ExprEnv& environment, const ucstring& fileName,
   ucstringlist ids;
   const ucstring error = sqlFieldIDs(environment, file, table, &ids, true);
   if (!error.empty()) return trace.done(__LINE__, error);
-  *fieldID = idFromText(stringlistValueForName(ids, field, u'=', false));
+  *fieldID = idFromText(valueForName(ids, field));
   return ucstring();
 }

@@ -244,7 +244,7 @@ ucstring catalogFieldTypes(const SQLTrace& trace, const fmx::ExprEnv& environmen
                            const ucstring& file, const ucstring& table, ucstringlist* fieldTypes,
                            const ucstringlist* fieldsWanted) {
   const auto wanted = [fieldsWanted](const ucstring& name) {
-    return !fieldsWanted || stringlistIterOfString(*fieldsWanted, name, false) != fieldsWanted->end();
+    return !fieldsWanted || sqlListHoldsName(*fieldsWanted, name);
   };
   if (const CatalogFields* known = catalogFieldsOf(trace, environment, file, table)) {
     if (!known->error.empty()) return known->error;

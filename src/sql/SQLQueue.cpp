@@ -1,5 +1,6 @@
 #include "sql/SQLQueue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -80,25 +81,79 @@ RyxVariableList::iterator firstWaitingItem(RyxVariableList& items) {
 }
 
 // ---- Reading a schema change ----
+// As the host's SQL reads a statement: blanks are the six of ASCII, a comment runs from "--" to
+// the end of its line or from "/*" to "*/", a bare name begins with a letter, "_" or a unit
+// beyond ASCII and goes on with those, digits and "$", and only the characters of its
+// operators stand alone. A statement the host could not read is no change at all.
 
-// One piece of a statement: a word, a name between double quotes (its doubled quotes made
-// single), a text between apostrophes, or one of ( ) , ;.
+// One piece of a statement: a bare word, a name between double quotes (its doubled quotes
+// made single), a text between apostrophes, a number, a "?", or an operator or punctuation.
 struct SQLToken {
-  enum class Kind { Word, QuotedName, Text, Symbol } kind;
+  enum class Kind { Word, QuotedName, Text, Number, Symbol } kind;
   ucstring text;
 };
 
-bool isSymbol(unichar unit) {
-  return unit == u'(' || unit == u')' || unit == u',' || unit == u';';
+bool isSQLBlank(unichar unit) {
+  return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n' || unit == u'\f' ||
+         unit == u'\v';
+}
+bool isDigit(unichar unit) { return unit >= u'0' && unit <= u'9'; }
+bool isNameStart(unichar unit) {
+  return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'_' ||
+         unit >= 0x80;
+}
+bool isNamePart(unichar unit) { return isNameStart(unit) || isDigit(unit) || unit == u'$'; }
+
+bool startsWith(const ucstring& sql, std::size_t at, const char16_t* piece) {
+  for (std::size_t i = 0; piece[i] != 0; ++i)
+    if (at + i >= sql.size() || sql[at + i] != static_cast<unichar>(piece[i])) return false;
+  return true;
 }
 
-// The statement's pieces; false for a quote that is never closed.
+// The length of the operator or punctuation at `at`; 0 for a character the host does not read.
+std::size_t symbolLength(const ucstring& sql, std::size_t at) {
+  for (const char16_t* pair : {u"<=", u">=", u"<>", u"!=", u"||", u"**"})
+    if (startsWith(sql, at, pair)) return 2;
+  return ucstring_view(u"(),.;+-*/%^=<>[]?"_ucv).find(sql[at]) != ucstring_view::npos ? 1 : 0;
+}
+
+// Past the digits, decimals and exponent of a number at `at`; false when a name follows it
+// at once.
+bool skipNumber(const ucstring& sql, std::size_t* at) {
+  std::size_t p = *at;
+  while (p < sql.size() && isDigit(sql[p])) ++p;
+  if (p < sql.size() && sql[p] == u'.') {
+    ++p;
+    while (p < sql.size() && isDigit(sql[p])) ++p;
+  }
+  if (p < sql.size() && (sql[p] == u'e' || sql[p] == u'E')) {
+    std::size_t q = p + 1;
+    if (q < sql.size() && (sql[q] == u'+' || sql[q] == u'-')) ++q;
+    if (q < sql.size() && isDigit(sql[q])) {
+      p = q;
+      while (p < sql.size() && isDigit(sql[p])) ++p;
+    }
+  }
+  *at = p;
+  return p >= sql.size() || !isNameStart(sql[p]);
+}
+
+// The statement's pieces, without a closing ";"; false for a statement the host could not
+// read: an unclosed quote or comment, a character it does not know, a second statement, or
+// nothing at all.
 bool tokenize(const ucstring& sql, std::vector<SQLToken>* tokens) {
   std::size_t at = 0;
   while (at < sql.size()) {
     const unichar unit = sql[at];
-    if (isWhiteSpace(unit)) {
+    const std::size_t start = at;
+    if (isSQLBlank(unit)) {
       ++at;
+    } else if (startsWith(sql, at, u"--")) {
+      while (at < sql.size() && sql[at] != u'\n' && sql[at] != u'\r') ++at;
+    } else if (startsWith(sql, at, u"/*")) {
+      const std::size_t close = sql.find(u"*/"_ucv, at + 2);
+      if (close == ucstring::npos) return false;
+      at = close + 2;
     } else if (unit == u'"' || unit == u'\'') {
       SQLToken token{unit == u'"' ? SQLToken::Kind::QuotedName : SQLToken::Kind::Text, {}};
       for (++at;; ++at) {
@@ -114,18 +169,24 @@ bool tokenize(const ucstring& sql, std::vector<SQLToken>* tokens) {
         }
       }
       tokens->push_back(std::move(token));
-    } else if (isSymbol(unit)) {
-      tokens->push_back({SQLToken::Kind::Symbol, ucstring(1, unit)});
-      ++at;
-    } else {
-      const std::size_t start = at;
-      while (at < sql.size() && !isWhiteSpace(sql[at]) && !isSymbol(sql[at]) &&
-             sql[at] != u'"' && sql[at] != u'\'')
-        ++at;
+    } else if (isDigit(unit) || (unit == u'.' && at + 1 < sql.size() && isDigit(sql[at + 1]))) {
+      if (!skipNumber(sql, &at)) return false;
+      tokens->push_back({SQLToken::Kind::Number, sql.substr(start, at - start)});
+    } else if (isNameStart(unit)) {
+      while (at < sql.size() && isNamePart(sql[at])) ++at;
       tokens->push_back({SQLToken::Kind::Word, sql.substr(start, at - start)});
+    } else if (const std::size_t length = symbolLength(sql, at)) {
+      at += length;
+      tokens->push_back({SQLToken::Kind::Symbol, sql.substr(start, length)});
+    } else {
+      return false;
     }
   }
-  return true;
+  const auto isSemicolon = [](const SQLToken& token) {
+    return token.kind == SQLToken::Kind::Symbol && token.text == u";"_ucv;
+  };
+  if (!tokens->empty() && isSemicolon(tokens->back())) tokens->pop_back();
+  return !tokens->empty() && std::none_of(tokens->begin(), tokens->end(), isSemicolon);
 }
 
 // Walks the pieces of one statement; every read past the end fails softly.
@@ -143,7 +204,7 @@ class SchemaChangeReader {
   }
   bool symbol(unichar unit) {
     if (at_ >= tokens_.size() || tokens_[at_].kind != SQLToken::Kind::Symbol ||
-        tokens_[at_].text[0] != unit)
+        tokens_[at_].text != ucstring(1, unit))
       return false;
     ++at_;
     return true;
@@ -168,13 +229,15 @@ class SchemaChangeReader {
       for (int depth = 0; at_ < tokens_.size(); ++at_) {
         const SQLToken& token = tokens_[at_];
         if (token.kind != SQLToken::Kind::Symbol) continue;
-        if (token.text[0] == u'(') ++depth;
-        if (token.text[0] == u')' && depth-- == 0) break;
-        if (token.text[0] == u',' && depth == 0) break;
+        if (token.text == u"("_ucv) ++depth;
+        if (token.text == u")"_ucv && depth-- == 0) break;
+        if (token.text == u","_ucv && depth == 0) break;
       }
     } while (symbol(u','));
     return symbol(u')');
   }
+  // The statement ends here; the host refuses one with more after it.
+  bool end() const { return at_ == tokens_.size(); }
 
  private:
   const std::vector<SQLToken>& tokens_;
@@ -188,14 +251,16 @@ SQLSchemaChange readAlterTable(SchemaChangeReader& in, SQLSchemaChange change) {
     in.word(u"COLUMN");
     if (!in.name(&field)) return SQLSchemaChange();
     change.kind = Kind::AddField;
+    // The definition after the name is not read: one the host refuses counts as made, so
+    // that nothing is answered as added on a guess.
   } else if (in.word(u"DROP")) {
     in.word(u"COLUMN");
-    if (!in.name(&field)) return SQLSchemaChange();
+    if (!in.name(&field) || !in.end()) return SQLSchemaChange();
     change.kind = Kind::DropField;
   } else if (in.word(u"RENAME")) {
     const bool column = in.word(u"COLUMN");
     if (column && !in.name(&field)) return SQLSchemaChange();
-    if (!in.word(u"TO") || !in.name(&change.newName)) return SQLSchemaChange();
+    if (!in.word(u"TO") || !in.name(&change.newName) || !in.end()) return SQLSchemaChange();
     change.kind = column ? Kind::RenameField : Kind::RenameTable;
   } else {
     return SQLSchemaChange();
@@ -334,11 +399,11 @@ SQLSchemaChange sqlSchemaChangeOfSQL(const ucstring& sql) {
   SQLSchemaChange change;
   if (in.word(u"CREATE")) {
     if (!in.word(u"TABLE") || !in.name(&change.table) || !in.symbol(u'(') ||
-        !in.columns(&change.fields))
+        !in.columns(&change.fields) || !in.end())
       return SQLSchemaChange();
     change.kind = Kind::CreateTable;
   } else if (in.word(u"DROP")) {
-    if (!in.word(u"TABLE") || !in.name(&change.table)) return SQLSchemaChange();
+    if (!in.word(u"TABLE") || !in.name(&change.table) || !in.end()) return SQLSchemaChange();
     change.kind = Kind::DropTable;
   } else if (in.word(u"ALTER")) {
     if (!in.word(u"TABLE") || !in.name(&change.table)) return SQLSchemaChange();

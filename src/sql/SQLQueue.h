@@ -87,7 +87,10 @@ struct SQLSchemaChange {
   ucstring newName;
 };
 
-// Reads CREATE TABLE, DROP TABLE and ALTER TABLE ... ADD, DROP or RENAME (COLUMN optional).
+// Reads CREATE TABLE, DROP TABLE and ALTER TABLE ... ADD, DROP or RENAME (COLUMN optional), as
+// the host reads them: past comments ("--" to the end of the line, "/*" to "*/") and blanks, a
+// closing ";" allowed. A statement the host could not read, or one with more after it, is
+// Other, but for the definition after ADD's field name, which is not read.
 SQLSchemaChange sqlSchemaChangeOfSQL(const ucstring& sql);
 
 // Replaces `*changes` with the changes of the items idle time is still to run (the pending

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "sql/SQLCatalog.h"
@@ -73,28 +75,24 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
                                static_cast<unsigned>(stringToInteger(ucstring(*first), 10)), true,
                                true, skipConfirmRemoval);
 
-  const std::vector<RecordCondition> batches = RecordCondition::ofFoundRows(found.rows());
-  if (batches.empty()) return ucStrCat() + kNothingFound;
+  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found.rows());
+  if (!where) return ucStrCat() + kNothingFound;
   ucstring answer;
-  // The first statement the host refuses ends the removal: the ones after it are not sent.
-  for (const RecordCondition& where : batches) {
-    error = runForText(environment, file, deleteStatement(table, where), false, &answer);
-    if (!error.empty()) return StrCat(u"Error Removing Records: ") + error;
-  }
+  error = runForText(environment, file, deleteStatement(table, *where), false, &answer);
+  if (!error.empty()) return StrCat(u"Error Removing Records: ") + error;
   if (skipConfirmRemoval) return ucstring();
 
   ucstringlist left;
-  for (const RecordCondition& where : batches) {
-    ucstringlist rows;
-    error = runForRows(environment, file, recordSelectStatement(table, where), &rows);
-    if (!error.empty()) return StrCat(kNotConfirmed) + error;
-    left.insert(left.end(), rows.begin(), rows.end());
-  }
+  error = runForRows(environment, file, recordSelectStatement(table, *where), &left);
+  if (!error.empty()) return StrCat(kNotConfirmed) + error;
   if (left.empty()) return ucstring();
+  // The found rows are digits only, which letter case cannot change, so the rows left are
+  // looked up exactly, sorted once rather than walked for every found row.
+  std::sort(left.begin(), left.end());
   for (const ucstring_view row : found.rows()) {
     if (row.empty()) continue;
     const ucstring record(row);
-    if (stringlistIterOfString(left, record, false) != left.end()) return notRemoved(record);
+    if (std::binary_search(left.begin(), left.end(), record)) return notRemoved(record);
   }
   return ucstring();
 }

@@ -83,14 +83,9 @@ ucstring updateByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   ucstring assignments;
   error = assignmentList(fieldValues, fieldTypes, tableName, skipFieldChecks, &assignments);
   if (!error.empty()) return error;
-  const std::vector<RecordCondition> batches = RecordCondition::ofFoundRows(found.rows());
-  if (batches.empty()) return ucStrCat() + kNothingFound;
-  // The first statement the host refuses ends the update: the ones after it are not sent.
-  for (const RecordCondition& where : batches) {
-    error = runUpdate(environment, file, table, assignments, where, false);
-    if (!error.empty()) return error;
-  }
-  return ucstring();
+  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found.rows());
+  if (!where) return ucStrCat() + kNothingFound;
+  return runUpdate(environment, file, table, assignments, *where, false);
 }
 
 }  // namespace

@@ -83,13 +83,12 @@ ucstring sqlUpdateRecordByID(const fmx::ExprEnv& environment, const ucstring& fi
                              bool skipRecordIDCheck, bool skipFieldChecks, bool forceQueue);
 
 // Finds the records, then updates the first one found (through sqlUpdateRecordByID, without
-// its checks) or, with `updateAllMatches`, all of them by UPDATE … WHERE rowid=a or rowid=b:
-// one statement for up to 500 records, one per 500 beyond (the host refuses a longer chain).
-// `fieldTypes` serves the find, and the update of all matches. Failures, in this order: the
-// table texts as by id, the builder's error, "Error Finding Records: " + error, "No Records
-// Found to Update", `Error Finding Records: Invalid Record ID: "…".`, then the update's (all
-// matches: the field message quotes the table as passed; the first statement the host refuses
-// ends the update, and the records of the statements before it stay updated).
+// its checks) or, with `updateAllMatches`, all of them in one UPDATE … WHERE rowid=a or
+// rowid=b, however many were found, which the host runs whole or not at all. `fieldTypes`
+// serves the find, and the update of all matches. Failures, in this order: the table texts as
+// by id, the builder's error, "Error Finding Records: " + error, "No Records Found to Update",
+// `Error Finding Records: Invalid Record ID: "…".`, then the update's (all matches: the field
+// message quotes the table as passed).
 ucstring sqlUpdateRecordByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
                                const ucstring& tableName, const RyxVariableArray& findCriteria,
                                const RyxVariableArray& fieldValues, bool updateAllMatches,
@@ -106,15 +105,13 @@ ucstring sqlRemoveRecordByID(const fmx::ExprEnv& environment, const ucstring& fi
                              bool skipRecordIDCheck, bool skipConfirmRemoval);
 
 // Finds the records, then removes the first one found (through sqlRemoveRecordByID, without
-// its checks) or, with `removeAllMatches`, all of them by DELETE … WHERE rowid=a or rowid=b,
-// confirmed by SELECTs of the same condition: one of each for up to 500 records, one per 500
-// beyond (the host refuses a longer chain); every DELETE is sent before the first SELECT.
-// Failures, in this order: the table texts as by id, the builder's error, "Error Finding
-// Records: " + error, "No Records Found to Remove", `Error Finding Records: Invalid Record ID:
-// "…".`, then the removal's; all matches: "Error Removing Records: " + error (the first DELETE
-// the host refuses ends the removal; the records of those before it stay removed), "Error
-// Confirming Record Removal: " + error or "… Record ID R not Removed" for the first record
-// left, in find order.
+// its checks) or, with `removeAllMatches`, all of them in one DELETE … WHERE rowid=a or
+// rowid=b, however many were found, which the host runs whole or not at all, confirmed by one
+// SELECT of the same condition. Failures, in this order: the table texts as by id, the
+// builder's error, "Error Finding Records: " + error, "No Records Found to Remove", `Error
+// Finding Records: Invalid Record ID: "…".`, then the removal's; all matches: "Error Removing
+// Records: " + error, "Error Confirming Record Removal: " + error or "… Record ID R not
+// Removed" for the first record left, in find order.
 ucstring sqlRemoveRecordByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
                                const ucstring& tableName, const RyxVariableArray& findCriteria,
                                bool removeAllMatches, bool skipTableCheck, bool skipFieldChecks,

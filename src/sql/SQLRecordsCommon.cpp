@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <limits>
 #include <new>
 #include <optional>
@@ -48,33 +47,28 @@ void FoundRows::assign(ucstring text) {
   if (!text_.empty()) stringlistLineViews(&rows_, text_);
 }
 
-std::vector<RecordCondition> RecordCondition::ofFoundRows(const std::vector<ucstring_view>& rows,
-                                                          std::size_t perCondition) {
-  if (perCondition == 0) perCondition = 1;
+std::optional<RecordCondition> RecordCondition::ofFoundRows(
+    const std::vector<ucstring_view>& rows) {
   static constexpr std::u16string_view kFirst = u"rowid=";
   static constexpr std::u16string_view kNext = u" or rowid=";
-  std::vector<RecordCondition> conditions;
-  ucstring condition;
-  std::size_t inCondition = 0;
+  // The rows are read twice, so that the condition's room is made once, to its exact length.
+  std::size_t length = 0;
   for (const ucstring_view row : rows) {
     if (row.empty()) continue;
     // Row texts go into the statement as the host returned them, so only digits may pass.
-    if (!isRecordIDText(row)) return {};
-    if (inCondition == perCondition) {
-      conditions.push_back(RecordCondition(std::move(condition)));
-      condition = ucstring();
-      inCondition = 0;
-    }
-    // Room for the whole condition at once: ids of this length, each behind " or rowid=".
-    if (inCondition == 0)
-      condition.reserve(std::min(perCondition, rows.size()) * (kNext.size() + row.size() + 1));
-    const std::u16string_view joint = inCondition > 0 ? kNext : kFirst;
+    if (!isRecordIDText(row)) return std::nullopt;
+    length += (length == 0 ? kFirst.size() : kNext.size()) + row.size();
+  }
+  if (length == 0) return std::nullopt;
+  ucstring condition;
+  condition.reserve(length);
+  for (const ucstring_view row : rows) {
+    if (row.empty()) continue;
+    const std::u16string_view joint = condition.empty() ? kFirst : kNext;
     condition.append(reinterpret_cast<const unichar*>(joint.data()), joint.size());
     condition.append(row);
-    ++inCondition;
   }
-  if (inCondition > 0) conditions.push_back(RecordCondition(std::move(condition)));
-  return conditions;
+  return RecordCondition(std::move(condition));
 }
 
 namespace {
@@ -85,9 +79,8 @@ std::vector<ucstring_view> viewsOf(const ucstringlist& rows) {
 
 }  // namespace
 
-std::vector<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& rows,
-                                                          std::size_t perCondition) {
-  return ofFoundRows(viewsOf(rows), perCondition);
+std::optional<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& rows) {
+  return ofFoundRows(viewsOf(rows));
 }
 
 ucstring quotedName(const ucstring& name) {

@@ -16,12 +16,6 @@
 
 namespace SQLRecordsInternal {
 
-// The most found records one statement names. Each " or " term nests the condition one level
-// deeper, and the host refuses an expression nested too deeply (its SQL engine stops at 1000:
-// "Expression tree is too large"), so more records take more statements; 900 keeps clear of
-// that limit with the levels the rest of a statement takes.
-inline constexpr std::size_t kRecordsPerStatement = 900;
-
 // The rows of a find as the host answered them: the lines of its answer text, split as the list
 // executor splits them (a CR, an LF or a CR LF ends a line; empty lines are kept; an empty
 // answer has no row), each seen in place in the text the rows keep.
@@ -46,12 +40,11 @@ class FoundRows {
 class RecordCondition {
  public:
   static RecordCondition ofRecordID(std::uint32_t recordID);
-  // The non-empty rows of a find, in order, `perCondition` (at least 1) to a condition; none
-  // at all when no row is left or a row is not a record id (isRecordIDText).
-  static std::vector<RecordCondition> ofFoundRows(const std::vector<ucstring_view>& rows,
-                                                  std::size_t perCondition = kRecordsPerStatement);
-  static std::vector<RecordCondition> ofFoundRows(const ucstringlist& rows,
-                                                  std::size_t perCondition = kRecordsPerStatement);
+  // Every non-empty row of a find, in order, in one condition, so that one statement changes
+  // all the records or none of them; none when no row is left or a row is not a record id
+  // (isRecordIDText).
+  static std::optional<RecordCondition> ofFoundRows(const std::vector<ucstring_view>& rows);
+  static std::optional<RecordCondition> ofFoundRows(const ucstringlist& rows);
 
   const ucstring& text() const { return text_; }
 

@@ -1,5 +1,6 @@
 #include "sql/SQLSchemaChanges.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -75,16 +76,18 @@ ucstring fileNotOpen(const fmx::ExprEnv& environment, const ucstring& catalogErr
   return fileNotInOpenList(environment, file, fileName);
 }
 
-// Names as the host compares them: a-z folded.
-bool sameName(const ucstring& a, const ucstring& b) {
+// File names as the host's list of open files gives them: a-z folded.
+bool sameFileName(const ucstring& a, const ucstring& b) {
   return a.size() == b.size() && stringUpperCase(a) == stringUpperCase(b);
 }
 
-bool namesField(const ucstringlist& fields, const ucstring& field) {
-  for (const ucstring& name : fields) {
-    if (sameName(name, field)) return true;
-  }
-  return false;
+// Where a "name=base table" line of the catalog splits so that `matches` holds for its two
+// sides, either of which may hold "=" itself; npos when nowhere.
+template <class Match>
+std::size_t splitWhere(const ucstring& line, const Match& matches) {
+  for (std::size_t at = line.find(u'='); at != ucstring::npos; at = line.find(u'=', at + 1))
+    if (matches(ucstring(line, 0, at), ucstring(line, at + 1))) return at;
+  return ucstring::npos;
 }
 
 // The statements still waiting in the queue, read while the plug-in configuration lock is
@@ -92,7 +95,11 @@ bool namesField(const ucstringlist& fields, const ucstring& field) {
 // between the reading and the queueing of this one. Only statements of the caller's file
 // count. An item names its file as its caller did: a name, or nothing for the calling file,
 // which a named item matches when the calling file has that name. The host is asked for the
-// calling file's name only when such an item names the table in question, and once.
+// calling file's name only when such an item would decide, and once.
+//
+// What a waiting statement makes counts as there. What one drops or renames away counts as
+// there still for a check of a new name: the host may refuse that statement, and the name stays
+// taken. A table a waiting statement drops is gone for a field to be added to it.
 class WaitingChanges {
  public:
   WaitingChanges(const fmx::ExprEnv& environment, const ucstring& file)
@@ -105,71 +112,127 @@ class WaitingChanges {
     return sqlWaitingSchemaChanges(&changes_);
   }
 
-  // Whether the table will exist once the waiting statements have run, from whether it exists
-  // now. A table renamed into this name counts only when the catalog shows it already: whether
-  // the renamed one is there is not known, and nothing is refused on a guess.
-  bool tableAfter(const ucstring& table, bool exists) {
-    using Kind = SQLSchemaChange::Kind;
+  // Whether a waiting statement makes a table of this name. A table renamed into the name is
+  // not counted: whether the renamed one is there is not known.
+  bool makesTable(const ucstring& table) {
     for (const SQLSchemaChange& change : changes_) {
-      if (!sameName(change.table, table) || !sameFile(change)) continue;
-      if (change.kind == Kind::CreateTable) exists = true;
-      if (change.kind == Kind::DropTable) exists = false;
-      if (change.kind == Kind::RenameTable && !sameName(change.newName, table)) exists = false;
+      if (change.kind == SQLSchemaChange::Kind::CreateTable && sqlSameName(change.table, table) &&
+          sameFile(change))
+        return true;
     }
-    return exists;
+    return false;
   }
 
-  // Whether the field will exist in the table once the waiting statements have run, from
-  // whether it exists now. `tableKnown`: the table is there now (else not known: its check was
-  // skipped and the field is not there). A statement the host would refuse because the table
-  // is there or gone changes nothing; fields renamed into this name, or brought by a table
-  // renamed into this one, count as not there, so nothing is refused on a guess.
-  bool fieldAfter(const ucstring& table, const ucstring& field, bool exists, bool tableKnown) {
+  struct FieldOutlook {
+    bool tableGone = false;  // the occurrence will name no table
+    bool fieldMade = false;  // a waiting statement makes the field in the table behind it
+  };
+
+  // What the waiting statements do to the table behind the occurrence `table` (there now when
+  // `tableThere`, else not known) and to its field `field`. A statement may name the table by
+  // any of its occurrences: the host's base tables are asked for when one could.
+  FieldOutlook fieldOutlook(const ucstring& table, const ucstring& field, bool tableThere) {
     using Kind = SQLSchemaChange::Kind;
-    enum class Table { Unknown, There, Gone } state = tableKnown ? Table::There : Table::Unknown;
+    enum class Table { Unknown, There, Gone } state = tableThere ? Table::There : Table::Unknown;
+    // The occurrences of the table, and its name, which its own occurrence bears.
+    ucstringlist occurrences{table};
+    ucstring baseTable = table;
+    if (mayConcernOtherOccurrences(table, field)) readBaseTable(table, &baseTable, &occurrences);
+    bool made = false;
     for (const SQLSchemaChange& change : changes_) {
-      if (change.kind == Kind::RenameTable && sameName(change.newName, table) &&
-          !sameName(change.table, table) && state != Table::There && sameFile(change)) {
-        state = Table::Unknown;
-        exists = false;
-        continue;
-      }
-      if (!sameName(change.table, table) || !sameFile(change)) continue;
-      const bool thisField = change.fields.size() == 1 && sameName(change.fields[0], field);
+      const bool onTable = sqlListHoldsName(occurrences, change.table);
       switch (change.kind) {
         case Kind::CreateTable:
-          if (state == Table::There) break;
+          // The host refuses a second table of a name that is there.
+          if (state == Table::There || !sqlSameName(change.table, table) || !sameFile(change))
+            break;
           state = Table::There;
-          exists = namesField(change.fields, field);
+          occurrences = {change.table};
+          baseTable = change.table;
+          made = sqlListHoldsName(change.fields, field);
           break;
         case Kind::DropTable:
+          if (!onTable || !sameFile(change)) break;
           state = Table::Gone;
-          exists = false;
+          occurrences.clear();
+          made = false;
           break;
         case Kind::RenameTable:
-          if (sameName(change.newName, table)) break;
-          state = Table::Gone;
-          exists = false;
+          if (onTable && sameFile(change)) {
+            // The table and its own occurrence take the new name; its other occurrences keep
+            // theirs.
+            for (ucstring& occurrence : occurrences)
+              if (sqlSameName(occurrence, baseTable)) occurrence = change.newName;
+            baseTable = change.newName;
+            if (!sqlListHoldsName(occurrences, table)) {
+              state = Table::Gone;
+              occurrences.clear();
+              made = false;
+            }
+          } else if (state != Table::There && sqlSameName(change.newName, table) &&
+                     sameFile(change)) {
+            // Whether the table renamed into this name is there, and its fields, is not known.
+            state = Table::Unknown;
+            occurrences = {table};
+            baseTable = table;
+            made = false;
+          }
           break;
         case Kind::AddField:
-          if (thisField && state != Table::Gone) exists = true;
+          if (onTable && change.fields.size() == 1 && sqlSameName(change.fields[0], field) &&
+              sameFile(change))
+            made = true;
           break;
         case Kind::DropField:
-          if (thisField) exists = false;
-          break;
         case Kind::RenameField:
-          if (thisField && !sameName(change.newName, field)) exists = false;
-          break;
         case Kind::Other:
           break;
       }
     }
-    return exists;
+    return {state == Table::Gone, made};
   }
 
  private:
+  // Whether a waiting statement of the file could concern the table through another of its
+  // occurrences: a table dropped or renamed (a rename renames the table's own occurrence, which
+  // may be another), or the field added, under another name.
+  bool mayConcernOtherOccurrences(const ucstring& table, const ucstring& field) {
+    using Kind = SQLSchemaChange::Kind;
+    for (const SQLSchemaChange& change : changes_) {
+      const bool another = !sqlSameName(change.table, table);
+      const bool may =
+          (change.kind == Kind::DropTable && another) || change.kind == Kind::RenameTable ||
+          (change.kind == Kind::AddField && another && change.fields.size() == 1 &&
+           sqlSameName(change.fields[0], field));
+      if (may && sameFile(change)) return true;
+    }
+    return false;
+  }
+
+  // The occurrences of the table behind `table` and the table's name, from the host's base
+  // tables; left as they are when the host cannot give them or does not list `table`.
+  void readBaseTable(const ucstring& table, ucstring* baseTable, ucstringlist* occurrences) {
+    ucstringlist lines;
+    if (!sqlBaseTableNames(environment_, file_, &lines).empty()) return;
+    const auto ofTable = [&](const ucstring& occurrence, const ucstring&) {
+      return sqlSameName(occurrence, table);
+    };
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const ucstring& l) {
+      return splitWhere(l, ofTable) != ucstring::npos;
+    });
+    if (line == lines.end()) return;
+    *baseTable = line->substr(splitWhere(*line, ofTable) + 1);
+    occurrences->clear();
+    const auto showsIt = [&](const ucstring&, const ucstring& base) {
+      return sqlSameName(base, *baseTable);
+    };
+    for (const ucstring& l : lines)
+      if (const std::size_t at = splitWhere(l, showsIt); at != ucstring::npos)
+        occurrences->push_back(l.substr(0, at));
+  }
+
   bool sameFile(const SQLSchemaChange& change) {
-    if (sameName(change.fileName, file_)) return true;
+    if (sameFileName(change.fileName, file_)) return true;
     if (!change.fileName.empty() && !file_.empty()) return false;
     if (!callingFileAsked_) {
       callingFileAsked_ = true;
@@ -177,7 +240,7 @@ class WaitingChanges {
         callingFile_.clear();
     }
     const ucstring& named = file_.empty() ? change.fileName : file_;
-    return !callingFile_.empty() && sameName(callingFile_, named);
+    return !callingFile_.empty() && sameFileName(callingFile_, named);
   }
 
   const fmx::ExprEnv& environment_;
@@ -230,7 +293,7 @@ ucstring addTable(const fmx::ExprEnv& environment, const ucstring& fileName,
   if (wasQueued(executeNow)) {
     if (const ucstring error = waiting.read(); !error.empty())
       return StrCat(u"Error Adding Table: ") + notQueued(error);
-    exists = waiting.tableAfter(table, exists);
+    exists = exists || waiting.makesTable(table);
   }
   if (exists) return StrCat(u"A Table named \"") + tableName + u"\" already exists.";
 
@@ -288,7 +351,9 @@ ucstring addField(const fmx::ExprEnv& environment, const ucstring& fileName,
   if (wasQueued(executeNow)) {
     if (const ucstring error = waiting.read(); !error.empty())
       return StrCat(u"Error Adding Field: ") + notQueued(error);
-    exists = waiting.fieldAfter(table, field, exists, !skipTableCheck || exists);
+    const auto outlook = waiting.fieldOutlook(table, field, !skipTableCheck || exists);
+    if (outlook.tableGone) return tableMissing(tableName);
+    exists = exists || outlook.fieldMade;
   }
   if (exists)
     return StrCat(u"A Field named \"") + fieldName + u"\" already exists in \"" + tableName +

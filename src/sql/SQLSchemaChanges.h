@@ -12,9 +12,12 @@
 //
 // A change to be queued is checked against the statements already waiting in the queue for
 // the same file as well (SQLQueue.h): a table or field that a waiting statement makes is there
-// already for AddTable and AddField, one that a waiting statement drops is not. The removing
-// operations' checks keep to the catalog: a removal of what only the queue makes is refused as
-// missing, a second removal queued is refused by the host at idle and recorded in its item.
+// already for AddTable and AddField, while one the catalog shows stays there whatever waits to
+// drop it, as the host may refuse the drop. A field is not added to a table that a waiting
+// statement drops, through whichever of its occurrences: `A Table named "…" does not exist.`
+// The removing operations' checks keep to the catalog: a removal of what only the queue makes
+// is refused as missing, a second removal queued is refused by the host at idle and recorded in
+// its item. Table and field names are compared as the host compares them (sqlSameName).
 //
 // When the catalog cannot be read for a file the caller named, the operations ask the host for
 // its open files: `A File named "…" is not open.` rather than a change queued for a file that

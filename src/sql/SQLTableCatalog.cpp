@@ -45,13 +45,13 @@ bool sqlTableExists(const fmx::ExprEnv& environment, const ucstring& fileName,
     if (const std::optional<bool> checked = tableCheckKnown(file, name)) {
       exists = *checked;
     } else if (const ucstringlist* known = catalogLinesKnown(file, tableNamesStatement())) {
-      exists = stringlistIterOfString(*known, name, false) != known->end();
+      exists = sqlListHoldsName(*known, name);
       rememberTableCheck(file, name, exists);
     } else {
       ucstringlist names;
       ucstring error = sqlTableNames(environment, file, &names);
       if (error.empty()) {
-        exists = stringlistIterOfString(names, name, false) != names.end();
+        exists = sqlListHoldsName(names, name);
         rememberTableCheck(file, name, exists);
       } else if (catalogError) {
         *catalogError = std::move(error);
@@ -131,7 +131,7 @@ ucstring sqlTableID(const fmx::ExprEnv& environment, const ucstring& fileName,
   ucstringlist ids;
   const ucstring error = sqlTableIDs(environment, file, &ids);
   if (!error.empty()) return trace.done(__LINE__, error);
-  *tableID = idFromText(stringlistValueForName(ids, name, u'=', false));
+  *tableID = idFromText(valueForName(ids, name));
   return ucstring();
 }
 

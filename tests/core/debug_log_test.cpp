@@ -458,6 +458,32 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{3, "/Users/user/Library/Preferences/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Debug Logs"},
         FolderCase{4, "/tmp/TemporaryItems/Ryx Tavrel Debug Logs"}, FolderCase{5, ""}));
 
+// On its way to the preferences' candidate the log makes the preferences' own folders, and makes
+// them as the preferences do: for their owner alone, whatever the umask. Its own folder and
+// files are made as the platform makes them.
+TEST_F(DebugLogTest, ThePreferencesFoldersTheLogMakesAreItsOwnersAlone) {
+  const std::string preferences = "/Users/user/Library/Preferences";
+  const std::string logs = preferences + "/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Debug Logs";
+  host_.pluginPath = "/Apps/Plugins/Ryx Tavrel.fmplugin";
+  makeFolder("/Apps/Plugins/Ryx Tavrel.fmplugin");
+  for (int i = 0; i < 3; ++i) makeFile(kCandidates[i]);
+  const mode_t saved = umask(022);
+  turnOn();
+  debugOutput(__FILE__, 1, std::string("where"), 0);
+  umask(saved);
+  ASSERT_EQ(u8(debugLogFolderName()), logs);
+
+  const auto modeOf = [this](const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(host(path).c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  for (const std::string folder : {"/Ryx", "/Ryx/Ryx Tavrel", "/Ryx/Ryx Tavrel/2.1"})
+    EXPECT_EQ(modeOf(preferences + folder), 0700u) << folder;
+  EXPECT_EQ(modeOf(logs), 0755u);
+  EXPECT_EQ(modeOf(logFileOfThisThread(logs)), 0644u);
+}
+
 TEST_F(DebugLogTest, TheRememberedFolderIsTriedFirstAndForgottenWhenGone) {
   makeFolder("/Elsewhere");
   setDebugLogFolderName(u"/Elsewhere"_uc);

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/files/RyxFileRef.h"
 #include "fileref_fixture.h"
@@ -229,6 +232,74 @@ TEST_F(FileRefOps, CreateDirMakesEveryMissingParent) {
   EXPECT_TRUE(ref.createDir());
   EXPECT_EQ(u8(ref.errorString()), "");
   EXPECT_TRUE(isFolder("/Users/user/a/b/c"));
+}
+
+// The access asked for goes to the item as it is made: a private one is never open to others,
+// whatever the umask, and one already there keeps its permissions.
+TEST_F(FileRefOps, ACreatedItemHasTheAccessAskedFor) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> items;
+    std::function<bool(RyxFileRef&, RyxFileAccess)> create;
+    std::vector<std::string> made;  // each item made, all with the one mode
+    bool folder;
+  };
+  const ucstring child = u"c"_uc;
+  const Case cases[] = {
+      {"a file", itemsOf(State::Missing),
+       [](RyxFileRef& r, RyxFileAccess a) { return r.createFile(nullptr, false, a); },
+       {"/new.txt"}, false},
+      {"a file in a folder", itemsOf(State::Folder),
+       [&](RyxFileRef& r, RyxFileAccess a) { return r.createFile(&child, false, a); },
+       {"/dir/c"}, false},
+      {"a folder", itemsOf(State::Missing),
+       [](RyxFileRef& r, RyxFileAccess a) { return r.createDir(nullptr, a); }, {"/new.txt"},
+       true},
+      {"a folder in a folder", itemsOf(State::Folder),
+       [&](RyxFileRef& r, RyxFileAccess a) { return r.createDir(&child, a); }, {"/dir/c"}, true},
+      {"a folder with its missing parents", {"~", "a", "b"},
+       [](RyxFileRef& r, RyxFileAccess a) { return r.createDir(nullptr, a); },
+       {"/Users/user/a", "/Users/user/a/b"}, true},
+  };
+  struct Access {
+    RyxFileAccess access;
+    mode_t umask;
+    unsigned file;
+    unsigned folder;
+  };
+  const Access accesses[] = {
+      {RyxFileAccess::Default, 022, 0644, 0755},   {RyxFileAccess::Default, 002, 0664, 0775},
+      {RyxFileAccess::Default, 077, 0600, 0700},   {RyxFileAccess::OwnerOnly, 022, 0600, 0700},
+      {RyxFileAccess::OwnerOnly, 002, 0600, 0700}, {RyxFileAccess::OwnerOnly, 077, 0600, 0700},
+      {RyxFileAccess::OwnerOnly, 0277, 0400, 0500},
+  };
+  const mode_t saved = umask(022);
+  for (const Case& c : cases) {
+    for (const Access& a : accesses) {
+      SCOPED_TRACE(std::string(c.what) + (a.access == RyxFileAccess::OwnerOnly ? ", private" : "") +
+                   ", umask " + std::to_string(a.umask));
+      for (const std::string& made : c.made) std::filesystem::remove_all(host(made));
+      umask(a.umask);
+      RyxFileRef ref = refOf(c.items);
+      const bool created = c.create(ref, a.access);
+      umask(022);
+      ASSERT_TRUE(created) << u8(ref.errorString());
+      for (const std::string& made : c.made) {
+        struct stat info {};
+        ASSERT_EQ(stat(host(made).c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_mode & 07777, c.folder ? a.folder : a.file) << made;
+      }
+    }
+  }
+  umask(saved);
+
+  // An existing file that counts as made keeps its permissions.
+  ASSERT_EQ(chmod(host("/f.txt").c_str(), 0644), 0);
+  RyxFileRef file = refOf(itemsOf(State::File));
+  EXPECT_TRUE(file.createFile(nullptr, true, RyxFileAccess::OwnerOnly));
+  struct stat info {};
+  ASSERT_EQ(stat(host("/f.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
 TEST_F(FileRefOps, CreateDirBelowAFileOrANetworkRootFailsQuietly) {

@@ -2,6 +2,7 @@
 #include "support/text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 #include <unicode/unorm2.h>
 
 #include <clocale>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -560,6 +562,40 @@ TEST(StringNormalizeUnicode, UpperCaseCompare) {
   EXPECT_TRUE(stringNormalizeUnicodeUpperCaseCompare(u"Macintosh HD"_uc, u"MACINTOSH hd"_uc));
   EXPECT_FALSE(stringNormalizeUnicodeUpperCaseCompare(u"\u00E9"_uc, u"\u00C9"_uc));
   EXPECT_FALSE(stringNormalizeUnicodeUpperCaseCompare(u"a"_uc, u"a "_uc));
+}
+
+// Full upper-casing in the root locale: a text may grow, nothing is composed or decomposed,
+// and the process's default locale (Turkish here, which would give a dotted capital I) plays
+// no part.
+TEST(StringUpperCaseUnicode, FullMappingsInTheRootLocale) {
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u"", u""},
+      {u"abc xyz 09_$", u"ABC XYZ 09_$"},
+      {u"\u00E9t\u00E9", u"\u00C9T\u00C9"},
+      {u"Stra\u00DFe", u"STRASSE"},
+      {u"\uFB03x", u"FFIX"},
+      {u"\u0149", u"\u02BCN"},
+      {u"i\u0131", u"II"},
+      {u"\u017Fa", u"SA"},
+      {u"e\u0301", u"E\u0301"},
+      {u"\u03C3\u03C2", u"\u03A3\u03A3"},
+      {u"\U00010428", u"\U00010400"},
+      {u"\xD800" u"a", u"\xD800" u"A"},
+      {u"a\0b\u00E9", u"A\0B\u00C9"},
+  };
+  const auto text = [](std::u16string_view units) {
+    return ucstring(reinterpret_cast<const unichar*>(units.data()), units.size());
+  };
+  UErrorCode status = U_ZERO_ERROR;
+  const std::string previous = uloc_getDefault();
+  uloc_setDefault("tr_TR", &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  for (const auto& [in, expected] : cases)
+    EXPECT_EQ(show(stringUpperCaseUnicode(text(in))), show(text(expected)));
+  uloc_setDefault(previous.c_str(), &status);
+
+  // Long enough that the result outgrows a first guess of the input's length.
+  EXPECT_EQ(stringUpperCaseUnicode(ucstring(40, 0x00DF)), ucstring(80, u'S'));
 }
 
 TEST(StringCheckForUnicodeCharSet, ByteOrderMarks) {

@@ -204,9 +204,8 @@ TEST_F(RecordRoadTest, AddFindReadSetUpdateAndRemove) {
   EXPECT_EQ(left.rows[0][1].text, u"Cleo O'Brien");
 }
 
-// Far more matches than one condition of "rowid=N or …" terms can hold: the host's SQL engine
-// refuses an expression nested that deeply, so the plug-in must split the work and still change
-// every matching record, and nothing else.
+// Far more matches than the host's SQL engine reads as one condition of "rowid=N or …" terms
+// as written: the one statement still changes every matching record, and nothing else.
 TEST_F(RecordRoadTest, UpdateAndRemoveThousandsOfMatches) {
   const std::filesystem::path solution = home() / "Bulk.sqlite";
   {

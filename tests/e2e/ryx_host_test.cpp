@@ -513,7 +513,7 @@ TEST_F(RyxHostSchemaTest, ChangesThatCannotHappenAreAnsweredWithTheirErrors) {
 // a hostile one would (another letter case, blanks, the calling file named in one call and
 // left out in the other, a statement of one's own): the second is refused at once, and after
 // idle time the host's ExecuteSQL finds what the first asked for and nothing of the second. A
-// table dropped and made again before idle time is made again.
+// table dropped before idle time cannot be made again before it: the host may refuse the drop.
 TEST_F(RyxHostSchemaTest, TheSameTableOrFieldTwiceBeforeIdleTime) {
   const auto fieldsOf = [](const std::string& table) {
     return "ExecuteSQL( \"SELECT \\\"FieldName\\\" FROM \\\"FileMaker_Fields\\\" WHERE "
@@ -534,9 +534,9 @@ TEST_F(RyxHostSchemaTest, TheSameTableOrFieldTwiceBeforeIdleTime) {
        "SQL Queued.|ERROR: AddTable: A Table named \"v\" already exists.|ERROR: AddField: A "
        "Field named \"x\" already exists in \"V\"."},
       {R"c(RyxTavrel_RemoveTable( "T" ) & "|" & RyxTavrel_AddTable( "T" ; "C=Date" ))c",
-       "The table with the table occurrence named \"T\" was removed.|A table named \"T\" was "
-       "added."},
-      {fieldsOf("T") + " & \"/\" & " + fieldsOf("U") + " & \"/\" & " + fieldsOf("V"), "C/A/X"},
+       "The table with the table occurrence named \"T\" was removed.|ERROR: AddTable: A Table "
+       "named \"T\" already exists."},
+      {fieldsOf("T") + " & \"/\" & " + fieldsOf("U") + " & \"/\" & " + fieldsOf("V"), "/A/X"},
       {fieldsOf("Contacts"),
        "Name,City,Born,Credit,CallAt,Created,Photo,SearchText,Label,Z,Y"},
   };
@@ -547,6 +547,72 @@ TEST_F(RyxHostSchemaTest, TheSameTableOrFieldTwiceBeforeIdleTime) {
   EXPECT_EQ(r.err, "");
   for (const auto& [calculation, answer] : steps)
     EXPECT_TRUE(contains(r.out, "> " + calculation + "\n" + answer + "\n\n")) << r.out;
+}
+
+// Changes asked for before the host's idle time that a waiting statement decides, tried as a
+// hostile user would: through another occurrence of one table, behind comments, after a drop
+// the host refuses, with names in other letters. Each is answered as the host will take it, and
+// after idle time the host's ExecuteSQL finds in its catalog exactly what the answers claimed.
+TEST_F(RyxHostSchemaTest, WhatWaitsForIdleTimeDecidesAsTheHostWill) {
+  const auto fieldsOf = [](const std::string& table) {
+    return "ExecuteSQL( \"SELECT \\\"FieldName\\\" + ':' + \\\"FieldType\\\" FROM "
+           "\\\"FileMaker_Fields\\\" WHERE \\\"TableName\\\" = '" + table + "'\" ; \"\" ; \",\" )";
+  };
+  const std::string tables =
+      R"c(ExecuteSQL( "SELECT \"TableName\" FROM \"FileMaker_Tables\"" ; "" ; "," ))c";
+  const std::string contactsFields =
+      "Name:varchar,City:varchar,Born:date,Credit:decimal,CallAt:time,Created:timestamp,"
+      "Photo:binary,SearchText:global varchar,Label:varchar";
+  const Steps steps = {
+      // One table behind two occurrences.
+      {R"c(RyxTavrel_AddField( "Clients" ; "W" ) & "|" & RyxTavrel_AddField( "Contacts" ; "W" ; "Number" ))c",
+       "A field named \"W\" was added to \"Clients\".|ERROR: AddField: A Field named \"W\" "
+       "already exists in \"Contacts\"."},
+      // Statements that open with a comment, or hold one.
+      {R"c(RyxTavrel_ExecuteSQL( "/* x */ CREATE TABLE \"Y1\" (\"a\" varchar)" ) & "|" & RyxTavrel_AddTable( "Y1" ; "b=Text" ))c",
+       "SQL Queued.|ERROR: AddTable: A Table named \"Y1\" already exists."},
+      {R"c(RyxTavrel_ExecuteSQL( "-- by hand¶ALTER TABLE \"Y1\" /* one more */ ADD \"c\" varchar" ) & "|" & RyxTavrel_AddField( "y1" ; "C" ))c",
+       "SQL Queued.|ERROR: AddField: A Field named \"C\" already exists in \"y1\"."},
+      // Drops the host refuses: what the catalog shows stays taken.
+      {R"c(RyxTavrel_ExecuteSQL( "DROP TABLE \"Invoices\" RESTRICT" ) & "|" & RyxTavrel_AddTable( "Invoices" ; "A=Text" ))c",
+       "SQL Queued.|ERROR: AddTable: A Table named \"Invoices\" already exists."},
+      {R"c(RyxTavrel_ExecuteSQL( "ALTER TABLE \"Contacts\" DROP \"City\" CASCADE" ) & "|" & RyxTavrel_AddField( "Contacts" ; "City" ))c",
+       "SQL Queued.|ERROR: AddField: A Field named \"City\" already exists in \"Contacts\"."},
+      {R"c(RyxTavrel_ExecuteSQL( "DROP TABLE \"Clients\" RESTRICT" ) & "|" & RyxTavrel_AddField( "Contacts" ; "V" ; "Date" ))c",
+       "SQL Queued.|A field named \"V\" was added to \"Contacts\"."},
+      // The type word is looked at before the name rule.
+      {R"c(RyxTavrel_AddField( "Contacts" ; "a;b" ; "Banana" ))c",
+       "ERROR: AddField: Unknown field type; specify \"Text\", \"Number\", \"Date\", \"Time\", "
+       "\"Timestamp\", or \"Container\"."},
+      // Letters beyond a-z, as the host folds them.
+      {R"c(RyxTavrel_AddField( "Contacts" ; "é" ) & "|" & RyxTavrel_AddField( "Contacts" ; "É" ))c",
+       "A field named \"é\" was added to \"Contacts\".|ERROR: AddField: A Field named \"É\" "
+       "already exists in \"Contacts\"."},
+      {R"c(RyxTavrel_AddTable( "Émoji" ; "Ä=Text" ) & "|" & RyxTavrel_AddTable( "ÉMOJI" ; "B=Text" ))c",
+       "A table named \"Émoji\" was added.|ERROR: AddTable: A Table named \"ÉMOJI\" already "
+       "exists."},
+      {R"c(RyxTavrel_TOExists( "émoji" ) & "|" & RyxTavrel_AddTable( "émoji" ; "C=Text" ))c",
+       "1|ERROR: AddTable: A Table named \"émoji\" already exists."},
+      {tables, "Contacts,Invoices,Clients,Y1,Émoji"},
+      {fieldsOf("Contacts"), contactsFields + ",W:varchar,V:date,é:varchar"},
+      {fieldsOf("Y1") + " & \"/\" & " + fieldsOf("Émoji"), "a:varchar,c:varchar/Ä:varchar"},
+      {fieldsOf("Invoices"),
+       "Number:varchar,ContactID:decimal,Issued:date,Due:timestamp,Amount:decimal,Paid:decimal,"
+       "Scan:binary,TaxRate:global decimal,Balance:decimal"},
+      // A table dropped through another of its occurrences takes no field.
+      {R"c(RyxTavrel_RemoveTable( "Clients" ) & "|" & RyxTavrel_AddField( "Contacts" ; "Z" ))c",
+       "The table with the table occurrence named \"Clients\" was removed.|ERROR: AddField: A "
+       "Table named \"Contacts\" does not exist."},
+      {tables + " & \"/\" & " + fieldsOf("Contacts"), "Invoices,Y1,Émoji/"},
+  };
+  std::vector<std::string> arguments = {"--idle", "2"};
+  for (const auto& step : steps) arguments.push_back(step.first);
+  const CommandRun r = run(arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const auto& [calculation, answer] : steps)
+    EXPECT_TRUE(contains(r.out, "> " + calculation + "\n" + answer + "\n\n"))
+        << calculation << "\n---\n" << r.out;
 }
 
 TEST_F(RyxHostSchemaTest, NamesWithQuotesAndPlaceholders) {

@@ -23,6 +23,7 @@
 #include "mac/DateTimeServices.h"
 #include "mac/FileReplace.h"
 #include "mac/Forks.h"
+#include "mac/SharedFile.h"
 #include "mac/SystemLog.h"
 
 // 2024-03-05 12:00:00 UTC: any fixed instant does; the tests move the clock from here.
@@ -52,6 +53,7 @@ class FrameMachine : public FileRefMachine {
     setCurrentAbsoluteTimeForTesting(std::nullopt);
     clearForkFailuresForTesting();
     clearFileReplaceFailuresForTesting();
+    clearSharedFileFailuresForTesting();
     clearBundleFailuresForTesting();
     clearBundlesForTesting();
     if (savedTZ_)

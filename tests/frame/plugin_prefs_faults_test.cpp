@@ -1,11 +1,13 @@
 // The preferences file under faults: a file that could not be read whole is kept beside it
-// before the first save that replaces it; a save keeps the file's permissions and owner and
-// writes through a symbolic link; only a plain file is opened or replaced.
+// before the first save that replaces it, as a copy where the file system has no hard links;
+// a save keeps the file's permissions and owner and writes through a symbolic link; only a
+// plain file is opened or replaced.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -22,6 +24,12 @@ const std::string kKept = kVersionFolder + "/Ryx Tavrel Prefs.unreadable";
 
 class PrefsFaultTest : public FrameMachine {
  protected:
+  // Every hard link fails with `error` from now on, as on a file system that has none.
+  static void refuseLinks(int error) {
+    injectFileReplaceFailureForTesting(FileReplaceCall::Link, error, 0, 1000);
+    injectSharedFileFailureForTesting(SharedFileCall::Link, error, 0, 1000);
+  }
+
   struct stat status(const std::string& path) const {
     struct stat info {};
     EXPECT_EQ(stat(host(path).c_str(), &info), 0) << path;
@@ -82,15 +90,20 @@ TEST_F(PrefsFaultTest, AFileNotReadWholeIsKeptBeforeTheFirstSaveThatReplacesIt) 
 }
 
 TEST_F(PrefsFaultTest, AKeptCopyIsNeverOverwrittenByTheNextOne) {
-  makeFile(kKept, "an older unreadable file");
-  makeFile(kPrefsFile, kMark + "a=1\ra=2");
-  PluginPrefs prefs;
-  prefs.load(true);
-  ASSERT_NE(u8(prefs.unreadableReason()), "");
-  ASSERT_EQ(u8(prefs.save()), "");
-  EXPECT_EQ(read(kKept), "an older unreadable file");
-  EXPECT_EQ(read(kKept + " 2"), kMark + "a=1\ra=2");
-  EXPECT_NE(u8(prefs.saveNotice()).find("\"Ryx Tavrel Prefs.unreadable 2\""), std::string::npos);
+  for (const bool linksRefused : {false, true}) {
+    SCOPED_TRACE(linksRefused ? "without hard links" : "with hard links");
+    std::filesystem::remove_all(host(kVersionFolder));
+    makeFile(kKept, "an older unreadable file");
+    makeFile(kPrefsFile, kMark + "a=1\ra=2");
+    PluginPrefs prefs;
+    prefs.load(true);
+    ASSERT_NE(u8(prefs.unreadableReason()), "");
+    if (linksRefused) refuseLinks(EPERM);
+    ASSERT_EQ(u8(prefs.save()), "");
+    EXPECT_EQ(read(kKept), "an older unreadable file");
+    EXPECT_EQ(read(kKept + " 2"), kMark + "a=1\ra=2");
+    EXPECT_NE(u8(prefs.saveNotice()).find("\"Ryx Tavrel Prefs.unreadable 2\""), std::string::npos);
+  }
 }
 
 TEST_F(PrefsFaultTest, ABlankSetDoesNotDeleteAnUnreadableFileUnkept) {
@@ -103,20 +116,86 @@ TEST_F(PrefsFaultTest, ABlankSetDoesNotDeleteAnUnreadableFileUnkept) {
   EXPECT_EQ(read(kKept), kMark + "a=1\ra=2");
 }
 
-TEST_F(PrefsFaultTest, WhenTheCopyCannotBeMadeNothingIsReplaced) {
-  makeFile(kPrefsFile, kMark + "a=1\ra=2");
-  PluginPrefs prefs;
-  prefs.load(true);
-  prefs.setStringPref(uc("b"), uc("2"));
-  injectFileReplaceFailureForTesting(FileReplaceCall::Link, EPERM);
-  const std::string error = u8(prefs.save());
-  EXPECT_EQ(error, "Could not Save Prefs: Could not Keep the Unreadable Prefs File: " +
-                       kPrefsFile + "; MacError: -54 (Permission Error)");
-  EXPECT_EQ(read(kPrefsFile), kMark + "a=1\ra=2");
-  EXPECT_FALSE(exists(kKept));
+// On a file system without hard links (FAT and exFAT volumes, some network shares) the file is
+// kept as a copy of its bytes, for its owner alone, and the save goes on; so it is when only
+// the file's own link fails, for any reason.
+TEST_F(PrefsFaultTest, WhereLinksAreRefusedTheUnreadableFileIsKeptAsACopy) {
+  const std::string unreadable = "Bad=\"unterminated";
+  struct Case {
+    int error;
+    bool everyLink;  // every link on the file system, else only the one of the file kept
+  };
+  const Case cases[] = {{EPERM, true}, {ENOTSUP, true}, {EOPNOTSUPP, true}, {EXDEV, true},
+                        {EMLINK, true}, {EMLINK, false}, {EIO, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(std::strerror(c.error)) + (c.everyLink ? "" : ", the file's alone"));
+    std::filesystem::remove_all(host(kVersionFolder));
+    makeFile(kPrefsFile, unreadable);
+    ASSERT_EQ(chmod(host(kPrefsFile).c_str(), 0640), 0);
+    PluginPrefs prefs;
+    prefs.load(true);
+    const std::string reason = u8(prefs.unreadableReason());
+    ASSERT_EQ(reason.rfind("Error Parsing Prefs: ", 0), 0u) << reason;
+    prefs.setStringPref(uc("b"), uc("2"));
+    if (c.everyLink)
+      refuseLinks(c.error);
+    else
+      injectFileReplaceFailureForTesting(FileReplaceCall::Link, c.error);
+    ASSERT_EQ(u8(prefs.save()), "");
+    EXPECT_EQ(u8(prefs.saveNotice()),
+              "The Prefs File could not be read (" + reason +
+                  "), so it was kept as \"Ryx Tavrel Prefs.unreadable\" before it was replaced.");
+    EXPECT_EQ(read(kKept), unreadable);
+    EXPECT_EQ(status(kKept).st_mode & 07777, 0600u);
+    EXPECT_EQ(read(kPrefsFile), kMark + "b=\"2\"");
+    EXPECT_EQ(status(kPrefsFile).st_mode & 07777, 0640u);
+    EXPECT_EQ(names(kVersionFolder),
+              (std::set<std::string>{"Ryx Tavrel Prefs", "Ryx Tavrel Prefs.unreadable"}));
+  }
+}
 
-  ASSERT_EQ(u8(prefs.save()), "");
-  EXPECT_EQ(read(kKept), kMark + "a=1\ra=2");
+// Only when neither a second name nor a whole copy can be had does the save refuse, and then it
+// replaces nothing and leaves nothing behind.
+TEST_F(PrefsFaultTest, WhenTheFileCannotBeKeptByAnyRoadNothingIsReplaced) {
+  const std::string unreadable = kMark + "a=1\ra=2";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string macError;
+  };
+  const Case cases[] = {
+      {"the file cannot be read for the copy",
+       [] { injectFileReplaceFailureForTesting(FileReplaceCall::Copy, EACCES); },
+       "-54 (Permission Error)"},
+      {"the copy cannot be made",
+       [] { injectSharedFileFailureForTesting(SharedFileCall::Create, ENOSPC); },
+       "-34 (Disk Full)"},
+      {"the disk fills while the copy is written",
+       [] { injectSharedFileFailureForTesting(SharedFileCall::Write, ENOSPC, 1); },
+       "-34 (Disk Full)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(host(kVersionFolder));
+    makeFile(kPrefsFile, unreadable);
+    PluginPrefs prefs;
+    prefs.load(true);
+    prefs.setStringPref(uc("b"), uc("2"));
+    refuseLinks(EPERM);
+    c.plant();
+    EXPECT_EQ(u8(prefs.save()), "Could not Save Prefs: Could not Keep the Unreadable Prefs File: " +
+                                    kPrefsFile + "; MacError: " + c.macError);
+    EXPECT_EQ(u8(prefs.saveNotice()), "");
+    EXPECT_EQ(read(kPrefsFile), unreadable);
+    EXPECT_EQ(names(kVersionFolder), std::set<std::string>{"Ryx Tavrel Prefs"});
+
+    // What was read before the parse error stays in the set.
+    clearFileReplaceFailuresForTesting();
+    clearSharedFileFailuresForTesting();
+    ASSERT_EQ(u8(prefs.save()), "");
+    EXPECT_EQ(read(kKept), unreadable);
+    EXPECT_EQ(read(kPrefsFile), kMark + "a=1\rb=\"2\"");
+  }
 }
 
 TEST_F(PrefsFaultTest, AFileReadWholeLeavesNothingBehind) {

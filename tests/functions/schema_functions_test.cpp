@@ -515,6 +515,20 @@ TEST_F(SchemaRequestsTest, SchemaChangeMessages) {
        invalidFieldName("g{h}", "AddField")},
       {&AddFieldFunctionCallback, {u"Contacts", u"say \"hi\""}, {},
        invalidFieldName("say \"hi\"", "AddField")},
+      // The function's own checks come first, the type word included; the names this system
+      // refuses besides come after them.
+      {&AddFieldFunctionCallback, {u"Contacts", u"a;b", u"Banana"}, {}, kUnknownAddFieldType},
+      {&AddFieldFunctionCallback, {u"Contacts", u"X\rY", u"Global  Text"}, {},
+       kUnknownAddFieldType},
+      {&AddFieldFunctionCallback, {u"Contacts", u"rowid", u"Num"}, {}, kUnknownAddFieldType},
+      {&AddFieldFunctionCallback, {u"A\nB", u"X", u"Banana", u"0", u"1"}, {},
+       kUnknownAddFieldType},
+      {&AddFieldFunctionCallback, {u"A\nB", u"", u"Banana"}, {},
+       "ERROR: AddField: You must specify the name of the field to add ('FieldName' parameter)."},
+      {&AddTableFunctionCallback, {u"A\rB", u""}, {},
+       "ERROR: AddTable: You must specify the field names and field types for the new table "
+       "('FieldDefinitions' parameter)."},
+      {&AddTableFunctionCallback, {u"A\rB", u"A=Text\rB=Banana"}, {}, unknownAddTableType("B")},
   });
   EXPECT_EQ(queued(), (Strings{"ALTER TABLE \"Contacts\" ADD \"X\" varchar",
                                "ALTER TABLE \"Contacts\" ADD \"Select\" varchar"}));
@@ -534,7 +548,8 @@ TEST_F(SchemaRequestsTest, SchemaChangeMessages) {
 }
 
 // Calls before idle time see what the earlier ones queued: a table or field made twice is
-// refused at once, a table dropped and made again is not. Removals keep to the catalog.
+// refused at once, and so is a table dropped and made again, as the host may refuse the drop.
+// Removals keep to the catalog.
 TEST_F(SchemaRequestsTest, ASecondChangeBeforeIdleSeesTheFirst) {
   scriptCatalog();
   installStore();
@@ -557,7 +572,7 @@ TEST_F(SchemaRequestsTest, ASecondChangeBeforeIdleSeesTheFirst) {
       {&RemoveTableFunctionCallback, {u"Contacts"},
        "The table with the table occurrence named \"Contacts\" was removed."},
       {&AddTableFunctionCallback, {u"Contacts", u"N=Number"},
-       "A table named \"Contacts\" was added."},
+       "ERROR: AddTable: A Table named \"Contacts\" already exists."},
       // The catalog has no table T yet, whatever waits.
       {&RemoveTableFunctionCallback, {u"T"},
        "ERROR: RemoveTable: A Table named \"T\" does not exist."},
@@ -566,8 +581,7 @@ TEST_F(SchemaRequestsTest, ASecondChangeBeforeIdleSeesTheFirst) {
   EXPECT_EQ(queued(), (Strings{"CREATE TABLE \"T\" (\"A\" varchar)",
                                "ALTER TABLE \"Contacts\" ADD \"Z\" varchar",
                                "ALTER TABLE \"T\" ADD \"b\" date",
-                               "DROP TABLE \"Contacts\"",
-                               "CREATE TABLE \"Contacts\" (\"N\" numeric)"}));
+                               "DROP TABLE \"Contacts\""}));
 }
 
 TEST_F(SchemaRequestsTest, SchemaChangesByHostVersion) {
@@ -799,8 +813,11 @@ TEST_F(SchemaRequestsTest, AddTableDefinitionLines) {
       // Names that only begin like them are fields like any other.
       {u"ROWIDS=Text\rRow ID=Number\rMyRowModId=Date", "A table named \"New\" was added.",
        {"CREATE TABLE \"New\" (\"ROWIDS\" varchar, \"Row ID\" numeric, \"MyRowModId\" date)"}},
-      // The name check comes line by line: a bad type before a bad name is what is reported.
+      // Every line's type word is looked at before any name: a bad type is what is reported,
+      // wherever it stands.
       {u"A=Nothing\rPrice$=Number", unknownAddTableType("A"), {}},
+      {u"Price$=Number\rA=Nothing", unknownAddTableType("A"), {}},
+      {u"rowid=Text\r=Date\rB=Text\rb=Text\rC=Banana", unknownAddTableType("C"), {}},
       // A field without a name, or a name twice in any letter case: the host would refuse the
       // table at idle time, after the call had answered success.
       {u"A=Text\r=Date",
@@ -812,9 +829,12 @@ TEST_F(SchemaRequestsTest, AddTableDefinitionLines) {
        "('FieldDefinitions' parameter).",
        {}},
       {u"Name=Text\rCity=Text\rname=Date", "ERROR: AddTable: Duplicate Field Name: name", {}},
-      // Letters beyond a-z are not folded: these are two names.
-      {u"\u00c9t\u00e9=Text\r\u00e9t\u00e9=Text", "A table named \"New\" was added.",
-       {"CREATE TABLE \"New\" (\"\u00c9t\u00e9\" varchar, \"\u00e9t\u00e9\" varchar)"}},
+      // Letters beyond a-z fold as the host folds them: these are one name twice.
+      {u"\u00c9t\u00e9=Text\r\u00e9t\u00e9=Text",
+       "ERROR: AddTable: Duplicate Field Name: \u00e9t\u00e9", {}},
+      {u"Stra\u00dfe=Text\rSTRASSE=Number", "ERROR: AddTable: Duplicate Field Name: STRASSE", {}},
+      {u"\u00c9t\u00e9=Text\rEte=Text", "A table named \"New\" was added.",
+       {"CREATE TABLE \"New\" (\"\u00c9t\u00e9\" varchar, \"Ete\" varchar)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ryxhost::utf8FromUTF16(c.definitions));

@@ -3,9 +3,11 @@
 // the same statement with its condition in parentheses, which SQLite reads as written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/File.h"
 #include "db/RecordIdChain.h"
@@ -58,8 +60,6 @@ TEST_F(RecordIdChainTest, QueriesAnswerTheSameRowsInTheSameOrder) {
            std::string("  SELECT rowid FROM \"Contacts\"\n WHERE rowid =\t1 or\n rowid= 3  "),
            "SELECT rowid FROM \"Contacts\" WHERE " + chainOf(1, 900),
            "SELECT rowid FROM \"Contacts\" WHERE " + chainOf(1, 901),
-           // As long as SQLite refuses it as written.
-           "SELECT rowid FROM \"Contacts\" WHERE " + chainOf(1, 1000),
            std::string("SELECT rowid FROM \"Missing\" WHERE rowid=1 or rowid=2"),
            std::string("SELECT \"Nothing\" FROM \"Contacts\" WHERE rowid=1 or rowid=2"),
            std::string("SELECT rowid FROM \"Contacts\" WHERE rowid=99999999999999999999"),
@@ -92,6 +92,140 @@ TEST_F(RecordIdChainTest, ChangesReachTheSameRecords) {
        }) {
     expectSame(statement);
   }
+}
+
+// The terms rowid=N of `ids`, joined by " or ": the chain a plug-in writes.
+std::string chainOf(const std::vector<std::int64_t>& ids) {
+  std::string chain;
+  for (const std::int64_t id : ids) chain += (chain.empty() ? "rowid=" : " or rowid=") + std::to_string(id);
+  return chain;
+}
+
+// The same terms in the same order, grouped in parentheses two by two so that none lies deeper
+// than the logarithm of their number: the chain as written, in a form SQLite reads however
+// long it is.
+std::string balancedChainOf(const std::vector<std::int64_t>& ids, size_t from, size_t to) {
+  if (to - from == 1) return "rowid=" + std::to_string(ids[from]);
+  const size_t middle = from + (to - from) / 2;
+  return "(" + balancedChainOf(ids, from, middle) + " or " + balancedChainOf(ids, middle, to) + ")";
+}
+
+std::vector<std::int64_t> idsFrom(std::int64_t from, std::int64_t to, std::int64_t step = 1) {
+  std::vector<std::int64_t> ids;
+  for (std::int64_t id = from; step > 0 ? id <= to : id >= to; id += step) ids.push_back(id);
+  return ids;
+}
+
+// Chains far past the thousand terms SQLite reads as written, on files of 4,100 contacts:
+// each answers, changes and fails as the same terms grouped so that SQLite reads them. A query
+// answers the same rows, compared in order of their text: SQLite walks grouped terms one by
+// one, in the terms' order, where it reads a chain as written as a list of ids, in their order.
+class LongRecordIdChainTest : public RecordIdChainTest {
+ protected:
+  void SetUp() override {
+    RecordIdChainTest::SetUp();
+    // The demo's four contacts, then 4,096 more made by the host itself: one, then doubled.
+    const std::string copy =
+        "INSERT INTO \"Contacts\" (\"Name\", \"City\", \"Credit\") SELECT \"Name\" + '+', \"City\", \"Credit\" + 1 "
+        "FROM \"Contacts\" WHERE rowid > 4";
+    std::vector<std::string> fill = {"INSERT INTO \"Contacts\" (\"Name\", \"City\", \"Credit\") VALUES ('New', 'Rome', 1)"};
+    fill.insert(fill.end(), 12, copy);
+    for (File* file : {chained.get(), asWritten.get()}) {
+      for (const std::string& sql : fill) ASSERT_EQ(testing::textOf(*file, sql), "") << sql;
+    }
+    ASSERT_EQ(testing::textOf(*chained, "SELECT COUNT(*), MAX(rowid) FROM \"Contacts\""), "4100,4100");
+  }
+
+  void expectSame(const std::string& before, const std::vector<std::int64_t>& ids) {
+    SCOPED_TRACE(before + "... (" + std::to_string(ids.size()) + " ids)");
+    const bool query = before.rfind("SELECT", 0) == 0;
+    expectSameText(rowsOf(testing::textOf(*chained, before + chainOf(ids)), query),
+                   rowsOf(testing::textOf(*asWritten, before + balancedChainOf(ids, 0, ids.size())), query));
+    for (const char* table : {"Contacts", "Invoices"}) {
+      const std::string all = std::string("SELECT ROWID, ROWMODID, * FROM \"") + table + "\" ORDER BY ROWID";
+      expectSameText(testing::textOf(*chained, all), testing::textOf(*asWritten, all));
+    }
+  }
+
+  // The answer's rows, in order when `sorted`, each ended by a line feed.
+  static std::string rowsOf(const std::string& answer, bool sorted) {
+    std::vector<std::string> rows;
+    for (size_t at = 0; at <= answer.size();) {
+      const size_t end = std::min(answer.find('\r', at), answer.size());
+      rows.push_back(answer.substr(at, end - at));
+      at = end + 1;
+    }
+    if (sorted) std::sort(rows.begin(), rows.end());
+    std::string text;
+    for (const std::string& row : rows) text += row + "\n";
+    return text;
+  }
+
+  // The answers, shown from where they part when they do.
+  static void expectSameText(const std::string& chained, const std::string& asWritten) {
+    if (chained == asWritten) return;
+    size_t at = 0;
+    while (at < chained.size() && at < asWritten.size() && chained[at] == asWritten[at]) ++at;
+    ADD_FAILURE() << "the answers part at " << at << " of " << chained.size() << " and " << asWritten.size()
+                  << ":\n  " << chained.substr(at, 100) << "\n  " << asWritten.substr(at, 100);
+  }
+};
+
+TEST_F(LongRecordIdChainTest, QueriesAnswerTheSameRows) {
+  std::vector<std::int64_t> withRepeats;  // 5,000 ids, each of 1 to 1,000 five times, downwards
+  for (std::int64_t k = 0; k < 5000; ++k) withRepeats.push_back(1000 - k % 1000);
+  std::vector<std::int64_t> atTheLimits = idsFrom(3000, 4200);
+  for (const std::int64_t id : {std::int64_t{4294967295}, std::int64_t{4294967296}, std::int64_t{999999999999999999}, std::int64_t{0}})
+    atTheLimits.push_back(id);
+  for (const std::vector<std::int64_t>& ids : {
+           idsFrom(1, 2000),
+           idsFrom(3000, 1001, -1),
+           idsFrom(1, 6000, 3),
+           idsFrom(6000, 2, -3),
+           withRepeats,
+           atTheLimits,
+       }) {
+    expectSame("SELECT rowid FROM \"Contacts\" WHERE ", ids);
+    expectSame("SELECT \"Name\" FROM \"Contacts\" WHERE ", ids);
+  }
+  expectSame("SELECT rowid FROM \"Contacts\" WHERE ", idsFrom(1, 100000));
+  expectSame("SELECT \"Name\" FROM \"Contacts\" WHERE ", idsFrom(1, 300000, 3));
+}
+
+TEST_F(LongRecordIdChainTest, ChangesReachTheSameRecords) {
+  expectSame("UPDATE \"Contacts\" SET \"City\" = 'Oslo', \"Credit\" = \"Credit\" + 1 WHERE ", idsFrom(1, 300000, 3));
+  expectSame("UPDATE \"Contacts\" SET \"City\" = 'Done' WHERE ", idsFrom(3000, 1, -1));
+  expectSame("DELETE FROM \"Contacts\" WHERE ", idsFrom(2, 4000, 2));
+  expectSame("DELETE FROM \"Contacts\" WHERE ", idsFrom(1, 5000));
+  EXPECT_EQ(testing::textOf(*chained, "SELECT COUNT(*) FROM \"Contacts\""), "0");
+}
+
+TEST_F(LongRecordIdChainTest, FailuresAreTheSame) {
+  const std::vector<std::int64_t> ids = idsFrom(1, 20000, 7);
+  for (const std::string& before : {
+           std::string("SELECT rowid FROM \"Missing\" WHERE "),
+           std::string("SELECT \"Nothing\" FROM \"Contacts\" WHERE "),
+           std::string("UPDATE \"Contacts\" SET \"Nothing\" = 1 WHERE "),
+           std::string("UPDATE \"Contacts\" SET \"City\" = NOSUCH(1) WHERE "),
+           std::string("DELETE FROM \"Missing\" WHERE "),
+       }) {
+    expectSame(before, ids);
+  }
+}
+
+// What is not a chain of record ids keeps the road of any statement, however long: SQLite
+// refuses it as written.
+TEST_F(RecordIdChainTest, LongStatementsThatAreNoChainRunAsWritten) {
+  const std::string chain = chainOf(1, 2000);
+  for (const std::string& statement : {
+           "SELECT rowid FROM \"Contacts\" WHERE \"Name\" = 'a or rowid=' or " + chain,
+           "SELECT rowid FROM \"Contacts\" WHERE " + chain + " or rowid=99999999999999999999",
+           "DELETE FROM \"Contacts\" WHERE " + chain + " or \"Name\" = 'x or rowid=1'",
+       }) {
+    EXPECT_NE(testing::textOf(*chained, statement).find("Expression tree is too large"), std::string::npos)
+        << statement.substr(0, 120);
+  }
+  EXPECT_EQ(testing::textOf(*chained, "SELECT COUNT(*) FROM \"Contacts\""), "4");
 }
 
 // What only looks like a chain at its end runs as written: here a comment hides the

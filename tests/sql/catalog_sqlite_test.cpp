@@ -213,10 +213,11 @@ TEST_P(CatalogSqliteTest, NamesWithQuotesPlaceholdersAndOtherLettersAreFound) {
 TEST_P(CatalogSqliteTest, LettersOutsideAToZMatchAsTheHostFoldsThem) {
   openOddFile();
   const ucstring file = u8("Odd");
-  // The list lookup folds a-z only: "été" is not "Été"...
-  EXPECT_FALSE(sqlTableExists(env(), file, u8("été")));
+  // The list lookup folds as the host does, as a catalog query that lets the host fold both
+  // sides does.
+  EXPECT_TRUE(sqlTableExists(env(), file, u8("été")));
   EXPECT_TRUE(sqlTableExists(env(), file, u8("ÉTé")));
-  // ...while a catalog query lets the host fold both sides.
+  EXPECT_FALSE(sqlTableExists(env(), file, u8("ete")));
   if (!catalog()) return;
   ucstringlist list;
   EXPECT_EQ(utf8(sqlFieldNames(env(), file, u8("été"), &list, true)), "");

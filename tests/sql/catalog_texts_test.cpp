@@ -492,13 +492,16 @@ TEST_F(CatalogTextsTest, NamesAreLookedUpTrimmedAndQuotedAsPassed) {
   EXPECT_EQ(id, 129u);
 }
 
-TEST_F(CatalogTextsTest, ListLookupsFoldOnlyAToZ) {
-  engine().setDefaultSQLAnswer(sqlRows({{"Contacts"}, {"Café"}, {"Straße"}}));
+// Table and field names looked up in a fetched list fold as the host's upper() folds them,
+// letters beyond a-z included, on both roads; layout names fold a-z only.
+TEST_F(CatalogTextsTest, ListLookupsFoldNamesAsTheHostDoes) {
+  engine().setDefaultSQLAnswer(sqlRows({{"Contacts"}, {"Café"}, {"Straße"}, {"ǆ"}}));
   engine().setDefaultEvalAnswer(evalText("Café\rDetails"));
   const std::vector<std::pair<const char*, bool>> cases = {
       {"contacts", true}, {"CONTACTS", true}, {" cOnTaCtS ", true}, {"café", true},
-      {"CAFé", true},     {"CAFÉ", false},    {"STRASSE", false},  {"straße", true},
-      {"Contact", false},
+      {"CAFé", true},     {"CAFÉ", true},     {"STRASSE", true},   {"straße", true},
+      {"ſtraſſe", true},  {"Ǆ", true},        {"ǅ", true},         {"Contact", false},
+      {"Cafe", false},    {"Strase", false},  {"CAFÉS", false},
   };
   for (const auto& [name, found] : cases) {
     SCOPED_TRACE(name);
@@ -507,6 +510,20 @@ TEST_F(CatalogTextsTest, ListLookupsFoldOnlyAToZ) {
   EXPECT_TRUE(envLayoutExists(env(), u8("DETAILS")));
   EXPECT_TRUE(envLayoutExists(env(), u8("cAFé")));
   EXPECT_FALSE(envLayoutExists(env(), u8("CAFÉ")));
+
+  // The id lists of hosts before extension API 52.
+  setHost(kOlderHost);
+  std::uint32_t id = 0;
+  engine().answerNextEvaluation(evalText("2\rContacts\rÉté\r7\r9"));
+  EXPECT_TRUE(sqlTableID(env(), u8(""), u8("éTÉ"), &id, true).empty());
+  EXPECT_EQ(id, 9u);
+  engine().answerNextEvaluation(evalText("2\rName\rGröße\r1\r2"));
+  EXPECT_TRUE(sqlFieldID(env(), u8(""), u8("Contacts"), u8(" GRÖSSE "), &id, true, true).empty());
+  EXPECT_EQ(id, 2u);
+  engine().answerNextEvaluation(evalText("1\rName\r1"));
+  id = 5;
+  EXPECT_TRUE(sqlFieldID(env(), u8(""), u8("Contacts"), u8("Nam"), &id, true, true).empty());
+  EXPECT_EQ(id, 0u);
 }
 
 TEST_F(CatalogTextsTest, SkipFlagsSpareTheirHostRequests) {
@@ -659,12 +676,14 @@ TEST_F(CatalogTextsTest, CatalogTypesMapToTheSystemsWords) {
 }
 
 TEST_F(CatalogTextsTest, CatalogTypesKeepHostNamesAndTheWantedOnes) {
-  engine().setDefaultSQLAnswer(
-      sqlRows({{"Name", "varchar", "normal"}, {"Born", "date", "normal"}, {"Total", "decimal", "summary"}}));
+  engine().setDefaultSQLAnswer(sqlRows({{"Name", "varchar", "normal"},
+                                        {"Born", "date", "normal"},
+                                        {"Total", "decimal", "summary"},
+                                        {"Größe", "decimal", "normal"}}));
   ucstringlist list;
-  const ucstringlist wanted = u8list({"TOTAL", "name", "Missing"});
+  const ucstringlist wanted = u8list({"TOTAL", "name", "Missing", "GRÖSSE"});
   EXPECT_TRUE(sqlFieldTypes(env(), u8(""), u8("T"), &list, &wanted, true).empty());
-  EXPECT_EQ(utf8(list), (std::vector<std::string>{"Name=Text", "Total=Summary"}));
+  EXPECT_EQ(utf8(list), (std::vector<std::string>{"Name=Text", "Total=Summary", "Größe=Number"}));
   const ucstringlist none;
   EXPECT_TRUE(sqlFieldTypes(env(), u8(""), u8("T"), &list, &none, true).empty());
   EXPECT_TRUE(list.empty());

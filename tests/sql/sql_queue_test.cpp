@@ -22,6 +22,8 @@
 #include "sdk/HostControl.h"
 #include "sdk/SqliteEngine.h"
 #include "sql/SQLExecute.h"
+#include "db/Model.h"
+#include "db/SqlTranslator.h"
 #include "sql/SQLQueue.h"
 
 namespace {
@@ -256,6 +258,88 @@ TEST(SQLSchemaChangeOfSQLTest, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(utf8(uc(c.sql)));
     EXPECT_EQ(describe(sqlSchemaChangeOfSQL(uc(c.sql))), c.change);
+  }
+}
+
+// What the stand-in host's SQL makes of the statement, in describe's words: the table or
+// field change it would run, or "other" for a statement it does not read or that changes no
+// table or field.
+std::string hostsReading(const ucstring& sql) {
+  using hostdb::detail::DdlStatement;
+  hostdb::Model model;
+  hostdb::detail::Translation translation;
+  if (!hostdb::detail::translateStatement(model, utf8(sql), translation).ok() ||
+      translation.kind != hostdb::detail::Translation::Kind::ddl)
+    return "other";
+  const DdlStatement& ddl = translation.ddl;
+  std::string fields;
+  for (const auto& column : ddl.columns) fields += (fields.empty() ? "" : ",") + column.name;
+  if (!ddl.field.empty()) fields = ddl.field;
+  const std::string tail = " " + ddl.table + " [" + fields + "]";
+  switch (ddl.kind) {
+    case DdlStatement::Kind::createTable: return "create" + tail;
+    case DdlStatement::Kind::dropTable: return "drop" + tail;
+    case DdlStatement::Kind::addField: return "add" + tail;
+    case DdlStatement::Kind::dropField: return "dropfield" + tail;
+    case DdlStatement::Kind::renameTable: return "rename" + tail + " >" + ddl.newName;
+    case DdlStatement::Kind::renameField: return "renamefield" + tail + " >" + ddl.newName;
+    default: return "other";
+  }
+}
+
+// Comments and blanks as the host's SQL reads them, and statements it would refuse to read,
+// which change nothing; the host itself reads each the same, but where said.
+TEST(SQLSchemaChangeOfSQLTest, ReadAsTheHostReadsIt) {
+  const struct {
+    const char16_t* sql;
+    const char* change;
+    const char* host = nullptr;  // the host's reading, when it differs
+  } cases[] = {
+      // Comments before, between and after the words, and inside a name's quotes.
+      {u"/* x */ CREATE TABLE \"Y1\" (\"a\" varchar)", "create Y1 [a]"},
+      {u"/**/CREATE/* a, b */TABLE/*(*/Y1(a varchar/*,b date*/)", "create Y1 [a]"},
+      {u"-- made by hand\nCREATE TABLE Y1 -- the table\r(a varchar, -- one\n b date)",
+       "create Y1 [a,b]"},
+      {u"DROP TABLE Y1 -- ; and more", "drop Y1 []"},
+      {u"DROP TABLE Y1; /* done */", "drop Y1 []"},
+      {u"ALTER TABLE \"Y/*1*/\" ADD \"--a\" varchar", "add Y/*1*/ [--a]"},
+      {u"ALTER TABLE 'Y1' DROP a", "other"},
+      // A comment inside a word ends it: CRE and ATE are two words.
+      {u"CRE/**/ATE TABLE Y1 (a varchar)", "other"},
+      {u"DROP TA--\nBLE Y1", "other"},
+      // Comments the host cannot read past.
+      {u"/* x CREATE TABLE Y1 (a varchar)", "other"},
+      {u"CREATE TABLE Y1 (a varchar) /*", "other"},
+      {u"-- CREATE TABLE Y1 (a varchar)", "other"},
+      // Blanks are those of ASCII: any other unit belongs to a name.
+      {u"CREATE\u00A0TABLE Y1 (a varchar)", "other"},
+      {u"DROP TABLE Y1\u3000", "drop Y1\u3000 []"},
+      {u"CREATE\fTABLE\vY1\t(a varchar)", "create Y1 [a]"},
+      {u"ALTER TABLE \u00C9t\u00E9$2 ADD _x1 date", "add \u00C9t\u00E9$2 [_x1]"},
+      // More after the statement, which the host refuses.
+      {u"DROP TABLE \"Invoices\" RESTRICT", "other"},
+      {u"DROP TABLE Invoices CASCADE;", "other"},
+      {u"ALTER TABLE \"Contacts\" DROP \"City\" CASCADE", "other"},
+      {u"ALTER TABLE Notes RENAME TO Memos x", "other"},
+      {u"ALTER TABLE Notes RENAME COLUMN a TO b, c", "other"},
+      {u"CREATE TABLE Y1 (a varchar) (b date)", "other"},
+      {u"DROP TABLE Y1; DROP TABLE Y2", "other"},
+      {u"DROP TABLE Y1;;", "other"},
+      {u";", "other"},
+      // What the host cannot read at all.
+      {u"CREATE TABLE Y1 (a varchar(2x))", "other"},
+      {u"CREATE TABLE Y1 (a varchar) @", "other"},
+      {u"CREATE TABLE Y1 (a varchar, b numeric(10,2) DEFAULT -1.5e3, c date DEFAULT CURRENT_DATE())",
+       "create Y1 [a,b,c]"},
+      // The definition after the name of a field to add is not read, so that a field is not
+      // added twice on a guess.
+      {u"ALTER TABLE Y1 ADD b", "add Y1 [b]", "other"},
+      {u"ALTER TABLE Y1 ADD b varchar RESTRICT", "add Y1 [b]", "other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8(uc(c.sql)));
+    EXPECT_EQ(describe(sqlSchemaChangeOfSQL(uc(c.sql))), c.change);
+    EXPECT_EQ(hostsReading(uc(c.sql)), c.host ? c.host : c.change);
   }
 }
 

@@ -4,6 +4,7 @@
 // at idle time, and odd table and field names work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +205,76 @@ TEST_F(SQLRecordsHostTest, AnInsertBehindANewTableLandsAfterIt) {
             "");
   EXPECT_EQ(hostSQL("SELECT \"Zip\", \"Price\" FROM \"Shops\" ORDER BY rowid"),
             "01234|2.5/00001|3");
+}
+
+// The host's requests on their way to the database, each noted by its first words.
+class NotingEngine final : public ryxhost::HostEngine {
+ public:
+  explicit NotingEngine(std::shared_ptr<ryxhost::SqliteEngine> inner) : inner_(std::move(inner)) {}
+  ryxhost::SQLAnswer executeSQL(const ryxhost::SQLRequest& request) override {
+    starts.push_back(request.statement.substr(0, 64));
+    return inner_->executeSQL(request);
+  }
+  ryxhost::EvalAnswer evaluate(const ryxhost::EvalRequest& request) override {
+    return inner_->evaluate(request);
+  }
+  // How many requests began with `words`.
+  std::size_t count(const std::u16string& words) const {
+    return static_cast<std::size_t>(std::count_if(
+        starts.begin(), starts.end(),
+        [&](const std::u16string& start) { return start.compare(0, words.size(), words) == 0; }));
+  }
+  std::vector<std::u16string> starts;
+
+ private:
+  std::shared_ptr<ryxhost::SqliteEngine> inner_;
+};
+
+// Tens of thousands of found records, their ids in a stretch and scattered, change in one
+// statement each: one UPDATE; one DELETE and one confirming SELECT.
+TEST_F(SQLRecordsHostTest, TensOfThousandsOfMatchesChangeInOneStatementEach) {
+  // 32,768 contacts in "Odd" and as many in "Even" by their ids, then 65,536 in "Stretch",
+  // made by the host itself: one, then doubled.
+  const auto fill = [&](const std::string& city, int doublings) {
+    hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") VALUES ('n', '" + city + "')");
+    for (int k = 0; k < doublings; ++k)
+      hostSQL("INSERT INTO \"Contacts\" (\"Name\", \"City\") SELECT \"Name\", \"City\" FROM "
+              "\"Contacts\" WHERE \"City\" = '" + city + "'");
+  };
+  fill("Odd", 16);
+  hostSQL("UPDATE \"Contacts\" SET \"City\" = 'Even' WHERE rowid > 4 AND MOD(rowid, 2) = 0");
+  fill("Stretch", 16);
+  const char cities[] =
+      "SELECT \"City\", COUNT(*), MIN(rowid), MAX(rowid) FROM \"Contacts\" GROUP BY \"City\" "
+      "ORDER BY MIN(rowid)";
+  ASSERT_EQ(hostSQL(cities),
+            "Boston|2|1|4/Chicago|1|2|2/Dublin|1|3|3/Odd|32768|5|65539/Even|32768|6|65540/"
+            "Stretch|65536|65541|131076");
+
+  auto noting = std::make_shared<NotingEngine>(engine_);
+  ryxhost::setHostEngine(noting);
+  for (const char16_t* city : {u"Odd", u"Stretch"}) {
+    SCOPED_TRACE(show(uc(city)));
+    noting->starts.clear();
+    RyxVariableArray find;
+    find.addStringVariable(u"City"_uc, uc(city), true);
+    EXPECT_EQ(show(sqlUpdateRecordByFind(env(), u""_uc, u"Contacts"_uc, find,
+                                         parsed(u"Name=Done"), true, false, false, false,
+                                         nullptr)),
+              "");
+    EXPECT_EQ(noting->count(u"UPDATE"), 1u);
+    EXPECT_EQ(noting->count(u"DELETE"), 0u);
+
+    noting->starts.clear();
+    EXPECT_EQ(show(sqlRemoveRecordByFind(env(), u""_uc, u"Contacts"_uc, parsed(u"Name=Done"),
+                                         true, false, false, false, false, nullptr)),
+              "");
+    EXPECT_EQ(noting->count(u"DELETE"), 1u);
+    EXPECT_EQ(noting->count(u"SELECT rowid FROM \"Contacts\" WHERE rowid="), 1u);
+    EXPECT_EQ(noting->count(u"UPDATE"), 0u);
+  }
+  ryxhost::setHostEngine(engine_);
+  EXPECT_EQ(hostSQL(cities), "Boston|2|1|4/Chicago|1|2|2/Dublin|1|3|3/Even|32768|6|65540");
 }
 
 TEST_F(SQLRecordsHostTest, OddTableAndFieldNames) {

@@ -623,17 +623,17 @@ TEST(SQLRecordsGuardTest, NoUpdateOrDeleteCanBeComposedWithoutWhere) {
   for (const auto& c : cases) {
     ucstringlist rows;
     for (const char16_t* row : c.rows) rows.push_back(uc(row));
-    const std::vector<RecordCondition> where = RecordCondition::ofFoundRows(rows);
+    const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(rows);
     SCOPED_TRACE(show(rows));
     if (!c.condition) {
-      EXPECT_TRUE(where.empty());
+      EXPECT_FALSE(where);
       continue;
     }
-    ASSERT_EQ(where.size(), 1u);
-    EXPECT_EQ(show(where[0].text()), c.condition);
-    EXPECT_EQ(show(SQLRecordsInternal::deleteStatement(u"T"_uc, where[0])),
+    ASSERT_TRUE(where);
+    EXPECT_EQ(show(where->text()), c.condition);
+    EXPECT_EQ(show(SQLRecordsInternal::deleteStatement(u"T"_uc, *where)),
               std::string("DELETE FROM \"T\" WHERE ") + c.condition);
-    EXPECT_EQ(show(SQLRecordsInternal::updateStatement(u"T"_uc, u""_uc, where[0])),
+    EXPECT_EQ(show(SQLRecordsInternal::updateStatement(u"T"_uc, u""_uc, *where)),
               std::string("UPDATE \"T\" SET  WHERE ") + c.condition);
   }
   EXPECT_EQ(show(RecordCondition::ofRecordID(0).text()), "rowid=0");
@@ -641,26 +641,32 @@ TEST(SQLRecordsGuardTest, NoUpdateOrDeleteCanBeComposedWithoutWhere) {
 
 // ---- Many found records -----------------------------------------------------------------------
 
-// "rowid=1 or rowid=2 or …" for the rows `from` to `to`.
-std::string rowidChain(int from, int to) {
+// The record ids `from`, `from` + `step`, … up to `to`.
+std::vector<long> idsFrom(long from, long to, long step = 1) {
+  std::vector<long> ids;
+  for (long id = from; id <= to; id += step) ids.push_back(id);
+  return ids;
+}
+
+// "rowid=1 or rowid=2 or …" for the ids in order.
+std::string rowidChain(const std::vector<long>& ids) {
   std::string chain;
-  for (int id = from; id <= to; ++id)
-    chain += (chain.empty() ? "rowid=" : " or rowid=") + std::to_string(id);
+  for (const long id : ids) chain += (chain.empty() ? "rowid=" : " or rowid=") + std::to_string(id);
   return chain;
 }
 
-ucstringlist rowsNumbered(int from, int to) {
+ucstringlist rowsOf(const std::vector<long>& ids) {
   ucstringlist rows;
-  for (int id = from; id <= to; ++id) {
+  for (const long id : ids) {
     const std::string digits = std::to_string(id);
     rows.push_back(ucstring(digits.begin(), digits.end()));
   }
   return rows;
 }
 
-std::vector<std::vector<std::string>> foundRowsNumbered(int from, int to) {
+std::vector<std::vector<std::string>> foundRowsOf(const std::vector<long>& ids) {
   std::vector<std::vector<std::string>> rows;
-  for (int id = from; id <= to; ++id) rows.push_back({std::to_string(id)});
+  for (const long id : ids) rows.push_back({std::to_string(id)});
   return rows;
 }
 
@@ -685,76 +691,86 @@ TEST(SQLRecordsGuardTest, FoundRowsAreTheLinesOfTheAnswer) {
   }
 }
 
-TEST(SQLRecordsGuardTest, FoundRowsAreSplitIntoConditionsOfAFewHundredRecords) {
+// However many records a find gives, they go into one condition, so that one statement
+// changes all of them or none.
+TEST(SQLRecordsGuardTest, EveryFoundRowGoesIntoOneCondition) {
   using SQLRecordsInternal::RecordCondition;
-  constexpr int kFull = static_cast<int>(SQLRecordsInternal::kRecordsPerStatement);
   ucstringlist withEmptyRows = {u"1"_uc, u""_uc, u"2"_uc, u"3"_uc, u""_uc, u"4"_uc, u"5"_uc};
-  ucstringlist badLast = rowsNumbered(1, 2 * kFull - 1);
+  ucstringlist badLast = rowsOf(idsFrom(1, 65535));
   badLast.push_back(u"9x"_uc);
+  ucstringlist tooLargeLast = rowsOf(idsFrom(1, 2000));
+  tooLargeLast.push_back(u"4294967296"_uc);
+  std::vector<long> atTheLimit = idsFrom(4294967295L - 1999, 4294967295L);
+  std::reverse(atTheLimit.begin(), atTheLimit.end());
   const struct {
     const char* what;
     ucstringlist rows;
-    std::size_t perCondition;
-    std::vector<std::string> conditions;
+    std::optional<std::string> condition;  // none: no condition can be made
   } cases[] = {
-      {"two to a condition, empty rows passed over", withEmptyRows, 2,
-       {"rowid=1 or rowid=2", "rowid=3 or rowid=4", "rowid=5"}},
-      {"an even split", rowsNumbered(1, 4), 2, {"rowid=1 or rowid=2", "rowid=3 or rowid=4"}},
-      {"none to a condition counts as one", rowsNumbered(1, 2), 0, {"rowid=1", "rowid=2"}},
-      {"exactly a full statement", rowsNumbered(1, kFull), kFull, {rowidChain(1, kFull)}},
-      {"one past it", rowsNumbered(1, kFull + 1), kFull,
-       {rowidChain(1, kFull), "rowid=" + std::to_string(kFull + 1)}},
-      {"a bad row in a later condition spoils them all", badLast, kFull, {}},
+      {"empty rows passed over", withEmptyRows,
+       "rowid=1 or rowid=2 or rowid=3 or rowid=4 or rowid=5"},
+      {"2,000 in a stretch", rowsOf(idsFrom(1, 2000)), rowidChain(idsFrom(1, 2000))},
+      {"65,536 in a stretch", rowsOf(idsFrom(1, 65536)), rowidChain(idsFrom(1, 65536))},
+      {"65,536 scattered", rowsOf(idsFrom(7, 7 + 3 * 65535, 3)),
+       rowidChain(idsFrom(7, 7 + 3 * 65535, 3))},
+      {"2,000 up to the largest id, highest first", rowsOf(atTheLimit), rowidChain(atTheLimit)},
+      {"a bad row after 65,535 good ones spoils them all", badLast, std::nullopt},
+      {"an id past the largest after 2,000 good ones", tooLargeLast, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> conditions;
-    for (const RecordCondition& where : RecordCondition::ofFoundRows(c.rows, c.perCondition))
-      conditions.push_back(show(where.text()));
-    EXPECT_EQ(conditions, c.conditions);
+    const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(c.rows);
+    ASSERT_EQ(where.has_value(), c.condition.has_value());
+    if (where) {
+      EXPECT_EQ(show(where->text()), *c.condition);
+    }
   }
-  // By default a condition holds as many records as a statement may name.
-  EXPECT_EQ(RecordCondition::ofFoundRows(rowsNumbered(1, 2 * kFull + 1)).size(), 3u);
 }
 
-TEST_F(SQLRecordsTest, AllMatchesGoInStatementsOfAFewHundredRecords) {
-  constexpr int kFull = static_cast<int>(SQLRecordsInternal::kRecordsPerStatement);
-  const std::pair<int, int> batches[] = {{1, kFull}, {kFull + 1, 2 * kFull}, {2 * kFull + 1, 2 * kFull + 1}};
-  // With the types given and the table check skipped, the find is request 1.
-  engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 2 * kFull + 1)));
-  EXPECT_EQ(utf8(sqlUpdateRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"),
-                                       values(u"Zip=1"), true, true, false, false, &kTypes)),
-            "");
-  std::vector<std::string> updates;
-  for (const auto& [from, to] : batches)
-    updates.push_back("T UPDATE \"T\" SET \"Zip\" = '1' WHERE " + rowidChain(from, to));
-  std::vector<std::string> requests = sent();
-  ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(requests.begin() + 1, requests.end()), updates);
+// The ids of many found records, in a stretch and scattered: one find, then one UPDATE, or one
+// DELETE and one confirming SELECT, each naming every record.
+TEST_F(SQLRecordsTest, AllMatchesGoInOneStatementHoweverManyRecords) {
+  const struct {
+    const char* what;
+    std::vector<long> ids;
+  } cases[] = {
+      {"2,000 in a stretch", idsFrom(1, 2000)},
+      {"2,000 scattered", idsFrom(5, 5 + 7 * 1999, 7)},
+      {"65,536 in a stretch", idsFrom(1, 65536)},
+      {"65,536 scattered", idsFrom(2, 2 * 65536, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string chain = rowidChain(c.ids);
+    // With the types given and the table check skipped, the find is request 1.
+    fresh();
+    engine().answerSQL(1, sqlRows(foundRowsOf(c.ids)));
+    EXPECT_EQ(utf8(sqlUpdateRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"),
+                                         values(u"Zip=1"), true, true, false, false, &kTypes)),
+              "");
+    std::vector<std::string> requests = sent();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[1] == "T UPDATE \"T\" SET \"Zip\" = '1' WHERE " + chain)
+        << requests[1].substr(0, 200);
 
-  fresh();
-  engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 2 * kFull + 1)));
-  EXPECT_EQ(utf8(sqlRemoveRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"), true, true,
-                                       false, false, false, &kTypes)),
-            "");
-  // Every DELETE before the first confirming SELECT.
-  std::vector<std::string> removal;
-  for (const char* statement : {"T DELETE FROM \"T\" WHERE ", "T SELECT rowid FROM \"T\" WHERE "})
-    for (const auto& [from, to] : batches)
-      removal.push_back(statement + rowidChain(from, to));
-  requests = sent();
-  ASSERT_EQ(requests.size(), 7u);
-  EXPECT_EQ(std::vector<std::string>(requests.begin() + 1, requests.end()), removal);
+    fresh();
+    engine().answerSQL(1, sqlRows(foundRowsOf(c.ids)));
+    EXPECT_EQ(utf8(sqlRemoveRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"), true, true,
+                                         false, false, false, &kTypes)),
+              "");
+    requests = sent();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(requests[1] == "T DELETE FROM \"T\" WHERE " + chain)
+        << requests[1].substr(0, 200);
+    EXPECT_TRUE(requests[2] == "T SELECT rowid FROM \"T\" WHERE " + chain)
+        << requests[2].substr(0, 200);
+  }
 }
 
-// A statement after the first failing is as much a failure as the first: the operation says
-// so and sends nothing after it.
-TEST_F(SQLRecordsTest, AFailingLaterStatementOfAllMatchesIsAFailure) {
-  // Three statements of each kind: two full, and one of the last record.
-  constexpr int kFull = static_cast<int>(SQLRecordsInternal::kRecordsPerStatement);
-  const std::string last = std::to_string(2 * kFull + 1);
-  const std::string laterInSecond = std::to_string(kFull + kFull / 2);
-  const std::string earlierInSecond = std::to_string(kFull + 10);
+// With many records found, a failing statement ends the operation with its message, and
+// nothing is sent after it; a removal that left records names the first in find order.
+TEST_F(SQLRecordsTest, ManyFoundRecordsFailAndConfirmInOneStatementEach) {
+  const std::vector<long> ids = idsFrom(1, 65536);
   const struct {
     const char* what;
     bool remove;
@@ -762,25 +778,22 @@ TEST_F(SQLRecordsTest, AFailingLaterStatementOfAllMatchesIsAFailure) {
     std::string error;
     std::size_t requests;
   } cases[] = {
-      {"the second UPDATE fails", false, {{3, sqlFailure(301, "locked")}},
-       "Error Updating Record: Error Executing SQL; FileMaker Error: locked", 3},
-      {"the last UPDATE fails", false, {{4, sqlFailure(301, "locked")}},
-       "Error Updating Record: Error Executing SQL; FileMaker Error: locked", 4},
-      {"the second DELETE fails", true, {{3, sqlFailure(301, "locked")}},
-       "Error Removing Records: Error Executing SQL; FileMaker Error: locked", 3},
-      {"the last confirming SELECT fails", true, {{7, sqlFailure(8310, "busy")}},
-       "Error Confirming Record Removal: Error Executing SQL; FileMaker Error: busy", 7},
-      // Records left in later statements: the first in find order is named.
-      {"records left in two statements", true,
-       {{6, sqlRows({{laterInSecond}, {earlierInSecond}})}, {7, sqlRows({{last}})}},
-       "Error Confirming Record Removal: Record ID " + earlierInSecond + " not Removed", 7},
-      {"a record left in the last statement", true, {{7, sqlRows({{last}})}},
-       "Error Confirming Record Removal: Record ID " + last + " not Removed", 7},
+      {"the UPDATE fails", false, {{2, sqlFailure(301, "locked")}},
+       "Error Updating Record: Error Executing SQL; FileMaker Error: locked", 2},
+      {"the DELETE fails", true, {{2, sqlFailure(301, "locked")}},
+       "Error Removing Records: Error Executing SQL; FileMaker Error: locked", 2},
+      {"the confirming SELECT fails", true, {{3, sqlFailure(8310, "busy")}},
+       "Error Confirming Record Removal: Error Executing SQL; FileMaker Error: busy", 3},
+      {"records left, the host answering in its own order", true,
+       {{3, sqlRows({{"65536"}, {"40000"}, {"39999"}})}},
+       "Error Confirming Record Removal: Record ID 39999 not Removed", 3},
+      {"the last record left", true, {{3, sqlRows({{"65536"}})}},
+       "Error Confirming Record Removal: Record ID 65536 not Removed", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fresh();
-    engine().answerSQL(1, sqlRows(foundRowsNumbered(1, 2 * kFull + 1)));
+    engine().answerSQL(1, sqlRows(foundRowsOf(ids)));
     for (const auto& [nth, answer] : c.answers) engine().answerSQL(nth, answer);
     const ucstring error =
         c.remove ? sqlRemoveRecordByFind(env(), u""_uc, u"T"_uc, values(u"Name=a"), true, true,

@@ -28,6 +28,8 @@ using ryxhost::SQLAnswer;
 
 const std::u16string kTablesStatement = u"SELECT \"TableName\" FROM \"FileMaker_Tables\"";
 const std::u16string kFieldsCatalog = u"SELECT * FROM \"FileMaker_Fields\"";
+const std::u16string kBaseTablesStatement =
+    u"SELECT \"TableName\" + '=' + \"BaseTableName\" FROM \"FileMaker_Tables\"";
 
 SQLAnswer tables(std::initializer_list<const char16_t*> names) {
   SQLAnswer answer;
@@ -51,6 +53,7 @@ SQLAnswer refused() {
 // Catalog requests by what they ask, DDL as sent.
 std::string describeRequest(const std::u16string& statement) {
   if (statement == kTablesStatement) return "tables?";
+  if (statement == kBaseTablesStatement) return "bases?";
   if (statement.rfind(kFieldsCatalog, 0) == 0) return "field?";
   return show(uc(statement.c_str()));
 }
@@ -309,9 +312,13 @@ TEST_F(SQLSchemaChangesTest, RemoveField) {
 }
 
 // A table or field that a statement waiting in the queue makes is there already for a second
-// change that would make it, which is refused at once, names compared with a-z folded; one
-// that a waiting statement drops is not. The file is the item's: named, or the calling one,
-// whose name the host is asked for only when it decides. Removals keep to the catalog.
+// change that would make it, which is refused at once; one the catalog shows stays there
+// whatever waits to drop or rename it, as the host may refuse that statement. A field is not
+// added to a table that a waiting statement drops or renames away, through any of its
+// occurrences, which the host's base tables tell only when a waiting statement could concern
+// another occurrence. Names are compared as the host's upper() folds them. The file is the
+// item's: named, or the calling one, whose name the host is asked for only when it decides.
+// Removals keep to the catalog.
 TEST_F(SQLSchemaChangesTest, WhatWaitsInTheQueueCountsForTheAddingChecks) {
   const RyxVariableArray definitions = columns({{u"B", u"numeric"}});
   const auto addTableIn = [&](const char16_t* file, const char16_t* table) -> Operation {
@@ -337,9 +344,12 @@ TEST_F(SQLSchemaChangesTest, WhatWaitsInTheQueueCountsForTheAddingChecks) {
   const std::string alterNew = "ALTER TABLE \"T\" ADD \"a\" date";
   const std::string tExists = "A Table named \" t \" already exists.";
   const std::string zExists = "A Field named \"z\" already exists in \"Contacts\".";
+  const std::string contactsGone = "A Table named \"Contacts\" does not exist.";
   const SQLAnswer none = tables({});
   const SQLAnswer withT = tables({u"T"});
   const SQLAnswer contacts = tables({u"Contacts"});
+  // The demo's base tables: Clients is another occurrence of Contacts.
+  const SQLAnswer bases = tables({u"Contacts=Contacts", u"Invoices=Invoices", u"Clients=Contacts"});
   const struct {
     const char* what;
     Waiting waiting;
@@ -356,14 +366,25 @@ TEST_F(SQLSchemaChangesTest, WhatWaitsInTheQueueCountsForTheAddingChecks) {
        {"tables?"}, {}},
       {"table made by hand waits", {{u"create table t (x int)", u""}}, addTableIn(u"", u" t "),
        false, {none}, {}, tExists, {"tables?"}, {}},
-      {"table waits, and its drop", {{createT, u""}, {dropT, u""}}, addTableIn(u"", u"t"), false,
-       {none}, {}, "", {"tables?"}, {create}},
-      {"table there, its drop waits", {{dropT, u""}}, addTableIn(u"", u"t"), false, {withT}, {},
-       "", {"tables?"}, {create}},
-      {"table there, renamed away", {{u"ALTER TABLE T RENAME TO U", u""}}, addTableIn(u"", u"t"),
-       false, {withT}, {}, "", {"tables?"}, {create}},
+      {"table waits after a comment", {{u"/* x */ CREATE TABLE \"T\" (\"A\" varchar)", u""}},
+       addTableIn(u"", u" t "), false, {none}, {}, tExists, {"tables?"}, {}},
+      {"table waits, comments between its words",
+       {{u"-- by hand\nCREATE/**/TABLE -- T\n\"T\"(A varchar)", u""}}, addTableIn(u"", u" t "),
+       false, {none}, {}, tExists, {"tables?"}, {}},
+      {"a statement the host cannot read waits", {{u"CRE/**/ATE TABLE T (A varchar)", u""}},
+       addTableIn(u"", u"t"), false, {none}, {}, "", {"tables?"}, {create}},
+      {"table waits, and its drop", {{createT, u""}, {dropT, u""}}, addTableIn(u"", u" t "),
+       false, {none}, {}, tExists, {"tables?"}, {}},
+      {"table there, its drop waits", {{dropT, u""}}, addTableIn(u"", u" t "), false, {withT},
+       {}, tExists, {"tables?"}, {}},
+      {"table there, a drop the host refuses waits", {{u"DROP TABLE \"T\" RESTRICT", u""}},
+       addTableIn(u"", u" t "), false, {withT}, {}, tExists, {"tables?"}, {}},
+      {"table there, renamed away", {{u"ALTER TABLE T RENAME TO U", u""}},
+       addTableIn(u"", u" t "), false, {withT}, {}, tExists, {"tables?"}, {}},
       {"table there, dropped and made again", {{dropT, u""}, {createT, u""}},
        addTableIn(u"", u" t "), false, {withT}, {}, tExists, {"tables?"}, {}},
+      {"table renamed into the name", {{u"ALTER TABLE U RENAME TO T", u""}},
+       addTableIn(u"", u"t"), false, {none}, {}, "", {"tables?"}, {create}},
       {"table waits in another file", {{createT, u"Notes"}}, addTableIn(u"Sales", u"t"), false,
        {none}, {}, "", {"tables?"}, {create}},
       {"table waits in the file, named", {{createT, u"sales"}}, addTableIn(u" Sales ", u" t "),
@@ -379,26 +400,40 @@ TEST_F(SQLSchemaChangesTest, WhatWaitsInTheQueueCountsForTheAddingChecks) {
        addTableIn(u"", u"t"), false, {none}, {}, "", {"tables?"}, {create}},
       {"table waits, made at once before it", {{createT, u""}}, addTableIn(u"", u"t"), true,
        {none, accepted(), withT}, {}, "", {"tables?", create, "tables?"}, {}},
+      // Letters beyond a-z fold as the host's upper() folds them.
+      {"table waits, its name in other letters", {{u"CREATE TABLE \"\u00c9moji\" (a varchar)", u""}},
+       addTableIn(u"", u"\u00e9MOJI"), false, {none}, {},
+       "A Table named \"\\u00E9MOJI\" already exists.", {"tables?"}, {}},
+      {"table waits, a letter that folds to two", {{u"CREATE TABLE Stra\u00dfe (a varchar)", u""}},
+       addTableIn(u"", u"STRASSE"), false, {none}, {}, "A Table named \"STRASSE\" already exists.",
+       {"tables?"}, {}},
       // A second field of one name.
       {"field waits", {{addZ, u""}}, addFieldIn(u"", u"Contacts", u"z", false), false,
        {contacts, field(false)}, {}, zExists, {"tables?", "field?"}, {}},
       {"field waits, table check skipped", {{addZ, u""}}, addFieldIn(u"", u"Contacts", u"z", true),
        false, {field(false)}, {}, zExists, {"field?"}, {}},
       {"field waits, and its drop", {{addZ, u""}, {dropZ, u""}},
-       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false)}, {}, "",
-       {"tables?", "field?"}, {alter}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false)}, {}, zExists,
+       {"tables?", "field?"}, {}},
       {"field there, its drop waits", {{dropZ, u""}}, addFieldIn(u"", u"Contacts", u"z", false),
-       false, {contacts, field(true)}, {}, "", {"tables?", "field?"}, {alter}},
+       false, {contacts, field(true)}, {}, zExists, {"tables?", "field?"}, {}},
+      {"field there, a drop the host refuses waits",
+       {{u"ALTER TABLE \"Contacts\" DROP \"Z\" CASCADE", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(true)}, {}, zExists,
+       {"tables?", "field?"}, {}},
       {"field there, renamed away", {{u"ALTER TABLE Contacts RENAME COLUMN z TO y", u""}},
-       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(true)}, {}, "",
-       {"tables?", "field?"}, {alter}},
-      {"field there, its table dropped", {{u"DROP TABLE contacts", u""}},
-       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(true)}, {}, "",
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(true)}, {}, zExists,
+       {"tables?", "field?"}, {}},
+      {"field renamed into the name", {{u"ALTER TABLE Contacts RENAME COLUMN y TO z", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false)}, {}, "",
        {"tables?", "field?"}, {alter}},
       {"field in another table", {{u"ALTER TABLE \"Invoices\" ADD \"Z\" varchar", u""}},
-       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false)}, {}, "",
-       {"tables?", "field?"}, {alter}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false), bases}, {}, "",
+       {"tables?", "field?", "bases?"}, {alter}},
       {"field waits in another file", {{addZ, u"Notes"}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false)},
+       {fileName(u"Sales")}, "", {"tables?", "field?"}, {alter}},
+      {"field in another table of another file", {{u"ALTER TABLE Clients ADD Z varchar", u"Notes"}},
        addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false)},
        {fileName(u"Sales")}, "", {"tables?", "field?"}, {alter}},
       {"field of a waiting table", {{createT, u""}}, addFieldIn(u"", u"T", u"a", true), false,
@@ -407,10 +442,79 @@ TEST_F(SQLSchemaChangesTest, WhatWaitsInTheQueueCountsForTheAddingChecks) {
        false, {field(false)}, {}, "", {"field?"}, {"ALTER TABLE \"T\" ADD \"b\" date"}},
       {"field of a table dropped and made again without it",
        {{dropT, u""}, {u"CREATE TABLE T (b int)", u""}},
-       addFieldIn(u"", u"T", u"a", false), false, {withT, field(true)}, {}, "",
+       addFieldIn(u"", u"T", u"a", false), false, {withT, field(true)}, {},
+       "A Field named \"a\" already exists in \"T\".", {"tables?", "field?"}, {}},
+      {"field of a table dropped and made again", {{dropT, u""}, {u"CREATE TABLE T (b int)", u""}},
+       addFieldIn(u"", u"T", u"a", false), false, {withT, field(false)}, {}, "",
        {"tables?", "field?"}, {alterNew}},
       {"field of a table renamed into its name", {{u"ALTER TABLE U RENAME TO T", u""}},
-       addFieldIn(u"", u"T", u"a", true), false, {field(false)}, {}, "", {"field?"}, {alterNew}},
+       addFieldIn(u"", u"T", u"a", true), false, {field(false)}, {}, "", {"field?", "bases?"},
+       {alterNew}},
+      {"field waits, its name in other letters",
+       {{u"ALTER TABLE \"Contacts\" ADD \"\u00e9\" varchar", u""}},
+       addFieldIn(u"", u"Contacts", u"\u00c9", false), false, {contacts, field(false)}, {},
+       "A Field named \"\\u00C9\" already exists in \"Contacts\".", {"tables?", "field?"}, {}},
+      // The table behind the occurrence, dropped or renamed through it or another of its
+      // occurrences, or given the field through another.
+      {"field waits through another occurrence",
+       {{u"ALTER TABLE \"Clients\" ADD \"Z\" varchar", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false), bases}, {},
+       zExists, {"tables?", "field?", "bases?"}, {}},
+      {"field waits through another occurrence, table check skipped",
+       {{u"ALTER TABLE clients ADD z varchar", u""}}, addFieldIn(u"", u"CONTACTS", u"Z", true),
+       false, {field(false), bases}, {}, "A Field named \"Z\" already exists in \"CONTACTS\".",
+       {"field?", "bases?"}, {}},
+      {"field waits in a table of another base table",
+       {{u"ALTER TABLE \"Invoices\" ADD \"Z\" varchar", u""}},
+       addFieldIn(u"", u"Clients", u"z", false), false, {tables({u"Clients"}), field(false), bases},
+       {}, "", {"tables?", "field?", "bases?"}, {"ALTER TABLE \"Clients\" ADD \"z\" date"}},
+      {"table dropped", {{u"DROP TABLE contacts", u""}}, addFieldIn(u"", u"Contacts", u"z", false),
+       false, {contacts, field(false)}, {}, contactsGone, {"tables?", "field?"}, {}},
+      {"table dropped, the field there", {{u"DROP TABLE contacts", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(true)}, {},
+       contactsGone, {"tables?", "field?"}, {}},
+      {"table dropped through another occurrence", {{u"DROP TABLE \"Clients\"", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false), bases}, {},
+       contactsGone, {"tables?", "field?", "bases?"}, {}},
+      {"table dropped through another occurrence, table check skipped",
+       {{u"DROP TABLE \"Clients\"", u""}}, addFieldIn(u"", u"Contacts", u"z", true), false,
+       {field(false), bases}, {}, contactsGone, {"field?", "bases?"}, {}},
+      {"a drop the host refuses waits", {{u"DROP TABLE \"Clients\" RESTRICT", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false)}, {}, "",
+       {"tables?", "field?"}, {alter}},
+      {"another base table dropped", {{u"DROP TABLE \"Invoices\"", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false), bases}, {}, "",
+       {"tables?", "field?", "bases?"}, {alter}},
+      {"table dropped in another file", {{u"DROP TABLE \"Clients\"", u"Notes"}},
+       addFieldIn(u"Sales", u"Contacts", u"z", false), false, {contacts, field(false)}, {}, "",
+       {"tables?", "field?"}, {"ALTER TABLE \"Contacts\" ADD \"z\" date"}},
+      {"table dropped and made again through another occurrence",
+       {{u"DROP TABLE \"Clients\"", u""}, {u"CREATE TABLE Contacts (a varchar)", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false), bases}, {}, "",
+       {"tables?", "field?", "bases?"}, {alter}},
+      {"table dropped, another occurrence's name made again",
+       {{u"DROP TABLE \"Contacts\"", u""}, {u"CREATE TABLE Clients (a varchar)", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false)}, {},
+       contactsGone, {"tables?", "field?"}, {}},
+      // A rename renames the table and its own occurrence; its other occurrences keep theirs.
+      {"table renamed through another occurrence", {{u"ALTER TABLE Clients RENAME TO X", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false), bases}, {},
+       contactsGone, {"tables?", "field?", "bases?"}, {}},
+      {"another occurrence of a renamed table", {{u"ALTER TABLE Contacts RENAME TO X", u""}},
+       addFieldIn(u"", u"Clients", u"z", false), false, {tables({u"Clients"}), field(false), bases},
+       {}, "", {"tables?", "field?", "bases?"}, {"ALTER TABLE \"Clients\" ADD \"z\" date"}},
+      {"renamed, then the field added under the new name",
+       {{u"ALTER TABLE Contacts RENAME TO X", u""}, {u"ALTER TABLE X ADD Z varchar", u""}},
+       addFieldIn(u"", u"Clients", u"z", false), false, {tables({u"Clients"}), field(false), bases},
+       {}, "A Field named \"z\" already exists in \"Clients\".", {"tables?", "field?", "bases?"},
+       {}},
+      {"the base tables cannot be had", {{u"DROP TABLE \"Clients\"", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false, {contacts, field(false), refused()}, {},
+       "", {"tables?", "field?", "bases?"}, {alter}},
+      {"a name holding \"=\"", {{u"DROP TABLE \"a=b\"", u""}},
+       addFieldIn(u"", u"Contacts", u"z", false), false,
+       {contacts, field(false), tables({u"a=b=Contacts", u"Contacts=Contacts"})}, {},
+       contactsGone, {"tables?", "field?", "bases?"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/dates/RyxDateTime.h"
 #include "core/text/StringList.h"
@@ -56,6 +57,15 @@ enum RyxFileRefSystemFolder : int {
   RyxFileRefSystemFolderDocuments = 9,
   RyxFileRefSystemFolderChewableItems = 10,  // deleted by the system at the next start-up
 };
+
+// Who may use an item that createFile or createDir makes. An item already there keeps the
+// permissions it has.
+enum class RyxFileAccess {
+  Default,    // as the platform makes items: a file 0666, a folder 0777, less the umask
+  OwnerOnly,  // its owner alone: a file 0600, a folder 0700
+};
+// The permission bits asked for a new file or folder of that access.
+std::uint16_t ryxFileMode(RyxFileAccess access, bool folder);
 
 class RyxFileRef {
  public:
@@ -132,9 +142,10 @@ class RyxFileRef {
   bool fileExists(const ucstring* child = nullptr);
   bool dirExists(const ucstring* child = nullptr);
   // Creates an empty file; with `existingIsSuccess` a file already there counts as made.
-  bool createFile(const ucstring* child, bool existingIsSuccess);
-  // Creates a folder; without a child also its missing parents.
-  bool createDir(const ucstring* child = nullptr);
+  bool createFile(const ucstring* child, bool existingIsSuccess,
+                  RyxFileAccess access = RyxFileAccess::Default);
+  // Creates a folder; without a child also its missing parents, each with the same access.
+  bool createDir(const ucstring* child = nullptr, RyxFileAccess access = RyxFileAccess::Default);
   // Deletes a file, never a folder.
   bool removeFile(const ucstring* child = nullptr);
   // The content modification date; 1970-01-01 00:00:00.000 when it cannot be read.

@@ -168,9 +168,14 @@ ucstring outcomeText(const RyxFileRef& ref, bool result) {
 
 }  // namespace
 
+std::uint16_t ryxFileMode(RyxFileAccess access, bool folder) {
+  if (access == RyxFileAccess::OwnerOnly) return folder ? 0700 : 0600;
+  return folder ? 0777 : 0666;
+}
+
 // Makes the item `name` inside the folder at `parentPath`, as a file or a folder.
 static bool createItem(RyxFileRef* ref, const ucstring& parentPath, const ucstring& name,
-                       bool folder) {
+                       bool folder, RyxFileAccess access) {
   FSRef parent;
   bool parentIsFolder = false;
   if (!makeRef(parentPath, &parent, &parentIsFolder) || !parentIsFolder) {
@@ -178,8 +183,13 @@ static bool createItem(RyxFileRef* ref, const ucstring& parentPath, const ucstri
     return false;
   }
   const std::string nativeName = ucstringToUTF8String(name);
-  const OSErr result = folder ? FSCreateDirectoryUnicode(&parent, nativeName)
-                              : FSCreateFileUnicode(&parent, nativeName);
+  // The permissions go with the creation, so that the item is never more open than asked.
+  FSCatalogInfo info;
+  info.permissions.mode = ryxFileMode(access, folder);
+  const FSCatalogInfoBitmap which =
+      access == RyxFileAccess::Default ? kFSCatInfoNone : kFSCatInfoPermissions;
+  const OSErr result = folder ? FSCreateDirectoryUnicode(&parent, nativeName, which, &info)
+                              : FSCreateFileUnicode(&parent, nativeName, which, &info);
   if (result != noErr) {
     ref->mutableErrorString() =
         withMacError(StrCat(folder ? kCreateFolderFailed : kCreateFileFailed) + name, result);
@@ -306,7 +316,7 @@ bool RyxFileRef::dirExists(const ucstring* child) {
   return result;
 }
 
-bool RyxFileRef::createFile(const ucstring* child, bool existingIsSuccess) {
+bool RyxFileRef::createFile(const ucstring* child, bool existingIsSuccess, RyxFileAccess access) {
   const std::unique_ptr<FunctionDebug> debug = debugScope(__FILE__, __LINE__, "RyxFileRef::createFile");
   const bool result = [&]() -> bool {
     mutableErrorString().clear();
@@ -325,7 +335,8 @@ bool RyxFileRef::createFile(const ucstring* child, bool existingIsSuccess) {
         if (debug) debug->output(__LINE__, checkingText(*this, name));
         const Child found = probeChild(*this, name);
         if (found.result != noErr)
-          return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, true), name, false);
+          return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, true), name, false,
+                            access);
         if (found.folder) {
           error = StrCat(kFolderNameTaken) + name;
           return false;
@@ -348,7 +359,7 @@ bool RyxFileRef::createFile(const ucstring* child, bool existingIsSuccess) {
           return false;
         }
         return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, false),
-                          getLastItem(RyxFileRefPathStylePOSIX), false);
+                          getLastItem(RyxFileRefPathStylePOSIX), false, access);
     }
     return false;
   }();
@@ -356,7 +367,7 @@ bool RyxFileRef::createFile(const ucstring* child, bool existingIsSuccess) {
   return result;
 }
 
-bool RyxFileRef::createDir(const ucstring* child) {
+bool RyxFileRef::createDir(const ucstring* child, RyxFileAccess access) {
   const std::unique_ptr<FunctionDebug> debug = debugScope(__FILE__, __LINE__, "RyxFileRef::createDir");
   const bool result = [&]() -> bool {
     mutableErrorString().clear();
@@ -379,9 +390,9 @@ bool RyxFileRef::createDir(const ucstring* child) {
         parent.mutablePathList() = items;
         parent.setDefined(true);
         parent.removeLastItem();
-        if (!parent.createDir(nullptr) || !createDir(nullptr)) return false;
+        if (!parent.createDir(nullptr, access) || !createDir(nullptr, access)) return false;
         // With a child the request is for the child, so it is made once its folder stands.
-        return hasChild ? createDir(child) : true;
+        return hasChild ? createDir(child, access) : true;
       }
       case ItemState::Folder: {
         if (!hasChild) {
@@ -391,7 +402,8 @@ bool RyxFileRef::createDir(const ucstring* child) {
         if (debug) debug->output(__LINE__, checkingText(*this, name));
         const Child found = probeChild(*this, name);
         if (found.result != noErr)
-          return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, true), name, true);
+          return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, true), name, true,
+                            access);
         mutableErrorString() = StrCat(found.folder ? kFolderExists : kFileNameTaken) + name;
         return false;
       }
@@ -405,7 +417,7 @@ bool RyxFileRef::createDir(const ucstring* child) {
           return false;
         }
         return createItem(this, pathAsString(RyxFileRefPathStylePOSIX, false),
-                          getLastItem(RyxFileRefPathStylePOSIX), true);
+                          getLastItem(RyxFileRefPathStylePOSIX), true, access);
     }
     return false;
   }();

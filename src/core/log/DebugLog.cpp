@@ -195,8 +195,9 @@ bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
   RyxFileRef preferences;
   if (preferences.setToSystemFolder(RyxFileRefSystemFolderPreferences)) {
     bool entered = true;
+    // The preferences' own folders, made as the preferences make them: their owner's alone.
     for (const ucstring& level : {u"Ryx"_uc, u"Ryx Tavrel"_uc, u"2.1"_uc}) {
-      preferences.createDir(&level);
+      preferences.createDir(&level, RyxFileAccess::OwnerOnly);
       if (!preferences.selectDirName(level)) {
         entered = false;
         break;

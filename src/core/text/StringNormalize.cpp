@@ -1,5 +1,7 @@
-// Unicode normalization form C on ICU, which works in UTF-16 like ucstring.
+// Unicode normalization form C and full upper-casing on ICU, which works in UTF-16 like
+// ucstring.
 #include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 
 #include <cstdint>
 #include <cstring>
@@ -34,4 +36,30 @@ ucstring stringNormalizeUnicode(const ucstring& text) {
 
 bool stringNormalizeUnicodeUpperCaseCompare(const ucstring& a, const ucstring& b) {
   return stringUpperCase(stringNormalizeUnicode(a)) == stringUpperCase(stringNormalizeUnicode(b));
+}
+
+ucstring stringUpperCaseUnicode(const ucstring& text) {
+  bool ascii = true;
+  for (const unichar unit : text) ascii = ascii && unit < 0x80;
+  if (ascii) return stringUpperCase(text);
+  if (text.size() > static_cast<std::size_t>(INT32_MAX / 4)) return stringUpperCase(text);
+  std::u16string source(text.size(), u'\0');
+  std::memcpy(source.data(), text.data(), text.size() * sizeof(unichar));
+  const auto length = static_cast<int32_t>(source.size());
+  // Full mappings can grow a text (one unit may become three), so a second pass takes the
+  // length the first one asked for.
+  std::u16string result(source.size() + 16, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t written = u_strToUpper(result.data(), static_cast<int32_t>(result.size()),
+                                 source.data(), length, "", &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    status = U_ZERO_ERROR;
+    result.assign(static_cast<std::size_t>(written), u'\0');
+    written = u_strToUpper(result.data(), static_cast<int32_t>(result.size()), source.data(),
+                           length, "", &status);
+  }
+  if (U_FAILURE(status) || written < 0) return stringUpperCase(text);
+  ucstring upper(static_cast<std::size_t>(written), 0);
+  std::memcpy(upper.data(), result.data(), upper.size() * sizeof(unichar));
+  return upper;
 }

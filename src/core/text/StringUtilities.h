@@ -150,6 +150,10 @@ ucstring stringRemoveAccents(const ucstring& text);
 ucstring stringNormalizeUnicode(const ucstring& text);
 // True when both texts are equal after normalization form C and ASCII upper-casing.
 bool stringNormalizeUnicodeUpperCaseCompare(const ucstring& a, const ucstring& b);
+// Every letter upper-cased by Unicode's full mappings in the root locale (\u00E9 becomes
+// \u00C9, \u00DF becomes SS, so the text may grow), without normalization; a-z as
+// stringUpperCase changes them. An unpaired surrogate passes through.
+ucstring stringUpperCaseUnicode(const ucstring& text);
 
 // Recognizes the encoding of a file from its first `count` bytes: a byte-order mark (FF FE,
 // FE FF, EF BB BF) or, without one, UTF-16 from the zero bytes of the first four. The outputs
