@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -535,10 +536,19 @@ int main(int argc, char** argv) {
       const auto evaluate = [&](const std::string& calculation) {
         if (!prompt) std::cout << "\n> " << calculation << "\n";
         ryxhost::HostValue value;
-        const hostdb::Status result =
+        hostdb::Status result =
             engine->evaluate(*environment, ryxhost::utf16FromUTF8(calculation), &value);
+        std::string shown;
         if (result.ok()) {
-          std::cout << displayText(value) << "\n";
+          // A result with no room to be shown fails as one with no room to be made.
+          try {
+            shown = displayText(value);
+          } catch (const std::bad_alloc&) {
+            result = hostdb::outOfMemory();
+          }
+        }
+        if (result.ok()) {
+          std::cout << shown << "\n";
         } else {
           std::cout << "Error " << result.code << ": " << result.message << "\n";
           status = kStatusCalculationFailed;

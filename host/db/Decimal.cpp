@@ -283,6 +283,26 @@ std::optional<std::string> combineCanonicalNumbers(char operation, std::string_v
   }
 }
 
+std::optional<std::string> remainderCanonicalNumbers(std::string_view a, std::string_view b, int places) {
+  using boost::multiprecision::cpp_int;
+  int fractionA = 0;
+  int fractionB = 0;
+  cpp_int x = wholeOf(a, fractionA);
+  cpp_int y = wholeOf(b, fractionB);
+  if (y == 0) return std::nullopt;
+  if (!a.empty() && a[0] == '-') x = cpp_int(-x);
+  if (!b.empty() && b[0] == '-') y = cpp_int(-y);
+  // Both in units of 10^-scale, where the remainder is a whole number too.
+  const int scale = std::max(fractionA, fractionB);
+  const cpp_int ten(10);
+  x *= boost::multiprecision::pow(ten, static_cast<unsigned>(scale - fractionA));
+  y *= boost::multiprecision::pow(ten, static_cast<unsigned>(scale - fractionB));
+  cpp_int remainder = x % y;  // of x's sign
+  if (remainder != 0 && (remainder < 0) != (y < 0)) remainder += y;
+  if (scale <= places) return canonicalOfScaled(remainder, scale);
+  return canonicalOfScaled(roundedQuotient(remainder, boost::multiprecision::pow(ten, static_cast<unsigned>(scale - places))), places);
+}
+
 int compareCanonicalNumbers(std::string_view a, std::string_view b) {
   bool negativeA = !a.empty() && a[0] == '-';
   bool negativeB = !b.empty() && b[0] == '-';

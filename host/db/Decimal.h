@@ -59,5 +59,9 @@ int compareCanonicalNumbers(std::string_view a, std::string_view b);
 // numbers: exact, and much quicker than the decimals' own operations on 400 digits.
 std::optional<std::string> combineCanonicalNumbers(char operation, std::string_view a, std::string_view b,
                                                    int places = kDecimalPlaces);
+// The canonical text of the remainder of a divided by b, a - b * floor ( a / b ), from the
+// canonical texts of both: 0 or of b's sign, computed in whole numbers and so exact (no quotient
+// such as 2.1 / 0.7 comes out a hair below 3), then rounded as above; nothing when b is 0.
+std::optional<std::string> remainderCanonicalNumbers(std::string_view a, std::string_view b, int places = kDecimalPlaces);
 
 }  // namespace hostdb::detail

@@ -2,9 +2,9 @@
 //
 // Choices the host's documents leave open, made here:
 // - Numbers are exact decimals; a result of arithmetic keeps at most 16 digits after the point
-//   (the host's default precision), rounded half away from zero. Division by zero, a date out
-//   of the years 1 to 4000 and a text that is no date, time or timestamp answer "?", the host's
-//   sign of a value it cannot compute.
+//   (the host's default precision), rounded half away from zero. Division by zero, a date,
+//   time or timestamp out of the host's range (db/DateCounts.h) and a text that is no date, time
+//   or timestamp answer "?", the host's sign of a value it cannot compute.
 // - Dates count days from 1/1/0001 (day 1), times and timestamps count seconds (a timestamp
 //   from 1/1/0001 0:00:00): date ± number is a date, date − date a number of days, time ± number
 //   a time, timestamp ± number a timestamp; every other arithmetic answers a number.
@@ -27,7 +27,11 @@
 //   (Unicode's simple case folding); Substitute and Exact do not. Trim removes spaces only.
 //   Each value LeftValues, RightValues, MiddleValues and FilterValues return ends with a return.
 // - Abs, Int, Round and Mod answer empty for a parameter with no number; Mod by 0 answers "?".
-//   Min and Max leave empty values out and compare the rest as the comparison operators do.
+//   Mod's remainder is that of the exact numbers, with the divisor's sign. Min and Max leave
+//   empty values out and compare the rest as the comparison operators do.
+// - GetAsNumber keeps a text's digits and its first period, and is negative when the first
+//   digits follow a minus sign or stand inside parentheses, with no period before the sign or
+//   the parenthesis; a parenthesis that is never closed after them does not count.
 // - Year, Month, Day, DayOfWeek, Hour, Minute and Seconds answer empty for an empty parameter
 //   and "?" for a text that is no date or time. Char leaves out a group of five digits that is 0
 //   or no character; Code answers "?" past 80 characters (400 digits).
@@ -35,8 +39,12 @@
 //   "?" as 1, so GetAsBoolean ( 1/0 ) is 1; the text "?" written as such is taken alike.
 // - A text that would grow past the most a text holds (db/Text.h) ends the calculation with the
 //   host's error 7, "Running out of memory", before its memory is taken: "&", Substitute and List
-//   count the length they would give first; a registered function's answer and the functions
+//   count the length they would give first, Upper and Lower count as they change a stretch at a
+//   time, ExecuteSQL's text as its rows come; a registered function's answer and the functions
 //   that grow their parameters by at most a few times are checked on their answer.
+// - A calculation that runs out of memory, in its ExecuteSQL as well, ends with error 7, having
+//   freed what it made, and the next one runs. An exception that a registered function lets out
+//   is the plug-in's own and goes on to the caller untouched.
 // - A "(" that is never closed is the host's error 1207, "Unbalanced parenthesis", as the
 //   EvaluationError page shows for abs(-1; any other calculation that ends too early is 1203,
 //   "Unexpected end of calculation".
@@ -46,10 +54,13 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "db/DateCounts.h"
 #include "db/Decimal.h"
 #include "db/SqlTokens.h"
 #include "db/Text.h"
@@ -67,10 +78,6 @@ constexpr int kMaxDepth = 200;
 constexpr int kMaxEvaluateNesting = 32;
 
 Status calcError(int code, std::string message) { return Status::failure(code, std::move(message)); }
-
-Status textTooLong(size_t most) {
-  return calcError(errors::kRunningOutOfMemory, "The text would be longer than " + std::to_string(most) + " characters, the most a text holds.");
-}
 
 // --- Lexer -----------------------------------------------------------------------------------
 
@@ -611,59 +618,6 @@ class Parser {
 
 // --- Values ----------------------------------------------------------------------------------
 
-// Days from 1/1/0001 (day 1) of a proleptic Gregorian date.
-std::int64_t dayNumber(const Date& d) {
-  std::int64_t y = d.year - (d.month <= 2 ? 1 : 0);
-  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  std::int64_t yoe = y - era * 400;
-  std::int64_t mp = (d.month + 9) % 12;
-  std::int64_t doy = (153 * mp + 2) / 5 + d.day - 1;
-  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 305;  // 1/1/0001 is day 1
-}
-
-std::optional<Date> dateOfDayNumber(std::int64_t n) {
-  std::int64_t z = n + 305;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-  if (y < 1 || y > 4000) return std::nullopt;
-  return Date{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
-}
-
-Decimal secondsOf(const Time& t) {
-  return Decimal(static_cast<long long>(t.hour) * 3600 + t.minute * 60 + t.second) + Decimal(t.microsecond) / 1000000;
-}
-
-std::optional<Time> timeOfSeconds(const Decimal& seconds) {
-  if (seconds < 0 || seconds > Decimal(3600LL * 999999)) return std::nullopt;
-  Decimal whole = boost::multiprecision::floor(seconds);
-  long long s = whole.convert_to<long long>();
-  auto micro = roundDecimal((seconds - whole) * 1000000, 0).convert_to<long long>();
-  if (micro >= 1000000) {
-    ++s;
-    micro -= 1000000;
-  }
-  return Time{static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60), static_cast<int>(micro)};
-}
-
-std::optional<Timestamp> timestampOfSeconds(const Decimal& seconds) {
-  if (seconds < 0) return std::nullopt;
-  Decimal days = boost::multiprecision::floor(seconds / 86400);
-  auto date = dateOfDayNumber(days.convert_to<long long>() + 1);
-  auto time = timeOfSeconds(seconds - days * 86400);
-  if (!date || !time) return std::nullopt;
-  return Timestamp{*date, *time};
-}
-
-Decimal timestampSeconds(const Timestamp& ts) { return Decimal((dayNumber(ts.date) - 1) * 86400) + secondsOf(ts.time); }
-
 Value questionMark() { return Value::text("?"); }
 
 bool isQuestionMark(const Value& v) { return v.kind() == ValueKind::text && v.textPart() == "?"; }
@@ -676,11 +630,21 @@ Value numberValue(const Decimal& d) {
   return v ? *v : questionMark();
 }
 
-// GetAsNumber of a text: its digits, the first decimal point and a minus sign before the first
-// digit; nothing when the text has no digit.
-std::optional<Decimal> numberInText(std::string_view text) {
-  std::string digits;
-  bool negative = false;
+// GetAsNumber of a text: its digits and its first decimal point ("-0012.50"), which may be past
+// the host's numbers; nothing when the text has no digit. The number is negative when its first
+// digits follow a minus sign or stand inside parentheses, unless a period comes before the sign
+// or the parenthesis.
+std::optional<std::string> numberInText(std::string_view text) {
+  const size_t firstDigit = text.find_first_of("0123456789");
+  if (firstDigit == std::string_view::npos) return std::nullopt;
+  bool minus = false;
+  bool parenthesis = false;
+  for (char c : text.substr(0, std::min(text.find('.'), firstDigit))) {
+    if (c == '-') minus = true;
+    if (c == '(') parenthesis = true;
+  }
+  bool negative = minus || (parenthesis && text.find(')', firstDigit) != std::string_view::npos);
+  std::string digits = negative ? "-" : "";
   bool point = false;
   for (char c : text) {
     if (c >= '0' && c <= '9') {
@@ -688,14 +652,9 @@ std::optional<Decimal> numberInText(std::string_view text) {
     } else if (c == '.' && !point) {
       point = true;
       digits += c;
-    } else if (c == '-' && digits.find_first_of("0123456789") == std::string::npos) {
-      negative = true;
     }
   }
-  if (digits.find_first_of("0123456789") == std::string::npos) return std::nullopt;
-  auto d = parseDecimal(digits);
-  if (!d) return std::nullopt;
-  return negative ? -*d : *d;
+  return digits;
 }
 
 std::optional<Decimal> numberOf(const Value& v) {
@@ -706,12 +665,34 @@ std::optional<Decimal> numberOf(const Value& v) {
       return decimalFromDouble(v.asDouble());
     }
     case ValueKind::text:
-    case ValueKind::binary: return numberInText(v.textPart());
+    case ValueKind::binary: {
+      std::optional<std::string> digits = numberInText(v.textPart());
+      return digits ? parseDecimal(*digits) : std::nullopt;
+    }
     case ValueKind::date: return Decimal(dayNumber(v.asDate()));
     case ValueKind::time: return secondsOf(v.asTime());
     case ValueKind::timestamp: return timestampSeconds(v.asTimestamp());
   }
   return std::nullopt;
+}
+
+// The exact number of a value as its canonical text (db/Decimal.h); nothing for a value without
+// a number or with one past the host's numbers.
+std::optional<std::string> canonicalNumberOf(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::number:
+      if (isCanonicalNumber(v.textPart())) return v.textPart();
+      break;
+    case ValueKind::text:
+    case ValueKind::binary: {
+      std::optional<std::string> digits = numberInText(v.textPart());
+      return digits ? canonicalNumber(*digits) : std::nullopt;
+    }
+    default: break;
+  }
+  // Whole days, or seconds with at most six places: written out exactly.
+  std::optional<Decimal> n = numberOf(v);
+  return n ? canonicalNumber(formatDecimal(*n)) : std::nullopt;
 }
 
 Decimal numberOrZero(const Value& v) { return numberOf(v).value_or(Decimal(0)); }
@@ -839,7 +820,7 @@ Value arithmetic(Op op, const Value& a, const Value& b) {
       if (isDateLike(other)) return numberValue(r);
       switch (typed->kind()) {
         case ValueKind::date: {
-          auto d = dateOfDayNumber(boost::multiprecision::floor(r).convert_to<long long>());
+          auto d = dateOfDayNumber(r);
           return d ? Value::date(*d) : questionMark();
         }
         case ValueKind::time: {
@@ -913,6 +894,12 @@ Timestamp localNow() {
 namespace {
 
 Status evaluateNested(std::string_view calculation, const EvalEnvironment& env, int nesting, Value& result);
+
+// An exception that a registered function let out, carried past the evaluator's own handling of
+// running out of memory to whoever called for the calculation: a plug-in's failure is its own.
+struct ExternalFailure {
+  std::exception_ptr exception;
+};
 
 // --- Evaluation ------------------------------------------------------------------------------
 
@@ -997,7 +984,12 @@ class Evaluation {
           return withinTextLimit(out);
         }
         out = Value();
-        int code = env_.functions->call(node.name, args, out);
+        int code = errors::kNone;
+        try {
+          code = env_.functions->call(node.name, args, out);
+        } catch (...) {
+          throw ExternalFailure{std::current_exception()};
+        }
         if (code != errors::kNone) return calcError(code, "The function \"" + node.name + "\" failed.");
         return withinTextLimit(out);
       }
@@ -1120,7 +1112,8 @@ class Evaluation {
     return equalWords(name, model().fileName);
   }
 
-  // A built-in function's value; `status` fails only when the value would not fit in a text.
+  // A built-in function's value; `status` fails only when the value would not fit in a text or
+  // its ExecuteSQL ran out of memory.
   Value builtin(Builtin b, const std::vector<Value>& args, Status& status) {
     switch (b) {
       case Builtin::valueCount: return Value::number(static_cast<std::int64_t>(splitValues(args[0].asText()).size()));
@@ -1136,7 +1129,7 @@ class Evaluation {
         long long y = year.convert_to<long long>() + (m0 >= 0 ? m0 / 12 : (m0 - 11) / 12);
         long long m = ((m0 % 12) + 12) % 12 + 1;
         if (y < 1 || y > 4000) return questionMark();
-        auto d = dateOfDayNumber(dayNumber({static_cast<int>(y), static_cast<int>(m), 1}) + day.convert_to<long long>() - 1);
+        auto d = dateOfDayNumber(Decimal(dayNumber({static_cast<int>(y), static_cast<int>(m), 1})) + day - 1);
         return d ? Value::date(*d) : questionMark();
       }
       case Builtin::time: {
@@ -1174,7 +1167,7 @@ class Evaluation {
       case Builtin::length:
         if (args[0].kind() == ValueKind::binary) return Value::number(static_cast<std::int64_t>(args[0].bytes().size()));
         return Value::number(static_cast<std::int64_t>(characterCount(calcText(args[0]))));
-      case Builtin::executeSQL: return executeSQL(args);
+      case Builtin::executeSQL: return executeSQL(args, status);
       // The open files' names without their extensions, one a line.
       case Builtin::databaseNames:
         return Value::text(joinLines(env_.openFileNames ? env_.openFileNames() : std::vector{model().fileName}));
@@ -1268,7 +1261,14 @@ class Evaluation {
         return Value::text(std::move(text));
       }
       case Builtin::upper:
-      case Builtin::lower: return Value::text(changeCase(calcText(args[0]), b == Builtin::upper));
+      case Builtin::lower: {
+        std::string changed;
+        if (!changeCase(calcText(args[0]), b == Builtin::upper, env_.maxTextCharacters, changed)) {
+          status = textTooLong(env_.maxTextCharacters);
+          return Value();
+        }
+        return Value::text(std::move(changed));
+      }
       case Builtin::trim: {
         std::string text = calcText(args[0]);
         size_t first = text.find_first_not_of(' ');
@@ -1392,11 +1392,14 @@ class Evaluation {
         return numberValue(roundDecimal(*n, p));
       }
       case Builtin::mod: {
-        auto n = numberOf(args[0]);
-        if (!n) return Value();
-        Decimal divisor = numberOrZero(args[1]);
-        if (divisor == 0) return questionMark();
-        return numberValue(*n - divisor * boost::multiprecision::floor(*n / divisor));
+        if (!numberOf(args[0])) return Value();
+        // On the exact numbers: a quotient such as 2.1 / 0.7 computed in decimals may fall a hair
+        // short of 3, and its floor would leave the whole divisor as the remainder.
+        std::optional<std::string> number = canonicalNumberOf(args[0]);
+        std::optional<std::string> remainder =
+            number ? remainderCanonicalNumbers(*number, canonicalNumberOf(args[1]).value_or("0")) : std::nullopt;
+        std::optional<Value> v = remainder ? Value::numberFromText(*remainder) : std::nullopt;
+        return v ? *v : questionMark();
       }
       case Builtin::min:
       case Builtin::max: {
@@ -1415,8 +1418,7 @@ class Evaluation {
         Value d = asDate(args[0]);
         if (d.kind() != ValueKind::date) return d;
         Date date = d.asDate();
-        int part = b == Builtin::year ? date.year : b == Builtin::month ? date.month : b == Builtin::day ? date.day
-                                                                                                          : static_cast<int>(dayNumber(date) % 7) + 1;
+        int part = b == Builtin::year ? date.year : b == Builtin::month ? date.month : b == Builtin::day ? date.day : dayOfWeek(date);
         return Value::number(std::int64_t{part});
       }
       case Builtin::hour:
@@ -1443,7 +1445,7 @@ class Evaluation {
       case ValueKind::date: return v;
       case ValueKind::timestamp: return Value::date(v.asDate());
       case ValueKind::number: {
-        auto d = dateOfDayNumber(boost::multiprecision::floor(numberOrZero(v)).convert_to<long long>());
+        auto d = dateOfDayNumber(numberOrZero(v));
         return d ? Value::date(*d) : questionMark();
       }
       default: break;
@@ -1487,9 +1489,10 @@ class Evaluation {
   }
 
   // ExecuteSQL ( sql ; fieldSeparator ; rowSeparator { ; arguments... } ): an empty separator
-  // is the host's default ("," between fields, a return between rows); a failure answers "?".
-  // As on the host it runs queries only: any other statement answers "?" and changes nothing.
-  Value executeSQL(const std::vector<Value>& args) const {
+  // is the host's default ("," between fields, a return between rows); a failure answers "?",
+  // except running out of memory, which ends the calculation as error 7 (`status`). As on the
+  // host it runs queries only: any other statement answers "?" and changes nothing.
+  Value executeSQL(const std::vector<Value>& args, Status& status) const {
     if (!env_.executeSQL || !isQuery(args[0].asText())) return questionMark();
     std::string columnSeparator = args[1].asText();
     std::string rowSeparator = args[2].asText();
@@ -1497,7 +1500,12 @@ class Evaluation {
     if (rowSeparator.empty()) rowSeparator = "\r";
     std::vector<Value> arguments(args.begin() + 3, args.end());
     std::string text;
-    if (!env_.executeSQL(args[0].asText(), arguments, columnSeparator, rowSeparator, &text).ok()) return questionMark();
+    Status answered = env_.executeSQL(args[0].asText(), arguments, columnSeparator, rowSeparator, &text);
+    if (answered.code == errors::kRunningOutOfMemory) {
+      status = std::move(answered);
+      return Value();
+    }
+    if (!answered.ok()) return questionMark();
     return Value::text(std::move(text));
   }
 
@@ -1562,7 +1570,16 @@ Status evaluateNested(std::string_view calculation, const EvalEnvironment& env, 
 }  // namespace
 
 Status evaluateCalculation(std::string_view calculation, const EvalEnvironment& env, Value& result) {
-  return evaluateNested(calculation, env, 0, result);
+  try {
+    return evaluateNested(calculation, env, 0, result);
+  } catch (const std::bad_alloc&) {
+    // What the calculation had made is freed by now, and its SQL statements reset.
+    result = Value();
+    return outOfMemory();
+  } catch (const ExternalFailure& failure) {
+    result = Value();
+    std::rethrow_exception(failure.exception);
+  }
 }
 
 }  // namespace hostdb::detail

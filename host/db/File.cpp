@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -208,6 +209,7 @@ Status sqliteFailure(std::string message) {
     return Status::failure(errors::kFieldNotModifiable, sentence(message));
   }
   if (startsWith(m, "attempt to write a readonly database")) return Status::failure(errors::kFileReadOnly, sentence(message));
+  if (m == "out of memory") return outOfMemory();
   return Status::failure(errors::kSqlError, sentence(message));
 }
 
@@ -1092,7 +1094,14 @@ struct File::Impl {
       }
     } reset{stmt};
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(stmt, kinds);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      // A reader that answers a Status stops the statement with its failure.
+      if constexpr (std::is_same_v<decltype(onRow(stmt, kinds)), Status>) {
+        if (Status s = onRow(stmt, kinds); !s.ok()) return s;
+      } else {
+        onRow(stmt, kinds);
+      }
+    }
     return rc == SQLITE_DONE ? Status::success() : sqliteFailure(sqlite3_errmsg(db));
   }
 };
@@ -1349,10 +1358,12 @@ Status File::executeSQL(std::string_view sql, const std::vector<Value>& paramete
 }
 
 Status File::executeSQLText(std::string_view sql, const std::vector<Value>& parameters, std::string_view columnSeparator,
-                            std::string_view rowSeparator, std::string* text) {
+                            std::string_view rowSeparator, std::string* text, size_t maxTextCharacters) {
   if (!text) return Status::failure(errors::kSqlError, "No place for the result was given.");
   text->clear();
   bool first = true;
+  size_t counted = 0;  // the bytes whose characters `characters` counts
+  size_t characters = 0;
   Status s = impl_->execute(sql, parameters, [&](sqlite3_stmt* stmt, const std::vector<ColumnKind>& kinds) {
     if (!first) text->append(rowSeparator);
     first = false;
@@ -1360,6 +1371,13 @@ Status File::executeSQLText(std::string_view sql, const std::vector<Value>& para
       if (c > 0) text->append(columnSeparator);
       appendCellText(stmt, static_cast<int>(c), kinds[c], *text);
     }
+    // Characters are counted only once the bytes alone no longer tell, and each byte once.
+    if (text->size() > maxTextCharacters) {
+      characters += characterCount(std::string_view(*text).substr(counted));
+      counted = text->size();
+      if (characters > maxTextCharacters) return textTooLong(maxTextCharacters);
+    }
+    return Status::success();
   });
   if (!s.ok()) text->clear();
   return s;
@@ -1378,9 +1396,10 @@ Status File::evaluate(std::string_view calculation, Value* result, const EvalOpt
   }
   EvalEnvironment env{*model, window, options.functions, {}, {}, {}, options.openFileNames};
   env.maxTextCharacters = options.maxTextCharacters;
-  env.executeSQL = [this](std::string_view sql, const std::vector<Value>& arguments, std::string_view columnSeparator,
-                          std::string_view rowSeparator, std::string* text) {
-    return executeSQLText(sql, arguments, columnSeparator, rowSeparator, text);
+  env.executeSQL = [this, most = options.maxTextCharacters](std::string_view sql, const std::vector<Value>& arguments,
+                                                            std::string_view columnSeparator, std::string_view rowSeparator,
+                                                            std::string* text) {
+    return executeSQLText(sql, arguments, columnSeparator, rowSeparator, text, most);
   };
   // The window's record of its own base table; a global field has one value in every record.
   const Model& snapshot = *model;

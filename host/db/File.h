@@ -12,6 +12,7 @@
 // run SQL on the same file from inside its callback.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -107,9 +108,10 @@ class File {
   // The same, handing each row's cells to `cells` as they are read instead of collecting them.
   // Rows handed on before a failure belong to no result.
   Status executeSQL(std::string_view sql, const std::vector<Value>& parameters, CellSink& cells);
-  // Runs one statement; a query's rows come back as one text.
+  // Runs one statement; a query's rows come back as one text. A text that grows past
+  // `maxTextCharacters` characters stops the statement there, with error 7.
   Status executeSQLText(std::string_view sql, const std::vector<Value>& parameters, std::string_view columnSeparator,
-                        std::string_view rowSeparator, std::string* text);
+                        std::string_view rowSeparator, std::string* text, size_t maxTextCharacters = SIZE_MAX);
 
   // A calculation; field references read the window's current record, and its ExecuteSQL runs
   // on this file.

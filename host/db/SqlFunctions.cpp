@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <new>
 #include <vector>
 
+#include "db/DateCounts.h"
 #include "db/Decimal.h"
 #include "db/Text.h"
 
@@ -51,6 +54,7 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 void resultText(sqlite3_context* ctx, const std::string& text) {
+  if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return sqlite3_result_error_toobig(ctx);
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
@@ -102,45 +106,6 @@ void resultDecimal(sqlite3_context* ctx, const Decimal& d) {
   resultNumberText(ctx, formatDecimal(d));
 }
 
-// Days from 1/1/0001 (day 1) of a proleptic Gregorian date, and back.
-std::int64_t dayNumber(const Date& d) {
-  std::int64_t y = d.year - (d.month <= 2 ? 1 : 0);
-  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  std::int64_t yoe = y - era * 400;
-  std::int64_t mp = (d.month + 9) % 12;
-  std::int64_t doy = (153 * mp + 2) / 5 + d.day - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 305;
-}
-
-std::optional<Date> dateOfDayNumber(std::int64_t n) {
-  std::int64_t z = n + 305;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-  if (y < 1 || y > 4000) return std::nullopt;
-  return Date{static_cast<int>(y), static_cast<int>(m), static_cast<int>(doy - (153 * mp + 2) / 5 + 1)};
-}
-
-Decimal secondsOf(const Time& t) {
-  return Decimal(static_cast<long long>(t.hour) * 3600 + t.minute * 60 + t.second) + Decimal(t.microsecond) / 1000000;
-}
-
-Time timeOfSeconds(Decimal seconds) {
-  Decimal whole = boost::multiprecision::floor(seconds);
-  long long s = whole.convert_to<long long>();
-  long long micro = roundDecimal((seconds - whole) * 1000000, 0).convert_to<long long>();
-  if (micro >= 1000000) {
-    ++s;
-    micro -= 1000000;
-  }
-  return {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60), static_cast<int>(micro)};
-}
-
 // A date, time or timestamp as its count of days or seconds, by the subtype it travels with.
 std::optional<Decimal> typedCount(sqlite3_value* v, unsigned int subtype) {
   std::string_view text = valueText(v);
@@ -149,7 +114,7 @@ std::optional<Decimal> typedCount(sqlite3_value* v, unsigned int subtype) {
   } else if (subtype == kTimeSubtype) {
     if (auto t = parseTime(text)) return secondsOf(*t);
   } else if (auto ts = parseTimestamp(text)) {
-    return Decimal((dayNumber(ts->date) - 1) * 86400) + secondsOf(ts->time);
+    return timestampSeconds(*ts);
   }
   return std::nullopt;
 }
@@ -160,21 +125,18 @@ unsigned int typedSubtype(sqlite3_value* v) {
   return s == kDateSubtype || s == kTimeSubtype || s == kTimestampSubtype ? s : 0;
 }
 
+// A date, time or timestamp from its count; NULL for a count past the host's dates and times.
 void resultTyped(sqlite3_context* ctx, const Decimal& count, unsigned int subtype) {
+  std::optional<std::string> text;
   if (subtype == kDateSubtype) {
-    auto d = dateOfDayNumber(boost::multiprecision::floor(count).convert_to<long long>());
-    if (!d) return sqlite3_result_null(ctx);
-    resultText(ctx, formatDate(*d));
+    if (std::optional<Date> d = dateOfDayNumber(count)) text = formatDate(*d);
   } else if (subtype == kTimeSubtype) {
-    if (count < 0) return sqlite3_result_null(ctx);
-    resultText(ctx, formatTime(timeOfSeconds(count)));
-  } else {
-    if (count < 0) return sqlite3_result_null(ctx);
-    Decimal days = boost::multiprecision::floor(count / 86400);
-    auto d = dateOfDayNumber(days.convert_to<long long>() + 1);
-    if (!d) return sqlite3_result_null(ctx);
-    resultText(ctx, formatTimestamp({*d, timeOfSeconds(count - days * 86400)}));
+    if (std::optional<Time> t = timeOfSeconds(count)) text = formatTime(*t);
+  } else if (std::optional<Timestamp> ts = timestampOfSeconds(count)) {
+    text = formatTimestamp(*ts);
   }
+  if (!text) return sqlite3_result_null(ctx);
+  resultText(ctx, *text);
   sqlite3_result_subtype(ctx, subtype);
 }
 
@@ -822,9 +784,6 @@ constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday",
 constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                        "July",    "August",   "September", "October", "November", "December"};
 
-// 1/1/0001 was a Monday; Sunday is 1.
-int dayOfWeek(const Date& d) { return static_cast<int>(dayNumber(d) % 7) + 1; }
-
 enum class Part { year, month, day, hour, minute, second, dayName, monthName, dayOfWeek };
 
 template <Part part>
@@ -890,6 +849,25 @@ struct FunctionEntry {
   void (*function)(sqlite3_context*, int, sqlite3_value**);
 };
 
+// Runs a function called by SQLite. No exception may cross SQLite, which would be left in the
+// middle of its statement: running out of memory fails the statement with SQLite's own
+// out-of-memory error, any other failure with its text.
+template <auto function, typename... Arguments>
+void guarded(sqlite3_context* ctx, Arguments... arguments) {
+  try {
+    function(ctx, arguments...);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+// The function of the table entry that is the call's user data.
+void callEntry(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  static_cast<const FunctionEntry*>(sqlite3_user_data(ctx))->function(ctx, argc, argv);
+}
+
 }  // namespace
 
 std::string_view castFunction(FieldType type) {
@@ -953,31 +931,39 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {"like", 3, likeFunction},
   };
   for (const auto& f : kFunctions) {
-    if (sqlite3_create_function(db, f.name, f.args, kFunctionFlags, nullptr, f.function, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_create_function(db, f.name, f.args, kFunctionFlags, const_cast<FunctionEntry*>(&f), guarded<callEntry>, nullptr,
+                                nullptr) != SQLITE_OK) {
       return false;
     }
   }
   for (const char* name : {"sum", "avg"}) {
-    bool average = name[0] == 'a';
-    if (sqlite3_create_function(db, name, 1, kFunctionFlags, nullptr, nullptr, aggregateStep,
-                                average ? aggregateFinal<true> : aggregateFinal<false>) != SQLITE_OK) {
+    void (*final)(sqlite3_context*) = guarded<aggregateFinal<false>>;
+    if (name[0] == 'a') final = guarded<aggregateFinal<true>>;
+    if (sqlite3_create_function(db, name, 1, kFunctionFlags, nullptr, nullptr, guarded<aggregateStep>, final) != SQLITE_OK) {
       return false;
     }
   }
   auto compareNumbers = [](void*, int na, const void* a, int nb, const void* b) {
-    return compareNumberTexts(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
-                              std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)));
+    const std::string_view x(static_cast<const char*>(a), static_cast<size_t>(na));
+    const std::string_view y(static_cast<const char*>(b), static_cast<size_t>(nb));
+    // A collation has no way to fail: without the memory to read the numbers, the texts'
+    // bytes still give an order.
+    try {
+      return compareNumberTexts(x, y);
+    } catch (const std::bad_alloc&) {
+      return x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
+    }
   };
   if (sqlite3_create_collation_v2(db, kNumberCollation.data(), SQLITE_UTF8, nullptr, compareNumbers, nullptr) != SQLITE_OK) {
     return false;
   }
   // The clock's functions answer differently from call to call: not deterministic.
   static const FunctionEntry kClockFunctions[] = {
-      {"ryx_current_date", 0, currentDate},
-      {"ryx_current_time", 0, currentTime},
-      {"ryx_timeval", 0, timevalFunction},
-      {"ryx_current_timestamp", 0, currentTimestamp},
-      {"ryx_username", 0, userFunction},
+      {"ryx_current_date", 0, guarded<currentDate>},
+      {"ryx_current_time", 0, guarded<currentTime>},
+      {"ryx_timeval", 0, guarded<timevalFunction>},
+      {"ryx_current_timestamp", 0, guarded<currentTimestamp>},
+      {"ryx_username", 0, guarded<userFunction>},
   };
   for (const auto& f : kClockFunctions) {
     if (sqlite3_create_function(db, f.name, f.args, SQLITE_UTF8, const_cast<std::function<Timestamp()>*>(clock), f.function,

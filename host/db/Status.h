@@ -53,4 +53,7 @@ struct Status {
   static Status failure(int code, std::string message) { return {code, std::move(message)}; }
 };
 
+// The host's error 7, for work that could not have the memory it needed.
+inline Status outOfMemory() { return Status::failure(errors::kRunningOutOfMemory, "Running out of memory."); }
+
 }  // namespace hostdb

@@ -1,7 +1,10 @@
 // Text of the stand-in host on ICU: case, folding and the name rule.
 #include "db/Text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <new>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -29,6 +32,30 @@ bool isWellFormedUtf8(std::string_view s) {
     UChar32 c;
     U8_NEXT(bytes, i, length, c);
     if (c < 0) return false;
+  }
+  return true;
+}
+
+// Bytes changed in one go.
+constexpr size_t kCaseStretch = size_t{1} << 16;
+// A stretch that has found no place to end by this size ends at the next character anyway, well
+// inside what the case mapping holds even when each character becomes three.
+constexpr size_t kLongestCaseStretch = size_t{1} << 28;
+
+bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// The character that starts at `at`.
+char32_t characterAt(std::string_view text, size_t at) { return decodeUtf8(text.substr(at, 4)).front(); }
+
+// Whether the text may be cut before `at` (the start of a character) without changing how its
+// letters change case: a letter's case is its own, except a capital sigma's small form, which
+// depends on the letters around it, looking past case-ignorable characters (apostrophes,
+// combining marks). So neither side of the cut may be one of those, nor the sigma itself.
+bool isCaseCut(std::string_view text, size_t at) {
+  size_t before = at - 1;
+  while (before > 0 && !startsCharacter(text[before])) --before;
+  for (char32_t c : {characterAt(text, before), characterAt(text, at)}) {
+    if (c == U'\u03A3' || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE)) return false;
   }
   return true;
 }
@@ -90,22 +117,40 @@ std::string encodeUtf8(std::u32string_view s) {
 
 std::string changeCase(std::string_view text, bool upper) {
   std::string out;
+  changeCase(text, upper, SIZE_MAX, out);
+  return out;
+}
+
+bool changeCase(std::string_view text, bool upper, size_t most, std::string& out) {
+  out.clear();
   if (isAscii(text)) {
+    if (text.size() > most) return false;
     out.assign(text);
     for (char& c : out) {
       if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    return out;
+    return true;
   }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  if (upper) {
-    u.toUpper(icu::Locale::getRoot());
-  } else {
-    u.toLower(icu::Locale::getRoot());
+  size_t characters = 0;
+  for (size_t from = 0; from < text.size();) {
+    size_t to = std::min(from + kCaseStretch, text.size());
+    while (to < text.size() && !(startsCharacter(text[to]) && (isCaseCut(text, to) || to - from >= kLongestCaseStretch))) ++to;
+    icu::UnicodeString stretch =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data() + from, static_cast<int32_t>(to - from)));
+    if (upper) {
+      stretch.toUpper(icu::Locale::getRoot());
+    } else {
+      stretch.toLower(icu::Locale::getRoot());
+    }
+    // A string that could not have its memory is left bogus.
+    if (stretch.isBogus()) throw std::bad_alloc();
+    characters += static_cast<size_t>(stretch.countChar32());
+    if (characters > most) return false;
+    stretch.toUTF8String(out);
+    from = to;
   }
-  u.toUTF8String(out);
-  return out;
+  return true;
 }
 
 char32_t foldCase(char32_t c) {
@@ -188,6 +233,11 @@ bool NameMatcher::sameName(std::string_view other) const {
 }
 
 bool equalNames(std::string_view a, std::string_view b) { return NameMatcher(a).sameName(b); }
+
+Status textTooLong(size_t most) {
+  return Status::failure(errors::kRunningOutOfMemory,
+                         "The text would be longer than " + std::to_string(most) + " characters, the most a text holds.");
+}
 
 size_t characterCount(std::string_view text) {
   size_t n = 0;

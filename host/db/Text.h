@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "db/Status.h"
+
 namespace hostdb::detail {
 
 // The characters of UTF-8 text; a byte that starts no valid sequence stands for itself.
@@ -28,11 +30,19 @@ std::string encodeUtf8(std::u32string_view s);
 
 // Every letter in upper or lower case.
 std::string changeCase(std::string_view utf8, bool upper);
+// The same into `out`, unless the result would be longer than `most` characters (a text of ß is
+// twice as long in capitals): then false, with `out` partly written. The text is changed a
+// stretch at a time, so that the check comes as the result grows and no length meets the case
+// mapping's own limit of 2^31 UTF-16 units.
+bool changeCase(std::string_view utf8, bool upper, size_t most, std::string& out);
 // A character as comparisons without regard to case see it.
 char32_t foldCase(char32_t c);
 
 // The most characters a text may hold.
 inline constexpr size_t kMaxTextCharacters = 1'000'000'000;
+
+// The host's error 7 for a text that would be longer than `most` characters.
+Status textTooLong(size_t most);
 
 // The characters of UTF-8 text: its bytes less the continuation bytes.
 size_t characterCount(std::string_view utf8);

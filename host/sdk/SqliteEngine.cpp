@@ -3,6 +3,7 @@
 #include "sdk/SqliteEngine.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -365,7 +366,14 @@ Status SqliteEngine::evaluate(const fmx::ExprEnv& environment, const std::u16str
   options.functions = &functions;
   options.openFileNames = [this] { return fileNames(); };
   status = target->evaluate(utf8FromUTF16(expression), &result, options);
-  if (status.ok() && value) *value = hostValue(result);
+  if (status.ok() && value) {
+    // A result as large as a text may be takes twice its room again in UTF-16.
+    try {
+      *value = hostValue(result);
+    } catch (const std::bad_alloc&) {
+      return hostdb::outOfMemory();
+    }
+  }
   return status;
 }
 

@@ -255,9 +255,30 @@ TEST_F(CalculationTest, BuiltInFunctionsAnswerAsTheReferenceSays) {
       {"Abs(\"\")", "empty: "},
       {"Int(-7.9) & \" \" & Int(6.4321)", "text: -7 6"},
       {"Round(123.4567; 2) & \" \" & Round(123.4567; -2) & \" \" & Round(-2.5; 0)", "text: 123.46 100 -3"},
+      // Abs, Int, Round: every digit of the exact number, however many.
+      {"Abs(-123456789012345678901234567890.125)", "number: 123456789012345678901234567890.125"},
+      {"Int(123456789012345678901234567890.9) & \" \" & Int(-2.1 / 0.7) & \" \" & Int(4.2 / 1.4)", "text: 123456789012345678901234567890 -3 3"},
+      {"Round(25; -1) & \" \" & Round(35; -1) & \" \" & Round(-25; -1) & \" \" & Round(250; -2) & \" \" & Round(0.5; 0)", "text: 30 40 -30 300 1"},
+      {"Round(2.675; 2) & \" \" & Round(1.005; 2) & \" \" & Round(123456789012345678901234567890.5; 0)", "text: 2.68 1.01 123456789012345678901234567891"},
       // Mod: the result has the sign of the divisor.
       {"Mod(13; 4) & Mod(7; 5) & Mod(7; -5) & Mod(-7; 5) & Mod(-7; -5)", "text: 12-33-2"},
       {"Mod(1; 0)", "text: ?"},
+      // Mod: the remainder of the exact numbers, whose quotient 2.1 / 0.7 is 3 with nothing left.
+      {"Mod(2.1; 0.7) & \" \" & Mod(4.2; 1.4) & \" \" & Mod(10.5; 3.5) & \" \" & Mod(0.3; 0.1)", "text: 0 0 0 0"},
+      {"Mod(123456789012345678901234567890; 7) & \" \" & Mod(123456789012345678901234567893; 7)", "text: 0 3"},
+      {"Mod(7.5; -2) & \" \" & Mod(-7.5; 2) & \" \" & Mod(-2.1; 0.7) & \" \" & Mod(2.1; -0.7)", "text: -0.5 0.5 0 0"},
+      {"Mod(\"2.1 kg\"; \"0.7\") & \" \" & Mod(Time(0; 0; 1.25); 0.5) & \" \" & Mod(Date(1; 7; 2024); 7)", "text: 0 0.25 0"},
+      {"Mod(\"kg\"; 2)", "empty: "},
+      // GetAsNumber: the digits of the text and its first period, negative when the first digits
+      // follow a minus sign or stand inside parentheses, unless a period comes first; a date as
+      // its days since 1/1/0001; an empty string for a text without digits.
+      {"GetAsNumber(\"FY20\") & \" \" & GetAsNumber(\"$1,254.50\") & \" \" & GetAsNumber(\"TKV35FRG6HH84\")", "text: 20 1254.5 35684"},
+      {"GetAsNumber(\"2 - 2\") & \" \" & GetAsNumber(\"2(2)\")", "text: 22 22"},
+      {"GetAsNumber(\"-22\") & \" \" & GetAsNumber(\"(22)\") & \" \" & GetAsNumber(\"(1,254.50)\") & \" \" & GetAsNumber(\"( -22 )\")", "text: -22 -22 -1254.5 -22"},
+      {"GetAsNumber(\".(22)\") & \" \" & GetAsNumber(\".-22\") & \" \" & GetAsNumber(\"-.22\") & \" \" & GetAsNumber(\"007.50\")", "text: 0.22 0.22 -0.22 7.5"},
+      {"GetAsNumber(\"(22\") & \" \" & GetAsNumber(\"(x) 22\")", "text: 22 22"},
+      {"GetAsNumber(Date(10; 10; 2019))", "number: 737342"},
+      {"GetAsNumber(\"QTjPLeRMaCV\")", "empty: "},
       // Min, Max: the lowest or highest of the values given, leaving out empty ones.
       {"Min(3; 1; 2) & Max(3; 1; 2) & Min(\"\"; 5)", "text: 135"},
       {"Max(Date(1; 1; 2024); Date(2; 1; 2024))", "date: 2024-02-01"},
@@ -266,6 +287,19 @@ TEST_F(CalculationTest, BuiltInFunctionsAnswerAsTheReferenceSays) {
       {"DayOfWeek(Date(3; 5; 2014)) & DayOfWeek(\"3/9/2014\")", "text: 41"},
       {"Year(\"\")", "empty: "},
       {"Year(\"not a date\")", "text: ?"},
+      // About timestamp fields: dates from 1/1/0001 to 12/31/4000, timestamps to 12/31/4000
+      // 23:59:59.999999; any number past them, 10^300 days or seconds among them, is none.
+      {"GetAsDate(10^300) & \" \" & Year(10^300) & \" \" & Day(0 - 10^300) & \" \" & DayOfWeek(10^300)", "text: ? ? ? ?"},
+      {"GetAsTimestamp(-10^300) & \" \" & GetAsTimestamp(0 - 10^300) & \" \" & Timestamp(10^300; 0) & \" \" & Timestamp(Date(1; 1; 2024); 10^300)", "text: ? ? ? ?"},
+      {"(Date(1; 1; 2024) + 10^300) & \" \" & (Date(1; 1; 2024) - 10^300) & \" \" & (Get(CurrentTimestamp) + 10^300)", "text: ? ? ?"},
+      {"Date(10^300; 1; 2024) & \" \" & Date(1; 10^300; 2024) & \" \" & Date(1; 1; 10^300)", "text: ? ? ?"},
+      {"GetAsDate(1460970) & \" \" & GetAsDate(1460971) & \" \" & GetAsDate(0.5) & \" \" & (Date(12; 31; 4000) + 1)", "text: 12/31/4000 ? ? ?"},
+      {"Timestamp(Date(12; 31; 4000); Time(23; 59; 59.9999994)) & \" \" & Timestamp(Date(12; 31; 4000); Time(23; 59; 59.9999996))",
+       "text: 12/31/4000 23:59:59.999999 ?"},
+      {"GetAsTimestamp(86400 * 3)", "timestamp: 0001-01-04 00:00:00"},
+      // Time: hours, minutes and seconds carry over; a time here has at most six digits of hours.
+      {"GetAsTime(10^300) & \" \" & Hour(10^300) & \" \" & Time(10^300; 0; 0) & \" \" & Time(0; 0; -1)", "text: ? ? ? ?"},
+      {"Time(999999; 59; 59) & \" \" & Time(1000000; 0; 0)", "text: 999999:59:59 ?"},
       // Hour, Minute, Seconds: of a time or a timestamp, Seconds with its fraction.
       {"Hour(Time(14; 30; 15)) & \":\" & Minute(Time(14; 30; 15)) & \":\" & Seconds(Time(14; 30; 15.5))", "text: 14:30:15.5"},
       {"Hour(Timestamp(Date(1; 1; 2024); Time(9; 7; 3)))", "number: 9"},
@@ -317,12 +351,21 @@ TEST_F(CalculationTest, ATextPastTheLimitEndsItsCalculationAndTheNextRuns) {
       {"List(\"12345\"; \"67890\")", "ERROR 7"},
       {"Quote(\"12345678\")", "text: \"12345678\""},
       {"Quote(\"123456789\")", "ERROR 7"},
+      {"Upper(\"\xC3\x9F\xC3\x9F\xC3\x9F\xC3\x9F\xC3\x9F\")", "text: SSSSSSSSSS"},
+      {"Upper(\"\xC3\x9F\xC3\x9F\xC3\x9F\xC3\x9F\xC3\x9F\xC3\x9F\")", "ERROR 7"},
+      {"Lower(\"\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\")", "text: i\xCC\x87i\xCC\x87i\xCC\x87i\xCC\x87i\xCC\x87"},
+      {"Lower(\"\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\")", "ERROR 7"},
+      {"ExecuteSQL(\"SELECT \\\"City\\\" FROM \\\"Contacts\\\" WHERE ROWID = 1\"; \"\"; \"\")", "text: Boston"},
+      {"ExecuteSQL(\"SELECT \\\"City\\\" FROM \\\"Contacts\\\"\"; \"\"; \"\")", "ERROR 7"},
       {"Test_Echo(\"12345\" & \"67890\")", "text: 1234567890"},
       {"Test_Echo(Upper(\"abcdefghij\") & \"\")", "text: ABCDEFGHIJ"},
       {"Length(Evaluate(\"\\\"123456\\\" & \\\"78901\\\"\"))", "number: 1"},
       {"Length(\"done\")", "number: 4"},
   };
   for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
+  // The statement stopped at the limit was reset: it answers from its first row again.
+  options.maxTextCharacters = 100;
+  EXPECT_EQ(typed("ExecuteSQL(\"SELECT \\\"City\\\" FROM \\\"Contacts\\\"\"; \"\"; \"\")"), "text: Boston\rChicago\rDublin\rBoston");
 }
 
 TEST_F(CalculationTest, ARegisteredFunctionReceivesDatesAndContainersAsThemselves) {

@@ -55,6 +55,13 @@ TEST_F(HostDialectTest, QueriesAnswerAsTheHostDoes) {
       {R"(SELECT TIME '10:00:00' - "CallAt" FROM "Contacts" WHERE "Name" = 'Ann Archer')", "1800"},
       {R"(SELECT "Name" FROM "Contacts" WHERE "Born" + 365 > DATE '2001-12-31')", "dana dale"},
       {R"(SELECT "Number" + '-x' FROM "Invoices" WHERE "Number" = 'INV-1001')", "INV-1001-x"},
+      // Date operators: a date, time or timestamp moved past the host's range is none (NULL),
+      // however far it is moved.
+      {R"(SELECT DATE '2024-01-01' + 1e300, DATE '2024-01-01' - 1e300 FROM "Invoices" WHERE "Number" = 'INV-1001')", ","},
+      {R"(SELECT DATE '4000-12-30' + 1, DATE '4000-12-31' + 1, DATE '0001-01-01' - 1 FROM "Invoices" WHERE "Number" = 'INV-1001')", "4000-12-31,,"},
+      {R"(SELECT TIME '10:00:00' + 100000000000000, TIME '10:00:00' - 1e300 FROM "Invoices" WHERE "Number" = 'INV-1001')", ","},
+      {R"(SELECT TIME '10:00:00' + 3599963999, TIME '10:00:00' + 3599964000 FROM "Invoices" WHERE "Number" = 'INV-1001')", "999999:59:59,"},
+      {R"(SELECT "Due" + 1e300, "Due" - 1e300, "Due" + 0.0000004 FROM "Invoices" WHERE "Number" = 'INV-1001')", ",,2024-02-10 17:00:00"},
       // OFFSET and FETCH FIRST.
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 ROWS FETCH FIRST 2 ROWS ONLY)", "INV-1002\rINV-1003"},
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 3 ROWS)", "INV-1004\rINV-1005"},
