@@ -1,14 +1,19 @@
 // SELECT with a text result through the stand-in host's database, against the same query run
 // directly with the SQLite C API on the same database file, for 1 and for 10,000 rows; the same
-// rows sorted by a text, both in the code-point order of the host's SQL (SQLite's BINARY); and
-// sums and arithmetic, exact decimals on the host against SQLite's binary floating point.
+// rows sorted by a text, both in the code-point order of the host's SQL (SQLite's BINARY); sums
+// and arithmetic, exact decimals on the host against SQLite's binary floating point; and the
+// names of a wide table's fields, each statement run for the first time (translated and
+// prepared) against SQLite preparing it, and looked up in the file's model against a search for
+// the name as written, with names of a-z and with names of other letters.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/File.h"
 #include "sqlite_text_result.h"
@@ -118,11 +123,112 @@ void BM_HostDbDecimalSum(benchmark::State& state) { hostDbTextResult(state, arit
 
 void BM_SqliteFloatSum(benchmark::State& state) { sqliteTextResult(state, fixture().db(), arithmetic(state.range(0))); }
 
+// Tables of kWideFields fields: "Wide" named with a-z only, "Wïde" with other letters as well.
+constexpr int kWideFields = 200;
+// More statements than the file keeps prepared, so that each run is a first run.
+constexpr int kStatements = 100;
+
+std::string wideTable(bool ascii) { return ascii ? "Wide" : "W\u00efde"; }
+std::string wideField(bool ascii, int i) { return (ascii ? "field" : "f\u00ebld") + std::to_string(i); }
+
+// The wide tables, made once with one record each.
+void makeWideTables() {
+  static const bool made = [] {
+    for (bool ascii : {true, false}) {
+      std::string sql = "CREATE TABLE \"" + wideTable(ascii) + "\" (";
+      for (int i = 0; i < kWideFields; ++i) sql += (i ? ", \"" : "\"") + wideField(ascii, i) + "\" varchar";
+      std::string ignored;
+      hostdb::Status s = fixture().file().executeSQLText(sql + ")", {}, ",", "\r", &ignored);
+      if (s.ok()) s = fixture().file().executeSQLText("INSERT INTO \"" + wideTable(ascii) + "\" (\"" + wideField(ascii, 0) + "\") VALUES ('x')", {}, ",", "\r", &ignored);
+      if (!s.ok()) {
+        std::fprintf(stderr, "setup failed: %s\n", s.message.c_str());
+        std::abort();
+      }
+    }
+    return true;
+  }();
+  (void)made;
+}
+
+// kStatements queries of the wide table, each naming three of its fields.
+std::vector<std::string> wideQueries(bool ascii) {
+  std::vector<std::string> queries;
+  for (int i = 0; i < kStatements; ++i) {
+    queries.push_back("SELECT \"" + wideField(ascii, (i * 7) % kWideFields) + "\", \"" + wideField(ascii, (i * 13 + 5) % kWideFields) +
+                      "\" FROM \"" + wideTable(ascii) + "\" WHERE \"" + wideField(ascii, (i * 31 + 9) % kWideFields) + "\" IS NULL");
+  }
+  return queries;
+}
+
+void BM_HostDbFirstRunOfStatement(benchmark::State& state) {
+  makeWideTables();
+  const std::vector<std::string> queries = wideQueries(state.range(0) != 0);
+  hostdb::File& file = fixture().file();
+  std::string out;
+  size_t next = 0;
+  for (auto _ : state) {
+    hostdb::Status s = file.executeSQLText(queries[next++ % queries.size()], {}, ",", "\r", &out);
+    if (!s.ok()) state.SkipWithError(s.message.c_str());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+// SQLite preparing and running each statement itself, as it is written.
+void BM_SqliteFirstRunOfStatement(benchmark::State& state) {
+  makeWideTables();
+  const std::vector<std::string> queries = wideQueries(state.range(0) != 0);
+  sqlite3* db = fixture().db();
+  size_t next = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, queries[next++ % queries.size()].c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(db));
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+  }
+}
+
+// Every field of the wide table looked up by its name in another letter case.
+void BM_HostDbModelFieldLookup(benchmark::State& state) {
+  makeWideTables();
+  const bool ascii = state.range(0) != 0;
+  const hostdb::Model model = fixture().file().model();
+  const hostdb::BaseTableInfo* table = model.baseTable(wideTable(ascii));
+  std::vector<std::string> names;
+  for (int i = 0; i < kWideFields; ++i) names.push_back((ascii ? "FIELD" : "F\u00cbLD") + std::to_string(i));
+  for (auto _ : state) {
+    for (const std::string& name : names) benchmark::DoNotOptimize(table->field(name));
+  }
+  state.SetItemsProcessed(state.iterations() * kWideFields);
+}
+
+// The same look-ups of the names as they are written, byte for byte.
+void BM_ExactFieldLookup(benchmark::State& state) {
+  makeWideTables();
+  const bool ascii = state.range(0) != 0;
+  const hostdb::Model model = fixture().file().model();
+  const hostdb::BaseTableInfo* table = model.baseTable(wideTable(ascii));
+  std::vector<std::string> names;
+  for (int i = 0; i < kWideFields; ++i) names.push_back(wideField(ascii, i));
+  for (auto _ : state) {
+    for (const std::string& name : names) {
+      benchmark::DoNotOptimize(std::find_if(table->fields.begin(), table->fields.end(), [&](const hostdb::FieldInfo& f) { return f.name == name; }));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kWideFields);
+}
+
 BENCHMARK(BM_HostDbTextResult)->Arg(1)->Arg(kRows);
 BENCHMARK(BM_SqliteTextResult)->Arg(1)->Arg(kRows);
 BENCHMARK(BM_HostDbSortedTextResult)->Arg(kRows);
 BENCHMARK(BM_SqliteSortedTextResult)->Arg(kRows);
 BENCHMARK(BM_HostDbDecimalSum)->Arg(kRows);
 BENCHMARK(BM_SqliteFloatSum)->Arg(kRows);
+// 1: names of a-z; 0: names of other letters as well.
+BENCHMARK(BM_HostDbFirstRunOfStatement)->Arg(1)->Arg(0);
+BENCHMARK(BM_SqliteFirstRunOfStatement)->Arg(1)->Arg(0);
+BENCHMARK(BM_HostDbModelFieldLookup)->Arg(1)->Arg(0);
+BENCHMARK(BM_ExactFieldLookup)->Arg(1)->Arg(0);
 
 }  // namespace

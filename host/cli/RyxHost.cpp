@@ -38,14 +38,20 @@ constexpr int kDefaultAppType = 1;
 constexpr char kDefaultHostVersion[] = "Pro 19.6.3";
 // Init's answer when the plug-in loaded.
 constexpr std::int64_t kInitLoaded = 56;
+// The most idle calls the host gives as it closes: each runs one statement still waiting in the
+// plug-in, and a plug-in that keeps sending cannot hold the run past them.
+constexpr int kMostClosingIdleCalls = 10000;
 
 constexpr char kUsage[] = R"(Usage: ryx-host [options] [calculation ...]
 
 Runs the Ryx Tavrel plug-in in the stand-in host: loads it from its bundle the way
 FileMaker Pro loads a plug-in, starts it, opens a solution and evaluates each calculation,
 printing its result. The plug-in's functions are called from the calculations through the
-callbacks it registered; after each calculation the plug-in gets idle time. At the end the
-session is closed and the plug-in is shut down.
+callbacks it registered; after each calculation the plug-in gets idle time, in which it makes
+the schema changes it was asked for (one each idle message). At the end the host closes the
+files, giving idle time once more: a statement the plug-in still holds then is not made, and
+ryx-host says on standard error how many were not. Then the session is closed and the plug-in
+is shut down.
 
 Without calculations on the command line they are read from standard input, one per line,
 until the input ends or a line reads "quit" (with --functions or --preferences, none are
@@ -57,18 +63,22 @@ Options:
   --solution FILE      a solution file of the stand-in host (SQLite) to open
                        (default: the demo solution "Sales", in memory); given more
                        than once, every file is open and the first is the front one,
-                       which the calculations run in
-  --new-solution FILE  writes FILE, a new solution file holding the demo solution
-                       "Sales" (its tables, fields, layouts and records), and opens it
-                       as --solution does; refused when FILE exists, which is left as
-                       it is. What the calculations change stays in the file, for
-                       later runs with --solution FILE
+                       which the calculations run in. A file that cannot be written
+                       opens read-only: its changes fail with error 6
+  --new-solution FILE  writes FILE, a new solution file holding the demo solution's
+                       tables, fields, layouts and records, named after FILE without
+                       its extension (Orders2026.sqlite holds "Orders2026", so that
+                       several can be open together and named as "Orders2026.Contacts"),
+                       and opens it as --solution does; refused when FILE exists, which
+                       is left as it is. What the calculations change stays in the
+                       file, for later runs with --solution FILE
   --api-version N      the host's extension API version (default 62)
   --app-type N         the host's application type: 0 to 2 are the client applications,
                        3 and above the server products, which the plug-in refuses (default 1)
   --host-version TEXT  the host's version text (default "Pro 19.6.3")
   --session N          the session the calculations run in (default 1)
-  --idle N             idle messages after each calculation (default 1)
+  --idle N             idle messages after each calculation (default 1); with 0, the
+                       schema changes the plug-in holds are not made
   --functions          lists every function the plug-in registered, after the
                        calculations: its name, id, parameter range, flags and
                        prototype with its help, as the calculation dialog of a host
@@ -368,6 +378,39 @@ void printFunctions(std::ostream& out) {
   }
 }
 
+// "1 schema change", "2 record changes".
+std::string changes(std::size_t count, const char* kind) {
+  return std::to_string(count) + " " + kind + (count == 1 ? " change" : " changes");
+}
+
+// The host's last idle calls, given as it closes its files: the statements still waiting in the
+// plug-in (it keeps them in its own store, which the host cannot read) reach the host's SQL,
+// which refuses and counts each that would change a file, until an idle call sends none. Says
+// on standard error how many were not made.
+void giveClosingIdleTime(LoadedPlugin& plugin, ryxhost::SqliteEngine& engine,
+                         fmx::ptrtype session) {
+  engine.refuseChangesWhileClosing();
+  ryxhost::SqliteEngine::RefusedChanges notMade;
+  std::size_t refused = 0;
+  bool stillSending = true;
+  for (int i = 0; i < kMostClosingIdleCalls && stillSending; ++i) {
+    plugin.idle(0, session);
+    notMade = engine.refusedChanges();
+    stillSending = notMade.schema + notMade.records > refused;
+    refused = notMade.schema + notMade.records;
+  }
+  if (refused == 0) return;
+  std::string what;
+  if (notMade.schema > 0) what = changes(notMade.schema, "schema");
+  if (notMade.schema > 0 && notMade.records > 0) what += " and ";
+  if (notMade.records > 0) what += changes(notMade.records, "record");
+  const bool one = refused == 1;
+  std::cerr << "ryx-host: " << (stillSending ? "at least " : "") << what
+            << " waiting in the plug-in " << (one ? "was" : "were")
+            << " not made (the run ended before idle time ran " << (one ? "it" : "them")
+            << ").\n";
+}
+
 std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
                                                     std::string* description) {
   hostdb::Status status;
@@ -387,7 +430,7 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
           return nullptr;
         }
         std::cout << "Made:      " << solution.path
-                  << ", a new solution file holding the demo solution \"Sales\"; later runs "
+                  << ", a new solution file holding the demo solution's records; later runs "
                      "open it with --solution "
                   << solution.path << "\n";
       }
@@ -529,6 +572,8 @@ int main(int argc, char** argv) {
         }
       }
       if (options.listFunctions) printFunctions(std::cout);
+      std::cout << std::flush;
+      giveClosingIdleTime(plugin, *engine, session);
       plugin.endSession(session);
       std::cout << "\nSession " << options.session << " ended; plug-in shut down.\n";
     }

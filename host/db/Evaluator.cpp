@@ -275,7 +275,7 @@ struct Node {
 
 using NodePtr = std::unique_ptr<Node>;
 
-bool isWordOp(const CalcToken& t, std::string_view word) { return t.kind == CalcTokenKind::name && equalNames(t.text, word); }
+bool isWordOp(const CalcToken& t, std::string_view word) { return t.kind == CalcTokenKind::name && equalWords(t.text, word); }
 
 // --- Parser ----------------------------------------------------------------------------------
 
@@ -458,7 +458,7 @@ class Parser {
     if (!atSymbol("(")) {
       for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
         for (const auto& variable : *scope) {
-          if (equalNames(variable, name)) {
+          if (equalWords(variable, name)) {
             out->kind = Node::Kind::variable;
             out->name = variable;
             return Status::success();
@@ -467,7 +467,7 @@ class Parser {
       }
       // A function without parameters is written without parentheses, as DatabaseNames.
       for (const auto& b : kBuiltins) {
-        if (b.maxArgs == 0 && equalNames(name, b.name)) {
+        if (b.maxArgs == 0 && equalWords(name, b.name)) {
           out->kind = Node::Kind::builtin;
           out->builtin = b.id;
           return Status::success();
@@ -484,18 +484,18 @@ class Parser {
       return calcError(errors::kFieldMissing, "The field \"" + name + "\" cannot be found.");
     }
     ++pos_;
-    if (equalNames(name, "Let")) return let(out);
-    if (equalNames(name, "Get")) return get(out);
-    if (equalNames(name, "If")) {
+    if (equalWords(name, "Let")) return let(out);
+    if (equalWords(name, "Get")) return get(out);
+    if (equalWords(name, "If")) {
       out->kind = Node::Kind::ifCall;
       return arguments(*out, 2, 3);
     }
-    if (equalNames(name, "Case")) {
+    if (equalWords(name, "Case")) {
       out->kind = Node::Kind::caseCall;
       return arguments(*out, 2, -1);
     }
     for (const auto& b : kBuiltins) {
-      if (equalNames(name, b.name)) {
+      if (equalWords(name, b.name)) {
         out->kind = Node::Kind::builtin;
         out->builtin = b.id;
         if (b.id == Builtin::substitute) return substituteArguments(*out);
@@ -568,7 +568,7 @@ class Parser {
       std::string variable = peek().text;
       ++pos_;
       for (const auto& known : scopes_.back()) {
-        if (equalNames(known, variable)) {
+        if (equalWords(known, variable)) {
           return calcError(errors::kVariableDefinedTwice, "This variable has already been defined in the Let function.");
         }
       }
@@ -600,7 +600,7 @@ class Parser {
     std::string parameter = peek().text;
     ++pos_;
     for (const auto& [name, id] : kGetParameters) {
-      if (equalNames(parameter, name)) {
+      if (equalWords(parameter, name)) {
         out->kind = Node::Kind::get;
         out->get = id;
         return expect(")");
@@ -934,7 +934,7 @@ class Evaluation {
       }
       case Node::Kind::variable:
         for (auto it = variables_.rbegin(); it != variables_.rend(); ++it) {
-          if (equalNames(it->first, node.name)) {
+          if (equalWords(it->first, node.name)) {
             out = it->second;
             return Status::success();
           }
@@ -1106,10 +1106,10 @@ class Evaluation {
   bool isThisFile(const Value& file) const {
     std::string name = file.asText();
     constexpr std::string_view kExtension = ".fmp12";
-    if (name.size() > kExtension.size() && equalNames(std::string_view(name).substr(name.size() - kExtension.size()), kExtension)) {
+    if (name.size() > kExtension.size() && equalWords(std::string_view(name).substr(name.size() - kExtension.size()), kExtension)) {
       name.resize(name.size() - kExtension.size());
     }
-    return equalNames(name, model().fileName);
+    return equalWords(name, model().fileName);
   }
 
   // A built-in function's value; `status` fails only when the value would not fit in a text or

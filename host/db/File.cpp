@@ -9,10 +9,13 @@
 // record an id above every id its table ever gave.
 #include "db/File.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,6 +47,10 @@ constexpr std::string_view kFormatVersion = "1";
 constexpr const char* kRecordModsSchema =
     "CREATE TABLE IF NOT EXISTS ryxhost_record_mods (base_id INTEGER NOT NULL, record_id INTEGER NOT NULL, "
     "mod_count INTEGER NOT NULL, PRIMARY KEY (base_id, record_id)) WITHOUT ROWID";
+
+// The same for a file that cannot be written, which cannot take that table: no record was changed.
+constexpr const char* kNoRecordMods =
+    "CREATE TEMP TABLE ryxhost_record_mods AS SELECT 0 AS base_id, 0 AS record_id, 0 AS mod_count WHERE 0";
 
 // The fields of one base table, in key order, without a search of every field: the field
 // catalogs join on it, and SQLite would otherwise build this index again for each read.
@@ -96,15 +103,15 @@ enum class ColumnKind { text, number, date, time, timestamp, binary, computed };
 ColumnKind columnKindOf(const char* declared) {
   if (!declared) return ColumnKind::computed;
   std::string_view d(declared);
-  if (equalNames(d, "TEXT") || equalNames(d, "VARCHAR")) return ColumnKind::text;
-  if (equalNames(d, kNumberColumnType) || equalNames(d, "NUMERIC") || equalNames(d, "INTEGER") || equalNames(d, "DECIMAL") ||
-      equalNames(d, "REAL")) {
+  if (equalWords(d, "TEXT") || equalWords(d, "VARCHAR")) return ColumnKind::text;
+  if (equalWords(d, kNumberColumnType) || equalWords(d, "NUMERIC") || equalWords(d, "INTEGER") || equalWords(d, "DECIMAL") ||
+      equalWords(d, "REAL")) {
     return ColumnKind::number;
   }
-  if (equalNames(d, "DATE")) return ColumnKind::date;
-  if (equalNames(d, "TIME")) return ColumnKind::time;
-  if (equalNames(d, "TIMESTAMP")) return ColumnKind::timestamp;
-  if (equalNames(d, "BLOB")) return ColumnKind::binary;
+  if (equalWords(d, "DATE")) return ColumnKind::date;
+  if (equalWords(d, "TIME")) return ColumnKind::time;
+  if (equalWords(d, "TIMESTAMP")) return ColumnKind::timestamp;
+  if (equalWords(d, "BLOB")) return ColumnKind::binary;
   return ColumnKind::computed;
 }
 
@@ -201,6 +208,7 @@ Status sqliteFailure(std::string message) {
   if (startsWith(m, "cannot INSERT into generated column") || startsWith(m, "cannot UPDATE generated column")) {
     return Status::failure(errors::kFieldNotModifiable, sentence(message));
   }
+  if (startsWith(m, "attempt to write a readonly database")) return Status::failure(errors::kFileReadOnly, sentence(message));
   if (m == "out of memory") return outOfMemory();
   return Status::failure(errors::kSqlError, sentence(message));
 }
@@ -390,6 +398,7 @@ struct File::Impl {
   std::shared_ptr<const Model> model = std::make_shared<Model>();
   std::unordered_map<std::string, Cached> cache;
   LocalClock clock;  // null: the machine's clock
+  bool readOnly = false;  // opened from a file that cannot be written: every change is refused
 
   Timestamp now() const { return clock ? clock() : localNow(); }
 
@@ -405,9 +414,17 @@ struct File::Impl {
 
   Status exec(std::string_view sql) { return Stmt(db, sql).run(); }
 
-  // Connects to the database at path, with the host's dialect switched on.
-  Status connect(const std::string& path, int flags) {
-    int rc = sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  bool hasTable(std::string_view name) {
+    Stmt s(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?");
+    s.bind(1, name);
+    return s.step() == SQLITE_ROW;
+  }
+
+  // Connects to the database at path (or at `uri`, when one is given), with the host's dialect
+  // switched on.
+  Status connect(const std::string& path, int flags, const std::string& uri = {}) {
+    const char* name = !uri.empty() ? uri.c_str() : path.empty() ? ":memory:" : path.c_str();
+    int rc = sqlite3_open_v2(name, &db, flags | SQLITE_OPEN_NOMUTEX | (uri.empty() ? 0 : SQLITE_OPEN_URI), nullptr);
     if (rc != SQLITE_OK) {
       return Status::failure(errors::kUnableToOpenFile, "The file " + quoteName(path) + " cannot be opened: " + sqlite3_errstr(rc) + ".");
     }
@@ -550,9 +567,14 @@ struct File::Impl {
     return Status::success();
   }
 
+  Status readOnlyFailure() const {
+    return Status::failure(errors::kFileReadOnly, "The file " + quoteName(model->fileName) + " is read-only.");
+  }
+
   // Runs a change of the model and the tables as one: all of it, or none of it.
   template <typename Body>
   Status change(Body body) {
+    if (readOnly) return readOnlyFailure();
     if (Status s = exec("SAVEPOINT ryxhost_change"); !s.ok()) return s;
     clearCache();
     Status result = body();
@@ -766,7 +788,15 @@ struct File::Impl {
     if (ddl.kind == DdlStatement::Kind::renameTable) {
       if (Status s = validateNewTable(ddl.newName); !s.ok() && !(equalNames(ddl.newName, table) && s.code == errors::kNameExists)) return s;
       return change([&] {
-        if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME TO " + quoteName(ddl.newName)); !s.ok()) return sqliteFailure(s.message);
+        // SQLite refuses a new name that it sees as the old one, as it does one that differs in
+        // the case of a-z alone: such a table goes by a name of this file's on the way.
+        std::string from = table;
+        if (equalWords(ddl.newName, table)) {
+          const std::string passing = std::string(kReservedPrefix) + "renaming";
+          if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME TO " + quoteName(passing)); !s.ok()) return sqliteFailure(s.message);
+          from = passing;
+        }
+        if (Status s = exec("ALTER TABLE " + quoteName(from) + " RENAME TO " + quoteName(ddl.newName)); !s.ok()) return sqliteFailure(s.message);
         if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET name = ?, mod_count = mod_count + 1 WHERE id = ?").bind(1, ddl.newName).bind(2, baseId).run();
             !s.ok()) {
           return s;
@@ -971,6 +1001,7 @@ struct File::Impl {
     }
     Translation t;
     if (Status s = translateStatement(*model, sql, t); !s.ok()) return s;
+    if (readOnly && t.kind != Translation::Kind::query) return readOnlyFailure();
     if (t.kind == Translation::Kind::ddl) {
       ranDdl = true;
       return runDdl(t.ddl);
@@ -1013,6 +1044,7 @@ struct File::Impl {
     }
     Translation t;
     if (!translateStatement(*model, chain.statement, t).ok() || t.kind == Translation::Kind::ddl) return Status::success();
+    if (readOnly && t.kind != Translation::Kind::query) return Status::success();
     if (!(chain.isStretch ? readStretchFromParameters(chain, &t.sql) : readIdsFromParameter(chain, &t.sql))) {
       return Status::success();
     }
@@ -1074,6 +1106,15 @@ struct File::Impl {
   }
 };
 
+StatementEffect statementEffect(std::string_view sql) {
+  switch (statementKind(sql).value_or(Translation::Kind::query)) {
+    case Translation::Kind::query: return StatementEffect::none;
+    case Translation::Kind::change: return StatementEffect::records;
+    case Translation::Kind::ddl: return StatementEffect::schema;
+  }
+  return StatementEffect::none;
+}
+
 File::File(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 File::~File() = default;
 
@@ -1111,6 +1152,35 @@ std::unique_ptr<File> File::create(const std::string& path, const std::string& n
   return std::unique_ptr<File>(new File(std::move(impl)));
 }
 
+namespace {
+
+// The file at path as SQLite's URI of a file that no one changes while it is open: read so, it
+// takes no locks and makes no journal or log files beside it. Only a file with no journal or log
+// of its own beside it, which may hold changes not yet in the file, is read so.
+std::optional<std::string> immutableUri(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const char* beside : {"-wal", "-journal"}) {
+    if (fs::exists(path + beside, ec) || ec) return std::nullopt;
+  }
+  const std::string absolute = fs::absolute(path, ec).string();
+  if (ec) return std::nullopt;
+  std::string uri = "file://";
+  for (char c : absolute) {
+    if (c == '%' || c == '?' || c == '#') {
+      constexpr char kHex[] = "0123456789abcdef";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+}  // namespace
+
 std::unique_ptr<File> File::open(const std::string& path, Status* status) {
   Status local;
   Status& st = status ? *status : local;
@@ -1120,23 +1190,42 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
-  if (st = impl->connect(path, SQLITE_OPEN_READWRITE); !st.ok()) return nullptr;
+  // A file that cannot be written opens read-only, as the host opens it.
+  impl->readOnly = ::access(path.c_str(), W_OK) != 0;
+  if (impl->readOnly) {
+    const std::optional<std::string> uri = immutableUri(path);
+    if (st = impl->connect(path, SQLITE_OPEN_READONLY, uri.value_or(std::string())); !st.ok()) return nullptr;
+  } else if (st = impl->connect(path, SQLITE_OPEN_READWRITE); !st.ok()) {
+    return nullptr;
+  }
   {
     Stmt format(impl->db, "SELECT value FROM ryxhost_file WHERE key = 'format'");
-    if (format.step() != SQLITE_ROW || format.text(0) != kFormatVersion) {
+    const int rc = format.step();
+    // An error that says nothing of what the file holds is told as it is.
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_ERROR && rc != SQLITE_NOTADB) {
+      st = Status::failure(errors::kUnableToOpenFile, "The file " + quoteName(path) + " cannot be opened: " + sqlite3_errstr(rc) + ".");
+      return nullptr;
+    }
+    if (rc != SQLITE_ROW || format.text(0) != kFormatVersion) {
       st = Status::failure(errors::kFileNotHostFile, "The file " + quoteName(path) + " is not a file of this host.");
       return nullptr;
     }
   }
-  impl->useWriteAheadLog();
-  // Files from before ROWMODID was kept get its table; their records count from 0.
-  if (st = impl->exec(kRecordModsSchema); !st.ok()) return nullptr;
-  // Files made before the index get it when they can be written; the index only speeds the
-  // catalogs, so a file that cannot take it now (write-protected, or busy in another process)
-  // answers the same without it.
-  if (!sqlite3_db_readonly(impl->db, "main")) {
+  // A file system mounted read-only lets the file be opened for writing, and writes nothing.
+  if (sqlite3_db_readonly(impl->db, "main") == 1) impl->readOnly = true;
+  if (!impl->readOnly) {
+    impl->useWriteAheadLog();
+    // Files from before ROWMODID was kept get its table; their records count from 0.
+    if (st = impl->exec(kRecordModsSchema); !st.ok()) return nullptr;
+    // Files made before the index get it when they can be written; the index only speeds the
+    // catalogs, so a file that cannot take it now (busy in another process) answers the same
+    // without it.
     impl->exec(kFieldsByBaseIndex);
     impl->exec(kFieldCatalogIndex);
+  } else if (!impl->hasTable("ryxhost_record_mods")) {
+    // Nothing can change in a read-only file: every record of one from before ROWMODID was
+    // kept counts 0.
+    if (st = impl->exec(kNoRecordMods); !st.ok()) return nullptr;
   }
   if (st = impl->loadModel(); !st.ok()) return nullptr;
   if (st = impl->createCatalogViews(); !st.ok()) return nullptr;

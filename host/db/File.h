@@ -67,12 +67,20 @@ class CellSink {
   ~CellSink() = default;
 };
 
+// What a statement would change in a file, told by its first word as the file's SQL tells
+// statements apart: nothing (a query, or a text the file would not run), its records (INSERT,
+// UPDATE, DELETE, TRUNCATE) or its schema (CREATE, DROP, ALTER).
+enum class StatementEffect { none, records, schema };
+StatementEffect statementEffect(std::string_view sql);
+
 class File {
  public:
   // A new file at path (empty: in memory), named name (empty: the path's stem, or "Untitled").
   // Fails with 800 when the path holds a file already or cannot be created.
   static std::unique_ptr<File> create(const std::string& path, const std::string& name, Status* status);
-  // An existing file. Fails with 100 when there is none, 807 when it is no file of this host.
+  // An existing file. Fails with 100 when there is none, 807 when it is no file of this host,
+  // 802 when it cannot be read. A file that cannot be written is opened read-only, as the host
+  // opens it: every change then fails with 6.
   static std::unique_ptr<File> open(const std::string& path, Status* status);
 
   ~File();

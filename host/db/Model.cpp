@@ -1,24 +1,27 @@
 // Look-ups in the host's model of a file.
 #include "db/Model.h"
 
-#include "db/SqlTokens.h"
+#include "db/Text.h"
 
 namespace hostdb {
 
-using detail::equalNames;
+using detail::findNamed;
+
+namespace {
+
+template <typename Info>
+std::string_view nameOf(const Info& info) {
+  return info.name;
+}
+
+}  // namespace
 
 const FieldInfo* BaseTableInfo::field(std::string_view fieldName) const {
-  for (const auto& f : fields) {
-    if (equalNames(f.name, fieldName)) return &f;
-  }
-  return nullptr;
+  return findNamed(fields, fieldName, nameOf<FieldInfo>);
 }
 
 const OccurrenceInfo* Model::occurrence(std::string_view name) const {
-  for (const auto& o : occurrences) {
-    if (equalNames(o.name, name)) return &o;
-  }
-  return nullptr;
+  return findNamed(occurrences, name, nameOf<OccurrenceInfo>);
 }
 
 const OccurrenceInfo* Model::occurrenceById(std::int64_t id) const {
@@ -29,10 +32,7 @@ const OccurrenceInfo* Model::occurrenceById(std::int64_t id) const {
 }
 
 const BaseTableInfo* Model::baseTable(std::string_view name) const {
-  for (const auto& b : baseTables) {
-    if (equalNames(b.name, name)) return &b;
-  }
-  return nullptr;
+  return findNamed(baseTables, name, nameOf<BaseTableInfo>);
 }
 
 const BaseTableInfo* Model::baseTableById(std::int64_t id) const {
@@ -44,12 +44,7 @@ const BaseTableInfo* Model::baseTableById(std::int64_t id) const {
 
 const BaseTableInfo* Model::baseTableOf(const OccurrenceInfo& o) const { return baseTableById(o.baseTableId); }
 
-const LayoutInfo* Model::layout(std::string_view name) const {
-  for (const auto& l : layouts) {
-    if (equalNames(l.name, name)) return &l;
-  }
-  return nullptr;
-}
+const LayoutInfo* Model::layout(std::string_view name) const { return findNamed(layouts, name, nameOf<LayoutInfo>); }
 
 const FieldInfo* Model::fieldByKey(std::int64_t key) const {
   for (const auto& b : baseTables) {

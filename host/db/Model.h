@@ -71,7 +71,8 @@ struct Model {
   std::vector<LayoutInfo> layouts;           // in creation order
   Window window;
 
-  // Look-ups by name compare names without regard to the case of a-z, as the host does.
+  // Look-ups by name follow the host's name rule (db/Text.h): names that upper() makes the same
+  // are one name.
   const OccurrenceInfo* occurrence(std::string_view name) const;
   const OccurrenceInfo* occurrenceById(std::int64_t id) const;
   const BaseTableInfo* baseTable(std::string_view name) const;

@@ -86,12 +86,12 @@ class ItemReader {
 };
 
 std::optional<FieldType> resultType(const std::string& word) {
-  if (equalNames(word, "varchar") || equalNames(word, "text")) return FieldType::text;
-  if (equalNames(word, "numeric") || equalNames(word, "decimal") || equalNames(word, "number")) return FieldType::number;
-  if (equalNames(word, "date")) return FieldType::date;
-  if (equalNames(word, "time")) return FieldType::time;
-  if (equalNames(word, "timestamp")) return FieldType::timestamp;
-  if (equalNames(word, "longvarbinary") || equalNames(word, "container")) return FieldType::container;
+  if (equalWords(word, "varchar") || equalWords(word, "text")) return FieldType::text;
+  if (equalWords(word, "numeric") || equalWords(word, "decimal") || equalWords(word, "number")) return FieldType::number;
+  if (equalWords(word, "date")) return FieldType::date;
+  if (equalWords(word, "time")) return FieldType::time;
+  if (equalWords(word, "timestamp")) return FieldType::timestamp;
+  if (equalWords(word, "longvarbinary") || equalWords(word, "container")) return FieldType::container;
   return std::nullopt;
 }
 
@@ -219,8 +219,11 @@ Status writeDemoSolutionFile(const std::string& path) {
   {
     std::unique_ptr<File> file = createDemoSolution(made.string(), &status);
     if (file) {
-      // The file tells the host where it lives: where it ends up, not where it was made.
+      // The file tells the host where it lives: where it ends up, not where it was made. It is
+      // named as the host names a file, after it without its extension, so that solutions
+      // made so can be open together.
       status = file->setPath("file:" + fs::absolute(target, ec).string());
+      if (status.ok()) status = file->setName(target.stem().string());
     }
   }
   if (status.ok()) {

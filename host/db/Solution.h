@@ -27,10 +27,11 @@ std::string_view demoSolutionScript();
 // A new file at path (empty: in memory) holding the demo solution "Sales".
 std::unique_ptr<File> createDemoSolution(const std::string& path, Status* status);
 
-// Writes the demo solution "Sales" as a new file at path, whole or not at all: it is made under
-// a temporary name beside path and moved there only when complete, never over anything already
-// at path. Fails with 800 when something is at path or the file cannot be written; nothing is
-// left behind then.
+// Writes the demo solution's tables, layouts and records as a new file at path, named after
+// the file without its extension ("Orders2026.sqlite" holds "Orders2026"), whole or not at all:
+// it is made under a temporary name beside path and moved there only when complete, never over
+// anything already at path. Fails with 800 when something is at path or the file cannot be
+// written; nothing is left behind then.
 Status writeDemoSolutionFile(const std::string& path);
 
 }  // namespace hostdb

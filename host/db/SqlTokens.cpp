@@ -9,7 +9,6 @@ bool isNameStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &
 bool isNamePart(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '$'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 Status syntaxError(std::string_view sql, size_t offset, const std::string& what) {
   return Status::failure(errors::kSqlSyntax, what + " (" + describePosition(sql, offset) + ").");
@@ -105,25 +104,11 @@ Status tokenizeSql(std::string_view sql, std::vector<Token>& tokens) {
 }
 
 bool isWord(const Token& token, std::string_view upperWord) {
-  return token.kind == TokenKind::identifier && equalNames(token.text, upperWord);
+  return token.kind == TokenKind::identifier && equalWords(token.text, upperWord);
 }
 
 bool isSymbol(const Token& token, std::string_view symbol) {
   return token.kind == TokenKind::symbol && token.text == symbol;
-}
-
-bool equalNames(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-  }
-  return true;
-}
-
-std::string nameKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = upperAscii(c);
-  return key;
 }
 
 std::string quoteName(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/Status.h"
+#include "db/Text.h"
 
 namespace hostdb::detail {
 
@@ -36,10 +37,6 @@ Status tokenizeSql(std::string_view sql, std::vector<Token>& tokens);
 // Whether a token is the bare word given (compared without regard to the case of a-z).
 bool isWord(const Token& token, std::string_view upperWord);
 bool isSymbol(const Token& token, std::string_view symbol);
-// ASCII-only case-insensitive comparison, the host's comparison of names.
-bool equalNames(std::string_view a, std::string_view b);
-// A name as equalNames sees it (a-z in upper case), for sets and maps of names.
-std::string nameKey(std::string_view name);
 // A name between double quotes, its own double quotes doubled.
 std::string quoteName(std::string_view name);
 // A text between single quotes, its own single quotes doubled.

@@ -8,9 +8,13 @@
 // "+", which keeps the operators' precedence without a full expression parser.
 #include "db/SqlTranslator.h"
 
-#include <limits>
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
+#include <unordered_map>
+
+#include <sqlite3.h>
 
 #include "db/Decimal.h"
 #include "db/SqlFunctions.h"
@@ -46,7 +50,7 @@ template <size_t N>
 bool isOneOf(const Token& t, const std::string_view (&words)[N]) {
   if (t.kind != TokenKind::identifier) return false;
   for (auto w : words) {
-    if (equalNames(t.text, w)) return true;
+    if (equalWords(t.text, w)) return true;
   }
   return false;
 }
@@ -92,6 +96,7 @@ struct Piece {
   Cat cat;
   std::string name;               // a name as written, for the type of the field it may name
   FieldType typed = FieldType::text;  // date, time or timestamp: a typed literal or the clock
+  bool tableAlias = false;        // the name a table is given in FROM, JOIN or UPDATE
 };
 
 Cat categoryOf(const Token& t) {
@@ -387,6 +392,30 @@ class DmlTranslator {
 
   Status expression() { return level(0, tokens_.size()); }
 
+  // SQLite tells names apart by the case of a-z alone, the host by the name rule (db/Text.h), so
+  // each name the statement writes goes to SQLite as the thing it names is known: a name before
+  // "." as the table reference it names, any other as the field it names (of the table that
+  // qualifies it, else of any table of the statement). A name that names neither (a select
+  // item's AS name, and the ORDER BY that uses it) goes as it was first written. Keywords and
+  // function names stay as they are. A statement and tables of names in a-z alone need nothing:
+  // SQLite's own comparison is then the rule.
+  void resolveNames() {
+    if (!namesNeedResolving()) return;
+    std::unordered_map<std::string, std::string> firstWritten;  // by nameKey
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      Piece& p = pieces_[i];
+      if (p.name.empty() || p.tableAlias || !isNameUse(i)) continue;
+      std::string_view known;
+      if (i + 1 < pieces_.size() && pieces_[i + 1].text == ".") {
+        if (const Reference* r = referenceNamed(p.name)) known = r->name;
+      } else if (const FieldInfo* f = fieldNamed(p.name, qualifierOf(i))) {
+        known = f->name;
+      }
+      if (known.empty()) known = firstWritten.try_emplace(nameKey(p.name), p.name).first->second;
+      if (!equalWords(known, p.name)) p.text = quoteName(known);
+    }
+  }
+
   // ROWMODID, the count of changes of a record, read from the file's own count; written
   // "Table".ROWMODID or, when the statement names one table, ROWMODID alone.
   Status resolveRowModIds() {
@@ -432,7 +461,66 @@ class DmlTranslator {
   }
 
  private:
-  void push(std::string text, Cat cat) { pieces_.push_back({std::move(text), cat, {}, FieldType::text}); }
+  struct Reference {
+    std::string name;  // the name SQLite knows the table by in this statement
+    std::int64_t baseId;
+  };
+
+  // Whether a name written in the statement, or one of its tables' fields, holds a character
+  // beyond 0x80, where the name rule and SQLite's comparison part.
+  bool namesNeedResolving() const {
+    auto beyondAscii = [](std::string_view name) {
+      return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    for (const Piece& p : pieces_) {
+      if (beyondAscii(p.name)) return true;
+    }
+    for (const BaseTableInfo* table : tables_) {
+      for (const FieldInfo& f : table->fields) {
+        if (beyondAscii(f.name)) return true;
+      }
+    }
+    return std::any_of(references_.begin(), references_.end(), [&](const Reference& r) { return beyondAscii(r.name); });
+  }
+
+  // Whether the name at piece i is written as a name of something: quoted, or a bare word that
+  // is no keyword of SQLite's and calls no function.
+  bool isNameUse(size_t i) const {
+    const Piece& p = pieces_[i];
+    if (!p.text.empty() && p.text.front() == '"') return true;
+    if (i + 1 < pieces_.size() && pieces_[i + 1].cat == Cat::open) return false;
+    return sqlite3_keyword_check(p.text.data(), static_cast<int>(p.text.size())) == 0;
+  }
+
+  // The table that qualifies the field name at piece i ("Table"."Field"); null when none does.
+  const BaseTableInfo* qualifierOf(size_t i) const {
+    if (i < 2 || pieces_[i - 1].text != "." || pieces_[i - 2].name.empty()) return nullptr;
+    const Reference* r = referenceNamed(pieces_[i - 2].name);
+    if (!r) return nullptr;
+    for (const BaseTableInfo* table : tables_) {
+      if (table->id == r->baseId) return table;
+    }
+    return nullptr;
+  }
+
+  const Reference* referenceNamed(std::string_view name) const {
+    return findNamed(references_, name, [](const Reference& r) -> std::string_view { return r.name; });
+  }
+
+  // The field that `name` names, of `table` or else of any of the statement's tables: one
+  // written as `name` is, but for the case of a-z, before one that is the same name by the rule.
+  const FieldInfo* fieldNamed(std::string_view name, const BaseTableInfo* table) const {
+    if (table) return table->field(name);
+    const FieldInfo* same = nullptr;
+    for (const BaseTableInfo* t : tables_) {
+      const FieldInfo* f = t->field(name);
+      if (f && equalWords(f->name, name)) return f;
+      if (!same) same = f;
+    }
+    return same;
+  }
+
+  void push(std::string text, Cat cat) { pieces_.push_back({std::move(text), cat, {}, FieldType::text, false}); }
   void push(const Token& t) {
     // A "?" keeps its number: a statement written twice (FETCH FIRST ... PERCENT) binds it twice.
     // It goes through the function that turns a number bound as its digits back into a number.
@@ -442,7 +530,8 @@ class DmlTranslator {
     if (t.kind == TokenKind::number) {
       if (auto exact = exactNumber(t)) text = *exact;
     }
-    pieces_.push_back({std::move(text), categoryOf(t), isName(t) ? nameOf(t) : std::string(), FieldType::text});
+    const bool alias = std::find(aliasTokens_.begin(), aliasTokens_.end(), static_cast<size_t>(&t - tokens_.data())) != aliasTokens_.end();
+    pieces_.push_back({std::move(text), categoryOf(t), isName(t) ? nameOf(t) : std::string(), FieldType::text, alias});
   }
 
   // A number literal that SQLite would read as a double short of its digits (past 15
@@ -465,7 +554,7 @@ class DmlTranslator {
     }
     return std::string(kNumberOfFunction) + "(" + quoteText(*canonical) + ")";
   }
-  void pushTyped(std::string text, FieldType typed) { pieces_.push_back({std::move(text), Cat::operand, {}, typed}); }
+  void pushTyped(std::string text, FieldType typed) { pieces_.push_back({std::move(text), Cat::operand, {}, typed, false}); }
 
   // The tokens of one parenthesis level, from b up to (not including) e.
   Status level(size_t b, size_t e) {
@@ -718,7 +807,10 @@ class DmlTranslator {
       reference = occurrence->name;
     } else if (hasAlias) {
       size_t alias = isWord(tokens_[n], "AS") ? n + 1 : n;
-      if (alias < e && isName(tokens_[alias])) reference = nameOf(tokens_[alias]);
+      if (alias < e && isName(tokens_[alias])) {
+        reference = nameOf(tokens_[alias]);
+        aliasTokens_.push_back(alias);
+      }
     }
     references_.push_back({reference, base->id});
     return {Status::success(), n};
@@ -988,7 +1080,7 @@ class DmlTranslator {
       if (k < e && !(pieces_[k].cat == Cat::boundary && pieces_[k].text == ",")) continue;
       size_t end = k;
       std::string alias;
-      if (end >= start + 2 && equalNames(pieces_[end - 2].text, "AS") && !pieces_[end - 1].name.empty()) {
+      if (end >= start + 2 && equalWords(pieces_[end - 2].text, "AS") && !pieces_[end - 1].name.empty()) {
         alias = pieces_[end - 1].name;
         end -= 2;
       }
@@ -1014,8 +1106,8 @@ class DmlTranslator {
     }
     // SELECT [DISTINCT] list FROM ...: the rank of each row in the ORDER BY's order.
     size_t listStart = level.start + 1;
-    bool distinct = listStart < level.from && equalNames(pieces_[listStart].text, "DISTINCT");
-    if (listStart < level.from && (distinct || equalNames(pieces_[listStart].text, "ALL"))) ++listStart;
+    bool distinct = listStart < level.from && equalWords(pieces_[listStart].text, "DISTINCT");
+    if (listStart < level.from && (distinct || equalWords(pieces_[listStart].text, "ALL"))) ++listStart;
     auto items = selectItems(listStart, level.from);
     std::string order;
     std::string ranked;
@@ -1059,7 +1151,7 @@ class DmlTranslator {
     for (size_t k = term.b; k < term.e; ++k) {
       if (pieces_[k].cat == Cat::open) {
         k = pieceMatch_[k];
-      } else if (equalNames(pieces_[k].text, "COLLATE")) {
+      } else if (equalWords(pieces_[k].text, "COLLATE")) {
         return k;
       }
     }
@@ -1244,7 +1336,7 @@ class DmlTranslator {
 
   // MIN or MAX of one number field, which answers one of its texts.
   bool isExtremeOfNumberField(size_t b, size_t e) const {
-    if (e < b + 4 || !(equalNames(pieces_[b].text, "MIN") || equalNames(pieces_[b].text, "MAX"))) return false;
+    if (e < b + 4 || !(equalWords(pieces_[b].text, "MIN") || equalWords(pieces_[b].text, "MAX"))) return false;
     if (pieces_[b + 1].cat != Cat::open || pieceMatch_[b + 1] != e - 1) return false;
     return factorType(b + 2, e - 1) == FieldType::number;
   }
@@ -1270,12 +1362,9 @@ class DmlTranslator {
   std::vector<Piece> pieces_;
   std::vector<size_t> pieceMatch_;
   std::vector<const BaseTableInfo*> tables_;  // every table the statement names
-  struct Reference {
-    std::string name;  // the name SQLite knows the table by in this statement
-    std::int64_t baseId;
-  };
   std::vector<Reference> references_;
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
+  std::vector<size_t> aliasTokens_;  // the tokens that give a table its name in the statement
   std::vector<size_t> parameterNumber_;  // of each "?" token, from 1
   std::vector<size_t> depth_;            // of each token: the parentheses round it
   std::vector<size_t> caseEnd_;          // of each CASE: its END at its own level; kNone: none
@@ -1536,13 +1625,31 @@ Status singleStatement(std::string_view sql, std::vector<Token>& tokens) {
   return Status::success();
 }
 
+// What the statement that starts with `first` is.
+std::optional<Translation::Kind> kindOfStatement(const Token& first) {
+  if (isWord(first, "CREATE") || isWord(first, "DROP") || isWord(first, "ALTER")) return Translation::Kind::ddl;
+  if (isWord(first, "TRUNCATE") || isWord(first, "INSERT") || isWord(first, "UPDATE") || isWord(first, "DELETE")) {
+    return Translation::Kind::change;
+  }
+  if (isWord(first, "SELECT")) return Translation::Kind::query;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<Translation::Kind> statementKind(std::string_view sql) {
+  std::vector<Token> tokens;
+  if (!tokenizeSql(sql, tokens).ok() || tokens.empty()) return std::nullopt;
+  return kindOfStatement(tokens.front());
+}
 
 Status translateStatement(const Model& model, std::string_view sql, Translation& out) {
   std::vector<Token> tokens;
   if (Status s = singleStatement(sql, tokens); !s.ok()) return s;
   const Token& first = tokens.front();
-  if (isWord(first, "CREATE") || isWord(first, "DROP") || isWord(first, "ALTER")) {
+  const std::optional<Translation::Kind> kind = kindOfStatement(first);
+  if (!kind) return syntaxError(sql, tokens, 0, "Unknown statement");
+  if (*kind == Translation::Kind::ddl) {
     out.kind = Translation::Kind::ddl;
     out.ddl = {};
     return DdlParser(sql, tokens).parse(out.ddl);
@@ -1559,13 +1666,11 @@ Status translateStatement(const Model& model, std::string_view sql, Translation&
     out.sql = "DELETE FROM " + quoteName(base->name);
     return Status::success();
   }
-  if (!isWord(first, "SELECT") && !isWord(first, "INSERT") && !isWord(first, "UPDATE") && !isWord(first, "DELETE")) {
-    return syntaxError(sql, tokens, 0, "Unknown statement");
-  }
   DmlTranslator translator(&model, sql, tokens);
   if (Status s = translator.matchParentheses(); !s.ok()) return s;
   if (Status s = translator.refuseForeignSyntax(); !s.ok()) return s;
   if (Status s = translator.statement(out.kind); !s.ok()) return s;
+  translator.resolveNames();
   if (Status s = translator.resolveRowModIds(); !s.ok()) return s;
   return translator.render(out.sql);
 }
@@ -1580,6 +1685,7 @@ Status translateExpression(const BaseTableInfo& table, std::string_view expressi
   if (Status s = translator.matchParentheses(); !s.ok()) return s;
   if (Status s = translator.refuseForeignSyntax(); !s.ok()) return s;
   if (Status s = translator.expression(); !s.ok()) return s;
+  translator.resolveNames();
   return translator.render(out);
 }
 

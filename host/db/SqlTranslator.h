@@ -58,6 +58,7 @@
 // - A field with repetitions keeps the value of its first repetition.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,11 @@ inline constexpr std::string_view kBaseTableFieldsCatalog = "FileMaker_BaseTable
 inline constexpr std::string_view kCatalogs[] = {kTablesCatalog, kFieldsCatalog, kBaseTablesCatalog, kBaseTableFieldsCatalog};
 
 Status translateStatement(const Model& model, std::string_view sql, Translation& out);
+
+// What a statement is, told by its first word as translateStatement tells statements apart: a
+// query (SELECT), a change of records (INSERT, UPDATE, DELETE, TRUNCATE) or a schema change
+// (CREATE, DROP, ALTER); none for any other word, or a text that holds no statement.
+std::optional<Translation::Kind> statementKind(std::string_view sql);
 
 // A calculation field's formula, an expression in the host's dialect over the fields of its
 // own table. Quoted names are checked here: SQLite would read an unknown one in a table's

@@ -13,6 +13,7 @@ namespace hostdb {
 
 namespace errors {
 inline constexpr int kNone = 0;
+inline constexpr int kFileReadOnly = 6;
 inline constexpr int kRunningOutOfMemory = 7;
 inline constexpr int kNameNotValid = 11;
 inline constexpr int kNameExists = 12;
@@ -22,6 +23,7 @@ inline constexpr int kLayoutMissing = 105;
 inline constexpr int kTableMissing = 106;
 inline constexpr int kFieldNotModifiable = 201;
 inline constexpr int kFileNotHostFile = 807;
+inline constexpr int kFileClosing = 820;
 inline constexpr int kUnableToCreateFile = 800;
 inline constexpr int kUnableToOpenFile = 802;
 inline constexpr int kGenericCalculation = 1200;

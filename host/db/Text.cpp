@@ -1,12 +1,15 @@
-// Text of the stand-in host on ICU: case and folding.
+// Text of the stand-in host on ICU: case, folding and the name rule.
 #include "db/Text.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+#include <unicode/utf8.h>
 #include <unicode/unistr.h>
 
 namespace hostdb::detail {
@@ -16,6 +19,19 @@ namespace {
 bool isAscii(std::string_view s) {
   for (unsigned char c : s) {
     if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+// Whether UTF-8 is well formed: ICU would read each ill-formed sequence as U+FFFD, which would
+// make names of different bytes the same.
+bool isWellFormedUtf8(std::string_view s) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  const auto length = static_cast<int32_t>(s.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
   }
   return true;
 }
@@ -43,6 +59,8 @@ bool isCaseCut(std::string_view text, size_t at) {
   }
   return true;
 }
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -140,6 +158,81 @@ char32_t foldCase(char32_t c) {
   if (c > 0x10FFFF) return c;
   return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
 }
+
+bool equalWords(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+namespace {
+
+struct CaseMapCloser {
+  void operator()(UCaseMap* map) const { ucasemap_close(map); }
+};
+
+// upper() of a name into `out`, as changeCase writes it (root locale); a name that is not well
+// formed UTF-8 has its a-z alone in upper case, so that no two such names are made the same.
+void foldName(std::string_view name, std::string& out) {
+  out.assign(name);
+  if (isAscii(name) || !isWellFormedUtf8(name)) {
+    for (char& c : out) c = upperAscii(c);
+    return;
+  }
+  thread_local std::unique_ptr<UCaseMap, CaseMapCloser> map = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    return std::unique_ptr<UCaseMap, CaseMapCloser>(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
+  }();
+  if (!map) {
+    out = changeCase(name, true);
+    return;
+  }
+  // No character's upper case takes more than three times its bytes; were one to, ICU would
+  // say so, and the slower road below is taken.
+  out.resize(name.size() * 3 + 4);
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length = ucasemap_utf8ToUpper(map.get(), out.data(), static_cast<int32_t>(out.size()), name.data(),
+                                              static_cast<int32_t>(name.size()), &status);
+  if (U_FAILURE(status)) {
+    out = changeCase(name, true);
+    return;
+  }
+  out.resize(static_cast<size_t>(length));
+}
+
+}  // namespace
+
+std::string nameKey(std::string_view name) {
+  std::string key;
+  foldName(name, key);
+  return key;
+}
+
+NameMatcher::NameMatcher(std::string_view name) : name_(name), ascii_(isAscii(name)) {
+  if (!ascii_) foldName(name, key_);
+}
+
+bool NameMatcher::sameName(std::string_view other) const {
+  // Upper case changes each character apart from those round it, and keeps one below 0x80, a-z
+  // aside, as it is: such characters at either end of `other` must stand at that end of the
+  // name's upper case, which rules most other names out without the whole upper case of theirs.
+  const std::string_view target = ascii_ ? name_ : std::string_view(key_);
+  if (isAscii(other)) return equalWords(other, target);
+  size_t front = 0;
+  for (; static_cast<unsigned char>(other[front]) < 0x80; ++front) {
+    if (front >= target.size() || upperAscii(other[front]) != upperAscii(target[front])) return false;
+  }
+  for (size_t back = 1; static_cast<unsigned char>(other[other.size() - back]) < 0x80; ++back) {
+    if (back > target.size() || upperAscii(other[other.size() - back]) != upperAscii(target[target.size() - back])) return false;
+  }
+  thread_local std::string otherKey;
+  foldName(other, otherKey);
+  return equalWords(otherKey, target);
+}
+
+bool equalNames(std::string_view a, std::string_view b) { return NameMatcher(a).sameName(b); }
 
 Status textTooLong(size_t most) {
   return Status::failure(errors::kRunningOutOfMemory,

@@ -1,18 +1,22 @@
 // Text as the stand-in host handles it, shared by its SQL functions and its calculations: UTF-8
 // decoded into characters and back, letter case for every letter, the comparison that ignores
-// case, and the longest text a value may hold.
+// case, the longest text a value may hold, and the one rule by which names are the same.
 //
 // Choices the host's documents leave open, made here:
 // - Letter case changes and case-blind comparisons follow Unicode's rules for every letter
 //   (ICU's root locale), never the machine's locale.
 // - Texts sort by their characters' code points (the Unicode binary order of the host's SQL),
 //   which is the order of their UTF-8 bytes; no language order is kept here.
+// - Two names of tables, occurrences, fields or layouts are one name when upper() makes them the
+//   same text (é and É, ß and SS), as the host's own checks ask with upper() on both sides.
+//   Keywords and function names are words of a-z, compared by those letters alone.
 // - A text holds at most `kMaxTextCharacters` characters: "About choosing a field type" gives a
 //   text field "up to approximately 1 billion" characters per repetition (2 GB in UTF-16), and a
 //   calculation's texts are held to the same, so that one calculation cannot take all memory.
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -48,6 +52,47 @@ size_t characterCount(std::string_view utf8);
 template <typename CountCharacters>
 bool fitsInText(size_t bytes, CountCharacters characters, size_t most = kMaxTextCharacters) {
   return bytes <= most || characters() <= most;
+}
+
+// Whether two words are the same, letters a-z in either case, every other byte as it is: the
+// comparison of keywords, function names, variables and the names of files.
+bool equalWords(std::string_view a, std::string_view b);
+
+// A name as the name rule sees it, in upper case as upper() writes it: for sets and maps of
+// names.
+std::string nameKey(std::string_view name);
+
+// Tells whether names are one name with `name`, whose upper-case form it makes once. A name of
+// characters below 0x80 alone takes a fast path: it can be one name with another of those only
+// by the case of a-z, and with one of other characters only through that one's upper case.
+class NameMatcher {
+ public:
+  explicit NameMatcher(std::string_view name);
+  // Whether `other` is the same name by the name rule.
+  bool sameName(std::string_view other) const;
+
+ private:
+  std::string_view name_;
+  bool ascii_;
+  std::string key_;  // nameKey(name); made only for a name beyond a-z
+};
+
+// Whether two names are one name by the name rule.
+bool equalNames(std::string_view a, std::string_view b);
+
+// The item of `items` that `name` names (`nameOf(item)` gives its name), or null. One whose name
+// is written as `name` is, but for the case of a-z, goes before any other that the name rule
+// finds: a file made while names were told apart by a-z alone may hold two that are now one.
+template <typename Items, typename NameOf>
+auto findNamed(Items& items, std::string_view name, NameOf nameOf) -> decltype(&*std::begin(items)) {
+  for (auto& item : items) {
+    if (equalWords(nameOf(item), name)) return &item;
+  }
+  const NameMatcher matcher(name);
+  for (auto& item : items) {
+    if (matcher.sameName(nameOf(item))) return &item;
+  }
+  return nullptr;
 }
 
 }  // namespace hostdb::detail

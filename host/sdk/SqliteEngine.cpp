@@ -279,10 +279,35 @@ Status SqliteEngine::find(std::string_view name, std::shared_ptr<hostdb::File>* 
   return Status::failure(errors::kFileMissing, "No file named " + quoted(name) + " is open.");
 }
 
+void SqliteEngine::refuseChangesWhileClosing() {
+  std::lock_guard lock(mutex_);
+  closing_ = true;
+}
+
+SqliteEngine::RefusedChanges SqliteEngine::refusedChanges() const {
+  std::lock_guard lock(mutex_);
+  return refused_;
+}
+
+// While the host closes, a statement that would change the file is counted and not run.
+Status SqliteEngine::refuseWhileClosing(const hostdb::File& file, std::string_view sql) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!closing_) return Status::success();
+  }
+  const hostdb::StatementEffect effect = hostdb::statementEffect(sql);
+  if (effect == hostdb::StatementEffect::none) return Status::success();
+  std::lock_guard lock(mutex_);
+  ++(effect == hostdb::StatementEffect::schema ? refused_.schema : refused_.records);
+  return Status::failure(errors::kFileClosing,
+                         "The file " + quoted(file.name()) + " is in the process of being closed.");
+}
+
 SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
   SQLAnswer answer;
   std::shared_ptr<hostdb::File> target;
   Status status = find(utf8FromUTF16(request.fileName), &target);
+  if (status.ok()) status = refuseWhileClosing(*target, statementText(request.statement));
   if (status.ok()) {
     const std::string sql = statementText(request.statement);
     std::vector<hostdb::Value> parameters;

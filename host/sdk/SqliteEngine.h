@@ -46,6 +46,15 @@ class SqliteEngine final : public HostEngine {
   // The names of the open files, the front file first.
   std::vector<std::string> fileNames() const;
 
+  // The host closing its files: from now on each statement that would change one is refused
+  // (820) without being run, and counted by what it would have changed; queries still run.
+  void refuseChangesWhileClosing();
+  struct RefusedChanges {
+    std::size_t schema = 0;   // CREATE, DROP, ALTER
+    std::size_t records = 0;  // INSERT, UPDATE, DELETE, TRUNCATE
+  };
+  RefusedChanges refusedChanges() const;
+
   SQLAnswer executeSQL(const SQLRequest& request) override;
   // A request without an environment runs in one of its session.
   EvalAnswer evaluate(const EvalRequest& request) override;
@@ -56,9 +65,12 @@ class SqliteEngine final : public HostEngine {
 
  private:
   hostdb::Status find(std::string_view name, std::shared_ptr<hostdb::File>* file) const;
+  hostdb::Status refuseWhileClosing(const hostdb::File& file, std::string_view sql);
 
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<hostdb::File>> files_;  // the front file first
+  bool closing_ = false;
+  RefusedChanges refused_;
 };
 
 // An engine holding the demo solution "Sales", made anew at `path` (empty: in memory). Null,

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "e2e_paths.h"
 #include "plugin_support.h"
+#include "db/Solution.h"
 #include "db/SqlFunctions.h"
 #include "sdk/SqliteEngine.h"
 
@@ -51,7 +55,7 @@ class RyxHostTest : public PluginTest {
     const std::filesystem::path out = home() / "stdout.txt";
     const std::filesystem::path err = home() / "stderr.txt";
     std::ofstream(in) << input;
-    std::string command = "HOME=" + quoted(home().string()) + " " + quoted(RYX_HOST_COMMAND);
+    std::string command = "HOME=" + quoted(home().string()) + " " + runAs_ + quoted(RYX_HOST_COMMAND);
     for (const std::string& argument : arguments) command += " " + quoted(argument);
     command +=
         " <" + quoted(in.string()) + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
@@ -63,12 +67,15 @@ class RyxHostTest : public PluginTest {
     return result;
   }
 
+  // Put before the command: a program that runs it as another user.
+  std::string runAs_;
+
   using Steps = std::vector<std::pair<std::string, std::string>>;
 
-  // The calculations of `steps` run in one ryx-host run, and what it must print of them: each
-  // calculation and its result.
-  CommandRun runSteps(const Steps& steps, std::string* expected) {
-    std::vector<std::string> arguments;
+  // The calculations of `steps` run in one ryx-host run after `options`, and what it must print
+  // of them: each calculation and its result.
+  CommandRun runSteps(const Steps& steps, std::string* expected, std::vector<std::string> options = {}) {
+    std::vector<std::string> arguments = std::move(options);
     expected->clear();
     for (const auto& [calculation, result] : steps) {
       arguments.push_back(calculation);
@@ -1079,12 +1086,12 @@ TEST_F(RyxHostTest, ANewSolutionKeepsWhatOneRunStoredForTheNext) {
   EXPECT_EQ(made.status, 0) << made.out << made.err;
   EXPECT_EQ(made.err, "");
   EXPECT_EQ(made.out.rfind("Made:      " + solution.string() +
-                               ", a new solution file holding the demo solution \"Sales\"; later "
+                               ", a new solution file holding the demo solution's records; later "
                                "runs open it with --solution " + solution.string() + "\n",
                            0),
             0u)
       << made.out;
-  EXPECT_TRUE(contains(made.out, "Solution:  \"Sales\" (" + solution.string() + ")\n")) << made.out;
+  EXPECT_TRUE(contains(made.out, "Solution:  \"Mine\" (" + solution.string() + ")\n")) << made.out;
   EXPECT_TRUE(contains(made.out, "\nA record was added to \"Notes\".\n")) << made.out;
   EXPECT_TRUE(contains(made.out, "\nA record was updated in \"Contacts\".\n")) << made.out;
   std::vector<std::string> names;
@@ -1122,6 +1129,192 @@ TEST_F(RyxHostTest, ANewSolutionKeepsWhatOneRunStoredForTheNext) {
   EXPECT_TRUE(contains(nowhere.err, "cannot be written: No such file or directory. (error 800)"))
       << nowhere.err;
   EXPECT_FALSE(std::filesystem::exists(home() / "no folder"));
+}
+
+// Solutions made with --new-solution are named after their files, so that two are open
+// together, and a call names a table of the other one as "File.Table"; SQLite itself finds the
+// record in the file named and none in the front file.
+TEST_F(RyxHostTest, TwoNewSolutionsAreOpenTogether) {
+  const std::filesystem::path orders = home() / "Orders2026.sqlite";
+  const std::filesystem::path archive = home() / "Archive.sqlite";
+  const Steps steps = {
+      {R"c(RyxTavrel_AddRecord( "Archive.Contacts" ; "Name=Zed" ))c", "A record was added to \"Contacts\"."},
+      {R"c(RyxTavrel_FindRecords( "archive.Contacts" ; "Name=zed" ; "Name" ) & "/" & Get ( FileName ))c",
+       "Zed/Orders2026"},
+      {R"c(RyxTavrel_GetTONames( "Orders2026" ) = RyxTavrel_GetTONames( "Archive" ))c", "1"},
+      {R"c(RyxTavrel_AddRecord( "Sales.Contacts" ; "Name=Nobody" ))c",
+       "ERROR: AddRecord: A Table named \"Contacts\" does not exist."},
+  };
+  std::string expected;
+  const CommandRun r =
+      runSteps(steps, &expected, {"--new-solution", orders.string(), "--new-solution", archive.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, "Solution:  \"Orders2026\" (" + orders.string() + ")\n" +
+                                  "           also open: \"Archive\" (" + archive.string() + ")\n"))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+  EXPECT_EQ(sqliteValue(archive, "SELECT COUNT(*) FROM \"Contacts\" WHERE \"Name\" = 'Zed'"), "1");
+  EXPECT_EQ(sqliteValue(orders, "SELECT COUNT(*) FROM \"Contacts\" WHERE \"Name\" = 'Zed'"), "0");
+
+  // Files made before keep their name: two of one name are still refused together.
+  const std::filesystem::path other = home() / "other";
+  std::filesystem::create_directories(other);
+  for (const std::filesystem::path& sales : {home() / "Sales.sqlite", other / "Sales.sqlite"}) {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(sales.string(), &status)) << status.message;
+  }
+  const CommandRun twice = run({"--solution", (home() / "Sales.sqlite").string(), "--solution",
+                                (other / "Sales.sqlite").string(), "RyxTavrel_Version()"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_TRUE(contains(twice.err, "A file named \"Sales\" is open already. (error 12)")) << twice.err;
+}
+
+// The statements the plug-in still holds when a run ends are not made, and ryx-host says how
+// many; SQLite itself finds none of them in the file. A run whose idle time made them all says
+// nothing.
+TEST_F(RyxHostTest, SaysWhichChangesTheRunEndedBefore) {
+  const std::filesystem::path solution = home() / "Q.sqlite";
+  const CommandRun withheld = run({"--idle", "0", "--new-solution", solution.string(),
+                                   R"c(RyxTavrel_AddTable( "Q" ; "A=Text" ))c"});
+  EXPECT_EQ(withheld.status, 0) << withheld.err;
+  EXPECT_TRUE(contains(withheld.out, "( \"Q\" ; \"A=Text\" )\nA table named \"Q\" was added.\n")) << withheld.out;
+  EXPECT_EQ(withheld.err,
+            "ryx-host: 1 schema change waiting in the plug-in was not made (the run ended before "
+            "idle time ran it).\n");
+  EXPECT_EQ(sqliteValue(solution, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Q'"), "0");
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;  // on the error stream
+    std::string tables;   // what SQLite finds of T1, T2 and Zed afterwards
+  };
+  const std::string twoTables =
+      R"c(RyxTavrel_AddTable( "T1" ; "A=Text" ) & RyxTavrel_AddTable( "T2" ; "B=Text" ))c";
+  const std::string zed = R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Zed" ))c";
+  const Case cases[] = {
+      // One idle message makes one change: the second of one calculation is left.
+      {{twoTables},
+       "ryx-host: 1 schema change waiting in the plug-in was not made (the run ended before idle "
+       "time ran it).\n",
+       "T1"},
+      {{"--idle", "2", twoTables}, "", "T1,T2"},
+      {{twoTables, "RyxTavrel_Version()"}, "", "T1,T2"},
+      // A record added while a schema change waits waits behind it.
+      {{"--idle", "0", twoTables, zed, zed},
+       "ryx-host: 2 schema changes and 2 record changes waiting in the plug-in were not made (the "
+       "run ended before idle time ran them).\n",
+       ""},
+      {{"--idle", "1", twoTables, zed},
+       "ryx-host: 1 record change waiting in the plug-in was not made (the run ended before idle "
+       "time ran it).\n",
+       "T1,T2"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(solution);
+    std::vector<std::string> arguments = {"--new-solution", solution.string()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CommandRun r = run(arguments);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, c.message) << c.arguments.back();
+    EXPECT_EQ(sqliteValue(solution,
+                          "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE name "
+                          "IN ('T1', 'T2') UNION ALL SELECT \"Name\" FROM \"Contacts\" WHERE "
+                          "\"Name\" = 'Zed')"),
+              c.tables.empty() ? "NULL" : c.tables)
+        << c.arguments.back();
+  }
+}
+
+// Names that only letters beyond a-z tell apart are one name to the host, as a user meets them
+// through the plug-in: the field removed as "É" is "é", and a table made as "Émoji" is found as
+// "émoji" and cannot be made again so. The host's own ExecuteSQL reads its catalogs after idle
+// time, and SQLite itself the file.
+TEST_F(RyxHostTest, NamesThatDifferBeyondAToZAreOneNameToTheHost) {
+  const std::filesystem::path solution = home() / "Names.sqlite";
+  // The host's ExecuteSQL of `sql`, its quotes written as a calculation's text writes them.
+  const auto catalog = [](const std::string& sql) {
+    std::string text;
+    for (const char c : sql) text += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return "ExecuteSQL ( \"" + text + "\" ; \"\" ; \",\" )";
+  };
+  const std::string fieldsOfU = catalog(R"(SELECT "FieldName" FROM "FileMaker_Fields" WHERE "TableName" = 'U')");
+  const std::string tables = catalog(R"(SELECT "TableName" FROM "FileMaker_Tables")");
+  const std::string firstRecord = catalog("SELECT \"\u00e4\" FROM \"\u00e9moji\"");
+  const CommandRun r = run(
+      {"--new-solution", solution.string(), "RyxTavrel_AddTable( \"U\" ; \"\u00e9=Text\u00b6k=Text\" )",
+       "RyxTavrel_RemoveField( \"U\" ; \"\u00c9\" )", fieldsOfU,
+       "RyxTavrel_AddTable( \"\u00c9moji\" ; \"\u00c4=Text\" )",
+       "RyxTavrel_AddRecord( \"\u00c9moji\" ; \"\u00c4=first\" )",
+       firstRecord,
+       "RyxTavrel_AddTable( \"\u00e9moji\" ; \"x=Text\" )", tables});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto answer = [&](const std::string& calculation) {
+    const std::string echoed = "\n> " + calculation + "\n";
+    const std::size_t at = r.out.find(echoed);
+    if (at == std::string::npos) return std::string("(not run)");
+    const std::size_t start = at + echoed.size();
+    return r.out.substr(start, r.out.find('\n', start) - start);
+  };
+  EXPECT_EQ(answer("RyxTavrel_RemoveField( \"U\" ; \"\u00c9\" )"),
+            "The field named \"\u00c9\" was removed from \"U\".");
+  EXPECT_EQ(answer(fieldsOfU), "k");
+  EXPECT_EQ(answer(firstRecord), "first");
+  EXPECT_EQ(answer(tables), "Contacts,Invoices,Clients,U,\u00c9moji");
+  EXPECT_EQ(sqliteValue(solution, "SELECT group_concat(name) FROM pragma_table_info('U')"), "k");
+  EXPECT_EQ(sqliteValue(solution, "SELECT group_concat(name) FROM sqlite_master WHERE name LIKE '%moji'"),
+            "\u00c9moji");
+}
+
+// A solution file that cannot be written opens read-only, as the host opens it: queries are
+// answered, and every change fails with the host's error for a read-only file, the file left as
+// it was and nothing made beside it. Where this process may write any file (as root), ryx-host
+// runs as the user nobody, whom the file's permissions stop.
+TEST_F(RyxHostTest, ASolutionThatCannotBeWrittenOpensReadOnly) {
+  const std::filesystem::path folder = home() / "locked";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path solution = folder / "Locked.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
+  }
+  ASSERT_EQ(::chmod(solution.c_str(), 0444), 0);
+  const std::string before = content(solution);
+  const int probe = ::open(solution.c_str(), O_WRONLY);
+  if (probe >= 0) {
+    ::close(probe);
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+      GTEST_SKIP() << "this process may write a file whose permissions forbid it, and cannot run "
+                      "ryx-host as a user they stop";
+    ASSERT_EQ(::chown(home().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    runAs_ = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  const std::string refused = "Error Executing SQL; FileMaker Error: The file \"Locked\" is read-only.";
+  const Steps steps = {
+      {R"c(ExecuteSQL ( "SELECT COUNT(*) FROM \"Contacts\"" ; "" ; "" ))c", "4"},
+      {R"c(RyxTavrel_FindRecords( "Contacts" ; "City=Boston" ; "Name" ))c", "Ann Archer\ndana dale"},
+      {R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Eve" ))c", "ERROR: AddRecord: Error Adding Record: " + refused},
+      {R"c(RyxTavrel_UpdateRecordByFind( "Contacts" ; "Name=Bob Baker" ; "City=Oslo" ))c",
+       "ERROR: UpdateRecordByFind: Error Updating Record: " + refused},
+      {R"c(RyxTavrel_ExecuteSQL( "DELETE FROM \"Invoices\"" ))c", "ERROR: ExecuteSQL: " + refused},
+      // A schema change waits for idle time, where the host refuses it as well.
+      {R"c(RyxTavrel_AddTable( "Notes" ; "Title=Text" ))c", "A table named \"Notes\" was added."},
+      {R"c(RyxTavrel_TOExists( "Notes" ) & "/" & ExecuteSQL ( "SELECT COUNT(*) FROM \"Invoices\"" ; "" ; "" ))c",
+       "0/3"},
+  };
+  std::string expected;
+  const CommandRun r = runSteps(steps, &expected, {"--solution", solution.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, "Solution:  \"Locked\" (" + solution.string() + ")\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+  EXPECT_EQ(content(solution), before);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Locked.sqlite"}) << "nothing is made beside it";
 }
 
 TEST_F(RyxHostTest, HelpShowsTheNewSolutionAndTheExitStatuses) {

@@ -627,6 +627,41 @@ TEST_F(SqliteEngineTest, TheFileNameChoosesAmongTheOpenFiles) {
   EXPECT_EQ(eval(u"Get(FileName)"), u"ERROR 100");
 }
 
+// As the host closes its files, each statement that would change one is refused (820) before it
+// runs, and counted by what it would have changed; queries still run, and a statement that
+// changes nothing, or names no open file, fails as it would have.
+TEST_F(SqliteEngineTest, WhileClosingChangesAreRefusedAndCounted) {
+  run(uR"(UPDATE "Contacts" SET "City" = 'Oslo' WHERE rowid = 1)");
+  EXPECT_EQ(engine_->refusedChanges().schema + engine_->refusedChanges().records, 0u);
+  const std::u16string catalog = text(uR"(SELECT * FROM "FileMaker_Fields")");
+  engine_->refuseChangesWhileClosing();
+  const std::u16string changes[] = {
+      uR"(INSERT INTO "Contacts" ("Name") VALUES ('Eve'))",
+      uR"(update "Contacts" SET "City" = 'Rome')",
+      uR"(DELETE FROM "Invoices")",
+      uR"(TRUNCATE TABLE "Invoices")",
+      uR"(CREATE TABLE "Notes" ("Text" varchar))",
+      uR"(ALTER TABLE "Contacts" DROP "City")",
+      uR"(  drop TABLE "Invoices")",
+  };
+  for (const std::u16string& sql : changes) {
+    const TextOutcome outcome = sqlText(sql);
+    EXPECT_EQ(outcome.error, hostdb::errors::kFileClosing) << utf8FromUTF16(sql);
+    EXPECT_EQ(outcome.text, u"The file \"Sales\" is in the process of being closed.");
+  }
+  EXPECT_EQ(sqlRows(uR"(CREATE INDEX ON "Contacts"."City")").error, hostdb::errors::kFileClosing);
+  EXPECT_EQ(sqlText(uR"(DELETE FROM "Nowhere")", {}, u',', u'\r', u"Elsewhere").error, hostdb::errors::kFileMissing);
+  EXPECT_EQ(sqlText(u"VACUUM").error, hostdb::errors::kSqlSyntax);
+  EXPECT_EQ(sqlText(u"INSERT 'unfinished").error, hostdb::errors::kSqlSyntax);
+  const SqliteEngine::RefusedChanges refused = engine_->refusedChanges();
+  EXPECT_EQ(refused.schema, 4u);
+  EXPECT_EQ(refused.records, 4u);
+
+  EXPECT_EQ(text(uR"(SELECT COUNT(*), MAX("City") FROM "Contacts" WHERE "City" = 'Oslo')"), u"1,Oslo");
+  EXPECT_EQ(text(uR"(SELECT COUNT(*) FROM "Invoices")"), u"3");
+  EXPECT_EQ(text(uR"(SELECT * FROM "FileMaker_Fields")"), catalog);
+}
+
 TEST_F(SqliteEngineTest, SolutionsOpenFromTheirFiles) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
                                     ("sqlite-engine-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));

@@ -1,6 +1,7 @@
 // Schema changes through SQL: each form, then what the catalog tables and the evaluator say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -140,6 +141,64 @@ TEST_F(DdlTest, RefusedChangesLeaveTheModelAsItWas) {
   EXPECT_EQ(after.occurrences.size(), before.occurrences.size());
   EXPECT_EQ(text(R"(SELECT * FROM "FileMaker_Fields")"), catalog);
   EXPECT_EQ(text(R"(SELECT "Label" FROM "Contacts" WHERE rowid = 1)"), "Ann Archer (Boston)");
+}
+
+// Schema changes name a table and a field written otherwise than they were made, in letters
+// beyond a-z, as the names they were made with; a second table or field whose name differs
+// from one there only so is refused as the same name.
+TEST_F(DdlTest, NamesThatDifferBeyondAToZAreOneName) {
+  for (const NamePair& names : kNamePairs) {
+    SCOPED_TRACE(names.table);
+    struct Step {
+      const char* sql;
+      int code;
+      const char* fields;  // of {T} in the catalog afterwards; empty: no such table
+    };
+    const Step steps[] = {
+        {R"(CREATE TABLE "{T}" ("{F}" varchar, "k" varchar))", errors::kNone, "{F},k"},
+        {R"(CREATE TABLE "{t}" ("a" varchar))", errors::kNameExists, "{F},k"},
+        {R"(CREATE TABLE "Other" ("{F}" varchar, "{f}" numeric))", errors::kNameExists, "{F},k"},
+        {R"(ALTER TABLE "{t}" ADD "{f}" numeric)", errors::kNameExists, "{F},k"},
+        {R"(ALTER TABLE "{t}" RENAME COLUMN "k" TO "{f}")", errors::kNameExists, "{F},k"},
+        {R"(ALTER TABLE "{t}" ALTER "{f}" SET DEFAULT 'x')", errors::kNone, "{F},k"},
+        {R"(CREATE INDEX ON "{t}"."{f}")", errors::kNone, "{F},k"},
+        // Written again in the other case, the name is the one the field is known by.
+        {R"(ALTER TABLE "{t}" RENAME COLUMN "{F}" TO "{f}")", errors::kNone, "{f},k"},
+        {R"(ALTER TABLE "{T}" ADD "{F}2" varchar)", errors::kNone, "{f},k,{F}2"},
+        {R"(ALTER TABLE "{t}" DROP "{f}2")", errors::kNone, "{f},k"},
+        {R"(ALTER TABLE "{T}" DROP COLUMN "{F}")", errors::kNone, "k"},
+        {R"(ALTER TABLE "{T}" RENAME TO "{t}")", errors::kNone, ""},
+        {R"(DROP TABLE "{T}")", errors::kNone, ""},
+    };
+    for (const Step& step : steps) {
+      const std::string sql = withNames(step.sql, names);
+      Status s = run(sql);
+      EXPECT_EQ(s.code, step.code) << sql << ": " << s.message;
+      const std::string catalog = text(withNames(R"(SELECT "FieldName" FROM "FileMaker_Fields" WHERE "TableName" = '{T}')", names));
+      std::string expected = withNames(step.fields, names);
+      std::replace(expected.begin(), expected.end(), ',', '\r');
+      EXPECT_EQ(catalog, expected) << sql;
+    }
+    EXPECT_EQ(text(R"(SELECT "TableName" FROM "FileMaker_Tables")"), "Contacts\rInvoices\rClients");
+  }
+}
+
+// A calculation field's formula and a model change name fields and tables written otherwise
+// than they were made; the calculation reads the field it names.
+TEST_F(DdlTest, FormulasAndModelChangesFindNamesBeyondAToZ) {
+  for (const NamePair& names : kNamePairs) {
+    SCOPED_TRACE(names.table);
+    ASSERT_TRUE(run(withNames(R"(CREATE TABLE "{T}" ("{F}" varchar))", names)).ok());
+    ASSERT_TRUE(file->addField(names.tableAsked, {"Shout", FieldType::text, false, FieldClass::calculated,
+                                                  withNames(R"(upper("{f}") + '!')", names)})
+                    .ok());
+    ASSERT_TRUE(run(withNames(R"(INSERT INTO "{T}" ("{F}") VALUES ('hey'))", names)).ok());
+    EXPECT_EQ(text(withNames(R"(SELECT "Shout" FROM "{t}")", names)), "HEY!");
+    EXPECT_EQ(file->addOccurrence(names.tableAsked, "Contacts").code, errors::kNameExists);
+    ASSERT_TRUE(file->addOccurrence(withNames("{T} too", names), names.tableAsked).ok());
+    EXPECT_EQ(text(withNames(R"(SELECT "{f}" FROM "{t} TOO")", names)), "hey");
+    EXPECT_EQ(file->addField(names.tableAsked, {names.fieldAsked, FieldType::text, false, FieldClass::normal, {}, 1}).code, errors::kNameExists);
+  }
 }
 
 // SQLite holds at most 2,000 columns a table: a table past that is refused before any of its

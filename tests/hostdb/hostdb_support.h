@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/File.h"
@@ -26,6 +28,34 @@ inline std::string textOf(File& file, const std::string& sql,
   Status s = file.executeSQLText(sql, parameters, ",", "\r", &out);
   if (!s.ok()) return "ERROR " + std::to_string(s.code) + ": " + s.message;
   return out;
+}
+
+// Names that only letters beyond a-z tell apart: the host's upper() makes each pair one name,
+// where SQLite alone would see two. `table` and `field` are the names a table and its field are
+// made with; `tableAsked` and `fieldAsked` are how a statement may write the same names.
+struct NamePair {
+  const char* table;
+  const char* tableAsked;
+  const char* field;
+  const char* fieldAsked;
+};
+inline constexpr NamePair kNamePairs[] = {
+    {"\u00c9moji", "\u00e9moji", "\u00e9", "\u00c9"},       // Émoji, émoji; é, É
+    {"Stra\u00dfe", "STRASSE", "\u00df", "ss"},               // Straße, STRASSE; ß, ss
+    {"\u00c4pfel", "\u00c4PFEL", "\u00c4", "\u00e4"},       // Äpfel, ÄPFEL; Ä, ä
+};
+
+// `text` with {T}, {t}, {F} and {f} replaced by the pair's table and field as made ({T}, {F})
+// and as asked for ({t}, {f}).
+inline std::string withNames(std::string text, const NamePair& names) {
+  const std::pair<const char*, const char*> marks[] = {
+      {"{T}", names.table}, {"{t}", names.tableAsked}, {"{F}", names.field}, {"{f}", names.fieldAsked}};
+  for (const auto& [mark, name] : marks) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + std::string_view(name).size())) {
+      text.replace(at, 3, name);
+    }
+  }
+  return text;
 }
 
 class DemoFile : public ::testing::Test {

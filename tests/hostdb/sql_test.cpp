@@ -256,6 +256,42 @@ TEST_F(SqlTest, FailuresTellSyntaxMissingTableAndMissingFieldApart) {
   EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts")"), "4");
 }
 
+// A table and a field written otherwise than they were made, in letters beyond a-z, are found
+// wherever a statement names them, and a calculation's field references find them too.
+TEST_F(SqlTest, NamesThatDifferBeyondAToZAreOneName) {
+  for (const NamePair& names : kNamePairs) {
+    SCOPED_TRACE(names.table);
+    ASSERT_TRUE(run(withNames(R"(CREATE TABLE "{T}" ("{F}" varchar, "n" numeric))", names)).ok());
+    const std::pair<std::string, std::string> steps[] = {
+        {R"(INSERT INTO "{t}" ("{f}", "n") VALUES ('one', 1))", ""},
+        {R"(INSERT INTO "{t}" ("n", "{f}") VALUES (2, 'two'))", ""},
+        {R"(SELECT "{f}" FROM "{t}" ORDER BY "{f}")", "one\rtwo"},
+        {R"(SELECT {f} FROM {t} WHERE n = 2)", "two"},
+        {R"(SELECT "{t}"."{f}" FROM "{T}" WHERE "{t}"."n" = 2)", "two"},
+        {"SELECT \"\u00f1\".\"{f}\" FROM \"{t}\" AS \"\u00d1\" WHERE \"\u00d1\".\"n\" = 1", "one"},
+        {R"(SELECT "{f}", COUNT(*) FROM "{t}" GROUP BY "{F}" ORDER BY "{f}" DESC)", "two,1\rone,1"},
+        {"SELECT \"{f}\" AS \"\u00f1\" FROM \"{t}\" ORDER BY \"\u00d1\" DESC", "two\rone"},
+        {R"(SELECT "n" FROM "{T}" WHERE "{f}" IN (SELECT "{F}" FROM "{t}" WHERE "{f}" = 'one'))", "1"},
+        {R"(UPDATE "{t}" SET "{f}" = 'uno' WHERE "{f}" = 'one')", ""},
+        {R"(SELECT "{F}", "{t}".ROWMODID FROM "{T}" WHERE "n" = 1)", "uno,1"},
+        {R"(DELETE FROM "{t}" WHERE "{f}" = 'two')", ""},
+        {R"(SELECT "TableName" FROM "FileMaker_Tables" WHERE "TableName" = '{T}')", "{T}"},
+        {R"(SELECT "FieldName" FROM "FileMaker_Fields" WHERE "TableName" = '{T}')", "{F}\rn"},
+        {R"(SELECT "{F}" FROM "{T}")", "uno"},
+    };
+    for (const auto& [sql, expected] : steps) EXPECT_EQ(text(withNames(sql, names)), withNames(expected, names)) << withNames(sql, names);
+
+    ASSERT_TRUE(file->addLayout(withNames("{T} Card", names), names.tableAsked, {names.fieldAsked}).ok());
+    ASSERT_TRUE(file->setWindow({withNames("{T} Card", names), 1}).ok());
+    EXPECT_EQ(eval(withNames("{t}::{f} & \"/\" & {f}", names)), "uno/uno");
+    EXPECT_EQ(eval(withNames(R"(FieldNames ( Get ( FileName ) ; "{t}" ))", names)), withNames("{F}\rn", names));
+    EXPECT_EQ(eval(withNames(R"(FieldType ( Get ( FileName ) ; "{t}::{f}" ))", names)), "Standard Text Unindexed 1");
+    EXPECT_EQ(eval(withNames(R"(FieldNames ( Get ( FileName ) ; "{t} card" ))", names)), names.field);
+    ASSERT_TRUE(run(withNames(R"(TRUNCATE TABLE "{t}")", names)).ok());
+    EXPECT_EQ(text(withNames(R"(SELECT COUNT(*) FROM "{T}")", names)), "0");
+  }
+}
+
 TEST_F(SqlTest, HugeStatementsAreAnsweredWithoutExhaustingTheStack) {
   std::string deep = "SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')') + " FROM \"Contacts\"";
   EXPECT_EQ(errorCode(deep), errors::kSqlSyntax);
