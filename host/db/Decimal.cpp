@@ -283,6 +283,78 @@ std::optional<std::string> combineCanonicalNumbers(char operation, std::string_v
   }
 }
 
+std::optional<std::string> remainderOfCanonicalNumbers(std::string_view a, std::string_view b) {
+  using boost::multiprecision::cpp_int;
+  int fractionA = 0;
+  int fractionB = 0;
+  cpp_int x = wholeOf(a, fractionA);
+  cpp_int y = wholeOf(b, fractionB);
+  if (y == 0) return std::nullopt;
+  int scale = std::max(fractionA, fractionB);
+  const cpp_int ten(10);
+  x *= boost::multiprecision::pow(ten, static_cast<unsigned>(scale - fractionA));
+  y *= boost::multiprecision::pow(ten, static_cast<unsigned>(scale - fractionB));
+  // On magnitudes, so that the remainder takes a's sign whatever b's is.
+  const cpp_int remainder = x % y;
+  return canonicalOfScaled(!a.empty() && a[0] == '-' ? cpp_int(-remainder) : remainder, scale);
+}
+
+std::optional<std::string> roundCanonicalNumber(std::string_view canonical, long long places, Rounding rounding) {
+  bool negative = !canonical.empty() && canonical[0] == '-';
+  std::string_view magnitude = canonical.substr(negative ? 1 : 0);
+  size_t point = magnitude.find('.');
+  std::string_view whole = magnitude.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view() : magnitude.substr(point + 1);
+  if (places >= static_cast<long long>(fraction.size())) return std::string(canonical);
+  // Past the host's numbers every digit is dropped, as it is one place before them.
+  places = std::max(places, -kMaxMagnitude - 1);
+  std::string digits(whole);
+  digits.append(fraction);
+  long long kept = static_cast<long long>(whole.size()) + places;  // below 0: zeros before the first digit go too
+  std::string result = kept > 0 ? digits.substr(0, static_cast<size_t>(kept)) : std::string();
+  std::string_view dropped = std::string_view(digits).substr(static_cast<size_t>(std::max(kept, 0LL)));
+  bool anyDropped = dropped.find_first_not_of('0') != std::string_view::npos;
+  bool away = false;
+  switch (rounding) {
+    case Rounding::halfAwayFromZero: away = kept >= 0 && !dropped.empty() && dropped.front() >= '5'; break;
+    case Rounding::towardZero: break;
+    case Rounding::down: away = negative && anyDropped; break;
+    case Rounding::up: away = !negative && anyDropped; break;
+  }
+  if (away) {
+    size_t k = result.size();
+    while (k > 0 && result[k - 1] == '9') result[--k] = '0';
+    if (k == 0) {
+      result.insert(result.begin(), '1');
+    } else {
+      ++result[k - 1];
+    }
+  }
+  if (result.empty()) return std::string("0");
+  // The last digit kept counts units of 10^-places.
+  if (places > 0) {
+    if (result.size() <= static_cast<size_t>(places)) result.insert(0, static_cast<size_t>(places) + 1 - result.size(), '0');
+    result.insert(result.size() - static_cast<size_t>(places), ".");
+  } else {
+    result.append(static_cast<size_t>(-places), '0');
+  }
+  if (negative) result.insert(result.begin(), '-');
+  return canonicalNumber(result);
+}
+
+std::optional<std::string> squareRootOfCanonicalNumber(std::string_view canonical, int places) {
+  using boost::multiprecision::cpp_int;
+  if (!canonical.empty() && canonical[0] == '-') return std::nullopt;
+  int fraction = 0;
+  const cpp_int x = wholeOf(canonical, fraction);
+  // sqrt(x / 10^fraction) in units of 10^-m is sqrt(x * 10^(2m - fraction)): its whole part,
+  // with a digit or more beyond the places, rounds as the root itself does.
+  int m = std::max(places + 1, (fraction + 1) / 2);
+  const cpp_int ten(10);
+  const cpp_int root = boost::multiprecision::sqrt(cpp_int(x * boost::multiprecision::pow(ten, static_cast<unsigned>(2 * m - fraction))));
+  return canonicalOfScaled(roundedQuotient(root, boost::multiprecision::pow(ten, static_cast<unsigned>(m - places))), places);
+}
+
 int compareCanonicalNumbers(std::string_view a, std::string_view b) {
   bool negativeA = !a.empty() && a[0] == '-';
   bool negativeB = !b.empty() && b[0] == '-';

@@ -11,6 +11,7 @@
 #include <limits>
 #include <charconv>
 #include <optional>
+#include <unordered_set>
 
 #include "db/Decimal.h"
 #include "db/SqlFunctions.h"
@@ -92,6 +93,7 @@ struct Piece {
   Cat cat;
   std::string name;               // a name as written, for the type of the field it may name
   FieldType typed = FieldType::text;  // date, time or timestamp: a typed literal or the clock
+  bool compound = false;          // a SELECT of a query joined by UNION, EXCEPT or INTERSECT
 };
 
 Cat categoryOf(const Token& t) {
@@ -420,9 +422,11 @@ class DmlTranslator {
         open.push_back(i);
       } else if (pieces_[i].cat == Cat::close && !open.empty()) {
         pieceMatch_[open.back()] = i;
+        pieceMatch_[i] = open.back();
         open.pop_back();
       }
     }
+    findNumberAliases();
     for (const Limit& l : limits_) {
       if (Status s = limitSubquery(l, pieces_[l.placeholder].text); !s.ok()) return s;
     }
@@ -466,6 +470,8 @@ class DmlTranslator {
     return std::string(kNumberOfFunction) + "(" + quoteText(*canonical) + ")";
   }
   void pushTyped(std::string text, FieldType typed) { pieces_.push_back({std::move(text), Cat::operand, {}, typed}); }
+  // A field that a statement writes into: a name, never a value to read.
+  void pushTarget(const Token& t) { push(quoteName(nameOf(t)), Cat::operand); }
 
   // The tokens of one parenthesis level, from b up to (not including) e.
   Status level(size_t b, size_t e) {
@@ -473,6 +479,7 @@ class DmlTranslator {
     bool expectTable = false;
     LevelState state;
     state.start = pieces_.size();
+    std::vector<size_t> selects;  // the pieces of this level's SELECT words
     size_t i = b;
     while (i < e) {
       const Token& t = tokens_[i];
@@ -595,10 +602,12 @@ class DmlTranslator {
       } else if (inFrom && isSymbol(t, ",")) {
         expectTable = true;
       }
+      if (isWord(t, "SELECT")) selects.push_back(pieces_.size());
       push(t);
       ++i;
     }
     if (state.inOrder) closeOrderTerm(state);
+    for (size_t at : selects) pieces_[at].compound = state.compound;
     return Status::success();
   }
 
@@ -668,8 +677,17 @@ class DmlTranslator {
     push("ryx_values(ryx_value)", Cat::operand);
     push("AS", Cat::boundary);
     push("(", Cat::open);
+    size_t subquery = pieces_.size();
     if (Status s = level(open + 1, close); !s.ok()) return s;
     push(")", Cat::close);
+    // Each value is the subquery's one column: where that is a field, the value compares as
+    // the field does.
+    std::string valueName;
+    for (size_t from : {subquery + 2, subquery + 4}) {
+      if (from < pieces_.size() && isWordPiece(pieces_[from], "FROM") && isLoneField(subquery + 1, from)) {
+        valueName = pieces_[from - 1].name;
+      }
+    }
     push("SELECT", Cat::boundary);
     push("CASE", Cat::boundary);
     push("coalesce", Cat::operand);
@@ -681,7 +699,7 @@ class DmlTranslator {
     moved(pieces_.size());
     for (Piece& p : left) pieces_.push_back(std::move(p));
     pieces_.push_back(std::move(op));
-    push("ryx_value", Cat::operand);
+    pieces_.push_back({"ryx_value", Cat::operand, valueName});
     push(")", Cat::close);
     pushCase({{"1", "2"}, {"0", "0"}}, "1");
     push(")", Cat::close);
@@ -885,7 +903,7 @@ class DmlTranslator {
           }
         }
         if (k > 0) push(",", Cat::boundary);
-        push(tokens_[r.b]);
+        pushTarget(tokens_[r.b]);
         columns.push_back(field);
       }
       // Fields with a DEFAULT that the INSERT ... VALUES does not name get their default value
@@ -963,7 +981,7 @@ class DmlTranslator {
         if (Status s = writableField(*base, tokens_[r.b], field); !s.ok()) return s;
       }
       if (k > 0) push(",", Cat::boundary);
-      push(tokens_[r.b]);
+      pushTarget(tokens_[r.b]);
       push("=", Cat::boundary);
       if (Status s = storedValue({r.b + 2, r.e}, field); !s.ok()) return s;
     }
@@ -1198,13 +1216,35 @@ class DmlTranslator {
   // An operand of arithmetic that is a date, time or timestamp (a field of that type, a typed
   // literal, the clock) goes through its type's conversion, which marks it as such.
   void renderFactor(size_t b, size_t e, std::string& out, bool inArithmetic) {
+    // A sign before a number field: SQLite's own would read the field's text as a double.
+    bool sign = b < e && (pieces_[b].cat == Cat::minus || pieces_[b].cat == Cat::plus);
+    if (sign && isLoneField(b + 1, e) && factorType(b + 1, e) == FieldType::number) {
+      std::string field;
+      renderPlain(b + 1, e, field);
+      std::string value = std::string(kNumberOfFunction) + "(" + field + ")";
+      appendPiece(out, pieces_[b].cat == Cat::minus ? std::string(kMultiplyFunction) + "(-1, " + value + ")" : value);
+      return;
+    }
     FieldType typed = inArithmetic ? factorType(b, e) : FieldType::text;
-    // A number field holds its digits as text: in arithmetic, and as the MIN or MAX of one,
-    // they count as the number.
-    if ((inArithmetic && mentionsNumberField(b, e)) || isExtremeOfNumberField(b, e)) {
+    // A number field holds its digits as text: in arithmetic, as the MIN or MAX of one, and
+    // wherever its value is handed on, they count as the number.
+    std::optional<NumberFieldUse> use;
+    bool named = b > 0 && isWordPiece(pieces_[b - 1], "AS");  // a name given, no value
+    if (!inArithmetic && !named && isLoneField(b, e) && factorType(b, e) == FieldType::number) use = numberFieldUse(b, e);
+    if ((inArithmetic && mentionsNumberField(b, e)) || isExtremeOfNumberField(b, e) || use == NumberFieldUse::value ||
+        use == NumberFieldUse::compoundColumn) {
       std::string inner;
       renderPlain(b, e, inner);
       appendPiece(out, std::string(kNumberOfFunction) + "(" + inner + ")");
+      // The column keeps the field's name, by which ORDER BY and an outer query know it.
+      bool aliased = e < pieces_.size() && isWordPiece(pieces_[e], "AS");
+      if (use == NumberFieldUse::compoundColumn && !aliased) appendPiece(out, "AS " + quoteName(pieces_[e - 1].name));
+      return;
+    }
+    if (use == NumberFieldUse::compared) {
+      std::string inner;
+      renderPlain(b, e, inner);
+      appendPiece(out, inner + " COLLATE " + std::string(kNumberCollation));
       return;
     }
     if (!isConverted(typed)) {
@@ -1222,14 +1262,36 @@ class DmlTranslator {
     if (e == b + 1) name = &pieces_[b].name;
     if (e == b + 3 && pieces_[b + 1].text == ".") name = &pieces_[b + 2].name;
     if (!name || name->empty()) return FieldType::text;
+    std::optional<FieldType> found = fieldType(*name);
+    if (!found && numberAliases_.count(nameKey(*name))) return FieldType::number;
+    return found.value_or(FieldType::text);
+  }
+
+  // The type of the fields of that name in the statement's tables; text when they differ.
+  std::optional<FieldType> fieldType(const std::string& name) const {
     std::optional<FieldType> found;
     for (const BaseTableInfo* table : tables_) {
-      const FieldInfo* f = table->field(*name);
+      const FieldInfo* f = table->field(name);
       if (!f) continue;
       if (found && *found != f->type) return FieldType::text;
       found = f->type;
     }
-    return found.value_or(FieldType::text);
+    return found;
+  }
+
+  // The names that AS gives to a number field alone, as a query in FROM names the columns it
+  // shows: their values are that field's.
+  void findNumberAliases() {
+    for (size_t k = 2; k + 1 < pieces_.size(); ++k) {
+      if (!isWordPiece(pieces_[k], "AS") || pieces_[k + 1].name.empty()) continue;
+      for (size_t b : {k - 1, k >= 3 ? k - 3 : kNone}) {
+        if (b == kNone || b == 0 || !isLoneField(b, k)) continue;
+        const Piece& before = pieces_[b - 1];
+        bool itemStart = before.cat == Cat::open || (before.cat == Cat::boundary && (before.text == "," || isWordPiece(before, "SELECT") ||
+                                                                                     isWordPiece(before, "DISTINCT") || isWordPiece(before, "ALL")));
+        if (itemStart && fieldType(pieces_[k - 1].name) == FieldType::number) numberAliases_.insert(nameKey(pieces_[k + 1].name));
+      }
+    }
   }
 
   // Whether a name among the pieces from b to e is a number field's (and the pieces are not
@@ -1238,6 +1300,127 @@ class DmlTranslator {
     if (e == b + 1 && factorType(b, e) != FieldType::number) return false;
     for (size_t i = b; i < e; ++i) {
       if (!pieces_[i].name.empty() && factorType(i, i + 1) == FieldType::number) return true;
+    }
+    return false;
+  }
+
+  // Whether the pieces from b to e are one name, alone or qualified by its table.
+  bool isLoneField(size_t b, size_t e) const {
+    return (e == b + 1 && !pieces_[b].name.empty()) || (e == b + 3 && pieces_[b + 1].text == "." && !pieces_[b + 2].name.empty());
+  }
+
+  // A number field standing alone is a column that SQLite compares, sorts, groups or reads
+  // itself, in the number order of its collation and with every digit; or a value that SQLite
+  // hands on (to a function, as a CASE result, in an IN list, as a column of a query joined by
+  // UNION, EXCEPT or INTERSECT), where its text would meet numbers as a text would: there it
+  // goes on as its number. A comparison is made in the number order on whichever side the
+  // field stands, as it is when SQLite meets a text field on the field's right.
+  enum class NumberFieldUse { column, compared, value, compoundColumn };
+
+  NumberFieldUse numberFieldUse(size_t b, size_t e) const {
+    if ((b > 0 && comparesWhatFollows(b - 1)) || (e < pieces_.size() && comparesWhatPrecedes(pieces_[e]))) {
+      return NumberFieldUse::compared;
+    }
+    if (b > 0 && (isWordPiece(pieces_[b - 1], "THEN") || isWordPiece(pieces_[b - 1], "ELSE"))) return NumberFieldUse::value;
+    size_t owner = ownerOf(b);
+    if (owner == kNone) return NumberFieldUse::column;
+    const Piece& o = pieces_[owner];
+    if (o.cat == Cat::open) {
+      if (owner == 0) return NumberFieldUse::column;
+      const Piece& before = pieces_[owner - 1];
+      if (isWordPiece(before, "IN")) return NumberFieldUse::value;
+      if (isFunctionName(before)) return readsColumn(owner - 1) ? NumberFieldUse::column : NumberFieldUse::value;
+      return numberFieldUse(owner, pieceMatch_[owner] + 1);  // parentheses round a value
+    }
+    if (isWordPiece(o, "SELECT")) {
+      if (o.compound) return NumberFieldUse::compoundColumn;
+      // The one column of a subquery that IN compares a value with.
+      if (owner >= 2 && pieces_[owner - 1].cat == Cat::open && isWordPiece(pieces_[owner - 2], "IN")) return NumberFieldUse::compared;
+    }
+    return NumberFieldUse::column;
+  }
+
+  static bool isWordPiece(const Piece& p, std::string_view word) { return p.cat == Cat::boundary && equalNames(p.text, word); }
+
+  // Whether the piece at k compares the value that follows it.
+  bool comparesWhatFollows(size_t k) const {
+    const Piece& p = pieces_[k];
+    if (isComparison(p)) return true;
+    for (std::string_view w : {"BETWEEN", "LIKE", "IS", "CASE", "WHEN"}) {
+      if (isWordPiece(p, w)) return true;
+    }
+    if (isWordPiece(p, "NOT")) return k > 0 && isWordPiece(pieces_[k - 1], "IS");
+    if (!isWordPiece(p, "AND")) return false;
+    // x BETWEEN y AND z: the boundary before y.
+    for (size_t i = k; i-- > 0;) {
+      if (pieces_[i].cat == Cat::close) {
+        i = pieceMatch_[i];
+      } else if (pieces_[i].cat == Cat::boundary) {
+        return isWordPiece(pieces_[i], "BETWEEN");
+      } else if (pieces_[i].cat == Cat::open) {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  static bool comparesWhatPrecedes(const Piece& p) {
+    if (isComparison(p)) return true;
+    for (std::string_view w : {"IN", "NOT", "BETWEEN", "LIKE", "IS"}) {
+      if (isWordPiece(p, w)) return true;
+    }
+    return false;
+  }
+
+  // The clause word or opening parenthesis whose list the piece at b belongs to, at b's own
+  // level; kNone at the statement's start.
+  size_t ownerOf(size_t b) const {
+    static constexpr std::string_view kClauses[] = {"SELECT", "BY",    "WHERE", "HAVING", "ON",     "SET",       "VALUES",
+                                                    "FROM",   "JOIN",  "CASE",  "WHEN",   "THEN",   "ELSE",      "END",
+                                                    "UNION",  "EXCEPT", "INTERSECT", "INTO", "LIMIT", "OFFSET", "USING"};
+    for (size_t k = b; k-- > 0;) {
+      const Piece& p = pieces_[k];
+      if (p.cat == Cat::close) {
+        k = pieceMatch_[k];
+      } else if (p.cat == Cat::open) {
+        return k;
+      } else if (p.cat == Cat::boundary) {
+        for (std::string_view w : kClauses) {
+          if (equalNames(p.text, w)) return k;
+        }
+      }
+    }
+    return kNone;
+  }
+
+  // A function's name written before "(": a word, not a table's quoted name.
+  static bool isFunctionName(const Piece& p) {
+    if (p.cat != Cat::operand || p.text.empty()) return false;
+    char c = p.text.front();
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  }
+
+  // Whether the function named at k reads its argument as the column: an aggregate, which
+  // compares and sums the column's values itself, or a conversion of a value into a field.
+  bool readsColumn(size_t k) const {
+    const std::string& name = pieces_[k].text;
+    for (std::string_view aggregate : {"COUNT", "SUM", "AVG"}) {
+      if (equalNames(name, aggregate)) return true;
+    }
+    if (equalNames(name, "MIN") || equalNames(name, "MAX")) {
+      size_t close = pieceMatch_[k + 1];
+      for (size_t i = k + 2; i < close; ++i) {
+        if (pieces_[i].cat == Cat::open) {
+          i = pieceMatch_[i];
+        } else if (pieces_[i].cat == Cat::boundary && pieces_[i].text == ",") {
+          return false;  // the scalar MIN or MAX of several values
+        }
+      }
+      return true;
+    }
+    if (name == kStoreNumberFunction) return true;
+    for (FieldType t : {FieldType::text, FieldType::number, FieldType::date, FieldType::time, FieldType::timestamp}) {
+      if (name == castFunction(t)) return true;
     }
     return false;
   }
@@ -1270,6 +1453,7 @@ class DmlTranslator {
   std::vector<Piece> pieces_;
   std::vector<size_t> pieceMatch_;
   std::vector<const BaseTableInfo*> tables_;  // every table the statement names
+  std::unordered_set<std::string> numberAliases_;  // nameKey of each name AS gives a number field
   struct Reference {
     std::string name;  // the name SQLite knows the table by in this statement
     std::int64_t baseId;

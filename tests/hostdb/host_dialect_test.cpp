@@ -175,6 +175,57 @@ TEST_F(HostDialectTest, DocumentedFormsAnswerAsTheReferenceSays) {
       {R"(SELECT STRVAL('Woltman'), STRVAL(5 * 3), STRVAL(4 = 5), STRVAL(4 < 5 AND 1 = 1) FROM "Invoices" WHERE "Number" = 'INV-1001')",
        "Woltman,15,False,True"},
       {R"(SELECT STRVAL(DATE '2028-12-25'), STRVAL(("Amount" > 1000)), STRVAL(NOT "Amount" > 1000) FROM "Invoices" WHERE "Number" = 'INV-1001')", "2028-12-25,True,False"},
+      // UNION operator: duplicate rows are not returned; a number field's value and a number
+      // written as the same value are one row.
+      {R"(SELECT "ContactID" FROM "Invoices" UNION SELECT 1 FROM "Invoices")", "1\r2"},
+      {R"(SELECT "Amount" FROM "Invoices" UNION SELECT 99.90 FROM "Invoices" ORDER BY 1)", "99.9\r480.75\r1200"},
+      {R"(SELECT "Paid" FROM "Invoices" UNION SELECT "Credit" + 0 FROM "Contacts" ORDER BY 1 DESC)", "1500\r1200\r250.5\r200\r75\r0\r"},
+      {R"(SELECT COUNT(*) FROM (SELECT "Amount" FROM "Invoices" UNION SELECT 1200 FROM "Invoices" UNION SELECT 480.75 FROM "Invoices"))", "3"},
+      // ... whose columns keep the names of the first query's fields.
+      {R"(SELECT "Amount" FROM "Invoices" UNION SELECT "Credit" FROM "Contacts" ORDER BY "Amount")", "0\r75\r99.9\r250.5\r480.75\r1200\r1500"},
+      {R"(SELECT "Amount" FROM (SELECT "Amount" FROM "Invoices" UNION SELECT 1200 FROM "Invoices") WHERE "Amount" > 100 ORDER BY 1)", "480.75\r1200"},
+      // The reference has no page of INTERSECT and EXCEPT, which the stand-in answers beside
+      // UNION: they see one value the same way.
+      {R"(SELECT "ContactID" FROM "Invoices" INTERSECT SELECT 1 FROM "Invoices")", "1"},
+      {R"(SELECT "ContactID" FROM "Invoices" EXCEPT SELECT 1.0 FROM "Invoices")", "2"},
+      // Conditional functions: NULLIF answers NULL where its two values are equal, COALESCE its
+      // first value that is not NULL, CASE the value of its branch, each a number that compares,
+      // sorts, groups and is made distinct as one.
+      {R"(SELECT NULLIF("ContactID", 1) FROM "Invoices" ORDER BY "Number")", "\r2\r"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE NULLIF("Amount", 1200) IS NULL)", "INV-1001"},
+      {R"(SELECT COUNT(*) FROM (SELECT "ContactID" AS c FROM "Invoices") WHERE NULLIF(c, 1) IS NULL)", "2"},
+      {R"(SELECT COALESCE(NULLIF("Paid", 200), -1) FROM "Invoices" ORDER BY "Number")", "1200\r-1\r-1"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE COALESCE("Paid", 0) > 300)", "INV-1001"},
+      {R"(SELECT COALESCE("Paid", 0) FROM "Invoices" ORDER BY 1)", "0\r200\r1200"},
+      {R"(SELECT COUNT(*) FROM (SELECT DISTINCT COALESCE("Paid", 1200) FROM "Invoices"))", "2"},
+      {R"(SELECT COALESCE("Paid", 200), COUNT(*) FROM "Invoices" GROUP BY COALESCE("Paid", 200) ORDER BY 1)", "200,2\r1200,1"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE CASE WHEN "Paid" IS NULL THEN 0 ELSE "Paid" END > 300)", "INV-1001"},
+      {R"(SELECT CASE "ContactID" WHEN 1 THEN "Amount" ELSE 1000 END FROM "Invoices" ORDER BY 1)", "99.9\r1000\r1200"},
+      // Relational operators: IN compares a value with each of its list.
+      {R"(SELECT "Number" FROM "Invoices" WHERE 1 IN ("ContactID", 5) ORDER BY 1)", "INV-1001\rINV-1003"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE 480.75 IN ("Paid", "Amount"))", "INV-1002"},
+      // Functions that return numbers: MAX and MIN answer the larger and the smaller of two
+      // numbers.
+      {R"(SELECT MAX("Amount", 500), MIN("ContactID", 1.5), MAX(66, 89), MIN(66, 89) FROM "Invoices" ORDER BY "Number")",
+       "1200,1,89,66\r500,1.5,89,66\r500,1,89,66"},
+      // Functions that return numbers: MOD(10,3) returns 1; ABS, CEIL, CEILING, FLOOR, INT, SIGN
+      // and MOD on the number as it is written, in decimals.
+      {R"(SELECT MOD(10, 3), MOD("Amount", 7), MOD(-"Amount", 7), MOD("Amount", 0.25) FROM "Invoices" WHERE "Number" = 'INV-1003')", "1,1.9,-1.9,0.15"},
+      {R"(SELECT ABS(-"Amount"), CEIL("Amount"), CEILING(-"Amount"), FLOOR("Amount"), FLOOR(-"Amount"), INT(-"Amount"), SIGN(-"Amount") FROM "Invoices" WHERE "Number" = 'INV-1002')",
+       "480.75,481,-480,480,-481,-480,-1"},
+      {R"(SELECT INT(6.4321), ABS(0), SIGN(0), SIGN(0.5), FLOOR(-0.5), CEIL(-0.5) FROM "Invoices" WHERE "Number" = 'INV-1001')", "6,0,0,1,-1,0"},
+      // Functions that return numbers: ROUND(123.456,0) returns 123, ROUND(123.456,2) 123.46 and
+      // ROUND(123.456,-2) 100.
+      {R"(SELECT ROUND(123.456, 0), ROUND(123.456, 2), ROUND(123.456, -2), ROUND(-150, -2) FROM "Invoices" WHERE "Number" = 'INV-1001')", "123,123.46,100,-200"},
+      // Functions that return numbers: SQRT, EXP, LN and LOG (the common logarithm), exact where
+      // the answer is, else to 16 places.
+      {R"(SELECT SQRT(16), SQRT(1.44), SQRT("Amount"), SQRT(2), SQRT(-1) FROM "Invoices" WHERE "Number" = 'INV-1001')",
+       "4,1.2,34.6410161513775459,1.414213562373095,"},
+      {R"(SELECT EXP(0), EXP(1), LN(1), LN(2), LOG(1000), LOG(0.001), LN(0) FROM "Invoices" WHERE "Number" = 'INV-1001')",
+       "1,2.7182818284590452,0,0.6931471805599453,3,-3,"},
+      // Functions that return numbers: NUMVAL converts a text into a number (NUMVAL('123')
+      // returns 123), every digit of it.
+      {R"(SELECT NUMVAL('123'), NUMVAL('0.12345678901234567891') FROM "Invoices" WHERE "Number" = 'INV-1001')", "123,0.12345678901234567891"},
       // FileMaker system tables: FileMaker_BaseTables and FileMaker_BaseTableFields.
       {R"(SELECT BaseTableName, BaseTableId, Source FROM FileMaker_BaseTables)", "Contacts,129,<Internal>\rInvoices,130,<Internal>"},
       {R"(SELECT COUNT(*) FROM FileMaker_BaseTables b JOIN FileMaker_Tables t ON t.TableName = b.BaseTableName AND t.ModCount = b.ModCount)", "2"},
