@@ -981,15 +981,20 @@ void percentRowsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, rows.convert_to<long long>());
 }
 
-// A count of rows of OFFSET or FETCH FIRST bound as "?": a whole number, in any of SQLite's
-// kinds, as the integer SQLite's LIMIT and OFFSET take, one past their range as the largest
-// (every row kept, or as an offset none); any other value as it is, for LIMIT to refuse.
+// A count of rows of OFFSET or FETCH FIRST bound as "?", in any of SQLite's kinds, with the
+// RowCount its clause takes and the message for one it does not. A whole count is the integer
+// SQLite's LIMIT and OFFSET take, one past their range the largest (every row kept, or as an
+// offset none); a percentage is the number.
 void rowCountFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);
-  auto n = decimalOf(argv[0]);
-  if (!n || *n != boost::multiprecision::trunc(*n)) return sqlite3_result_value(ctx, argv[0]);
-  long long whole = 0;
-  if (!isInt64(*n, whole)) whole = *n > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+  auto kind = static_cast<RowCount>(sqlite3_value_int(argv[1]));
+  auto n = canonicalOf(argv[0]);
+  if (!n || !isRowCount(*n, kind)) {
+    std::string message = std::string(kRefusedFormMark) + std::string(valueText(argv[2]));
+    return sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
+  }
+  if (kind == RowCount::percent) return resultNumberText(ctx, *n);
+  std::int64_t whole = std::numeric_limits<std::int64_t>::max();
+  std::from_chars(n->data(), n->data() + n->size(), whole);  // past 64 bits it stays the largest
   sqlite3_result_int64(ctx, whole);
 }
 
@@ -1150,7 +1155,7 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {kPowerFunction.data(), 2, powerFunction},
       {"ryx_strval_truth", 1, strvalTruthFunction},
       {kPercentRowsFunction.data(), 2, percentRowsFunction},
-      {kRowCountFunction.data(), 1, rowCountFunction},
+      {kRowCountFunction.data(), 3, rowCountFunction},
       {kNumberOfFunction.data(), 1, numberOfFunction},
       {kStoreNumberFunction.data(), 1, storeNumberFunction},
       {kArgumentFunction.data(), 1, argumentFunction},
@@ -1215,6 +1220,11 @@ std::string encodeNumberArgument(std::string_view canonical) {
 }
 
 bool isNumberResult(sqlite3_value* v) { return isNumberText(v); }
+
+bool isRowCount(std::string_view canonical, RowCount kind) {
+  if (canonical[0] == '-' || canonical == "0") return kind == RowCount::offset && canonical == "0";
+  return kind == RowCount::percent || canonical.find('.') == std::string_view::npos;
+}
 
 int compareNumberTexts(std::string_view a, std::string_view b) {
   if (isCanonicalNumber(a) && isCanonicalNumber(b)) return compareCanonicalNumbers(a, b);

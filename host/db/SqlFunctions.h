@@ -60,6 +60,9 @@ inline constexpr std::string_view kMultiplyFunction = "ryx_mul";
 inline constexpr std::string_view kDivideFunction = "ryx_div";
 inline constexpr std::string_view kPowerFunction = "ryx_pow";
 inline constexpr std::string_view kPercentRowsFunction = "ryx_percent_rows";
+// A count of OFFSET or FETCH FIRST bound to "?": kRowCountFunction(value, RowCount, message)
+// answers it as LIMIT and OFFSET take it, or fails with the message when its clause does not
+// take it, as a written count fails.
 inline constexpr std::string_view kRowCountFunction = "ryx_row_count";
 // The collation of number order, of every number field's column.
 inline constexpr std::string_view kNumberCollation = "ryx_number";
@@ -73,6 +76,17 @@ inline constexpr std::string_view kArgumentFunction = "ryx_arg";
 // are written) under number order. Files written before it hold NUMERIC columns, read as ever.
 inline constexpr std::string_view kNumberColumnType = "DECIMAL_TEXT";
 inline constexpr std::string_view kNumberColumnDefinition = "DECIMAL_TEXT COLLATE ryx_number";
+
+// What the count of OFFSET and FETCH FIRST is: a whole number, at least 0 for OFFSET and at
+// least 1 for FETCH FIRST n ROWS, or a positive number for FETCH FIRST n PERCENT.
+enum class RowCount { offset, rows, percent };
+// Whether a number's canonical text is a count that its clause takes.
+bool isRowCount(std::string_view canonical, RowCount kind);
+
+// A failure of a form the host refuses that shows only as the statement runs (a count bound to
+// "?" that its clause does not take): its message follows this mark, which the file reports as
+// the syntax error it is.
+inline constexpr std::string_view kRefusedFormMark = "ryx refused: ";
 
 // The conversion function of cast(... AS <type>) and of values stored in fields of the type.
 std::string_view castFunction(FieldType type);

@@ -276,27 +276,34 @@ class DmlTranslator {
     level.terms.push_back({level.termStart, pieces_.size(), {}});
   }
 
-  // A count of OFFSET or FETCH FIRST at k: a number, or a "?" with its own number, since the
-  // clauses change places. A whole number past SQLite's integers counts as the largest of them,
-  // which keeps every row, or as an offset none; a "?" is made so when it runs.
-  bool countAt(size_t k, size_t e, std::string& out) const {
-    if (k >= e) return false;
+  static bool isCount(const Token& t) { return t.kind == TokenKind::number || t.kind == TokenKind::parameter; }
+
+  // The count of OFFSET or FETCH FIRST at k, a number or a "?", as `kind` takes it. A written
+  // count that its clause does not take is refused here; a "?" is checked against the same
+  // rule as it runs, with the same message, and keeps its own number since the clauses change
+  // places. A whole number past SQLite's integers counts as the largest of them, which keeps
+  // every row, or as an offset none.
+  Status count(size_t k, RowCount kind, std::string& out) const {
     const Token& t = tokens_[k];
-    if (t.kind == TokenKind::number) {
-      out = std::string(t.text);
-      long long ignored = 0;
-      if (auto n = parseDecimal(t.text); n && *n == boost::multiprecision::trunc(*n) && !isInt64(*n, ignored)) {
-        out = std::to_string(std::numeric_limits<long long>::max());
-      }
-      return true;
-    }
+    std::string_view what = kind == RowCount::offset ? "OFFSET needs a whole number of rows"
+                            : kind == RowCount::rows ? "FETCH FIRST needs a whole number of rows of at least 1"
+                                                     : "FETCH FIRST needs a positive percentage";
+    Status refused = syntaxError(sql_, tokens_, k, std::string(what));
     if (t.kind == TokenKind::parameter) {
       // A long number is bound as the argument function's marked blob: unwrap it first.
-      out = std::string(kRowCountFunction) + "(" + std::string(kArgumentFunction) + "(?" +
-            std::to_string(parameterNumber_[k]) + "))";
-      return true;
+      out = std::string(kRowCountFunction) + "(" + std::string(kArgumentFunction) + "(?" + std::to_string(parameterNumber_[k]) +
+            "), " + std::to_string(static_cast<int>(kind)) + ", " + quoteText(refused.message) + ")";
+      return Status::success();
     }
-    return false;
+    auto n = canonicalNumber(t.text);
+    if (!n || !isRowCount(*n, kind)) return refused;
+    out = *n;
+    std::int64_t whole = 0;
+    auto [end, ec] = std::from_chars(n->data(), n->data() + n->size(), whole);
+    if (kind != RowCount::percent && (ec != std::errc() || end != n->data() + n->size())) {
+      out = std::to_string(std::numeric_limits<std::int64_t>::max());
+    }
+    return Status::success();
   }
 
   // OFFSET n {ROW|ROWS} and FETCH {FIRST|NEXT} [n [PERCENT]] {ROW|ROWS} {ONLY|WITH TIES} at i,
@@ -314,12 +321,13 @@ class DmlTranslator {
     closeOrderTerm(level);
     level.inOrder = false;
     std::string offset;
-    std::string count = "-1";
+    std::string rows = "-1";
     bool percent = false;
     bool withTies = false;
     size_t ties = i;
     if (isWord(tokens_[i], "OFFSET")) {
-      if (!countAt(i + 1, e, offset)) return {syntaxError(sql_, tokens_, i + 1, "OFFSET needs a number of rows"), i};
+      if (i + 1 >= e || !isCount(tokens_[i + 1])) return {syntaxError(sql_, tokens_, i + 1, "OFFSET needs a number of rows"), i};
+      if (Status s = count(i + 1, RowCount::offset, offset); !s.ok()) return {s, i};
       i += 2;
       if (!acceptRows(i)) return {syntaxError(sql_, tokens_, i, "OFFSET needs ROWS"), i};
     }
@@ -329,22 +337,16 @@ class DmlTranslator {
         return {syntaxError(sql_, tokens_, i, "FETCH needs FIRST or NEXT"), i};
       }
       ++i;
-      count = "1";
+      rows = "1";
       size_t countToken = i;
-      if (countAt(i, e, count)) ++i;
+      if (i < e && isCount(tokens_[i])) ++i;
       if (i < e && isWord(tokens_[i], "PERCENT")) {
         if (countToken == i) return {syntaxError(sql_, tokens_, i, "PERCENT needs a number"), i};
         percent = true;
         ++i;
       }
-      if (countToken < i && tokens_[countToken].kind == TokenKind::number) {
-        auto n = parseDecimal(tokens_[countToken].text);
-        bool whole = n && *n == boost::multiprecision::trunc(*n);
-        if (!n || *n <= 0 || (!percent && !whole)) {
-          return {syntaxError(sql_, tokens_, countToken, percent ? "FETCH FIRST needs a positive percentage"
-                                                                 : "FETCH FIRST needs a whole number of rows of at least 1"),
-                  i};
-        }
+      if (countToken < i) {
+        if (Status s = count(countToken, percent ? RowCount::percent : RowCount::rows, rows); !s.ok()) return {s, i};
       }
       if (!acceptRows(i)) return {syntaxError(sql_, tokens_, i, "FETCH FIRST needs ROWS"), i};
       if (i < e && isWord(tokens_[i], "WITH") && i + 1 < e && isWord(tokens_[i + 1], "TIES")) {
@@ -363,10 +365,10 @@ class DmlTranslator {
     }
     push("LIMIT", Cat::boundary);
     if (percent || withTies) {
-      limits_.push_back({pieces_.size(), level, count, offset.empty() ? "0" : offset, percent, withTies, ties});
+      limits_.push_back({pieces_.size(), level, rows, offset.empty() ? "0" : offset, percent, withTies, ties});
       push("", Cat::operand);  // the subquery, written once the whole statement is read
     } else {
-      push(count, Cat::operand);
+      push(rows, Cat::operand);
     }
     if (!offset.empty()) {
       push("OFFSET", Cat::boundary);
@@ -1068,7 +1070,10 @@ class DmlTranslator {
       ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank FROM (SELECT DISTINCT " + columns + " " +
                rendered(level.from, level.order) + ")";
     }
-    out = "(SELECT count(*) FROM (" + ranked + ") WHERE ryx_rank <= " + l.offset + " + " + count + ") - " + l.offset;
+    // The count is read before the rows (the left of CROSS JOIN is SQLite's outer loop), so that
+    // a "?" its clause does not take fails even where there are no rows.
+    out = "(SELECT count(*) FROM (SELECT " + count + " AS ryx_count) CROSS JOIN (" + ranked + ") WHERE ryx_rank <= " + l.offset +
+          " + ryx_count) - " + l.offset;
     return Status::success();
   }
 

@@ -25,10 +25,12 @@
 // - Every form the host refuses (LIMIT, a SELECT without FROM, "||", GLOB, window functions,
 //   RETURNING, several rows of VALUES, IN (), a field named twice in INSERT, other type words)
 //   is the syntax error 8310, with a message that names the form.
-// - "OFFSET and FETCH FIRST clauses": OFFSET needs ROW or ROWS; a written count of FETCH FIRST
-//   is a whole number of at least 1, or with PERCENT a positive number; WITH TIES needs ORDER
-//   BY. A "?" count that binds 0 keeps no rows. A count may be any unsigned integer; one past
-//   the rows there are keeps them all, an OFFSET past them keeps none. PERCENT counts the rows
+// - "OFFSET and FETCH FIRST clauses": OFFSET needs ROW or ROWS and a whole number of at least
+//   0; the count of FETCH FIRST is a whole number of at least 1, or with PERCENT a positive
+//   number; WITH TIES needs ORDER BY. A count bound to "?" is held to the same rule as it runs,
+//   and one that breaks it fails with the syntax error of a written one, near the "?". A count
+//   may be any unsigned integer; one past the rows there are keeps them all, an OFFSET past
+//   them keeps none. PERCENT counts the rows
 //   of the whole result (before OFFSET), keeps that share rounded up, at most all of them; with
 //   WITH TIES that share is the count whose last row's peers are kept too. WITH TIES in a query
 //   joined by UNION, EXCEPT or INTERSECT is refused (8310). WITH TIES after SELECT DISTINCT

@@ -326,6 +326,50 @@ TEST_F(HostDialectTest, OffsetAndFetchTakeParametersInTheirOrder) {
   EXPECT_EQ(text(R"(SELECT "City" FROM "Contacts" ORDER BY "City" OFFSET ? ROWS FETCH FIRST ? ROWS WITH TIES)",
                  {Value::number(std::int64_t{0}), huge}),
             "Boston\rBoston\rChicago\rDublin");
+  EXPECT_EQ(text(R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST ? PERCENT ROWS ONLY)", {*Value::numberFromText("0.5")}),
+            "INV-1001");
+}
+
+// OFFSET and FETCH FIRST clauses: OFFSET n is an unsigned integer, FETCH FIRST n an unsigned
+// integer of at least 1 or with PERCENT a positive number; a count bound to "?" is held to the
+// rule a written count is held to, with the same error, wherever the clause stands.
+TEST_F(HostDialectTest, ABoundCountObeysTheRuleOfAWrittenOne) {
+  const std::string rows = "FETCH FIRST needs a whole number of rows of at least 1";
+  const std::string offset = "OFFSET needs a whole number of rows";
+  const std::string percent = "FETCH FIRST needs a positive percentage";
+  const Value zero = Value::number(std::int64_t{0});
+  const Value minusOne = Value::number(std::int64_t{-1});
+  const struct {
+    std::string sql;  // "?" stands where the count goes
+    std::string refusal;
+    std::vector<Value> counts;
+  } cases[] = {
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST ? ROWS ONLY)", rows,
+       {zero, minusOne, *Value::numberFromText("1.5"), Value::text("abc"), Value(), Value::text("0"),
+        *Value::numberFromText("-99999999999999999999")}},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" FETCH FIRST ? ROWS WITH TIES)", rows, {zero, minusOne, *Value::numberFromText("0.5")}},
+      // No rows to count: the count is refused before them.
+      {R"(SELECT "City" FROM "Contacts" WHERE "Credit" > 5000 ORDER BY "City" FETCH FIRST ? ROWS WITH TIES)", rows, {zero}},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET ? ROWS)", offset, {minusOne, *Value::numberFromText("0.5"), Value::text("x"), Value()}},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" OFFSET ? ROWS FETCH FIRST 1 ROW WITH TIES)", offset, {minusOne}},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST ? PERCENT ROWS ONLY)", percent,
+       {zero, Value::number(std::int64_t{-5}), Value::text("none"), Value()}},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" FETCH FIRST ? PERCENT ROWS WITH TIES)", percent, {zero}},
+  };
+  for (const auto& c : cases) {
+    const size_t at = c.sql.find('?');
+    const std::string near = " near \"?\" (line 1, column " + std::to_string(at + 1) + ").";
+    for (const Value& count : c.counts) {
+      EXPECT_EQ(text(c.sql, {count}), "ERROR 8310: " + c.refusal + near) << c.sql << " with " << count.asText();
+    }
+    // The same refusal of a written count.
+    std::string written = text(c.sql.substr(0, at) + (c.refusal == offset ? "0.5" : "0") + c.sql.substr(at + 1));
+    EXPECT_EQ(written.rfind("ERROR 8310: " + c.refusal + " near ", 0), 0u) << written;
+  }
+  // A "?" before the count keeps its own place.
+  EXPECT_EQ(text(R"(SELECT "Number" FROM "Invoices" WHERE "Amount" > ? ORDER BY "Number" OFFSET ? ROWS FETCH FIRST ? ROWS ONLY)",
+                 {Value::number(std::int64_t{1}), Value::number(std::int64_t{1}), zero}),
+            "ERROR 8310: " + rows + " near \"?\" (line 1, column 96).");
 }
 
 TEST_F(HostDialectTest, RowModIdCountsTheChangesOfARecord) {
@@ -371,6 +415,8 @@ TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
       // OFFSET and FETCH FIRST clauses: OFFSET n {ROWS | ROW}; n at least 1 unless PERCENT;
       // WITH TIES must be used with ORDER BY.
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 FETCH FIRST 1 ROWS ONLY)", "OFFSET needs ROWS"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1.5 ROWS)", "OFFSET needs a whole number of rows"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET ROWS)", "OFFSET needs a number of rows"},
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 0 ROWS ONLY)", "at least 1"},
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 1.5 ROWS ONLY)", "at least 1"},
       {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 0 PERCENT ROWS ONLY)", "positive percentage"},
