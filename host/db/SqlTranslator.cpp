@@ -1317,8 +1317,8 @@ class DmlTranslator {
   // A number field standing alone is a column that SQLite compares, sorts, groups or reads
   // itself, in the number order of its collation and with every digit; or a value that SQLite
   // hands on (to a function, as a CASE result, in an IN list, as a column of a query joined by
-  // UNION, EXCEPT or INTERSECT), where its text would meet numbers as a text would: there it
-  // goes on as its number. A comparison is made in the number order on whichever side the
+  // UNION, EXCEPT or INTERSECT, as the value of a subquery handed on so), where its text would
+  // meet numbers as a text would: there it goes on as its number. A comparison is made in the number order on whichever side the
   // field stands, as it is when SQLite meets a text field on the field's right.
   enum class NumberFieldUse { column, compared, value, compoundColumn };
 
@@ -1339,8 +1339,12 @@ class DmlTranslator {
     }
     if (isWordPiece(o, "SELECT")) {
       if (o.compound) return NumberFieldUse::compoundColumn;
-      // The one column of a subquery that IN compares a value with.
-      if (owner >= 2 && pieces_[owner - 1].cat == Cat::open && isWordPiece(pieces_[owner - 2], "IN")) return NumberFieldUse::compared;
+      if (owner >= 2 && pieces_[owner - 1].cat == Cat::open) {
+        // The one column of a subquery that IN compares a value with, or whose value is handed on.
+        if (isWordPiece(pieces_[owner - 2], "IN")) return NumberFieldUse::compared;
+        NumberFieldUse subquery = numberFieldUse(owner - 1, pieceMatch_[owner - 1] + 1);
+        if (subquery == NumberFieldUse::value || subquery == NumberFieldUse::compoundColumn) return NumberFieldUse::value;
+      }
     }
     return NumberFieldUse::column;
   }

@@ -52,10 +52,12 @@
 //   every digit, and a comparison names that order on whichever side the field stands, so that
 //   a number field equals a text field that writes the same number either way round ("Relational
 //   operators"). Where SQLite hands the value on (a function's argument, a CASE or COALESCE
-//   result, a value of an IN list, a column of a query joined by UNION, EXCEPT or INTERSECT)
-//   the field is read as its number, so that it meets numbers as a number ("UNION operator",
-//   "Conditional functions", "Functions that return numbers"). Such a value of more than 15
-//   significant digits travels as a text marked as a number, as a computed one does.
+//   result, a value of an IN list, a column of a query joined by UNION, EXCEPT or INTERSECT,
+//   a subquery's value handed on so) the field is read as its number, so that it meets numbers
+//   as a number ("UNION operator", "Conditional functions", "Functions that return numbers").
+//   A name that AS gives a number field in a query in FROM stands for that field. Such a value
+//   of more than 15 significant digits travels as a text marked as a number, as a computed one
+//   does.
 // - "Relational operators": ANY and ALL follow SQL-92's three values. ALL holds when the
 //   comparison holds for every value (an empty subquery too), fails when it fails for one, and is
 //   unknown (NULL) otherwise, when a value such as NULL leaves a comparison unknown; ANY holds

@@ -194,6 +194,7 @@ TEST_F(HostDialectTest, DocumentedFormsAnswerAsTheReferenceSays) {
       {R"(SELECT NULLIF("ContactID", 1) FROM "Invoices" ORDER BY "Number")", "\r2\r"},
       {R"(SELECT "Number" FROM "Invoices" WHERE NULLIF("Amount", 1200) IS NULL)", "INV-1001"},
       {R"(SELECT COUNT(*) FROM (SELECT "ContactID" AS c FROM "Invoices") WHERE NULLIF(c, 1) IS NULL)", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NULLIF((SELECT "ContactID" FROM "Invoices" WHERE "Number" = 'INV-1003'), 1) IS NULL)", "4"},
       {R"(SELECT COALESCE(NULLIF("Paid", 200), -1) FROM "Invoices" ORDER BY "Number")", "1200\r-1\r-1"},
       {R"(SELECT "Number" FROM "Invoices" WHERE COALESCE("Paid", 0) > 300)", "INV-1001"},
       {R"(SELECT COALESCE("Paid", 0) FROM "Invoices" ORDER BY 1)", "0\r200\r1200"},
