@@ -283,24 +283,108 @@ std::optional<std::string> combineCanonicalNumbers(char operation, std::string_v
   }
 }
 
-std::optional<std::string> remainderCanonicalNumbers(std::string_view a, std::string_view b, int places) {
+namespace {
+
+// The remainder of a / b with the quotient cut toward zero, of a's sign, in units of 10^-scale
+// where both numbers are whole (so no quotient such as 2.1 / 0.7 comes out a hair below 3);
+// nothing when b is 0. `divisor` receives b in the same units, with its sign.
+std::optional<boost::multiprecision::cpp_int> scaledRemainder(std::string_view a, std::string_view b, int& scale,
+                                                              boost::multiprecision::cpp_int& divisor) {
   using boost::multiprecision::cpp_int;
   int fractionA = 0;
   int fractionB = 0;
   cpp_int x = wholeOf(a, fractionA);
   cpp_int y = wholeOf(b, fractionB);
   if (y == 0) return std::nullopt;
-  if (!a.empty() && a[0] == '-') x = cpp_int(-x);
-  if (!b.empty() && b[0] == '-') y = cpp_int(-y);
-  // Both in units of 10^-scale, where the remainder is a whole number too.
-  const int scale = std::max(fractionA, fractionB);
+  scale = std::max(fractionA, fractionB);
   const cpp_int ten(10);
   x *= boost::multiprecision::pow(ten, static_cast<unsigned>(scale - fractionA));
   y *= boost::multiprecision::pow(ten, static_cast<unsigned>(scale - fractionB));
-  cpp_int remainder = x % y;  // of x's sign
-  if (remainder != 0 && (remainder < 0) != (y < 0)) remainder += y;
-  if (scale <= places) return canonicalOfScaled(remainder, scale);
-  return canonicalOfScaled(roundedQuotient(remainder, boost::multiprecision::pow(ten, static_cast<unsigned>(scale - places))), places);
+  // On magnitudes, then with a's sign.
+  cpp_int remainder = x % y;
+  if (!a.empty() && a[0] == '-') remainder = cpp_int(-remainder);
+  divisor = !b.empty() && b[0] == '-' ? cpp_int(-y) : y;
+  return remainder;
+}
+
+}  // namespace
+
+std::optional<std::string> remainderCanonicalNumbers(std::string_view a, std::string_view b, int places) {
+  using boost::multiprecision::cpp_int;
+  int scale = 0;
+  cpp_int divisor;
+  std::optional<cpp_int> remainder = scaledRemainder(a, b, scale, divisor);
+  if (!remainder) return std::nullopt;
+  // From the cut quotient's remainder to the floored one's, of b's sign.
+  if (*remainder != 0 && (*remainder < 0) != (divisor < 0)) *remainder += divisor;
+  if (scale <= places) return canonicalOfScaled(*remainder, scale);
+  const cpp_int ten(10);
+  return canonicalOfScaled(roundedQuotient(*remainder, boost::multiprecision::pow(ten, static_cast<unsigned>(scale - places))), places);
+}
+
+std::optional<std::string> remainderOfCanonicalNumbers(std::string_view a, std::string_view b) {
+  using boost::multiprecision::cpp_int;
+  int scale = 0;
+  cpp_int divisor;
+  std::optional<cpp_int> remainder = scaledRemainder(a, b, scale, divisor);
+  if (!remainder) return std::nullopt;
+  return canonicalOfScaled(*remainder, scale);
+}
+
+std::optional<std::string> roundCanonicalNumber(std::string_view canonical, long long places, Rounding rounding) {
+  bool negative = !canonical.empty() && canonical[0] == '-';
+  std::string_view magnitude = canonical.substr(negative ? 1 : 0);
+  size_t point = magnitude.find('.');
+  std::string_view whole = magnitude.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view() : magnitude.substr(point + 1);
+  if (places >= static_cast<long long>(fraction.size())) return std::string(canonical);
+  // Past the host's numbers every digit is dropped, as it is one place before them.
+  places = std::max(places, -kMaxMagnitude - 1);
+  std::string digits(whole);
+  digits.append(fraction);
+  long long kept = static_cast<long long>(whole.size()) + places;  // below 0: zeros before the first digit go too
+  std::string result = kept > 0 ? digits.substr(0, static_cast<size_t>(kept)) : std::string();
+  std::string_view dropped = std::string_view(digits).substr(static_cast<size_t>(std::max(kept, 0LL)));
+  bool anyDropped = dropped.find_first_not_of('0') != std::string_view::npos;
+  bool away = false;
+  switch (rounding) {
+    case Rounding::halfAwayFromZero: away = kept >= 0 && !dropped.empty() && dropped.front() >= '5'; break;
+    case Rounding::towardZero: break;
+    case Rounding::down: away = negative && anyDropped; break;
+    case Rounding::up: away = !negative && anyDropped; break;
+  }
+  if (away) {
+    size_t k = result.size();
+    while (k > 0 && result[k - 1] == '9') result[--k] = '0';
+    if (k == 0) {
+      result.insert(result.begin(), '1');
+    } else {
+      ++result[k - 1];
+    }
+  }
+  if (result.empty()) return std::string("0");
+  // The last digit kept counts units of 10^-places.
+  if (places > 0) {
+    if (result.size() <= static_cast<size_t>(places)) result.insert(0, static_cast<size_t>(places) + 1 - result.size(), '0');
+    result.insert(result.size() - static_cast<size_t>(places), ".");
+  } else {
+    result.append(static_cast<size_t>(-places), '0');
+  }
+  if (negative) result.insert(result.begin(), '-');
+  return canonicalNumber(result);
+}
+
+std::optional<std::string> squareRootOfCanonicalNumber(std::string_view canonical, int places) {
+  using boost::multiprecision::cpp_int;
+  if (!canonical.empty() && canonical[0] == '-') return std::nullopt;
+  int fraction = 0;
+  const cpp_int x = wholeOf(canonical, fraction);
+  // sqrt(x / 10^fraction) in units of 10^-m is sqrt(x * 10^(2m - fraction)): its whole part,
+  // with a digit or more beyond the places, rounds as the root itself does.
+  int m = std::max(places + 1, (fraction + 1) / 2);
+  const cpp_int ten(10);
+  const cpp_int root = boost::multiprecision::sqrt(cpp_int(x * boost::multiprecision::pow(ten, static_cast<unsigned>(2 * m - fraction))));
+  return canonicalOfScaled(roundedQuotient(root, boost::multiprecision::pow(ten, static_cast<unsigned>(m - places))), places);
 }
 
 int compareCanonicalNumbers(std::string_view a, std::string_view b) {

@@ -63,5 +63,16 @@ std::optional<std::string> combineCanonicalNumbers(char operation, std::string_v
 // canonical texts of both: 0 or of b's sign, computed in whole numbers and so exact (no quotient
 // such as 2.1 / 0.7 comes out a hair below 3), then rounded as above; nothing when b is 0.
 std::optional<std::string> remainderCanonicalNumbers(std::string_view a, std::string_view b, int places = kDecimalPlaces);
+// The canonical text of the remainder of a / b with the quotient cut toward zero, which has
+// a's sign (7.5 and 2 give 1.5, -7 and 3 give -1); nothing when b is 0.
+std::optional<std::string> remainderOfCanonicalNumbers(std::string_view a, std::string_view b);
+
+enum class Rounding { halfAwayFromZero, towardZero, down, up };
+// The canonical number rounded to `places` digits after the point (negative: before it), by
+// its digits; nothing when the result is past the host's numbers.
+std::optional<std::string> roundCanonicalNumber(std::string_view canonical, long long places, Rounding rounding);
+// The canonical text of the square root, rounded half away from zero to `places` digits after
+// the point (exact where the root has no more); nothing for a negative number.
+std::optional<std::string> squareRootOfCanonicalNumber(std::string_view canonical, int places = kDecimalPlaces);
 
 }  // namespace hostdb::detail

@@ -192,6 +192,7 @@ std::string sentence(std::string text) {
 // The host's error for a statement that SQLite refused with this message.
 Status sqliteFailure(std::string message) {
   std::string_view m = message;
+  if (startsWith(m, kRefusedFormMark)) return Status::failure(errors::kSqlSyntax, message.substr(kRefusedFormMark.size()));
   if (startsWith(m, "no such column: ")) {
     return Status::failure(errors::kFieldMissing, "The field named " + quoteName(m.substr(16)) + " does not exist.");
   }

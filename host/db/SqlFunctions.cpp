@@ -449,19 +449,221 @@ void aggregateFinal(sqlite3_context* ctx) {
   state->sum.~Decimal();
 }
 
-// ROUND ( number [, places] ): half away from zero; negative places round before the point.
-void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  auto x = decimalOf(argv[0]);
-  if (!x) return sqlite3_result_null(ctx);
+bool anyNull(int argc, sqlite3_value** argv) {
+  for (int i = 0; i < argc; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
+  }
+  return false;
+}
+
+// --- The number functions, on exact values --------------------------------------------------
+
+// A whole double as SQLite's integer where it has one.
+void resultWholeDouble(sqlite3_context* ctx, double d) {
+  if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) return sqlite3_result_int64(ctx, static_cast<std::int64_t>(d));
+  sqlite3_result_double(ctx, d);
+}
+
+// ROUND ( number [, places] ) half away from zero, negative places rounding before the point;
+// CEIL, FLOOR, TRUNC and INT to a whole number. An integer is whole already, and a double
+// stands for a decimal of at most 15 digits, whose ceiling, floor and whole part are the
+// double's own; any other number is rounded by its digits.
+template <Rounding rounding>
+void roundingFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   long long places = 0;
   if (argc == 2) {
     auto p = decimalOf(argv[1]);
     if (!p) return sqlite3_result_null(ctx);
-    places = boost::multiprecision::trunc(*p).convert_to<long long>();
+    if (*p > kDecimalPlaces) places = kDecimalPlaces;
+    else if (*p < -kMaxMagnitude - 1) places = -kMaxMagnitude - 1;
+    else places = boost::multiprecision::trunc(*p).convert_to<long long>();
   }
-  if (places > kDecimalPlaces) places = kDecimalPlaces;
-  if (places < -30) places = -30;
-  resultDecimal(ctx, roundDecimal(*x, static_cast<int>(places)));
+  int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_INTEGER && places >= 0) return sqlite3_result_value(ctx, argv[0]);
+  if (type == SQLITE_FLOAT && argc == 1) {
+    double d = sqlite3_value_double(argv[0]);
+    if (std::isfinite(d)) {
+      switch (rounding) {
+        case Rounding::up: return resultWholeDouble(ctx, std::ceil(d));
+        case Rounding::down: return resultWholeDouble(ctx, std::floor(d));
+        case Rounding::towardZero: return resultWholeDouble(ctx, std::trunc(d));
+        case Rounding::halfAwayFromZero: break;
+      }
+    }
+  }
+  auto x = canonicalOf(argv[0]);
+  if (!x) return sqlite3_result_null(ctx);
+  auto rounded = roundCanonicalNumber(*x, places, rounding);
+  if (!rounded) return sqlite3_result_null(ctx);
+  resultNumberText(ctx, *rounded);
+}
+
+void absFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER: {
+      std::int64_t n = sqlite3_value_int64(argv[0]);
+      if (n == std::numeric_limits<std::int64_t>::min()) return resultNumberText(ctx, "9223372036854775808");
+      return sqlite3_result_int64(ctx, n < 0 ? -n : n);
+    }
+    case SQLITE_FLOAT: return sqlite3_result_double(ctx, std::fabs(sqlite3_value_double(argv[0])));
+    default: break;
+  }
+  auto x = canonicalOf(argv[0]);
+  if (!x) return sqlite3_result_null(ctx);
+  resultNumberText(ctx, std::string_view(*x).substr((*x)[0] == '-' ? 1 : 0));
+}
+
+// SIGN: -1, 0 or 1.
+void signFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER: {
+      std::int64_t n = sqlite3_value_int64(argv[0]);
+      return sqlite3_result_int(ctx, n < 0 ? -1 : n > 0 ? 1 : 0);
+    }
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(argv[0]);
+      return sqlite3_result_int(ctx, d < 0 ? -1 : d > 0 ? 1 : 0);
+    }
+    default: break;
+  }
+  auto x = canonicalOf(argv[0]);
+  if (!x) return sqlite3_result_null(ctx);
+  sqlite3_result_int(ctx, (*x)[0] == '-' ? -1 : *x == "0" ? 0 : 1);
+}
+
+// MOD ( a, b ): the remainder of a / b with the quotient cut toward zero, as SQLite's MOD
+// takes it, exactly; no answer when b is 0.
+void modFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+    std::int64_t x = sqlite3_value_int64(argv[0]);
+    std::int64_t y = sqlite3_value_int64(argv[1]);
+    if (y == 0) return sqlite3_result_null(ctx);
+    return sqlite3_result_int64(ctx, y == -1 ? 0 : x % y);
+  }
+  if (fixedOperation(ctx, argv, [](Fixed x, Fixed y, Fixed& r) {
+        if (y == 0) return false;
+        r = x % y;
+        return true;
+      })) {
+    return;
+  }
+  auto x = canonicalOf(argv[0]);
+  auto y = canonicalOf(argv[1]);
+  if (!x || !y) return sqlite3_result_null(ctx);
+  auto remainder = remainderOfCanonicalNumbers(*x, *y);
+  if (!remainder) return sqlite3_result_null(ctx);
+  resultNumberText(ctx, *remainder);
+}
+
+void sqrtFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto x = canonicalOf(argv[0]);
+  if (!x) return sqlite3_result_null(ctx);
+  auto root = squareRootOfCanonicalNumber(*x);
+  if (!root) return sqlite3_result_null(ctx);
+  resultNumberText(ctx, *root);
+}
+
+// Logarithms and powers are irrational but for a few arguments; 60 digits carry a logarithm
+// (at most 921 for the host's numbers) and an exponential up to 10^31 to the host's 16 places
+// with digits to spare, far quicker than 400.
+using ShortDecimal = boost::multiprecision::number<boost::multiprecision::cpp_dec_float<60>, boost::multiprecision::et_off>;
+constexpr int kShortDecimalDigits = 55;
+
+// The number rounded to the host's places: an exact result such as LOG(1000) comes out whole.
+template <typename D>
+void resultApproximate(sqlite3_context* ctx, const D& d, int digits) {
+  if (!boost::multiprecision::isfinite(d)) return sqlite3_result_null(ctx);
+  // Below half of the last place it is 0, and no canonical number.
+  if (boost::multiprecision::abs(d) < D("5e-17")) return sqlite3_result_int(ctx, 0);
+  auto canonical = canonicalNumber(d.str(digits, std::ios_base::scientific));
+  if (!canonical) return sqlite3_result_null(ctx);
+  auto rounded = roundCanonicalNumber(*canonical, kDecimalPlaces, Rounding::halfAwayFromZero);
+  if (!rounded) return sqlite3_result_null(ctx);
+  resultNumberText(ctx, *rounded);
+}
+
+std::optional<ShortDecimal> shortDecimalOf(sqlite3_value* v) {
+  auto x = canonicalOf(v);
+  if (!x) return std::nullopt;
+  return ShortDecimal(*x);
+}
+
+// LN, LOG (base 10, or LOG ( base, x )), LOG10 and LOG2; no answer for a number not above 0.
+template <int base>
+void logFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto x = shortDecimalOf(argv[argc - 1]);
+  if (!x || *x <= 0) return sqlite3_result_null(ctx);
+  ShortDecimal ln = boost::multiprecision::log(*x);
+  if (argc == 2) {
+    auto b = shortDecimalOf(argv[0]);
+    if (!b || *b <= 0 || *b == 1) return sqlite3_result_null(ctx);
+    return resultApproximate(ctx, ShortDecimal(ln / boost::multiprecision::log(*b)), kShortDecimalDigits);
+  }
+  if constexpr (base != 0) ln /= boost::multiprecision::log(ShortDecimal(base));
+  resultApproximate(ctx, ln, kShortDecimalDigits);
+}
+
+// EXP; no answer past the host's numbers.
+void expFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto x = canonicalOf(argv[0]);
+  if (!x) return sqlite3_result_null(ctx);
+  ShortDecimal shortX(*x);
+  if (shortX <= 70) return resultApproximate(ctx, ShortDecimal(boost::multiprecision::exp(shortX)), kShortDecimalDigits);
+  if (shortX > 922) return sqlite3_result_null(ctx);
+  Decimal e = boost::multiprecision::exp(Decimal(*x));
+  if (e >= Decimal("1e400")) return sqlite3_result_null(ctx);
+  resultApproximate(ctx, e, 400);
+}
+
+// The larger (MAX) or smaller (MIN) of several values, and NULL when one is NULL, as SQLite's
+// own; but numbers, SQLite's and the long ones marked as such, by their exact value. They come
+// before texts, and texts before blobs, each by their bytes.
+int rankOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return 1;
+    case SQLITE_TEXT: return isNumberText(v) ? 1 : 2;
+    default: return 3;
+  }
+}
+
+int compareForExtreme(sqlite3_value* a, sqlite3_value* b) {
+  int rankA = rankOf(a);
+  int rankB = rankOf(b);
+  if (rankA != rankB) return rankA < rankB ? -1 : 1;
+  if (rankA == 1) {
+    std::optional<std::string> x;
+    std::optional<std::string> y;
+    // A long double holds every integer and every double exactly, infinities too.
+    if ((isNumberText(a) || isNumberText(b)) && (x = canonicalOf(a)) && (y = canonicalOf(b))) return compareCanonicalNumbers(*x, *y);
+    auto wide = [](sqlite3_value* v) {
+      return sqlite3_value_type(v) == SQLITE_INTEGER ? static_cast<long double>(sqlite3_value_int64(v))
+                                                     : static_cast<long double>(sqlite3_value_double(v));
+    };
+    long double p = wide(a);
+    long double q = wide(b);
+    return p < q ? -1 : p > q ? 1 : 0;
+  }
+  const void* bytesA = rankA == 2 ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
+  const void* bytesB = rankA == 2 ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
+  int sizeA = sqlite3_value_bytes(a);
+  int sizeB = sqlite3_value_bytes(b);
+  int c = sizeA && sizeB ? std::memcmp(bytesA, bytesB, static_cast<size_t>(std::min(sizeA, sizeB))) : 0;
+  if (c != 0) return c < 0 ? -1 : 1;
+  return sizeA < sizeB ? -1 : sizeA > sizeB ? 1 : 0;
+}
+
+template <bool largest>
+void extremeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+  sqlite3_value* best = argv[0];
+  for (int i = 1; i < argc; ++i) {
+    int c = compareForExtreme(argv[i], best);
+    if (largest ? c > 0 : c < 0) best = argv[i];
+  }
+  bool marked = isNumberText(best);
+  sqlite3_result_value(ctx, best);
+  if (marked) sqlite3_result_subtype(ctx, kNumberSubtype);
 }
 
 void castVarchar(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -659,13 +861,6 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 std::u32string textOf(sqlite3_value* v) { return decodeUtf8(textForm(v)); }
 
-bool anyNull(int argc, sqlite3_value** argv) {
-  for (int i = 0; i < argc; ++i) {
-    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
-  }
-  return false;
-}
-
 // A count argument: whole, at least 0.
 size_t countOf(sqlite3_value* v) {
   auto d = decimalOf(v);
@@ -687,11 +882,17 @@ void strvalFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultText(ctx, textForm(argv[0]));
 }
 
+// NUMVAL: a text as the number it writes, every digit kept, as cast() keeps them.
 void numvalFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  auto d = decimalOf(argv[0]);
-  if (!d) return conversionError(ctx, argv[0], "a number");
-  resultDecimal(ctx, *d);
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return sqlite3_result_value(ctx, argv[0]);
+    default: break;
+  }
+  auto number = canonicalOf(argv[0]);
+  if (!number) return conversionError(ctx, argv[0], "a number");
+  resultNumberText(ctx, *number);
 }
 
 void chrFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -705,13 +906,6 @@ void spaceFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultText(ctx, std::string(countOf(argv[0]), ' '));
 }
 
-// INT: the whole part, toward zero.
-void intFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto d = decimalOf(argv[0]);
-  if (!d) return sqlite3_result_null(ctx);
-  resultDecimal(ctx, boost::multiprecision::trunc(*d));
-}
-
 void piFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, 3.141592653589793); }
 
 // DEG and DEGREES: an angle in radians in degrees.
@@ -723,8 +917,8 @@ void degreesFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultDecimal(ctx, decimalFromDouble(degrees));
 }
 
-// x ^ y and x ** y: exact for whole exponents; no answer for 0 to a negative power or a
-// negative number to a fractional one.
+// x ^ y, x ** y and POWER ( x, y ): exact for whole exponents; no answer for 0 to a negative
+// power or a negative number to a fractional one.
 void powerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) {
     long long n = 0;
@@ -733,9 +927,11 @@ void powerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
       return resultDecimal(ctx, boost::multiprecision::pow(x, static_cast<int>(n)));
     }
     if (x < 0 || (x == 0 && y < 0)) return sqlite3_result_null(ctx);
-    Decimal r = boost::multiprecision::pow(x, y);
-    if (!boost::multiprecision::isfinite(r) || boost::multiprecision::abs(r) > Decimal("1e30")) return sqlite3_result_null(ctx);
-    resultDecimal(ctx, r);
+    if (x == 0) return sqlite3_result_int(ctx, 0);
+    auto shortOf = [](const Decimal& d) { return ShortDecimal(d.str(kShortDecimalDigits + 5, std::ios_base::scientific)); };
+    ShortDecimal r = boost::multiprecision::exp(shortOf(y) * boost::multiprecision::log(shortOf(x)));
+    if (!boost::multiprecision::isfinite(r) || r > ShortDecimal("1e30")) return sqlite3_result_null(ctx);
+    resultApproximate(ctx, r, kShortDecimalDigits);
   });
 }
 
@@ -754,15 +950,20 @@ void percentRowsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, rows.convert_to<long long>());
 }
 
-// A count of rows of OFFSET or FETCH FIRST bound as "?": a whole number, in any of SQLite's
-// kinds, as the integer SQLite's LIMIT and OFFSET take, one past their range as the largest
-// (every row kept, or as an offset none); any other value as it is, for LIMIT to refuse.
+// A count of rows of OFFSET or FETCH FIRST bound as "?", in any of SQLite's kinds, with the
+// RowCount its clause takes and the message for one it does not. A whole count is the integer
+// SQLite's LIMIT and OFFSET take, one past their range the largest (every row kept, or as an
+// offset none); a percentage is the number.
 void rowCountFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);
-  auto n = decimalOf(argv[0]);
-  if (!n || *n != boost::multiprecision::trunc(*n)) return sqlite3_result_value(ctx, argv[0]);
-  long long whole = 0;
-  if (!isInt64(*n, whole)) whole = *n > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+  auto kind = static_cast<RowCount>(sqlite3_value_int(argv[1]));
+  auto n = canonicalOf(argv[0]);
+  if (!n || !isRowCount(*n, kind)) {
+    std::string message = std::string(kRefusedFormMark) + std::string(valueText(argv[2]));
+    return sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
+  }
+  if (kind == RowCount::percent) return resultNumberText(ctx, *n);
+  std::int64_t whole = std::numeric_limits<std::int64_t>::max();
+  std::from_chars(n->data(), n->data() + n->size(), whole);  // past 64 bits it stays the largest
   sqlite3_result_int64(ctx, whole);
 }
 
@@ -897,8 +1098,25 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {"ryx_sub", 2, subtractFunction},
       {"ryx_mul", 2, multiplyFunction},
       {"ryx_div", 2, divideFunction},
-      {"round", 1, roundFunction},
-      {"round", 2, roundFunction},
+      {"round", 1, roundingFunction<Rounding::halfAwayFromZero>},
+      {"round", 2, roundingFunction<Rounding::halfAwayFromZero>},
+      {"ceil", 1, roundingFunction<Rounding::up>},
+      {"ceiling", 1, roundingFunction<Rounding::up>},
+      {"floor", 1, roundingFunction<Rounding::down>},
+      {"trunc", 1, roundingFunction<Rounding::towardZero>},
+      {"int", 1, roundingFunction<Rounding::towardZero>},
+      {"abs", 1, absFunction},
+      {"sign", 1, signFunction},
+      {"mod", 2, modFunction},
+      {"sqrt", 1, sqrtFunction},
+      {"exp", 1, expFunction},
+      {"ln", 1, logFunction<0>},
+      {"log", 1, logFunction<10>},
+      {"log", 2, logFunction<10>},
+      {"log10", 1, logFunction<10>},
+      {"log2", 1, logFunction<2>},
+      {"power", 2, powerFunction},
+      {"pow", 2, powerFunction},
       {"ryx_left", 2, sideFunction<true>},
       {"ryx_right", 2, sideFunction<false>},
       {"strval", 1, strvalFunction},
@@ -907,7 +1125,6 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {"timestampval", 1, castTimestamp},
       {"chr", 1, chrFunction},
       {"space", 1, spaceFunction},
-      {"int", 1, intFunction},
       {"year", 1, partFunction<Part::year>},
       {"month", 1, partFunction<Part::month>},
       {"day", 1, partFunction<Part::day>},
@@ -923,7 +1140,7 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {kPowerFunction.data(), 2, powerFunction},
       {"ryx_strval_truth", 1, strvalTruthFunction},
       {kPercentRowsFunction.data(), 2, percentRowsFunction},
-      {kRowCountFunction.data(), 1, rowCountFunction},
+      {kRowCountFunction.data(), 3, rowCountFunction},
       {kNumberOfFunction.data(), 1, numberOfFunction},
       {kStoreNumberFunction.data(), 1, storeNumberFunction},
       {kArgumentFunction.data(), 1, argumentFunction},
@@ -940,6 +1157,14 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
   for (const auto& f : kFunctions) {
     if (sqlite3_create_function(db, f.name, f.args, kFunctionFlags, const_cast<FunctionEntry*>(&f), guarded<callEntry>, nullptr,
                                 nullptr) != SQLITE_OK) {
+      return false;
+    }
+  }
+  // The scalar MAX and MIN take two values or more; with one value SQLite's aggregates answer,
+  // which a function of any number of values would hide.
+  for (int args = 2; args <= sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, -1); ++args) {
+    if (sqlite3_create_function(db, "max", args, kFunctionFlags, nullptr, extremeFunction<true>, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function(db, "min", args, kFunctionFlags, nullptr, extremeFunction<false>, nullptr, nullptr) != SQLITE_OK) {
       return false;
     }
   }
@@ -988,6 +1213,11 @@ std::string encodeNumberArgument(std::string_view canonical) {
 }
 
 bool isNumberResult(sqlite3_value* v) { return isNumberText(v); }
+
+bool isRowCount(std::string_view canonical, RowCount kind) {
+  if (canonical[0] == '-' || canonical == "0") return kind == RowCount::offset && canonical == "0";
+  return kind == RowCount::percent || canonical.find('.') == std::string_view::npos;
+}
 
 int compareNumberTexts(std::string_view a, std::string_view b) {
   if (isCanonicalNumber(a) && isCanonicalNumber(b)) return compareCanonicalNumbers(a, b);

@@ -16,9 +16,11 @@
 // - Number fields hold their values as canonical decimal texts (db/Decimal.h) under the
 //   collation of number order: every digit stays, and comparisons, finds, indexes and sorts
 //   see the numbers' values. A text that is no number sorts after every number, by its bytes.
-//   The translator marks a number field's value as a number where it meets arithmetic, and
-//   writes every value stored in a number field in the canonical form.
-// - Division by zero and arithmetic on a text that is no number answer NULL.
+//   The translator reads a number field's value as a number where it meets arithmetic or is
+//   handed on by SQLite (db/SqlTranslator.h), and writes every value stored in a number field
+//   in the canonical form.
+// - Division by zero, arithmetic on a text that is no number and a number function of one
+//   answer NULL.
 // - DAYNAME and MONTHNAME answer English names ("Monday", "January"); DAYOFWEEK counts from
 //   Sunday (1); USERNAME and USER answer "Admin", the account of a new file.
 // - A value's date, time or timestamp kind travels between these functions as an SQLite
@@ -28,8 +30,17 @@
 //   and two blanks; the reference's page shows its example with the blanks run together).
 // - "Numeric operators": "^" and "**" are exact for whole exponents from -1000 to 1000; 0 to a
 //   negative power, a negative number to a fractional one and a result past 10^30 answer NULL.
-// - "Functions that return numbers": DEG and DEGREES compute in binary floating point, so
-//   DEG(PI()) is 180.
+// - "Functions that return numbers": ABS, CEIL, CEILING, FLOOR, INT, MOD, NUMVAL, ROUND, SIGN
+//   and SQRT, and SQLite's TRUNC, work on the number as written, every digit of it: NUMVAL keeps
+//   them all, SQRT rounds to 16 places, MOD's quotient is cut toward zero as SQLite's MOD cuts it.
+//   EXP, LN, LOG (the common logarithm; LOG ( base, x ) too), SQLite's LOG10, LOG2, POWER and
+//   POW, and "^" with a fractional exponent are rounded to 16 places from a 60-digit result
+//   (400 digits for EXP past 10^30), so that LOG(1000) is 3 and EXP(1) 2.7182818284590452; no
+//   answer where there is no real one or it is past the host's numbers. The scalar MAX and MIN
+//   compare numbers by their exact value, the long ones marked as numbers too; with a NULL
+//   among their values they answer NULL, as SQLite's do.
+// - "Functions that return numbers": DEG, DEGREES, RADIANS and the trigonometric functions
+//   compute in binary floating point, so DEG(PI()) is 180.
 #pragma once
 
 #include <functional>
@@ -49,6 +60,9 @@ inline constexpr std::string_view kMultiplyFunction = "ryx_mul";
 inline constexpr std::string_view kDivideFunction = "ryx_div";
 inline constexpr std::string_view kPowerFunction = "ryx_pow";
 inline constexpr std::string_view kPercentRowsFunction = "ryx_percent_rows";
+// A count of OFFSET or FETCH FIRST bound to "?": kRowCountFunction(value, RowCount, message)
+// answers it as LIMIT and OFFSET take it, or fails with the message when its clause does not
+// take it, as a written count fails.
 inline constexpr std::string_view kRowCountFunction = "ryx_row_count";
 // The collation of number order, of every number field's column.
 inline constexpr std::string_view kNumberCollation = "ryx_number";
@@ -62,6 +76,17 @@ inline constexpr std::string_view kArgumentFunction = "ryx_arg";
 // are written) under number order. Files written before it hold NUMERIC columns, read as ever.
 inline constexpr std::string_view kNumberColumnType = "DECIMAL_TEXT";
 inline constexpr std::string_view kNumberColumnDefinition = "DECIMAL_TEXT COLLATE ryx_number";
+
+// What the count of OFFSET and FETCH FIRST is: a whole number, at least 0 for OFFSET and at
+// least 1 for FETCH FIRST n ROWS, or a positive number for FETCH FIRST n PERCENT.
+enum class RowCount { offset, rows, percent };
+// Whether a number's canonical text is a count that its clause takes.
+bool isRowCount(std::string_view canonical, RowCount kind);
+
+// A failure of a form the host refuses that shows only as the statement runs (a count bound to
+// "?" that its clause does not take): its message follows this mark, which the file reports as
+// the syntax error it is.
+inline constexpr std::string_view kRefusedFormMark = "ryx refused: ";
 
 // The conversion function of cast(... AS <type>) and of values stored in fields of the type.
 std::string_view castFunction(FieldType type);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <sqlite3.h>
 
@@ -97,6 +98,8 @@ struct Piece {
   std::string name;               // a name as written, for the type of the field it may name
   FieldType typed = FieldType::text;  // date, time or timestamp: a typed literal or the clock
   bool tableAlias = false;        // the name a table is given in FROM, JOIN or UPDATE
+  bool compound = false;          // a SELECT of a query joined by UNION, EXCEPT or INTERSECT
+  bool target = false;            // a field a statement writes into: a name, never a value to read
 };
 
 Cat categoryOf(const Token& t) {
@@ -279,27 +282,34 @@ class DmlTranslator {
     level.terms.push_back({level.termStart, pieces_.size(), {}});
   }
 
-  // A count of OFFSET or FETCH FIRST at k: a number, or a "?" with its own number, since the
-  // clauses change places. A whole number past SQLite's integers counts as the largest of them,
-  // which keeps every row, or as an offset none; a "?" is made so when it runs.
-  bool countAt(size_t k, size_t e, std::string& out) const {
-    if (k >= e) return false;
+  static bool isCount(const Token& t) { return t.kind == TokenKind::number || t.kind == TokenKind::parameter; }
+
+  // The count of OFFSET or FETCH FIRST at k, a number or a "?", as `kind` takes it. A written
+  // count that its clause does not take is refused here; a "?" is checked against the same
+  // rule as it runs, with the same message, and keeps its own number since the clauses change
+  // places. A whole number past SQLite's integers counts as the largest of them, which keeps
+  // every row, or as an offset none.
+  Status count(size_t k, RowCount kind, std::string& out) const {
     const Token& t = tokens_[k];
-    if (t.kind == TokenKind::number) {
-      out = std::string(t.text);
-      long long ignored = 0;
-      if (auto n = parseDecimal(t.text); n && *n == boost::multiprecision::trunc(*n) && !isInt64(*n, ignored)) {
-        out = std::to_string(std::numeric_limits<long long>::max());
-      }
-      return true;
-    }
+    std::string_view what = kind == RowCount::offset ? "OFFSET needs a whole number of rows"
+                            : kind == RowCount::rows ? "FETCH FIRST needs a whole number of rows of at least 1"
+                                                     : "FETCH FIRST needs a positive percentage";
+    Status refused = syntaxError(sql_, tokens_, k, std::string(what));
     if (t.kind == TokenKind::parameter) {
       // A long number is bound as the argument function's marked blob: unwrap it first.
-      out = std::string(kRowCountFunction) + "(" + std::string(kArgumentFunction) + "(?" +
-            std::to_string(parameterNumber_[k]) + "))";
-      return true;
+      out = std::string(kRowCountFunction) + "(" + std::string(kArgumentFunction) + "(?" + std::to_string(parameterNumber_[k]) +
+            "), " + std::to_string(static_cast<int>(kind)) + ", " + quoteText(refused.message) + ")";
+      return Status::success();
     }
-    return false;
+    auto n = canonicalNumber(t.text);
+    if (!n || !isRowCount(*n, kind)) return refused;
+    out = *n;
+    std::int64_t whole = 0;
+    auto [end, ec] = std::from_chars(n->data(), n->data() + n->size(), whole);
+    if (kind != RowCount::percent && (ec != std::errc() || end != n->data() + n->size())) {
+      out = std::to_string(std::numeric_limits<std::int64_t>::max());
+    }
+    return Status::success();
   }
 
   // OFFSET n {ROW|ROWS} and FETCH {FIRST|NEXT} [n [PERCENT]] {ROW|ROWS} {ONLY|WITH TIES} at i,
@@ -317,12 +327,13 @@ class DmlTranslator {
     closeOrderTerm(level);
     level.inOrder = false;
     std::string offset;
-    std::string count = "-1";
+    std::string rows = "-1";
     bool percent = false;
     bool withTies = false;
     size_t ties = i;
     if (isWord(tokens_[i], "OFFSET")) {
-      if (!countAt(i + 1, e, offset)) return {syntaxError(sql_, tokens_, i + 1, "OFFSET needs a number of rows"), i};
+      if (i + 1 >= e || !isCount(tokens_[i + 1])) return {syntaxError(sql_, tokens_, i + 1, "OFFSET needs a number of rows"), i};
+      if (Status s = count(i + 1, RowCount::offset, offset); !s.ok()) return {s, i};
       i += 2;
       if (!acceptRows(i)) return {syntaxError(sql_, tokens_, i, "OFFSET needs ROWS"), i};
     }
@@ -332,22 +343,16 @@ class DmlTranslator {
         return {syntaxError(sql_, tokens_, i, "FETCH needs FIRST or NEXT"), i};
       }
       ++i;
-      count = "1";
+      rows = "1";
       size_t countToken = i;
-      if (countAt(i, e, count)) ++i;
+      if (i < e && isCount(tokens_[i])) ++i;
       if (i < e && isWord(tokens_[i], "PERCENT")) {
         if (countToken == i) return {syntaxError(sql_, tokens_, i, "PERCENT needs a number"), i};
         percent = true;
         ++i;
       }
-      if (countToken < i && tokens_[countToken].kind == TokenKind::number) {
-        auto n = parseDecimal(tokens_[countToken].text);
-        bool whole = n && *n == boost::multiprecision::trunc(*n);
-        if (!n || *n <= 0 || (!percent && !whole)) {
-          return {syntaxError(sql_, tokens_, countToken, percent ? "FETCH FIRST needs a positive percentage"
-                                                                 : "FETCH FIRST needs a whole number of rows of at least 1"),
-                  i};
-        }
+      if (countToken < i) {
+        if (Status s = count(countToken, percent ? RowCount::percent : RowCount::rows, rows); !s.ok()) return {s, i};
       }
       if (!acceptRows(i)) return {syntaxError(sql_, tokens_, i, "FETCH FIRST needs ROWS"), i};
       if (i < e && isWord(tokens_[i], "WITH") && i + 1 < e && isWord(tokens_[i + 1], "TIES")) {
@@ -366,10 +371,10 @@ class DmlTranslator {
     }
     push("LIMIT", Cat::boundary);
     if (percent || withTies) {
-      limits_.push_back({pieces_.size(), level, count, offset.empty() ? "0" : offset, percent, withTies, ties});
+      limits_.push_back({pieces_.size(), level, rows, offset.empty() ? "0" : offset, percent, withTies, ties});
       push("", Cat::operand);  // the subquery, written once the whole statement is read
     } else {
-      push(count, Cat::operand);
+      push(rows, Cat::operand);
     }
     if (!offset.empty()) {
       push("OFFSET", Cat::boundary);
@@ -449,9 +454,11 @@ class DmlTranslator {
         open.push_back(i);
       } else if (pieces_[i].cat == Cat::close && !open.empty()) {
         pieceMatch_[open.back()] = i;
+        pieceMatch_[i] = open.back();
         open.pop_back();
       }
     }
+    findNumberAliases();
     for (const Limit& l : limits_) {
       if (Status s = limitSubquery(l, pieces_[l.placeholder].text); !s.ok()) return s;
     }
@@ -555,6 +562,12 @@ class DmlTranslator {
     return std::string(kNumberOfFunction) + "(" + quoteText(*canonical) + ")";
   }
   void pushTyped(std::string text, FieldType typed) { pieces_.push_back({std::move(text), Cat::operand, {}, typed, false}); }
+  // A field that a statement writes into: named as any field is, so that it resolves by the
+  // name rule, but never read as a value.
+  void pushTarget(const Token& t) {
+    push(t);
+    pieces_.back().target = true;
+  }
 
   // The tokens of one parenthesis level, from b up to (not including) e.
   Status level(size_t b, size_t e) {
@@ -562,6 +575,7 @@ class DmlTranslator {
     bool expectTable = false;
     LevelState state;
     state.start = pieces_.size();
+    std::vector<size_t> selects;  // the pieces of this level's SELECT words
     size_t i = b;
     while (i < e) {
       const Token& t = tokens_[i];
@@ -684,10 +698,12 @@ class DmlTranslator {
       } else if (inFrom && isSymbol(t, ",")) {
         expectTable = true;
       }
+      if (isWord(t, "SELECT")) selects.push_back(pieces_.size());
       push(t);
       ++i;
     }
     if (state.inOrder) closeOrderTerm(state);
+    for (size_t at : selects) pieces_[at].compound = state.compound;
     return Status::success();
   }
 
@@ -757,8 +773,17 @@ class DmlTranslator {
     push("ryx_values(ryx_value)", Cat::operand);
     push("AS", Cat::boundary);
     push("(", Cat::open);
+    size_t subquery = pieces_.size();
     if (Status s = level(open + 1, close); !s.ok()) return s;
     push(")", Cat::close);
+    // Each value is the subquery's one column: where that is a field, the value compares as
+    // the field does.
+    std::string valueName;
+    for (size_t from : {subquery + 2, subquery + 4}) {
+      if (from < pieces_.size() && isWordPiece(pieces_[from], "FROM") && isLoneField(subquery + 1, from)) {
+        valueName = pieces_[from - 1].name;
+      }
+    }
     push("SELECT", Cat::boundary);
     push("CASE", Cat::boundary);
     push("coalesce", Cat::operand);
@@ -770,7 +795,7 @@ class DmlTranslator {
     moved(pieces_.size());
     for (Piece& p : left) pieces_.push_back(std::move(p));
     pieces_.push_back(std::move(op));
-    push("ryx_value", Cat::operand);
+    pieces_.push_back({"ryx_value", Cat::operand, valueName});
     push(")", Cat::close);
     pushCase({{"1", "2"}, {"0", "0"}}, "1");
     push(")", Cat::close);
@@ -977,7 +1002,7 @@ class DmlTranslator {
           }
         }
         if (k > 0) push(",", Cat::boundary);
-        push(tokens_[r.b]);
+        pushTarget(tokens_[r.b]);
         columns.push_back(field);
       }
       // Fields with a DEFAULT that the INSERT ... VALUES does not name get their default value
@@ -1055,7 +1080,7 @@ class DmlTranslator {
         if (Status s = writableField(*base, tokens_[r.b], field); !s.ok()) return s;
       }
       if (k > 0) push(",", Cat::boundary);
-      push(tokens_[r.b]);
+      pushTarget(tokens_[r.b]);
       push("=", Cat::boundary);
       if (Status s = storedValue({r.b + 2, r.e}, field); !s.ok()) return s;
     }
@@ -1142,7 +1167,10 @@ class DmlTranslator {
       ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank FROM (SELECT DISTINCT " + columns + " " +
                rendered(level.from, level.order) + ")";
     }
-    out = "(SELECT count(*) FROM (" + ranked + ") WHERE ryx_rank <= " + l.offset + " + " + count + ") - " + l.offset;
+    // The count is read before the rows (the left of CROSS JOIN is SQLite's outer loop), so that
+    // a "?" its clause does not take fails even where there are no rows.
+    out = "(SELECT count(*) FROM (SELECT " + count + " AS ryx_count) CROSS JOIN (" + ranked + ") WHERE ryx_rank <= " + l.offset +
+          " + ryx_count) - " + l.offset;
     return Status::success();
   }
 
@@ -1290,13 +1318,39 @@ class DmlTranslator {
   // An operand of arithmetic that is a date, time or timestamp (a field of that type, a typed
   // literal, the clock) goes through its type's conversion, which marks it as such.
   void renderFactor(size_t b, size_t e, std::string& out, bool inArithmetic) {
+    // A sign before a number field: SQLite's own would read the field's text as a double.
+    bool sign = b < e && (pieces_[b].cat == Cat::minus || pieces_[b].cat == Cat::plus);
+    if (sign && isLoneField(b + 1, e) && factorType(b + 1, e) == FieldType::number) {
+      std::string field;
+      renderPlain(b + 1, e, field);
+      std::string value = std::string(kNumberOfFunction) + "(" + field + ")";
+      appendPiece(out, pieces_[b].cat == Cat::minus ? std::string(kMultiplyFunction) + "(-1, " + value + ")" : value);
+      return;
+    }
     FieldType typed = inArithmetic ? factorType(b, e) : FieldType::text;
-    // A number field holds its digits as text: in arithmetic, and as the MIN or MAX of one,
-    // they count as the number.
-    if ((inArithmetic && mentionsNumberField(b, e)) || isExtremeOfNumberField(b, e)) {
+    // A number field holds its digits as text: in arithmetic, as the MIN or MAX of one, and
+    // wherever its value is handed on, they count as the number.
+    std::optional<NumberFieldUse> use;
+    bool named = b > 0 && isWordPiece(pieces_[b - 1], "AS");  // a name given, no value
+    if (e == b + 1 && pieces_[b].target) {
+      renderPlain(b, e, out);
+      return;
+    }
+    if (!inArithmetic && !named && isLoneField(b, e) && factorType(b, e) == FieldType::number) use = numberFieldUse(b, e);
+    if ((inArithmetic && mentionsNumberField(b, e)) || isExtremeOfNumberField(b, e) || use == NumberFieldUse::value ||
+        use == NumberFieldUse::compoundColumn) {
       std::string inner;
       renderPlain(b, e, inner);
       appendPiece(out, std::string(kNumberOfFunction) + "(" + inner + ")");
+      // The column keeps the field's name, by which ORDER BY and an outer query know it.
+      bool aliased = e < pieces_.size() && isWordPiece(pieces_[e], "AS");
+      if (use == NumberFieldUse::compoundColumn && !aliased) appendPiece(out, "AS " + quoteName(pieces_[e - 1].name));
+      return;
+    }
+    if (use == NumberFieldUse::compared) {
+      std::string inner;
+      renderPlain(b, e, inner);
+      appendPiece(out, inner + " COLLATE " + std::string(kNumberCollation));
       return;
     }
     if (!isConverted(typed)) {
@@ -1314,14 +1368,36 @@ class DmlTranslator {
     if (e == b + 1) name = &pieces_[b].name;
     if (e == b + 3 && pieces_[b + 1].text == ".") name = &pieces_[b + 2].name;
     if (!name || name->empty()) return FieldType::text;
+    std::optional<FieldType> found = fieldType(*name);
+    if (!found && numberAliases_.count(nameKey(*name))) return FieldType::number;
+    return found.value_or(FieldType::text);
+  }
+
+  // The type of the fields of that name in the statement's tables; text when they differ.
+  std::optional<FieldType> fieldType(const std::string& name) const {
     std::optional<FieldType> found;
     for (const BaseTableInfo* table : tables_) {
-      const FieldInfo* f = table->field(*name);
+      const FieldInfo* f = table->field(name);
       if (!f) continue;
       if (found && *found != f->type) return FieldType::text;
       found = f->type;
     }
-    return found.value_or(FieldType::text);
+    return found;
+  }
+
+  // The names that AS gives to a number field alone, as a query in FROM names the columns it
+  // shows: their values are that field's.
+  void findNumberAliases() {
+    for (size_t k = 2; k + 1 < pieces_.size(); ++k) {
+      if (!isWordPiece(pieces_[k], "AS") || pieces_[k + 1].name.empty()) continue;
+      for (size_t b : {k - 1, k >= 3 ? k - 3 : kNone}) {
+        if (b == kNone || b == 0 || !isLoneField(b, k)) continue;
+        const Piece& before = pieces_[b - 1];
+        bool itemStart = before.cat == Cat::open || (before.cat == Cat::boundary && (before.text == "," || isWordPiece(before, "SELECT") ||
+                                                                                     isWordPiece(before, "DISTINCT") || isWordPiece(before, "ALL")));
+        if (itemStart && fieldType(pieces_[k - 1].name) == FieldType::number) numberAliases_.insert(nameKey(pieces_[k + 1].name));
+      }
+    }
   }
 
   // Whether a name among the pieces from b to e is a number field's (and the pieces are not
@@ -1330,6 +1406,131 @@ class DmlTranslator {
     if (e == b + 1 && factorType(b, e) != FieldType::number) return false;
     for (size_t i = b; i < e; ++i) {
       if (!pieces_[i].name.empty() && factorType(i, i + 1) == FieldType::number) return true;
+    }
+    return false;
+  }
+
+  // Whether the pieces from b to e are one name, alone or qualified by its table.
+  bool isLoneField(size_t b, size_t e) const {
+    return (e == b + 1 && !pieces_[b].name.empty()) || (e == b + 3 && pieces_[b + 1].text == "." && !pieces_[b + 2].name.empty());
+  }
+
+  // A number field standing alone is a column that SQLite compares, sorts, groups or reads
+  // itself, in the number order of its collation and with every digit; or a value that SQLite
+  // hands on (to a function, as a CASE result, in an IN list, as a column of a query joined by
+  // UNION, EXCEPT or INTERSECT, as the value of a subquery handed on so), where its text would
+  // meet numbers as a text would: there it goes on as its number. A comparison is made in the number order on whichever side the
+  // field stands, as it is when SQLite meets a text field on the field's right.
+  enum class NumberFieldUse { column, compared, value, compoundColumn };
+
+  NumberFieldUse numberFieldUse(size_t b, size_t e) const {
+    if ((b > 0 && comparesWhatFollows(b - 1)) || (e < pieces_.size() && comparesWhatPrecedes(pieces_[e]))) {
+      return NumberFieldUse::compared;
+    }
+    if (b > 0 && (isWordPiece(pieces_[b - 1], "THEN") || isWordPiece(pieces_[b - 1], "ELSE"))) return NumberFieldUse::value;
+    size_t owner = ownerOf(b);
+    if (owner == kNone) return NumberFieldUse::column;
+    const Piece& o = pieces_[owner];
+    if (o.cat == Cat::open) {
+      if (owner == 0) return NumberFieldUse::column;
+      const Piece& before = pieces_[owner - 1];
+      if (isWordPiece(before, "IN")) return NumberFieldUse::value;
+      if (isFunctionName(before)) return readsColumn(owner - 1) ? NumberFieldUse::column : NumberFieldUse::value;
+      return numberFieldUse(owner, pieceMatch_[owner] + 1);  // parentheses round a value
+    }
+    if (isWordPiece(o, "SELECT")) {
+      if (o.compound) return NumberFieldUse::compoundColumn;
+      if (owner >= 2 && pieces_[owner - 1].cat == Cat::open) {
+        // The one column of a subquery that IN compares a value with, or whose value is handed on.
+        if (isWordPiece(pieces_[owner - 2], "IN")) return NumberFieldUse::compared;
+        NumberFieldUse subquery = numberFieldUse(owner - 1, pieceMatch_[owner - 1] + 1);
+        if (subquery == NumberFieldUse::value || subquery == NumberFieldUse::compoundColumn) return NumberFieldUse::value;
+      }
+    }
+    return NumberFieldUse::column;
+  }
+
+  static bool isWordPiece(const Piece& p, std::string_view word) { return p.cat == Cat::boundary && equalNames(p.text, word); }
+
+  // Whether the piece at k compares the value that follows it.
+  bool comparesWhatFollows(size_t k) const {
+    const Piece& p = pieces_[k];
+    if (isComparison(p)) return true;
+    for (std::string_view w : {"BETWEEN", "LIKE", "IS", "CASE", "WHEN"}) {
+      if (isWordPiece(p, w)) return true;
+    }
+    if (isWordPiece(p, "NOT")) return k > 0 && isWordPiece(pieces_[k - 1], "IS");
+    if (!isWordPiece(p, "AND")) return false;
+    // x BETWEEN y AND z: the boundary before y.
+    for (size_t i = k; i-- > 0;) {
+      if (pieces_[i].cat == Cat::close) {
+        i = pieceMatch_[i];
+      } else if (pieces_[i].cat == Cat::boundary) {
+        return isWordPiece(pieces_[i], "BETWEEN");
+      } else if (pieces_[i].cat == Cat::open) {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  static bool comparesWhatPrecedes(const Piece& p) {
+    if (isComparison(p)) return true;
+    for (std::string_view w : {"IN", "NOT", "BETWEEN", "LIKE", "IS"}) {
+      if (isWordPiece(p, w)) return true;
+    }
+    return false;
+  }
+
+  // The clause word or opening parenthesis whose list the piece at b belongs to, at b's own
+  // level; kNone at the statement's start.
+  size_t ownerOf(size_t b) const {
+    static constexpr std::string_view kClauses[] = {"SELECT", "BY",    "WHERE", "HAVING", "ON",     "SET",       "VALUES",
+                                                    "FROM",   "JOIN",  "CASE",  "WHEN",   "THEN",   "ELSE",      "END",
+                                                    "UNION",  "EXCEPT", "INTERSECT", "INTO", "LIMIT", "OFFSET", "USING"};
+    for (size_t k = b; k-- > 0;) {
+      const Piece& p = pieces_[k];
+      if (p.cat == Cat::close) {
+        k = pieceMatch_[k];
+      } else if (p.cat == Cat::open) {
+        return k;
+      } else if (p.cat == Cat::boundary) {
+        for (std::string_view w : kClauses) {
+          if (equalNames(p.text, w)) return k;
+        }
+      }
+    }
+    return kNone;
+  }
+
+  // A function's name written before "(": a word, not a table's quoted name.
+  static bool isFunctionName(const Piece& p) {
+    if (p.cat != Cat::operand || p.text.empty()) return false;
+    char c = p.text.front();
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  }
+
+  // Whether the function named at k reads its argument as the column: an aggregate, which
+  // compares and sums the column's values itself, or a conversion of a value into a field.
+  bool readsColumn(size_t k) const {
+    const std::string& name = pieces_[k].text;
+    for (std::string_view aggregate : {"COUNT", "SUM", "AVG"}) {
+      if (equalNames(name, aggregate)) return true;
+    }
+    if (equalNames(name, "MIN") || equalNames(name, "MAX")) {
+      size_t close = pieceMatch_[k + 1];
+      for (size_t i = k + 2; i < close; ++i) {
+        if (pieces_[i].cat == Cat::open) {
+          i = pieceMatch_[i];
+        } else if (pieces_[i].cat == Cat::boundary && pieces_[i].text == ",") {
+          return false;  // the scalar MIN or MAX of several values
+        }
+      }
+      return true;
+    }
+    if (name == kStoreNumberFunction) return true;
+    for (FieldType t : {FieldType::text, FieldType::number, FieldType::date, FieldType::time, FieldType::timestamp}) {
+      if (name == castFunction(t)) return true;
     }
     return false;
   }
@@ -1362,6 +1563,7 @@ class DmlTranslator {
   std::vector<Piece> pieces_;
   std::vector<size_t> pieceMatch_;
   std::vector<const BaseTableInfo*> tables_;  // every table the statement names
+  std::unordered_set<std::string> numberAliases_;  // nameKey of each name AS gives a number field
   std::vector<Reference> references_;
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
   std::vector<size_t> aliasTokens_;  // the tokens that give a table its name in the statement

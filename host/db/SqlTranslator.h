@@ -25,10 +25,12 @@
 // - Every form the host refuses (LIMIT, a SELECT without FROM, "||", GLOB, window functions,
 //   RETURNING, several rows of VALUES, IN (), a field named twice in INSERT, other type words)
 //   is the syntax error 8310, with a message that names the form.
-// - "OFFSET and FETCH FIRST clauses": OFFSET needs ROW or ROWS; a written count of FETCH FIRST
-//   is a whole number of at least 1, or with PERCENT a positive number; WITH TIES needs ORDER
-//   BY. A "?" count that binds 0 keeps no rows. A count may be any unsigned integer; one past
-//   the rows there are keeps them all, an OFFSET past them keeps none. PERCENT counts the rows
+// - "OFFSET and FETCH FIRST clauses": OFFSET needs ROW or ROWS and a whole number of at least
+//   0; the count of FETCH FIRST is a whole number of at least 1, or with PERCENT a positive
+//   number; WITH TIES needs ORDER BY. A count bound to "?" is held to the same rule as it runs,
+//   and one that breaks it fails with the syntax error of a written one, near the "?". A count
+//   may be any unsigned integer; one past the rows there are keeps them all, an OFFSET past
+//   them keeps none. PERCENT counts the rows
 //   of the whole result (before OFFSET), keeps that share rounded up, at most all of them; with
 //   WITH TIES that share is the count whose last row's peers are kept too. WITH TIES in a query
 //   joined by UNION, EXCEPT or INTERSECT is refused (8310). WITH TIES after SELECT DISTINCT
@@ -45,6 +47,17 @@
 // - Comparisons (=, <>, <, >, <=, >=), IN, DISTINCT and GROUP BY compare texts by their exact
 //   characters, as the host compares text case-sensitively, "<" and ">" in the same code-point
 //   order.
+// - A number field's value is one number on every road. Where SQLite compares, sorts or groups
+//   the field's column itself it does so in the number order of the column's collation, with
+//   every digit, and a comparison names that order on whichever side the field stands, so that
+//   a number field equals a text field that writes the same number either way round ("Relational
+//   operators"). Where SQLite hands the value on (a function's argument, a CASE or COALESCE
+//   result, a value of an IN list, a column of a query joined by UNION, EXCEPT or INTERSECT,
+//   a subquery's value handed on so) the field is read as its number, so that it meets numbers
+//   as a number ("UNION operator", "Conditional functions", "Functions that return numbers").
+//   A name that AS gives a number field in a query in FROM stands for that field. Such a value
+//   of more than 15 significant digits travels as a text marked as a number, as a computed one
+//   does.
 // - "Relational operators": ANY and ALL follow SQL-92's three values. ALL holds when the
 //   comparison holds for every value (an empty subquery too), fails when it fails for one, and is
 //   unknown (NULL) otherwise, when a value such as NULL leaves a comparison unknown; ANY holds

@@ -243,6 +243,65 @@ TEST_F(RyxHostTest, ExecuteSQLExWorksOnAnotherOpenFile) {
             "0");
 }
 
+// A number field's value is one number on every road of the host's SQL, through the plug-in and
+// through the host's own ExecuteSQL: joined by UNION, handed to NULLIF, COALESCE, MAX and MIN,
+// compared with a text field either way round, and in the number functions, every digit of a
+// number the plug-in stored. A count bound to "?" is refused as a written one is. What the
+// plug-in writes is read back by SQLite itself.
+TEST_F(RyxHostTest, ANumberFieldIsOneNumberOnEverySQLRoad) {
+  const std::filesystem::path sales = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(sales.string(), &status)) << status.message;
+  }
+  const std::string fetch = R"c("SELECT \"Number\" FROM \"Invoices\" ORDER BY \"Number\" FETCH FIRST ? ROWS ONLY")c";
+  const std::string refused =
+      "ERROR: ExecuteSQLEx: Error Executing SQL; FileMaker Error: FETCH FIRST needs a whole number of rows of at least 1 near "
+      "\"?\" (line 1, column 63).";
+  const Steps steps = {
+      {R"c(ExecuteSQL ( "SELECT \"ContactID\" FROM \"Invoices\" UNION SELECT 1 FROM \"Contacts\"" ; "" ; "/" ))c", "1/2"},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Amount\" FROM \"Invoices\" UNION SELECT 99.90 FROM \"Contacts\" ORDER BY 1" ; "" ; "/" ))c",
+       "99.9/480.75/1200"},
+      {R"c(ExecuteSQL ( "SELECT NULLIF(\"ContactID\", 1) FROM \"Invoices\" ORDER BY \"Number\"" ; "" ; "/" ))c", "/2/"},
+      {R"c(ExecuteSQL ( "SELECT COALESCE(NULLIF(\"Paid\", 200), -1) FROM \"Invoices\" ORDER BY \"Number\"" ; "" ; "/" ))c", "1200/-1/-1"},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"Number\" FROM \"Invoices\" WHERE NULLIF(\"Amount\", 1200) IS NULL" ))c", "INV-1001"},
+      {R"c(ExecuteSQL ( "SELECT MAX(\"Amount\", 500), MIN(\"ContactID\", 1.5) FROM \"Invoices\" ORDER BY \"Number\"" ; "," ; "/" ))c",
+       "1200,1/500,1.5/500,1"},
+      {R"c(RyxTavrel_AddTable( "M" ; "V=Number¶T=Text" ))c", "A table named \"M\" was added."},
+      {R"c(RyxTavrel_AddRecord( "M" ; "V=1000¶T=1e3" ))c", "A record was added to \"M\"."},
+      {R"c(ExecuteSQL ( "SELECT COUNT(*) FROM \"M\" WHERE \"V\" = \"T\"" ; "" ; "" ) & ExecuteSQL ( "SELECT COUNT(*) FROM \"M\" WHERE \"T\" = \"V\"" ; "" ; "" ))c",
+       "11"},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT COUNT(*) FROM \"M\" WHERE \"T\" = \"V\"" ))c", "1"},
+      // The plug-in stores a number past a double's digits; the host's SQL computes with all of
+      // them, and the plug-in writes what it computes.
+      {R"c(RyxTavrel_AddRecord( "Invoices" ; "Number=L¶Amount=123456789012345678" ))c", "A record was added to \"Invoices\"."},
+      {R"c(ExecuteSQL ( "SELECT ABS(\"Amount\"), FLOOR(\"Amount\" + 0.5), MOD(\"Amount\", 7) FROM \"Invoices\" WHERE \"Number\" = ?" ; "," ; "" ; "L" ))c",
+       "123456789012345678,123456789012345678,1"},
+      {R"c(ExecuteSQL ( "SELECT MOD(\"Amount\", 7) FROM \"Invoices\" WHERE \"Number\" = 'INV-1003'" ; "" ; "" ))c", "1.9"},
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "UPDATE \"Invoices\" SET \"Paid\" = MOD(\"Amount\", 7) + \"Amount\" WHERE \"Number\" = ?" ; 0 ; "" ; "" ; "L" ))c", ""},
+      // A count bound to "?" that FETCH FIRST does not take, as the plug-in's user and as a
+      // hostile one binds it.
+      {"RyxTavrel_ExecuteSQLEx( \"\" ; " + fetch + " ; 0 ; \",\" ; \"|\" ; -1 )", refused},
+      {"RyxTavrel_ExecuteSQLEx( \"\" ; " + fetch + " ; 0 ; \",\" ; \"|\" ; 0 )", refused},
+      {"RyxTavrel_ExecuteSQLEx( \"\" ; " + fetch + " ; 0 ; \",\" ; \"|\" ; \"1; DROP TABLE M\" )", refused},
+      {"RyxTavrel_ExecuteSQLEx( \"\" ; " + fetch + " ; 0 ; \",\" ; \"|\" ; 2 )", "INV-1001|INV-1002"},
+      {"ExecuteSQL ( " + fetch + " ; \"\" ; \"/\" ; 0 )", "?"},
+  };
+  std::string expected;
+  std::vector<std::string> arguments = {"--solution", sales.string()};
+  for (const auto& [calculation, result] : steps) {
+    arguments.push_back(calculation);
+    expected += "> " + calculation + "\n" + result + "\n\n";
+  }
+  const CommandRun r = run(arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+
+  EXPECT_EQ(sqliteValue(sales, R"(SELECT "Amount" || '/' || "Paid" FROM "Invoices" WHERE "Number" = 'L')"),
+            "123456789012345678/123456789012345679");
+  EXPECT_EQ(sqliteValue(sales, R"(SELECT COUNT(*) FROM "M")"), "1");
+}
+
 // A host before 8.5 answers the catalog functions through calculations instead of the
 // catalog tables; on the demo solution both roads give the same answers, errors included.
 TEST_F(RyxHostTest, OlderHostsCatalogRoadAnswersAsTheNewerOne) {

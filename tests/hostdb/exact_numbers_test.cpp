@@ -132,6 +132,63 @@ TEST_F(ExactNumbersTest, ComparisonsAndFindsSeeEveryDigit) {
   EXPECT_EQ(text(R"(SELECT "Key" FROM "Keys" WHERE "N" = ?)", {Value::number(std::int64_t{-5})}), "S");
 }
 
+// A number field's value is one number wherever SQL takes it: compared with a text field on
+// either side, handed to a function, made a CASE or COALESCE result, joined by UNION, and in the
+// number functions, which work on every digit. Each case names the page of the host's SQL
+// reference that it follows.
+TEST_F(ExactNumbersTest, ANumberFieldIsOneNumberOnEveryRoad) {
+  add({{"U", "10047366521384092155398427106498721362163"},
+       {"V", "-10047366521384092155398427106498721362163"},
+       {"D", "1234567890.123456789"},
+       {"L", "123456789012345678"},
+       {"Q", "152415787532388367501905199875019052100"},
+       {"tiny", "1e-400"},
+       {"T", "1000"},
+       {"1e3", "1000"},
+       {"0.5", ".5"}});
+  const SqlCase cases[] = {
+      // Relational operators: a number field and a text field compare the same either way round,
+      // as numbers.
+      {R"(SELECT "Key" FROM "Keys" WHERE "N" = "Key" ORDER BY "Key")", "0.5\r1e3"},
+      {R"(SELECT "Key" FROM "Keys" WHERE "Key" = "N" ORDER BY "Key")", "0.5\r1e3"},
+      {R"(SELECT "Key" FROM "Keys" WHERE "Key" <> "N" AND "Key" < 'E' ORDER BY "Key")", "D"},
+      {R"(SELECT "Key" FROM "Keys" WHERE "Key" IN (SELECT "N" FROM "Keys") ORDER BY "Key")", "0.5\r1e3"},
+      {R"(SELECT "Key" FROM "Keys" WHERE "Key" = ANY (SELECT "N" FROM "Keys") ORDER BY "Key")", "0.5\r1e3"},
+      {R"(SELECT "Key" FROM "Keys" WHERE 10047366521384092155398427106498721362163 IN ("N", 0))", "U"},
+      {R"(SELECT k FROM (SELECT "Key" AS k, "N" AS n FROM "Keys") WHERE n > 5 ORDER BY n, k)", "1e3\rT\rD\rL\rQ\rU"},
+      // Conditional functions: NULLIF and CASE see the number, every digit of it.
+      {R"(SELECT "Key" FROM "Keys" WHERE NULLIF("N", 1000) IS NULL ORDER BY "Key")", "1e3\rT"},
+      {R"(SELECT "Key" FROM "Keys" WHERE NULLIF("N", -10047366521384092155398427106498721362163) IS NULL)", "V"},
+      {R"(SELECT k FROM (SELECT "Key" AS k, "N" AS n FROM "Keys") WHERE NULLIF(n, 1000) IS NULL ORDER BY k)", "1e3\rT"},
+      {R"(SELECT CASE WHEN "N" > 0 THEN "N" ELSE 0 END FROM "Keys" WHERE "Key" IN ('U', 'V') ORDER BY "Key")",
+       "10047366521384092155398427106498721362163\r0"},
+      // UNION operator: no row twice, a field's number and the same number computed being one.
+      {R"(SELECT COUNT(*) FROM (SELECT "N" FROM "Keys" UNION SELECT "N" * 1 FROM "Keys" WHERE "Key" <> 'tiny'))", "8"},
+      {R"(SELECT COUNT(*) FROM (SELECT "N" FROM "Keys" WHERE "Key" = 'U' UNION SELECT 10047366521384092155398427106498721362163 FROM "Keys"))", "1"},
+      // Functions that return numbers: MAX and MIN of two numbers.
+      {R"(SELECT MAX("N", 5), MIN("N", 5) FROM "Keys" WHERE "Key" IN ('U', 'V') ORDER BY "Key")",
+       "10047366521384092155398427106498721362163,5\r5,-10047366521384092155398427106498721362163"},
+      // Functions that return numbers: ABS, CEIL, FLOOR, INT, MOD, ROUND, SIGN and SQRT on every
+      // digit.
+      {R"(SELECT ABS("N"), FLOOR("N" + 0.5), CEIL("N" + 0.5), MOD("N", 7), SIGN(-"N") FROM "Keys" WHERE "Key" = 'L')",
+       "123456789012345678,123456789012345678,123456789012345679,1,-1"},
+      {R"(SELECT ABS("N"), MOD("N", 1000), INT("N" / 10), SIGN("N") FROM "Keys" WHERE "Key" = 'V')",
+       "10047366521384092155398427106498721362163,-163,-1004736652138409215539842710649872136216,-1"},
+      {R"(SELECT CEIL("N"), FLOOR("N"), ROUND("N", 3), ROUND("N", -3), MOD("N", 1) FROM "Keys" WHERE "Key" = 'D')",
+       "1234567891,1234567890,1234567890.123,1234568000,0.123456789"},
+      {R"(SELECT SQRT("N"), SQRT("N" * 100) FROM "Keys" WHERE "Key" = 'Q')", "12345678901234567890,123456789012345678900"},
+      {R"(SELECT SIGN("N"), CEIL("N"), FLOOR("N"), ROUND("N", 16) FROM "Keys" WHERE "Key" = 'tiny')", "1,1,0,0"},
+      // Functions that return numbers: NUMVAL keeps every digit of the text.
+      {R"(SELECT NUMVAL('-10047366521384092155398427106498721362163.25') FROM "Keys" WHERE "Key" = 'U')",
+       "-10047366521384092155398427106498721362163.25"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+  // Functions that return numbers: the host's largest number rounds to itself, and past it to
+  // no answer.
+  const std::string largest(400, '9');
+  EXPECT_EQ(text("SELECT CEIL(" + largest + "), ROUND(" + largest + ", -1) FROM \"Keys\" WHERE \"Key\" = 'U'"), largest + ",");
+}
+
 // Sums and products in SQL are exact with any number of digits.
 TEST_F(ExactNumbersTest, SqlArithmeticIsExact) {
   add({{"a", "10047366521384092155398427106498721362163"}, {"b", "1"}, {"c", "0.1"}, {"d", "0.2"}});

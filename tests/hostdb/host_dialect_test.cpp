@@ -180,6 +180,58 @@ TEST_F(HostDialectTest, DocumentedFormsAnswerAsTheReferenceSays) {
       {R"(SELECT STRVAL('Woltman'), STRVAL(5 * 3), STRVAL(4 = 5), STRVAL(4 < 5 AND 1 = 1) FROM "Invoices" WHERE "Number" = 'INV-1001')",
        "Woltman,15,False,True"},
       {R"(SELECT STRVAL(DATE '2028-12-25'), STRVAL(("Amount" > 1000)), STRVAL(NOT "Amount" > 1000) FROM "Invoices" WHERE "Number" = 'INV-1001')", "2028-12-25,True,False"},
+      // UNION operator: duplicate rows are not returned; a number field's value and a number
+      // written as the same value are one row.
+      {R"(SELECT "ContactID" FROM "Invoices" UNION SELECT 1 FROM "Invoices")", "1\r2"},
+      {R"(SELECT "Amount" FROM "Invoices" UNION SELECT 99.90 FROM "Invoices" ORDER BY 1)", "99.9\r480.75\r1200"},
+      {R"(SELECT "Paid" FROM "Invoices" UNION SELECT "Credit" + 0 FROM "Contacts" ORDER BY 1 DESC)", "1500\r1200\r250.5\r200\r75\r0\r"},
+      {R"(SELECT COUNT(*) FROM (SELECT "Amount" FROM "Invoices" UNION SELECT 1200 FROM "Invoices" UNION SELECT 480.75 FROM "Invoices"))", "3"},
+      // ... whose columns keep the names of the first query's fields.
+      {R"(SELECT "Amount" FROM "Invoices" UNION SELECT "Credit" FROM "Contacts" ORDER BY "Amount")", "0\r75\r99.9\r250.5\r480.75\r1200\r1500"},
+      {R"(SELECT "Amount" FROM (SELECT "Amount" FROM "Invoices" UNION SELECT 1200 FROM "Invoices") WHERE "Amount" > 100 ORDER BY 1)", "480.75\r1200"},
+      // The reference has no page of INTERSECT and EXCEPT, which the stand-in answers beside
+      // UNION: they see one value the same way.
+      {R"(SELECT "ContactID" FROM "Invoices" INTERSECT SELECT 1 FROM "Invoices")", "1"},
+      {R"(SELECT "ContactID" FROM "Invoices" EXCEPT SELECT 1.0 FROM "Invoices")", "2"},
+      // Conditional functions: NULLIF answers NULL where its two values are equal, COALESCE its
+      // first value that is not NULL, CASE the value of its branch, each a number that compares,
+      // sorts, groups and is made distinct as one.
+      {R"(SELECT NULLIF("ContactID", 1) FROM "Invoices" ORDER BY "Number")", "\r2\r"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE NULLIF("Amount", 1200) IS NULL)", "INV-1001"},
+      {R"(SELECT COUNT(*) FROM (SELECT "ContactID" AS c FROM "Invoices") WHERE NULLIF(c, 1) IS NULL)", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NULLIF((SELECT "ContactID" FROM "Invoices" WHERE "Number" = 'INV-1003'), 1) IS NULL)", "4"},
+      {R"(SELECT COALESCE(NULLIF("Paid", 200), -1) FROM "Invoices" ORDER BY "Number")", "1200\r-1\r-1"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE COALESCE("Paid", 0) > 300)", "INV-1001"},
+      {R"(SELECT COALESCE("Paid", 0) FROM "Invoices" ORDER BY 1)", "0\r200\r1200"},
+      {R"(SELECT COUNT(*) FROM (SELECT DISTINCT COALESCE("Paid", 1200) FROM "Invoices"))", "2"},
+      {R"(SELECT COALESCE("Paid", 200), COUNT(*) FROM "Invoices" GROUP BY COALESCE("Paid", 200) ORDER BY 1)", "200,2\r1200,1"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE CASE WHEN "Paid" IS NULL THEN 0 ELSE "Paid" END > 300)", "INV-1001"},
+      {R"(SELECT CASE "ContactID" WHEN 1 THEN "Amount" ELSE 1000 END FROM "Invoices" ORDER BY 1)", "99.9\r1000\r1200"},
+      // Relational operators: IN compares a value with each of its list.
+      {R"(SELECT "Number" FROM "Invoices" WHERE 1 IN ("ContactID", 5) ORDER BY 1)", "INV-1001\rINV-1003"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE 480.75 IN ("Paid", "Amount"))", "INV-1002"},
+      // Functions that return numbers: MAX and MIN answer the larger and the smaller of two
+      // numbers.
+      {R"(SELECT MAX("Amount", 500), MIN("ContactID", 1.5), MAX(66, 89), MIN(66, 89) FROM "Invoices" ORDER BY "Number")",
+       "1200,1,89,66\r500,1.5,89,66\r500,1,89,66"},
+      // Functions that return numbers: MOD(10,3) returns 1; ABS, CEIL, CEILING, FLOOR, INT, SIGN
+      // and MOD on the number as it is written, in decimals.
+      {R"(SELECT MOD(10, 3), MOD("Amount", 7), MOD(-"Amount", 7), MOD("Amount", 0.25) FROM "Invoices" WHERE "Number" = 'INV-1003')", "1,1.9,-1.9,0.15"},
+      {R"(SELECT ABS(-"Amount"), CEIL("Amount"), CEILING(-"Amount"), FLOOR("Amount"), FLOOR(-"Amount"), INT(-"Amount"), SIGN(-"Amount") FROM "Invoices" WHERE "Number" = 'INV-1002')",
+       "480.75,481,-480,480,-481,-480,-1"},
+      {R"(SELECT INT(6.4321), ABS(0), SIGN(0), SIGN(0.5), FLOOR(-0.5), CEIL(-0.5) FROM "Invoices" WHERE "Number" = 'INV-1001')", "6,0,0,1,-1,0"},
+      // Functions that return numbers: ROUND(123.456,0) returns 123, ROUND(123.456,2) 123.46 and
+      // ROUND(123.456,-2) 100.
+      {R"(SELECT ROUND(123.456, 0), ROUND(123.456, 2), ROUND(123.456, -2), ROUND(-150, -2) FROM "Invoices" WHERE "Number" = 'INV-1001')", "123,123.46,100,-200"},
+      // Functions that return numbers: SQRT, EXP, LN and LOG (the common logarithm), exact where
+      // the answer is, else to 16 places.
+      {R"(SELECT SQRT(16), SQRT(1.44), SQRT("Amount"), SQRT(2), SQRT(-1) FROM "Invoices" WHERE "Number" = 'INV-1001')",
+       "4,1.2,34.6410161513775459,1.414213562373095,"},
+      {R"(SELECT EXP(0), EXP(1), LN(1), LN(2), LOG(1000), LOG(0.001), LN(0) FROM "Invoices" WHERE "Number" = 'INV-1001')",
+       "1,2.7182818284590452,0,0.6931471805599453,3,-3,"},
+      // Functions that return numbers: NUMVAL converts a text into a number (NUMVAL('123')
+      // returns 123), every digit of it.
+      {R"(SELECT NUMVAL('123'), NUMVAL('0.12345678901234567891') FROM "Invoices" WHERE "Number" = 'INV-1001')", "123,0.12345678901234567891"},
       // FileMaker system tables: FileMaker_BaseTables and FileMaker_BaseTableFields.
       {R"(SELECT BaseTableName, BaseTableId, Source FROM FileMaker_BaseTables)", "Contacts,129,<Internal>\rInvoices,130,<Internal>"},
       {R"(SELECT COUNT(*) FROM FileMaker_BaseTables b JOIN FileMaker_Tables t ON t.TableName = b.BaseTableName AND t.ModCount = b.ModCount)", "2"},
@@ -280,6 +332,50 @@ TEST_F(HostDialectTest, OffsetAndFetchTakeParametersInTheirOrder) {
   EXPECT_EQ(text(R"(SELECT "City" FROM "Contacts" ORDER BY "City" OFFSET ? ROWS FETCH FIRST ? ROWS WITH TIES)",
                  {Value::number(std::int64_t{0}), huge}),
             "Boston\rBoston\rChicago\rDublin");
+  EXPECT_EQ(text(R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST ? PERCENT ROWS ONLY)", {*Value::numberFromText("0.5")}),
+            "INV-1001");
+}
+
+// OFFSET and FETCH FIRST clauses: OFFSET n is an unsigned integer, FETCH FIRST n an unsigned
+// integer of at least 1 or with PERCENT a positive number; a count bound to "?" is held to the
+// rule a written count is held to, with the same error, wherever the clause stands.
+TEST_F(HostDialectTest, ABoundCountObeysTheRuleOfAWrittenOne) {
+  const std::string rows = "FETCH FIRST needs a whole number of rows of at least 1";
+  const std::string offset = "OFFSET needs a whole number of rows";
+  const std::string percent = "FETCH FIRST needs a positive percentage";
+  const Value zero = Value::number(std::int64_t{0});
+  const Value minusOne = Value::number(std::int64_t{-1});
+  const struct {
+    std::string sql;  // "?" stands where the count goes
+    std::string refusal;
+    std::vector<Value> counts;
+  } cases[] = {
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST ? ROWS ONLY)", rows,
+       {zero, minusOne, *Value::numberFromText("1.5"), Value::text("abc"), Value(), Value::text("0"),
+        *Value::numberFromText("-99999999999999999999")}},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" FETCH FIRST ? ROWS WITH TIES)", rows, {zero, minusOne, *Value::numberFromText("0.5")}},
+      // No rows to count: the count is refused before them.
+      {R"(SELECT "City" FROM "Contacts" WHERE "Credit" > 5000 ORDER BY "City" FETCH FIRST ? ROWS WITH TIES)", rows, {zero}},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET ? ROWS)", offset, {minusOne, *Value::numberFromText("0.5"), Value::text("x"), Value()}},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" OFFSET ? ROWS FETCH FIRST 1 ROW WITH TIES)", offset, {minusOne}},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST ? PERCENT ROWS ONLY)", percent,
+       {zero, Value::number(std::int64_t{-5}), Value::text("none"), Value()}},
+      {R"(SELECT "City" FROM "Contacts" ORDER BY "City" FETCH FIRST ? PERCENT ROWS WITH TIES)", percent, {zero}},
+  };
+  for (const auto& c : cases) {
+    const size_t at = c.sql.find('?');
+    const std::string near = " near \"?\" (line 1, column " + std::to_string(at + 1) + ").";
+    for (const Value& count : c.counts) {
+      EXPECT_EQ(text(c.sql, {count}), "ERROR 8310: " + c.refusal + near) << c.sql << " with " << count.asText();
+    }
+    // The same refusal of a written count.
+    std::string written = text(c.sql.substr(0, at) + (c.refusal == offset ? "0.5" : "0") + c.sql.substr(at + 1));
+    EXPECT_EQ(written.rfind("ERROR 8310: " + c.refusal + " near ", 0), 0u) << written;
+  }
+  // A "?" before the count keeps its own place.
+  EXPECT_EQ(text(R"(SELECT "Number" FROM "Invoices" WHERE "Amount" > ? ORDER BY "Number" OFFSET ? ROWS FETCH FIRST ? ROWS ONLY)",
+                 {Value::number(std::int64_t{1}), Value::number(std::int64_t{1}), zero}),
+            "ERROR 8310: " + rows + " near \"?\" (line 1, column 96).");
 }
 
 TEST_F(HostDialectTest, RowModIdCountsTheChangesOfARecord) {
@@ -348,6 +444,8 @@ TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
       // OFFSET and FETCH FIRST clauses: OFFSET n {ROWS | ROW}; n at least 1 unless PERCENT;
       // WITH TIES must be used with ORDER BY.
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 FETCH FIRST 1 ROWS ONLY)", "OFFSET needs ROWS"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1.5 ROWS)", "OFFSET needs a whole number of rows"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET ROWS)", "OFFSET needs a number of rows"},
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 0 ROWS ONLY)", "at least 1"},
       {R"(SELECT "Number" FROM "Invoices" ORDER BY "Number" FETCH FIRST 1.5 ROWS ONLY)", "at least 1"},
       {R"(SELECT "Number" FROM "Invoices" FETCH FIRST 0 PERCENT ROWS ONLY)", "positive percentage"},

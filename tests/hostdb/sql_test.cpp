@@ -292,6 +292,23 @@ TEST_F(SqlTest, NamesThatDifferBeyondAToZAreOneName) {
   }
 }
 
+// A number field named beyond a-z and written otherwise is the field a statement writes into
+// and reads from, and its value is one number on every road, with every digit.
+TEST_F(SqlTest, ANumberFieldNamedBeyondAToZIsWrittenAndReadAsOneNumber) {
+  for (const NamePair& names : kNamePairs) {
+    SCOPED_TRACE(names.table);
+    ASSERT_TRUE(run(withNames(R"(CREATE TABLE "{T}" ("{F}" numeric, "k" varchar))", names)).ok());
+    const std::pair<std::string, std::string> steps[] = {
+        {R"(INSERT INTO "{t}" ("{f}", "k") VALUES (123456789012345678901, 'a'))", ""},
+        {R"(UPDATE "{t}" SET "{f}" = "{F}" + 1 WHERE "k" = 'a')", ""},
+        {R"(SELECT "{f}" FROM "{T}" UNION SELECT 123456789012345678902 FROM "{t}")", "123456789012345678902"},
+        {R"(SELECT COUNT(*) FROM "{t}" WHERE NULLIF("{f}", 123456789012345678902) IS NULL)", "1"},
+        {R"(SELECT MOD("{F}", 7) FROM "{t}")", "5"},
+    };
+    for (const auto& [sql, expected] : steps) EXPECT_EQ(text(withNames(sql, names)), expected) << withNames(sql, names);
+  }
+}
+
 TEST_F(SqlTest, HugeStatementsAreAnsweredWithoutExhaustingTheStack) {
   std::string deep = "SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')') + " FROM \"Contacts\"";
   EXPECT_EQ(errorCode(deep), errors::kSqlSyntax);
