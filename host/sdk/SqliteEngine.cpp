@@ -307,9 +307,12 @@ SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
   SQLAnswer answer;
   std::shared_ptr<hostdb::File> target;
   Status status = find(utf8FromUTF16(request.fileName), &target);
-  if (status.ok()) status = refuseWhileClosing(*target, statementText(request.statement));
+  std::string sql;
   if (status.ok()) {
-    const std::string sql = statementText(request.statement);
+    sql = statementText(request.statement);
+    status = refuseWhileClosing(*target, sql);
+  }
+  if (status.ok()) {
     std::vector<hostdb::Value> parameters;
     parameters.reserve(request.parameters.size());
     for (const HostValue& parameter : request.parameters)
