@@ -86,7 +86,7 @@ OSErr tryLockItem(const char* path, int* handle) {
   *handle = -1;
   if (const int error = injectedError(SharedFileCall::Lock)) return errorFromErrno(error);
   const int fd =
-      open(fileSystemHostPathForTesting(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      open(fileSystemHostPathForTesting(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return errorFromErrno(errno);
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;

@@ -209,6 +209,10 @@ TEST_F(PrefsFileModesTest, WhatIsThereAlreadyKeepsItsModeAndWhatIsMissingIsMadeP
     std::vector<std::string> paths;
     for (const auto& [path, mode] : c.after) paths.push_back(path);
     EXPECT_EQ(modes(paths), c.after);
+    // The save's lock beside the file is the owner's alone too, even in a folder others may
+    // enter: another user who could open it could hold it and keep every save waiting.
+    const fs::path lock = prefs() / (c.after.count(kFile) ? kVersion : std::string("Ryx/Ryx_Tavrel/2.1")) / kLockFile;
+    EXPECT_EQ(octal(modeOf(lock)), "0600");
     const std::string out = run({getPref("Shape")});
     EXPECT_EQ(answer(out, getPref("Shape")), "round");
   }
