@@ -47,6 +47,22 @@ bool sqlListHoldsName(const ucstringlist& names, const ucstring& name);
 // The form sqlSameName compares, for keeping names in a set or map.
 ucstring sqlNameKey(const ucstring& name);
 
+// Finds a field's line in a "Name=Type" list: a line whose name (the text before its first "=",
+// trimmed; none for a line without one) is the field's name by sqlSameName, the asked name as
+// given. Names of ASCII alone are compared in place.
+class SQLFieldLineNamed {
+ public:
+  explicit SQLFieldLineNamed(const ucstring& name);
+  bool operator()(const ucstring& line) const;
+  // Whether a line whose text before its first "=" is `name` matches.
+  bool nameMatches(ucstring_view name) const;
+
+ private:
+  string_CaseInsensitiveNameCompare_Equal folded_;  // the a-z rule, which is all of it in ASCII
+  ucstring key_;                                    // sqlNameKey of the asked name
+  bool ascii_;
+};
+
 // ---- Table occurrences and base tables ----
 
 // True when the file has a table occurrence of that name (sqlSameName), compared in the list

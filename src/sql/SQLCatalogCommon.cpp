@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 
 #include "core/text/StringConcatenator.h"
@@ -40,6 +41,23 @@ bool sqlListHoldsName(const ucstringlist& names, const ucstring& name) {
 
 ucstring sqlNameKey(const ucstring& name) { return stringUpperCaseUnicode(name); }
 
+SQLFieldLineNamed::SQLFieldLineNamed(const ucstring& name)
+    : folded_(name, u'='), key_(sqlNameKey(name)), ascii_(isASCII(name)) {}
+
+bool SQLFieldLineNamed::operator()(const ucstring& line) const {
+  const std::size_t at = line.find(u'=');
+  if (at == ucstring::npos) return key_.empty();
+  return nameMatches(ucstring_view(line).substr(0, at));
+}
+
+bool SQLFieldLineNamed::nameMatches(ucstring_view name) const {
+  // Equal with a-z folded is equal by the host's upper() too.
+  if (folded_.nameMatches(name)) return true;
+  const ucstring trimmed(stringTrimView(name));
+  if (ascii_ && isASCII(trimmed)) return false;
+  return sqlNameKey(trimmed) == key_;
+}
+
 namespace SQLCatalogInternal {
 
 
@@ -51,9 +69,8 @@ ucstring sqlFoldedEquals(const char16_t* column, const ucstring& name, bool spac
 }
 
 ucstring valueForName(const ucstringlist& items, const ucstring& name) {
-  for (const ucstring& item : items)
-    if (sqlSameName(stringName(item, u'='), name)) return stringValue(item, u'=');
-  return ucstring();
+  const auto item = std::find_if(items.begin(), items.end(), SQLFieldLineNamed(name));
+  return item == items.end() ? ucstring() : stringValue(*item, u'=');
 }
 
 namespace {

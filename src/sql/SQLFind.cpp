@@ -86,8 +86,8 @@ class FieldTypes {
   explicit FieldTypes(const std::vector<SQLCatalogInternal::CatalogField>* fields)
       : fields_(fields) {}
 
-  // The value of the first line named `name` (letters a-z in either case), or empty when none
-  // is: the text after the line's first "=".
+  // The value of the first line named `name` (SQLFieldLineNamed), or empty when none is: the
+  // text after the line's first "=".
   std::optional<ucstring> typeOf(const ucstring& name) const {
     const Line line = find(name);
     if (line.listed) return stringValue(*line.listed, u'=');
@@ -117,7 +117,7 @@ class FieldTypes {
   };
 
   Line find(const ucstring& name) const {
-    const string_CaseInsensitiveNameCompare_Equal named(name, u'=');
+    const SQLFieldLineNamed named(name);
     Line line;
     if (lines_) {
       const auto listed = std::find_if(lines_->begin(), lines_->end(), named);

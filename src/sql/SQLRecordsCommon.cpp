@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "core/text/StringUtilities.h"
 #include "sql/HostSDK.h"
 #include "sql/SQLCatalog.h"
+#include "sql/SQLCatalogInternal.h"
 #include "sql/SQLExecute.h"
 #include "sql/SQLLiterals.h"
 #include "sql/SQLRecords.h"
@@ -150,11 +152,12 @@ ucstring fieldTypesFor(const fmx::ExprEnv& environment, const ucstring& fileName
 }
 
 ucstring fieldTypeText(const ucstringlist& fieldTypes, const ucstring& fieldName) {
-  return stringlistValueForName(fieldTypes, fieldName, u'=', false);
+  return SQLCatalogInternal::valueForName(fieldTypes, fieldName);
 }
 
 bool hasField(const ucstringlist& fieldTypes, const ucstring& fieldName) {
-  return stringlistIterOfName(fieldTypes, fieldName, u'=', false) != fieldTypes.end();
+  return std::find_if(fieldTypes.begin(), fieldTypes.end(), SQLFieldLineNamed(fieldName)) !=
+         fieldTypes.end();
 }
 
 ucstring assignmentList(const RyxVariableArray& fieldValues, const ucstringlist& fieldTypes,

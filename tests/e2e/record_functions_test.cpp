@@ -433,6 +433,39 @@ TEST_F(RecordRoadTest, FieldsNamedOidAndRowidAliasAreFieldsLikeAnyOther) {
   EXPECT_EQ(sqliteAnswer(solution, "SELECT name FROM pragma_table_info('Aliases')"), "oid/Label/_rowid_");
 }
 
+// Table and field names written otherwise than they were made, in letters beyond a-z, name what
+// the host resolves them to on every record road: the plug-in's own field checks fold them as
+// the host's upper() does, and a name that folds to no field stays refused.
+TEST_F(RecordRoadTest, FieldsNamedBeyondAToZAreFoundWrittenOtherwise) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(solution.string(), &status)) << status.message;
+  }
+  runSteps(
+      solution,
+      {
+          {R"c(RyxTavrel_AddTable( "Ü" ; "é=Text¶Straße=Number" ))c", "A table named \"Ü\" was added.", ""},
+          {R"c(RyxTavrel_AddRecord( "ü" ; "É=Ann¶STRASSE=12" ))c", "A record was added to \"ü\".", ""},
+          {R"c(RyxTavrel_FindRecords( "Ü" ; "É=ann" ; "rowid¶É¶strasse" ))c", "1,Ann,12", ""},
+          {R"c(RyxTavrel_UpdateRecordByFind( "ü" ; "É=Ann" ; "STRASSE=13" ; 1 ))c",
+           "One or more records were updated in \"ü\".", ""},
+          {R"c(RyxTavrel_GetFieldValueByFind( "Ü" ; "É" ; "straße=13" ))c", "Ann", ""},
+          {R"c(RyxTavrel_GetFieldValueByID( "ü" ; "STRASSE" ; 1 ))c", "13", ""},
+          {R"c(RyxTavrel_SetFieldValueByID( "Ü" ; "É" ; "Zed" ; 1 ))c", "Field updated.", ""},
+          {R"c(RyxTavrel_UpdateRecordByID( "ü" ; 1 ; "strasse=14" ))c",
+           "The record with the FM Record ID 1 was updated in \"ü\".", ""},
+          // Hostile: E is no é, and Strase no Straße.
+          {R"c(RyxTavrel_AddRecord( "ü" ; "E=Bob" ))c", "ERROR: AddRecord: A Field named \"E\" does not exist in \"ü\".", ""},
+          {R"c(RyxTavrel_FindRecords( "Ü" ; "Strase=14" ; "É" ))c",
+           "ERROR: FindRecords: A Field named \"Strase\" does not exist in \"Ü\".", ""},
+          {R"c(ExecuteSQL ( "SELECT ROWID, \"é\", \"Straße\" FROM \"Ü\"" ; "|" ; "/" ))c", "1|Zed|14", ""},
+          {R"c(RyxTavrel_RemoveRecordByFind( "ü" ; "É=zed" ; 1 ))c", "One or more records were removed from \"ü\".", ""},
+          {R"c(ExecuteSQL ( "SELECT COUNT(*) FROM \"Ü\"" ; "" ; "" ))c", "0", ""},
+      });
+  EXPECT_EQ(sqliteAnswer(solution, "SELECT COUNT(*) FROM \"Ü\""), "0");
+}
+
 }  // namespace
 
 // Numbers keep every digit on the user's road: added, found by equality, read by id, changed,
