@@ -9,19 +9,9 @@
 #include "sql/SQLExecute.h"
 #include "sql/SQLLiterals.h"
 
-namespace {
-
-bool isASCII(const ucstring& name) {
-  for (const unichar unit : name)
-    if (unit >= 0x80) return false;
-  return true;
-}
-
-}  // namespace
-
 bool sqlSameName(const ucstring& a, const ucstring& b) {
   // Names of ASCII alone, the usual ones, are compared in place.
-  if (isASCII(a) && isASCII(b)) {
+  if (stringIsASCII(a) && stringIsASCII(b)) {
     if (a.size() != b.size()) return false;
     const auto upper = [](unichar unit) {
       return unit >= u'a' && unit <= u'z' ? static_cast<unichar>(unit - 32) : unit;
@@ -42,7 +32,7 @@ bool sqlListHoldsName(const ucstringlist& names, const ucstring& name) {
 ucstring sqlNameKey(const ucstring& name) { return stringUpperCaseUnicode(name); }
 
 SQLFieldLineNamed::SQLFieldLineNamed(const ucstring& name)
-    : folded_(name, u'='), key_(sqlNameKey(name)), ascii_(isASCII(name)) {}
+    : folded_(name, u'='), key_(sqlNameKey(name)), ascii_(stringIsASCII(name)) {}
 
 bool SQLFieldLineNamed::operator()(const ucstring& line) const {
   const std::size_t at = line.find(u'=');
@@ -53,9 +43,9 @@ bool SQLFieldLineNamed::operator()(const ucstring& line) const {
 bool SQLFieldLineNamed::nameMatches(ucstring_view name) const {
   // Equal with a-z folded is equal by the host's upper() too.
   if (folded_.nameMatches(name)) return true;
-  const ucstring trimmed(stringTrimView(name));
-  if (ascii_ && isASCII(trimmed)) return false;
-  return sqlNameKey(trimmed) == key_;
+  const ucstring_view trimmed = stringTrimView(name);
+  if (ascii_ && stringIsASCII(trimmed)) return false;
+  return sqlNameKey(ucstring(trimmed)) == key_;
 }
 
 namespace SQLCatalogInternal {

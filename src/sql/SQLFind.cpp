@@ -151,16 +151,10 @@ TypeClass typeClass(const FieldTypes& fieldTypes, const ucstring& fieldName) {
   return TypeClass::Text;
 }
 
-bool isASCII(const ucstring& text) {
-  for (unichar c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 // A quoted, escaped text folded as the host folds the field: a-z upper-cased here when that is
 // all it holds, else upper() of the host, which folds every letter as it folds the field's.
 ucstring foldedLiteral(const ucstring& escaped) {
-  if (isASCII(escaped)) return StrCat(u"'") + stringUpperCase(escaped) + u'\'';
+  if (stringIsASCII(escaped)) return StrCat(u"'") + stringUpperCase(escaped) + u'\'';
   return StrCat(u"upper('") + escaped + u"')";
 }
 

@@ -8,7 +8,6 @@
 #include "core/text/StringUtilities.h"
 #include "sql/HostSDK.h"
 #include "sql/SQLCatalog.h"
-#include "sql/SQLCatalogInternal.h"
 #include "sql/SQLExecute.h"
 #include "sql/SQLLiterals.h"
 #include "sql/SQLRecords.h"
@@ -151,13 +150,21 @@ ucstring fieldTypesFor(const fmx::ExprEnv& environment, const ucstring& fileName
   return sqlFieldTypes(environment, fileName, tableName, fieldTypes, nullptr, true);
 }
 
+namespace {
+
+ucstringlist::const_iterator fieldLine(const ucstringlist& fieldTypes, const ucstring& fieldName) {
+  return std::find_if(fieldTypes.begin(), fieldTypes.end(), SQLFieldLineNamed(fieldName));
+}
+
+}  // namespace
+
 ucstring fieldTypeText(const ucstringlist& fieldTypes, const ucstring& fieldName) {
-  return SQLCatalogInternal::valueForName(fieldTypes, fieldName);
+  const auto line = fieldLine(fieldTypes, fieldName);
+  return line == fieldTypes.end() ? ucstring() : stringValue(*line, u'=');
 }
 
 bool hasField(const ucstringlist& fieldTypes, const ucstring& fieldName) {
-  return std::find_if(fieldTypes.begin(), fieldTypes.end(), SQLFieldLineNamed(fieldName)) !=
-         fieldTypes.end();
+  return fieldLine(fieldTypes, fieldName) != fieldTypes.end();
 }
 
 ucstring assignmentList(const RyxVariableArray& fieldValues, const ucstringlist& fieldTypes,

@@ -1,6 +1,7 @@
 #include "plugin_support.h"
 
 #include <dlfcn.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "db/SqlFunctions.h"
 #include "e2e_paths.h"
 
 LoadedPlugin& LoadedPlugin::get() {
@@ -157,4 +159,32 @@ std::vector<std::filesystem::path> PluginTest::filesNamed(const std::string& nam
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home_))
     if (entry.path().filename() == name) found.push_back(entry.path());
   return found;
+}
+
+std::string sqliteAnswer(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string text;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open " + file.string();
+  }
+  hostdb::detail::installSqlFunctions(db);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    text = std::string("error: ") + sqlite3_errmsg(db);
+  } else {
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+      if (!text.empty()) text += "/";
+      for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        if (column > 0) text += "|";
+        const unsigned char* value = sqlite3_column_text(statement, column);
+        text += value ? reinterpret_cast<const char*>(value) : "NULL";
+      }
+    }
+    if (step != SQLITE_DONE) text = std::string("error: ") + sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return text;
 }

@@ -59,6 +59,12 @@ int threadsOfTheProcess();
 
 std::string utf8(const std::u16string& text);
 
+// SQLite's own answer to `sql` on a solution file, without the host or the plug-in: values
+// joined by "|", rows by "/", NULL for a missing value; "error: " and SQLite's text when it
+// refuses. The file is opened for writing, so that SQLite may finish the log a killed process
+// left, and with the number order its number fields declare.
+std::string sqliteAnswer(const std::filesystem::path& file, const std::string& sql);
+
 // A fresh host, a temporary HOME, and the plug-in shut down after every test that started it.
 class PluginTest : public ::testing::Test {
  protected:

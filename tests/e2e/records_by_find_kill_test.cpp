@@ -88,35 +88,6 @@ LogIndex readLogIndex(int shm) {
   return index;
 }
 
-// SQLite's answer on the file, without the host or the plug-in: values joined by "|", rows by
-// "/".
-std::string sqliteAnswer(const std::filesystem::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string text;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return "cannot open " + file.string();
-  }
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-    text = std::string("error: ") + sqlite3_errmsg(db);
-  } else {
-    int step;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-      if (!text.empty()) text += "/";
-      for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-        if (column > 0) text += "|";
-        const unsigned char* value = sqlite3_column_text(statement, column);
-        text += value ? reinterpret_cast<const char*>(value) : "NULL";
-      }
-    }
-    if (step != SQLITE_DONE) text = std::string("error: ") + sqlite3_errmsg(db);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-  return text;
-}
-
 class RecordsByFindKillTest : public PluginTest {
  protected:
   // A solution file made by ryx-host, its "Contacts" holding the demo's four records and

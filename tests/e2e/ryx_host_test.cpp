@@ -420,9 +420,9 @@ TEST_F(RyxHostTest, HandsTheHostsTypedValuesThroughTheSQLFunctions) {
 // Runs the calculations in one ryx-host run (idle time after each) and expects each result.
 class RyxHostSchemaTest : public RyxHostTest {
  protected:
-  void expectSteps(const Steps& steps) {
+  void expectSteps(const Steps& steps, std::vector<std::string> options = {}) {
     std::string expected;
-    const CommandRun r = runSteps(steps, &expected);
+    const CommandRun r = runSteps(steps, &expected, std::move(options));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
@@ -599,13 +599,8 @@ TEST_F(RyxHostSchemaTest, TheSameTableOrFieldTwiceBeforeIdleTime) {
       {fieldsOf("Contacts"),
        "Name,City,Born,Credit,CallAt,Created,Photo,SearchText,Label,Z,Y"},
   };
-  std::vector<std::string> arguments = {"--idle", "2"};
-  for (const auto& step : steps) arguments.push_back(step.first);
-  const CommandRun r = run(arguments);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  for (const auto& [calculation, answer] : steps)
-    EXPECT_TRUE(contains(r.out, "> " + calculation + "\n" + answer + "\n\n")) << r.out;
+  // Two changes in one calculation take two idle calls.
+  expectSteps(steps, {"--idle", "2"});
 }
 
 // Changes asked for before the host's idle time that a waiting statement decides, tried as a
@@ -664,14 +659,8 @@ TEST_F(RyxHostSchemaTest, WhatWaitsForIdleTimeDecidesAsTheHostWill) {
        "Table named \"Contacts\" does not exist."},
       {tables + " & \"/\" & " + fieldsOf("Contacts"), "Invoices,Y1,Émoji/"},
   };
-  std::vector<std::string> arguments = {"--idle", "2"};
-  for (const auto& step : steps) arguments.push_back(step.first);
-  const CommandRun r = run(arguments);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  for (const auto& [calculation, answer] : steps)
-    EXPECT_TRUE(contains(r.out, "> " + calculation + "\n" + answer + "\n\n"))
-        << calculation << "\n---\n" << r.out;
+  // Two changes in one calculation take two idle calls.
+  expectSteps(steps, {"--idle", "2"});
 }
 
 TEST_F(RyxHostSchemaTest, NamesWithQuotesAndPlaceholders) {

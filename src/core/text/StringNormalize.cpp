@@ -39,9 +39,7 @@ bool stringNormalizeUnicodeUpperCaseCompare(const ucstring& a, const ucstring& b
 }
 
 ucstring stringUpperCaseUnicode(const ucstring& text) {
-  bool ascii = true;
-  for (const unichar unit : text) ascii = ascii && unit < 0x80;
-  if (ascii) return stringUpperCase(text);
+  if (stringIsASCII(text)) return stringUpperCase(text);
   if (text.size() > static_cast<std::size_t>(INT32_MAX / 4)) return stringUpperCase(text);
   std::u16string source(text.size(), u'\0');
   std::memcpy(source.data(), text.data(), text.size() * sizeof(unichar));

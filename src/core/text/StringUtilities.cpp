@@ -417,6 +417,12 @@ std::size_t stringFindNth(const std::string& text, const std::string& what, bool
   return findNthText(text, what, ignoreCase, start, n);
 }
 
+bool stringIsASCII(ucstring_view text) {
+  for (const unichar unit : text)
+    if (unit >= 0x80) return false;
+  return true;
+}
+
 bool stringStartsWith(const ucstring& text, const ucstring& prefix, bool ignoreCase) {
   return startsWith(text, prefix, ignoreCase);
 }

@@ -107,6 +107,9 @@ std::size_t stringFindNth(const ucstring& text, const ucstring& what, bool ignor
 std::size_t stringFindNth(const std::string& text, const std::string& what, bool ignoreCase,
                           std::size_t start, std::int16_t n);
 
+// True when every unit of `text` is ASCII (below 0x80); true for an empty text.
+bool stringIsASCII(ucstring_view text);
+
 // True when `text` begins with `prefix` (ASCII case folded with `ignoreCase`); an empty prefix
 // always matches.
 bool stringStartsWith(const ucstring& text, const ucstring& prefix, bool ignoreCase);
