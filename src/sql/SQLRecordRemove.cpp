@@ -3,7 +3,6 @@
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "sql/SQLCatalog.h"
-#include "sql/SQLFind.h"
 #include "sql/SQLRecords.h"
 #include "sql/SQLRecordsInternal.h"
 #include "sql/SQLTrace.h"
@@ -50,32 +49,20 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& tableName, const RyxVariableArray& findCriteria,
                       bool removeAllMatches, bool skipTableCheck, bool skipFieldChecks,
                       bool skipConfirmRemoval, bool caseSensitive, const ucstringlist* fieldTypes) {
-  const ucstring file = stringTrim(fileName);
-  const ucstring table = stringTrim(tableName);
-  if (table.empty()) return ucStrCat() + kNoTableName;
-  if (!skipTableCheck && !sqlTableExists(environment, file, table)) return tableMissing(tableName);
-
-  const ucstringlist rowid{u"rowid"_uc};
-  ucstring find;
-  ucstring error =
-      sqlBuildSelectStatment(environment, file, table, findCriteria, &find, &rowid, fieldTypes,
-                             nullptr, true, skipFieldChecks, false, caseSensitive, nullptr);
+  FoundRecords found;
+  ucstring error = findRecords(
+      environment,
+      {fileName, tableName, findCriteria, fieldTypes, !removeAllMatches, skipTableCheck,
+       skipFieldChecks, caseSensitive, kNoTableName, kNothingFound},
+      &found);
   if (!error.empty()) return error;
-  FoundRows found;
-  error = runForFoundRows(environment, file, find, &found);
-  if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
-  // No record id found, no statement: a DELETE without its WHERE would remove every record.
-  const ucstring_view* first = firstFoundRow(found.rows());
-  if (!first) return ucStrCat() + kNothingFound;
-  error = checkFoundRows(found.rows(), !removeAllMatches);
-  if (!error.empty()) return error;
-
   if (!removeAllMatches)
-    return sqlRemoveRecordByID(environment, file, table,
-                               static_cast<unsigned>(stringToInteger(ucstring(*first), 10)), true,
-                               true, skipConfirmRemoval);
+    return sqlRemoveRecordByID(environment, found.file, found.table, found.first, true, true,
+                               skipConfirmRemoval);
 
-  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found.rows());
+  const ucstring& file = found.file;
+  const ucstring& table = found.table;
+  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found.rows.rows());
   if (!where) return ucStrCat() + kNothingFound;
   ucstring answer;
   error = runForText(environment, file, deleteStatement(table, *where), false, &answer);
@@ -89,7 +76,7 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   // The found rows are digits only, which letter case cannot change, so the rows left are
   // looked up exactly, sorted once rather than walked for every found row.
   std::sort(left.begin(), left.end());
-  for (const ucstring_view row : found.rows()) {
+  for (const ucstring_view row : found.rows.rows()) {
     if (row.empty()) continue;
     const ucstring record(row);
     if (std::binary_search(left.begin(), left.end(), record)) return notRemoved(record);

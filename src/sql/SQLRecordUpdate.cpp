@@ -1,7 +1,6 @@
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "sql/SQLCatalog.h"
-#include "sql/SQLFind.h"
 #include "sql/SQLRecords.h"
 #include "sql/SQLRecordsInternal.h"
 #include "sql/SQLTrace.h"
@@ -52,38 +51,26 @@ ucstring updateByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const RyxVariableArray& fieldValues, bool updateAllMatches,
                       bool skipTableCheck, bool skipFieldChecks, bool caseSensitive,
                       const ucstringlist* givenTypes) {
-  const ucstring file = stringTrim(fileName);
-  const ucstring table = stringTrim(tableName);
-  if (table.empty()) return ucStrCat() + kNoTableName;
-  if (!skipTableCheck && !sqlTableExists(environment, file, table)) return tableMissing(tableName);
-
-  const ucstringlist rowid{u"rowid"_uc};
-  ucstring find;
-  ucstring error =
-      sqlBuildSelectStatment(environment, file, table, findCriteria, &find, &rowid, givenTypes,
-                             nullptr, true, skipFieldChecks, false, caseSensitive, nullptr);
+  FoundRecords found;
+  ucstring error = findRecords(
+      environment,
+      {fileName, tableName, findCriteria, givenTypes, !updateAllMatches, skipTableCheck,
+       skipFieldChecks, caseSensitive, kNoTableName, kNothingFound},
+      &found);
   if (!error.empty()) return error;
-  FoundRows found;
-  error = runForFoundRows(environment, file, find, &found);
-  if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
-  // No record id found, no statement: an UPDATE without its WHERE would change every record.
-  const ucstring_view* first = firstFoundRow(found.rows());
-  if (!first) return ucStrCat() + kNothingFound;
-  error = checkFoundRows(found.rows(), !updateAllMatches);
-  if (!error.empty()) return error;
-
   if (!updateAllMatches)
-    return sqlUpdateRecordByID(environment, file, table,
-                               static_cast<unsigned>(stringToInteger(ucstring(*first), 10)),
-                               fieldValues, true, true, skipFieldChecks, false);
+    return sqlUpdateRecordByID(environment, found.file, found.table, found.first, fieldValues,
+                               true, true, skipFieldChecks, false);
 
+  const ucstring& file = found.file;
+  const ucstring& table = found.table;
   ucstringlist fieldTypes;
   error = fieldTypesFor(environment, file, table, givenTypes, &fieldTypes);
   if (!error.empty()) return error;
   ucstring assignments;
   error = assignmentList(fieldValues, fieldTypes, tableName, skipFieldChecks, &assignments);
   if (!error.empty()) return error;
-  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found.rows());
+  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found.rows.rows());
   if (!where) return ucStrCat() + kNothingFound;
   return runUpdate(environment, file, table, assignments, *where, false);
 }

@@ -9,6 +9,7 @@
 #include "sql/HostSDK.h"
 #include "sql/SQLCatalog.h"
 #include "sql/SQLExecute.h"
+#include "sql/SQLFind.h"
 #include "sql/SQLLiterals.h"
 #include "sql/SQLRecords.h"
 #include "sql/SQLRecordsInternal.h"
@@ -106,30 +107,52 @@ bool isRecordIDText(ucstring_view text) {
   return decimalValue(text, std::numeric_limits<std::uint32_t>::max()).has_value();
 }
 
-ucstring checkFoundRows(const std::vector<ucstring_view>& rows, bool firstOnly) {
-  for (const ucstring_view row : rows) {
-    if (row.empty()) continue;
-    if (!isRecordIDText(row))
-      return StrCat(u"Error Finding Records: Invalid Record ID: \"") + ucstring(row) + u"\".";
-    if (firstOnly) break;
-  }
-  return ucstring();
-}
+namespace {
 
-ucstring checkFoundRows(const ucstringlist& rows, bool firstOnly) {
-  return checkFoundRows(viewsOf(rows), firstOnly);
-}
-
+// The first non-empty row; null when there is none.
 const ucstring_view* firstFoundRow(const std::vector<ucstring_view>& rows) {
   for (const ucstring_view& row : rows)
     if (!row.empty()) return &row;
   return nullptr;
 }
 
-const ucstring* firstFoundRow(const ucstringlist& rows) {
-  for (const ucstring& row : rows)
-    if (!row.empty()) return &row;
-  return nullptr;
+// Each non-empty row (with `firstOnly`, the first) is a record id; empty when they are.
+ucstring checkFoundRows(const std::vector<ucstring_view>& rows, bool firstOnly) {
+  for (const ucstring_view row : rows) {
+    if (row.empty()) continue;
+    if (!isRecordIDText(row))
+      return StrCat(u"Error Finding Records: Invalid Record ID: \"") + row + u"\".";
+    if (firstOnly) break;
+  }
+  return ucstring();
+}
+
+}  // namespace
+
+ucstring findRecords(const fmx::ExprEnv& environment, const RecordFind& find,
+                     FoundRecords* found) {
+  found->file = stringTrim(find.fileName);
+  found->table = stringTrim(find.tableName);
+  if (found->table.empty()) return ucStrCat() + find.noTableName;
+  if (!find.skipTableCheck && !sqlTableExists(environment, found->file, found->table))
+    return tableMissing(find.tableName);
+
+  const ucstringlist rowid{u"rowid"_uc};
+  ucstring statement;
+  ucstring error = sqlBuildSelectStatment(environment, found->file, found->table, find.criteria,
+                                          &statement, &rowid, find.fieldTypes, nullptr, true,
+                                          find.skipFieldChecks, false, find.caseSensitive, nullptr);
+  if (!error.empty()) return error;
+  error = runForFoundRows(environment, found->file, statement, &found->rows);
+  if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
+  // No record id found, no statement: an UPDATE or DELETE without its WHERE would change
+  // every record.
+  const ucstring_view* first = firstFoundRow(found->rows.rows());
+  if (!first) return ucStrCat() + find.nothingFound;
+  error = checkFoundRows(found->rows.rows(), find.firstOnly);
+  if (!error.empty()) return error;
+  found->first = static_cast<std::uint32_t>(stringToInteger(ucstring(*first), 10));
+  return ucstring();
 }
 
 ucstring tableMissing(const ucstring& tableName) {

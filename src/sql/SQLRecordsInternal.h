@@ -64,13 +64,38 @@ ucstring quotedName(const ucstring& name);
 
 // Decimal digits only, of a value that fits a record id (at most 4294967295).
 bool isRecordIDText(ucstring_view text);
-// The found rows' check: each non-empty row (or, with `firstOnly`, the first) is a record id,
-// else `Error Finding Records: Invalid Record ID: "row".`. Empty when they are.
-ucstring checkFoundRows(const std::vector<ucstring_view>& rows, bool firstOnly);
-ucstring checkFoundRows(const ucstringlist& rows, bool firstOnly);
-// The first non-empty row; null when there is none.
-const ucstring_view* firstFoundRow(const std::vector<ucstring_view>& rows);
-const ucstring* firstFoundRow(const ucstringlist& rows);
+
+// What an operation on the records of a find is asked, for the find that comes first.
+struct RecordFind {
+  const ucstring& fileName;
+  const ucstring& tableName;
+  const RyxVariableArray& criteria;
+  const ucstringlist* fieldTypes;  // null: read from the host
+  bool firstOnly;                  // only the first found record is changed
+  bool skipTableCheck;
+  bool skipFieldChecks;
+  bool caseSensitive;
+  const char16_t* noTableName;   // the error for an empty table name
+  const char16_t* nothingFound;  // the error for a find without a record id
+};
+
+// The records of a find, as the operation found them: the names trimmed, the found rows.
+struct FoundRecords {
+  ucstring file;
+  ucstring table;
+  FoundRows rows;
+  // The first non-empty row, a record id; set once the find succeeded.
+  std::uint32_t first = 0;
+};
+
+// The steps every operation by find criteria takes first: the table named, and unless told not
+// to, known; a SELECT of rowid by the criteria run; and its rows checked: at least one not empty
+// (else `nothingFound`), each non-empty one (with `firstOnly`, the first) a record id, else
+// `Error Finding Records: Invalid Record ID: "row".`. Errors of the find itself come after
+// "Error Finding Records: ", those of composing it as they are. Empty when `found` holds the
+// records to change.
+ucstring findRecords(const fmx::ExprEnv& environment, const RecordFind& find,
+                     FoundRecords* found);
 
 ucstring tableMissing(const ucstring& tableName);
 ucstring fieldMissing(const ucstring& fieldName, const ucstring& tableName);
