@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "sql/SQLCatalog.h"
@@ -13,11 +15,10 @@ constexpr char16_t kNoTableName[] =
     u"You must specify the Name of the Table to Update a Record in.";
 constexpr char16_t kNothingFound[] = u"No Records Found to Update";
 
-ucstring runUpdate(const fmx::ExprEnv& environment, const ucstring& file, const ucstring& table,
-                   const ucstring& assignments, const RecordCondition& where, bool forceQueue) {
+ucstring runUpdate(const fmx::ExprEnv& environment, const ucstring& file,
+                   const RecordStatement& statement, bool forceQueue) {
   ucstring ignored;
-  const ucstring error = runForText(environment, file, updateStatement(table, assignments, where),
-                                    forceQueue, &ignored);
+  const ucstring error = runForText(environment, file, statement.text(), forceQueue, &ignored);
   if (!error.empty()) return StrCat(u"Error Updating Record: ") + error;
   return ucstring();
 }
@@ -42,7 +43,8 @@ ucstring updateByID(const fmx::ExprEnv& environment, const ucstring& fileName,
   ucstring assignments;
   error = assignmentList(fieldValues, fieldTypes, table, skipFieldChecks, &assignments);
   if (!error.empty()) return error;
-  return runUpdate(environment, file, table, assignments, RecordCondition::ofRecordID(recordID),
+  return runUpdate(environment, file,
+                   RecordStatement::ofRecordID(updateWords(table, assignments), recordID),
                    forceQueue);
 }
 
@@ -62,17 +64,18 @@ ucstring updateByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
     return sqlUpdateRecordByID(environment, found.file, found.table, found.first, fieldValues,
                                true, true, skipFieldChecks, false);
 
-  const ucstring& file = found.file;
-  const ucstring& table = found.table;
   ucstringlist fieldTypes;
-  error = fieldTypesFor(environment, file, table, givenTypes, &fieldTypes);
+  error = fieldTypesFor(environment, found.file, found.table, givenTypes, &fieldTypes);
   if (!error.empty()) return error;
   ucstring assignments;
   error = assignmentList(fieldValues, fieldTypes, tableName, skipFieldChecks, &assignments);
   if (!error.empty()) return error;
-  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found.rows.rows());
-  if (!where) return ucStrCat() + kNothingFound;
-  return runUpdate(environment, file, table, assignments, *where, false);
+  const std::optional<RecordStatement> statement =
+      RecordStatement::ofFoundRows(updateWords(found.table, assignments), found.rows.rows());
+  if (!statement) return ucStrCat() + kNothingFound;
+  // The statement names every found record: the rows are not needed again.
+  found.rows.release();
+  return runUpdate(environment, found.file, *statement, false);
 }
 
 }  // namespace

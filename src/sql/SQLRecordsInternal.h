@@ -28,6 +28,8 @@ class FoundRows {
 
   // Takes `text` as the answer, its lines as the rows.
   void assign(ucstring text);
+  // No answer and no rows, their room given back.
+  void release();
   const std::vector<ucstring_view>& rows() const { return rows_; }
 
  private:
@@ -35,29 +37,37 @@ class FoundRows {
   std::vector<ucstring_view> rows_;
 };
 
-// The records a statement is about, as its WHERE condition: "rowid=12", or "rowid=12 or
-// rowid=40". There is no empty one, so every statement composed from one has its WHERE.
-class RecordCondition {
+// A statement about the records of one condition, its WHERE last: the words (what it does, to
+// which table), " WHERE ", then the condition, "rowid=12" or "rowid=12 or rowid=40". There is
+// none without its condition, so that no UPDATE or DELETE made from one lacks its WHERE. Its
+// words can be changed in place: the statements about the same found records (a DELETE, then
+// the SELECT that confirms it) hold their condition, as long as the find was, once between them.
+class RecordStatement {
  public:
-  static RecordCondition ofRecordID(std::uint32_t recordID);
+  static RecordStatement ofRecordID(ucstring_view words, std::uint32_t recordID);
   // Every non-empty row of a find, in order, in one condition, so that one statement changes
   // all the records or none of them; none when no row is left or a row is not a record id
-  // (isRecordIDText).
-  static std::optional<RecordCondition> ofFoundRows(const std::vector<ucstring_view>& rows);
-  static std::optional<RecordCondition> ofFoundRows(const ucstringlist& rows);
+  // (isRecordIDText). The text has room at once for words of up to `longestWords` units.
+  static std::optional<RecordStatement> ofFoundRows(ucstring_view words,
+                                                    const std::vector<ucstring_view>& rows,
+                                                    std::size_t longestWords = 0);
+
+  // The same condition after other words.
+  void setWords(ucstring_view words);
 
   const ucstring& text() const { return text_; }
+  ucstring_view condition() const;
 
  private:
-  explicit RecordCondition(ucstring text) : text_(std::move(text)) {}
+  RecordStatement() = default;
   ucstring text_;
+  std::size_t wordsEnd_ = 0;  // where " WHERE " begins
 };
 
-// The statements of the record operations; table and field names are escaped here.
-ucstring recordSelectStatement(const ucstring& tableName, const RecordCondition& where);
-ucstring updateStatement(const ucstring& tableName, const ucstring& assignments,
-                         const RecordCondition& where);
-ucstring deleteStatement(const ucstring& tableName, const RecordCondition& where);
+// The words of the record operations' statements; table and field names are escaped here.
+ucstring recordSelectWords(const ucstring& tableName);  // SELECT rowid FROM "T"
+ucstring deleteWords(const ucstring& tableName);        // DELETE FROM "T"
+ucstring updateWords(const ucstring& tableName, const ucstring& assignments);  // UPDATE "T" SET …
 
 // "\"" + the name with its double quotes doubled + "\"".
 ucstring quotedName(const ucstring& name);
@@ -115,14 +125,12 @@ ucstring assignmentList(const RyxVariableArray& fieldValues, const ucstringlist&
                         const ucstring& messageTableName, bool skipFieldChecks,
                         ucstring* assignments);
 
-// The executor's text and list shapes as the record operations call them: an empty parameter
+// The executor's text shape as the record operations call it: an empty parameter
 // vector, comma and carriage return, no host code. A record statement is never a schema
 // change, whatever its table is called, so it runs now unless `forceQueue` sends it to the
 // queue.
 ucstring runForText(const fmx::ExprEnv& environment, const ucstring& fileName,
                     const ucstring& statement, bool forceQueue, ucstring* text);
-ucstring runForRows(const fmx::ExprEnv& environment, const ucstring& fileName,
-                    const ucstring& statement, ucstringlist* rows);
 // The find of a record operation: the list shape's request, its rows seen in its answer.
 ucstring runForFoundRows(const fmx::ExprEnv& environment, const ucstring& fileName,
                          const ucstring& statement, FoundRows* rows);
