@@ -57,7 +57,7 @@ class CountingEngine final : public ryxhost::HostEngine {
       : inner_(std::move(inner)) {}
   ryxhost::SQLAnswer executeSQL(const ryxhost::SQLRequest& request) override {
     ++requests;
-    if (recording) statements.push_back(request.statement);
+    if (recording) statements.emplace_back(request.statement);
     return inner_->executeSQL(request);
   }
   ryxhost::EvalAnswer evaluate(const ryxhost::EvalRequest& request) override {
