@@ -12,8 +12,11 @@
 // calls on a file held in memory; RyxTavrel_RemoveRecordByFind of 24,576 matches beside one
 // DELETE of the same rows through RyxTavrel_ExecuteSQL, and RyxTavrel_UpdateRecordByFind of
 // them beside one UPDATE, each pair on the file in one run: once for rows added one after
-// another, once for every other row.
+// another, once for every other row; and the removal and the update of 131,072 rows beside
+// their one statement, with the most memory each call took above what the process held before
+// it (its peak resident set, the heap's free room given back to the system first).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,6 +42,7 @@ namespace {
 
 constexpr int kRows = 10000;
 constexpr int kDoomedRows = 24576;
+constexpr int kManyDoomedRows = 131072;
 constexpr char kMemoryFile[] = "BenchMemory";
 
 [[noreturn]] void fail(const std::string& what) {
@@ -52,7 +57,7 @@ class CountingEngine final : public ryxhost::HostEngine {
       : inner_(std::move(inner)) {}
   ryxhost::SQLAnswer executeSQL(const ryxhost::SQLRequest& request) override {
     ++requests;
-    if (recording) statements.push_back(request.statement);
+    if (recording) statements.emplace_back(request.statement);
     return inner_->executeSQL(request);
   }
   ryxhost::EvalAnswer evaluate(const ryxhost::EvalRequest& request) override {
@@ -161,7 +166,7 @@ class StartedPlugin {
     const std::string error = insertPeople(db, "People", kRows);
     if (!error.empty()) fail(error);
     const std::string source = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                               std::to_string(kDoomedRows) +
+                               std::to_string(kManyDoomedRows) +
                                ") INSERT INTO \"Source\" (\"Kind\", \"Name\") SELECT 'x', 'Row ' || i FROM n";
     if (sqlite3_exec(db, source.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("source rows");
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -298,15 +303,16 @@ void BM_AddRecordFileVersusMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_AddRecordFileVersusMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Fills "Doomed" with its 24,576 rows of kind 'x' again, and checkpoints the file, outside the
-// time measured; with
-// `scattered` each of them follows a row of kind 'y', so that the ids of the rows to remove
-// leave gaps.
-void refillDoomed(benchmark::State& state, bool scattered) {
+// Fills "Doomed" with `rows` rows of kind 'x' again, and checkpoints the file, outside the time
+// measured; with `scattered` each of them follows a row of kind 'y', so that the ids of the rows
+// to remove leave gaps.
+void refillDoomed(benchmark::State& state, int rows, bool scattered) {
   state.PauseTiming();
   hostdb::File& file = StartedPlugin::get().file();
   std::string ignored;
-  const char* refill = R"(INSERT INTO "Doomed" ("Kind", "Name") SELECT "Kind", "Name" FROM "Source")";
+  const std::string refill =
+      R"(INSERT INTO "Doomed" ("Kind", "Name") SELECT "Kind", "Name" FROM "Source" WHERE ROWID <= )" +
+      std::to_string(rows);
   hostdb::Status status = file.executeSQLText(refill, {}, ",", "\r", &ignored);
   if (scattered && status.ok()) status = file.executeSQLText(refill, {}, ",", "\r", &ignored);
   if (scattered && status.ok())
@@ -335,9 +341,35 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// One change of the 24,576 rows of kind 'x' in "Doomed": by the plug-in's function of find
-// criteria, and by one statement through the plug-in's ExecuteSQL; `wrong` counts the rows it
-// left wrong, and the counters are named after the two.
+// The process's largest resident set since the peak was last set to now, in MB.
+double peakResidentMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  fail("no VmHWM");
+}
+
+// The most memory one call takes above what the process held before it: the heap's free room
+// is given back first, so that the call's own pages are counted, and the peak is set to now.
+class CallMemory {
+ public:
+  CallMemory() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    before_ = peakResidentMB();
+  }
+  // The kernel counts resident pages a few at a time, so a call that took none may read a
+  // little below nothing.
+  double peakMB() const { return std::max(0.0, peakResidentMB() - before_); }
+
+ private:
+  double before_ = 0;
+};
+
+// One change of the rows of kind 'x' in "Doomed": by the plug-in's function of find criteria,
+// and by one statement through the plug-in's ExecuteSQL; `wrong` counts the rows it left
+// wrong, and the counters are named after the two.
 struct DoomedChange {
   std::u16string byFind;
   std::u16string byFindAnswer;
@@ -347,24 +379,35 @@ struct DoomedChange {
   const char* oneStatementCounter;
 };
 
-// The change by find, then by one statement, each on rows put back before it, in nine rounds
-// taken in turn; each reports its median round.
-void byFindVersusOneStatement(benchmark::State& state, bool scattered, const DoomedChange& change) {
+// The change by find, then by one statement, each on `rows` rows put back before it, in nine
+// rounds taken in turn; each reports its median round, its time and the memory it took above
+// the process (counter name + "_peak_MB").
+void byFindVersusOneStatement(benchmark::State& state, int rows, bool scattered,
+                              const DoomedChange& change) {
   constexpr int kRounds = 9;
   StartedPlugin::get().savePreferences();
   std::vector<double> byFind;
   std::vector<double> oneStatement;
+  std::vector<double> byFindPeak;
+  std::vector<double> oneStatementPeak;
   std::u16string byFindAnswer;
   std::u16string oneStatementAnswer;
   bool right = true;
+  const auto measure = [&](const std::u16string& calculation, std::vector<double>* took,
+                           std::vector<double>* peak, std::u16string* answer) {
+    state.PauseTiming();
+    const CallMemory memory;
+    state.ResumeTiming();
+    took->push_back(milliseconds(timeCalls("Bench", calculation, 1, answer)));
+    peak->push_back(memory.peakMB());
+  };
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      refillDoomed(state, scattered);
-      byFind.push_back(milliseconds(timeCalls("Bench", change.byFind, 1, &byFindAnswer)));
+      refillDoomed(state, rows, scattered);
+      measure(change.byFind, &byFind, &byFindPeak, &byFindAnswer);
       right = right && checkDoomed(state, change.wrong) == 0;
-      refillDoomed(state, scattered);
-      oneStatement.push_back(
-          milliseconds(timeCalls("Bench", change.oneStatement, 1, &oneStatementAnswer)));
+      refillDoomed(state, rows, scattered);
+      measure(change.oneStatement, &oneStatement, &oneStatementPeak, &oneStatementAnswer);
       right = right && checkDoomed(state, change.wrong) == 0;
     }
   }
@@ -373,6 +416,8 @@ void byFindVersusOneStatement(benchmark::State& state, bool scattered, const Doo
   state.counters[change.byFindCounter] = median(byFind);
   state.counters[change.oneStatementCounter] = median(oneStatement);
   state.counters["ratio"] = median(byFind) / median(oneStatement);
+  state.counters[std::string(change.byFindCounter) + "_peak_MB"] = median(byFindPeak);
+  state.counters[std::string(change.oneStatementCounter) + "_peak_MB"] = median(oneStatementPeak);
 }
 
 // RemoveRecordByFind beside one DELETE of the same rows.
@@ -396,25 +441,36 @@ const DoomedChange kUpdate = {
 
 // Rows added one after another: their ids leave no gap.
 void BM_RemoveByFindVersusOneDelete(benchmark::State& state) {
-  byFindVersusOneStatement(state, false, kRemoval);
+  byFindVersusOneStatement(state, kDoomedRows, false, kRemoval);
 }
 BENCHMARK(BM_RemoveByFindVersusOneDelete)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Every other row: a gap after each id.
 void BM_RemoveByFindScatteredVersusOneDelete(benchmark::State& state) {
-  byFindVersusOneStatement(state, true, kRemoval);
+  byFindVersusOneStatement(state, kDoomedRows, true, kRemoval);
 }
 BENCHMARK(BM_RemoveByFindScatteredVersusOneDelete)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateByFindVersusOneUpdate(benchmark::State& state) {
-  byFindVersusOneStatement(state, false, kUpdate);
+  byFindVersusOneStatement(state, kDoomedRows, false, kUpdate);
 }
 BENCHMARK(BM_UpdateByFindVersusOneUpdate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateByFindScatteredVersusOneUpdate(benchmark::State& state) {
-  byFindVersusOneStatement(state, true, kUpdate);
+  byFindVersusOneStatement(state, kDoomedRows, true, kUpdate);
 }
 BENCHMARK(BM_UpdateByFindScatteredVersusOneUpdate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 131,072 rows added one after another.
+void BM_RemoveByFindVersusOneDeleteMany(benchmark::State& state) {
+  byFindVersusOneStatement(state, kManyDoomedRows, false, kRemoval);
+}
+BENCHMARK(BM_RemoveByFindVersusOneDeleteMany)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateByFindVersusOneUpdateMany(benchmark::State& state) {
+  byFindVersusOneStatement(state, kManyDoomedRows, false, kUpdate);
+}
+BENCHMARK(BM_UpdateByFindVersusOneUpdateMany)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const std::u16string kGetByID = u"RyxTavrel_GetFieldValueByID( \"People\" ; \"City\" ; 2 )";
 const std::u16string kSelectOne =

@@ -74,7 +74,7 @@ class RecordingEngine final : public ryxhost::HostEngine {
   explicit RecordingEngine(std::shared_ptr<ryxhost::SqliteEngine> inner)
       : inner_(std::move(inner)) {}
   ryxhost::SQLAnswer executeSQL(const ryxhost::SQLRequest& request) override {
-    if (recording) statements.push_back(request.statement);
+    if (recording) statements.emplace_back(request.statement);
     return inner_->executeSQL(request);
   }
   ryxhost::EvalAnswer evaluate(const ryxhost::EvalRequest& request) override {

@@ -49,11 +49,12 @@ std::u16string sqlResultText(const std::vector<std::vector<HostValue>>& rows,
 
 SQLAnswer RecordingEngine::executeSQL(const SQLRequest& request) {
   std::lock_guard lock(mutex_);
+  const std::u16string statement(request.statement);
   requests_.push_back(
       Request{request.textResult ? RequestKind::ExecuteSQLTextResult : RequestKind::ExecuteSQL,
-              request.sessionId, request.statement, request.fileName, request.parameters,
+              request.sessionId, statement, request.fileName, request.parameters,
               request.columnSeparator, request.rowSeparator});
-  return pick(++sqlCount_, sqlByPosition_, sqlNext_, sqlByText_, request.statement, sqlDefault_);
+  return pick(++sqlCount_, sqlByPosition_, sqlNext_, sqlByText_, statement, sqlDefault_);
 }
 
 EvalAnswer RecordingEngine::evaluate(const EvalRequest& request) {

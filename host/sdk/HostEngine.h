@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fmx/FMWrapper.h"
@@ -41,7 +42,9 @@ class SQLRowSink {
 struct SQLRequest {
   const fmx::ExprEnv* environment = nullptr;  // the calling calculation's environment
   fmx::ptrtype sessionId = 0;
-  std::u16string statement;
+  // The statement as the plug-in handed it, seen in the plug-in's own text for the time of the
+  // call: one naming many records is not copied on its way to the database.
+  std::u16string_view statement;
   std::u16string fileName;            // empty: the calling calculation's file
   std::vector<HostValue> parameters;  // values for the "?" markers, in order
   bool textResult = false;            // ExecuteFileSQLTextResult

@@ -304,7 +304,7 @@ void appendUTF16FromUTF8(std::string_view text, std::u16string* target) {
   }
 }
 
-std::string utf8FromUTF16(const std::u16string& text) {
+std::string utf8FromUTF16(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   const std::size_t ascii = narrowASCII(text.data(), text.size(), &out);

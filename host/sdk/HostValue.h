@@ -96,7 +96,7 @@ bool digitsFromText(const std::u16string& text, std::string* digits);
 std::u16string textFromNumber(double number);
 
 std::u16string utf16FromUTF8(const std::string& text);
-std::string utf8FromUTF16(const std::u16string& text);
+std::string utf8FromUTF16(std::u16string_view text);
 // utf16FromUTF8 appending to `out`.
 void appendUTF16FromUTF8(std::string_view text, std::u16string* out);
 

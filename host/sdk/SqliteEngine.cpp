@@ -42,18 +42,6 @@ std::string separatorText(char16_t unit) {
   return utf8FromUTF16(std::u16string(1, unit));
 }
 
-// The statement in UTF-8. A plug-in sends the same statements again and again, so the last
-// one converted on this thread is kept with its text.
-const std::string& statementText(const std::u16string& statement) {
-  thread_local std::u16string last;
-  thread_local std::string lastText;
-  if (statement != last || lastText.empty()) {
-    lastText = utf8FromUTF16(statement);
-    last = statement;
-  }
-  return lastText;
-}
-
 // The functions the plug-ins registered, called with the environment of the calculation that
 // calls them. An exception a callback lets out goes on to the caller, as from callFunction.
 class RegisteredFunctions final : public hostdb::ExternalFunctions {
@@ -307,9 +295,11 @@ SQLAnswer SqliteEngine::executeSQL(const SQLRequest& request) {
   SQLAnswer answer;
   std::shared_ptr<hostdb::File> target;
   Status status = find(utf8FromUTF16(request.fileName), &target);
+  // The statement's one UTF-8 copy, for the closing check and the run, gone with the call: a
+  // statement may name a hundred thousand records.
   std::string sql;
   if (status.ok()) {
-    sql = statementText(request.statement);
+    sql = utf8FromUTF16(request.statement);
     status = refuseWhileClosing(*target, sql);
   }
   if (status.ok()) {

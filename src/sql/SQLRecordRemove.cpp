@@ -1,9 +1,10 @@
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "sql/SQLCatalog.h"
-#include "sql/SQLFind.h"
 #include "sql/SQLRecords.h"
 #include "sql/SQLRecordsInternal.h"
 #include "sql/SQLTrace.h"
@@ -33,67 +34,77 @@ ucstring removeByID(const fmx::ExprEnv& environment, const ucstring& fileName,
     if (!error.empty()) return error;
   }
 
-  const RecordCondition where = RecordCondition::ofRecordID(recordID);
+  RecordStatement statement = RecordStatement::ofRecordID(deleteWords(table), recordID);
   ucstring answer;
-  ucstring error = runForText(environment, file, deleteStatement(table, where), false, &answer);
+  ucstring error = runForText(environment, file, statement.text(), false, &answer);
   if (!error.empty()) return StrCat(u"Error Removing Record: ") + error;
   if (skipConfirmRemoval) return ucstring();
 
-  error = runForText(environment, file, recordSelectStatement(table, where), false, &answer);
+  statement.setWords(recordSelectWords(table));
+  error = runForText(environment, file, statement.text(), false, &answer);
   if (!error.empty()) return StrCat(kNotConfirmed) + error;
   if (answerNamesRecord(answer, recordID))
     return notRemoved(ucStrCat() + stringFromInteger(long{recordID}).c_str());
   return ucstring();
 }
 
+// The first record id of `condition`, in its order, that `left` (sorted) holds; empty when
+// none. The ids are the condition's runs of digits, as no other word of it has one.
+ucstring_view firstLeft(ucstring_view condition, const std::vector<ucstring_view>& left) {
+  const auto isDigit = [](unichar unit) { return unit >= u'0' && unit <= u'9'; };
+  std::size_t at = 0;
+  while (at < condition.size()) {
+    if (!isDigit(condition[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < condition.size() && isDigit(condition[end])) ++end;
+    const ucstring_view record = condition.substr(at, end - at);
+    if (std::binary_search(left.begin(), left.end(), record)) return record;
+    at = end;
+  }
+  return ucstring_view();
+}
+
 ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const ucstring& tableName, const RyxVariableArray& findCriteria,
                       bool removeAllMatches, bool skipTableCheck, bool skipFieldChecks,
                       bool skipConfirmRemoval, bool caseSensitive, const ucstringlist* fieldTypes) {
-  const ucstring file = stringTrim(fileName);
-  const ucstring table = stringTrim(tableName);
-  if (table.empty()) return ucStrCat() + kNoTableName;
-  if (!skipTableCheck && !sqlTableExists(environment, file, table)) return tableMissing(tableName);
-
-  const ucstringlist rowid{u"rowid"_uc};
-  ucstring find;
-  ucstring error =
-      sqlBuildSelectStatment(environment, file, table, findCriteria, &find, &rowid, fieldTypes,
-                             nullptr, true, skipFieldChecks, false, caseSensitive, nullptr);
+  FoundRecords found;
+  ucstring error = findRecords(
+      environment,
+      {fileName, tableName, findCriteria, fieldTypes, !removeAllMatches, skipTableCheck,
+       skipFieldChecks, caseSensitive, kNoTableName, kNothingFound},
+      &found);
   if (!error.empty()) return error;
-  FoundRows found;
-  error = runForFoundRows(environment, file, find, &found);
-  if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
-  // No record id found, no statement: a DELETE without its WHERE would remove every record.
-  const ucstring_view* first = firstFoundRow(found.rows());
-  if (!first) return ucStrCat() + kNothingFound;
-  error = checkFoundRows(found.rows(), !removeAllMatches);
-  if (!error.empty()) return error;
-
   if (!removeAllMatches)
-    return sqlRemoveRecordByID(environment, file, table,
-                               static_cast<unsigned>(stringToInteger(ucstring(*first), 10)), true,
-                               true, skipConfirmRemoval);
+    return sqlRemoveRecordByID(environment, found.file, found.table, found.first, true, true,
+                               skipConfirmRemoval);
 
-  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found.rows());
-  if (!where) return ucStrCat() + kNothingFound;
+  // The confirming SELECT takes the DELETE's text in turn, so room is made for its words.
+  const ucstring selectWords = recordSelectWords(found.table);
+  std::optional<RecordStatement> statement =
+      RecordStatement::ofFoundRows(deleteWords(found.table), found.rows.rows(), selectWords.size());
+  if (!statement) return ucStrCat() + kNothingFound;
+  // The statement names every found record in the find's order: the rows are not needed again.
+  found.rows.release();
   ucstring answer;
-  error = runForText(environment, file, deleteStatement(table, *where), false, &answer);
+  error = runForText(environment, found.file, statement->text(), false, &answer);
   if (!error.empty()) return StrCat(u"Error Removing Records: ") + error;
   if (skipConfirmRemoval) return ucstring();
 
-  ucstringlist left;
-  error = runForRows(environment, file, recordSelectStatement(table, *where), &left);
+  statement->setWords(selectWords);
+  FoundRows left;
+  error = runForFoundRows(environment, found.file, statement->text(), &left);
   if (!error.empty()) return StrCat(kNotConfirmed) + error;
-  if (left.empty()) return ucstring();
-  // The found rows are digits only, which letter case cannot change, so the rows left are
-  // looked up exactly, sorted once rather than walked for every found row.
-  std::sort(left.begin(), left.end());
-  for (const ucstring_view row : found.rows()) {
-    if (row.empty()) continue;
-    const ucstring record(row);
-    if (std::binary_search(left.begin(), left.end(), record)) return notRemoved(record);
-  }
+  if (left.rows().empty()) return ucstring();
+  // The ids are digits only, which letter case cannot change, so the rows left are looked up
+  // exactly, sorted once rather than walked for every record removed.
+  std::vector<ucstring_view> sorted = left.rows();
+  std::sort(sorted.begin(), sorted.end());
+  const ucstring_view record = firstLeft(statement->condition(), sorted);
+  if (!record.empty()) return notRemoved(ucstring(record));
   return ucstring();
 }
 

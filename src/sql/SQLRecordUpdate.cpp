@@ -1,7 +1,8 @@
+#include <optional>
+
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
 #include "sql/SQLCatalog.h"
-#include "sql/SQLFind.h"
 #include "sql/SQLRecords.h"
 #include "sql/SQLRecordsInternal.h"
 #include "sql/SQLTrace.h"
@@ -14,11 +15,10 @@ constexpr char16_t kNoTableName[] =
     u"You must specify the Name of the Table to Update a Record in.";
 constexpr char16_t kNothingFound[] = u"No Records Found to Update";
 
-ucstring runUpdate(const fmx::ExprEnv& environment, const ucstring& file, const ucstring& table,
-                   const ucstring& assignments, const RecordCondition& where, bool forceQueue) {
+ucstring runUpdate(const fmx::ExprEnv& environment, const ucstring& file,
+                   const RecordStatement& statement, bool forceQueue) {
   ucstring ignored;
-  const ucstring error = runForText(environment, file, updateStatement(table, assignments, where),
-                                    forceQueue, &ignored);
+  const ucstring error = runForText(environment, file, statement.text(), forceQueue, &ignored);
   if (!error.empty()) return StrCat(u"Error Updating Record: ") + error;
   return ucstring();
 }
@@ -43,7 +43,8 @@ ucstring updateByID(const fmx::ExprEnv& environment, const ucstring& fileName,
   ucstring assignments;
   error = assignmentList(fieldValues, fieldTypes, table, skipFieldChecks, &assignments);
   if (!error.empty()) return error;
-  return runUpdate(environment, file, table, assignments, RecordCondition::ofRecordID(recordID),
+  return runUpdate(environment, file,
+                   RecordStatement::ofRecordID(updateWords(table, assignments), recordID),
                    forceQueue);
 }
 
@@ -52,40 +53,29 @@ ucstring updateByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
                       const RyxVariableArray& fieldValues, bool updateAllMatches,
                       bool skipTableCheck, bool skipFieldChecks, bool caseSensitive,
                       const ucstringlist* givenTypes) {
-  const ucstring file = stringTrim(fileName);
-  const ucstring table = stringTrim(tableName);
-  if (table.empty()) return ucStrCat() + kNoTableName;
-  if (!skipTableCheck && !sqlTableExists(environment, file, table)) return tableMissing(tableName);
-
-  const ucstringlist rowid{u"rowid"_uc};
-  ucstring find;
-  ucstring error =
-      sqlBuildSelectStatment(environment, file, table, findCriteria, &find, &rowid, givenTypes,
-                             nullptr, true, skipFieldChecks, false, caseSensitive, nullptr);
+  FoundRecords found;
+  ucstring error = findRecords(
+      environment,
+      {fileName, tableName, findCriteria, givenTypes, !updateAllMatches, skipTableCheck,
+       skipFieldChecks, caseSensitive, kNoTableName, kNothingFound},
+      &found);
   if (!error.empty()) return error;
-  FoundRows found;
-  error = runForFoundRows(environment, file, find, &found);
-  if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
-  // No record id found, no statement: an UPDATE without its WHERE would change every record.
-  const ucstring_view* first = firstFoundRow(found.rows());
-  if (!first) return ucStrCat() + kNothingFound;
-  error = checkFoundRows(found.rows(), !updateAllMatches);
-  if (!error.empty()) return error;
-
   if (!updateAllMatches)
-    return sqlUpdateRecordByID(environment, file, table,
-                               static_cast<unsigned>(stringToInteger(ucstring(*first), 10)),
-                               fieldValues, true, true, skipFieldChecks, false);
+    return sqlUpdateRecordByID(environment, found.file, found.table, found.first, fieldValues,
+                               true, true, skipFieldChecks, false);
 
   ucstringlist fieldTypes;
-  error = fieldTypesFor(environment, file, table, givenTypes, &fieldTypes);
+  error = fieldTypesFor(environment, found.file, found.table, givenTypes, &fieldTypes);
   if (!error.empty()) return error;
   ucstring assignments;
   error = assignmentList(fieldValues, fieldTypes, tableName, skipFieldChecks, &assignments);
   if (!error.empty()) return error;
-  const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(found.rows());
-  if (!where) return ucStrCat() + kNothingFound;
-  return runUpdate(environment, file, table, assignments, *where, false);
+  const std::optional<RecordStatement> statement =
+      RecordStatement::ofFoundRows(updateWords(found.table, assignments), found.rows.rows());
+  if (!statement) return ucStrCat() + kNothingFound;
+  // The statement names every found record: the rows are not needed again.
+  found.rows.release();
+  return runUpdate(environment, found.file, *statement, false);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "sql/HostSDK.h"
 #include "sql/SQLCatalog.h"
 #include "sql/SQLExecute.h"
+#include "sql/SQLFind.h"
 #include "sql/SQLLiterals.h"
 #include "sql/SQLRecords.h"
 #include "sql/SQLRecordsInternal.h"
@@ -33,13 +34,11 @@ namespace SQLRecordsInternal {
 
 namespace {
 
-ucstring rowidEquals(const ucstring& id) { return StrCat(u"rowid=") + id; }
+const ucstring_view kWhere = u" WHERE "_ucv;
+const ucstring_view kFirstID = u"rowid="_ucv;
+const ucstring_view kNextID = u" or rowid="_ucv;
 
 }  // namespace
-
-RecordCondition RecordCondition::ofRecordID(std::uint32_t recordID) {
-  return RecordCondition(rowidEquals(ucStrCat() + stringFromInteger(long{recordID}).c_str()));
-}
 
 void FoundRows::assign(ucstring text) {
   text_ = std::move(text);
@@ -48,88 +47,119 @@ void FoundRows::assign(ucstring text) {
   if (!text_.empty()) stringlistLineViews(&rows_, text_);
 }
 
-std::optional<RecordCondition> RecordCondition::ofFoundRows(
-    const std::vector<ucstring_view>& rows) {
-  static constexpr std::u16string_view kFirst = u"rowid=";
-  static constexpr std::u16string_view kNext = u" or rowid=";
-  // The rows are read twice, so that the condition's room is made once, to its exact length.
+void FoundRows::release() {
+  text_ = ucstring();
+  rows_ = std::vector<ucstring_view>();
+}
+
+RecordStatement RecordStatement::ofRecordID(ucstring_view words, std::uint32_t recordID) {
+  RecordStatement statement;
+  statement.text_ =
+      ucStrCat() + words + kWhere + kFirstID + stringFromInteger(long{recordID}).c_str();
+  statement.wordsEnd_ = words.size();
+  return statement;
+}
+
+std::optional<RecordStatement> RecordStatement::ofFoundRows(
+    ucstring_view words, const std::vector<ucstring_view>& rows, std::size_t longestWords) {
+  // The rows are read twice, so that the text's room is made once, to its whole length.
   std::size_t length = 0;
   for (const ucstring_view row : rows) {
     if (row.empty()) continue;
     // Row texts go into the statement as the host returned them, so only digits may pass.
     if (!isRecordIDText(row)) return std::nullopt;
-    length += (length == 0 ? kFirst.size() : kNext.size()) + row.size();
+    length += (length == 0 ? kFirstID.size() : kNextID.size()) + row.size();
   }
   if (length == 0) return std::nullopt;
-  ucstring condition;
-  condition.reserve(length);
+  RecordStatement statement;
+  statement.text_.reserve(std::max(words.size(), longestWords) + kWhere.size() + length);
+  statement.text_.append(words).append(kWhere);
+  const std::size_t conditionStart = statement.text_.size();
   for (const ucstring_view row : rows) {
     if (row.empty()) continue;
-    const std::u16string_view joint = condition.empty() ? kFirst : kNext;
-    condition.append(reinterpret_cast<const unichar*>(joint.data()), joint.size());
-    condition.append(row);
+    statement.text_.append(statement.text_.size() == conditionStart ? kFirstID : kNextID)
+        .append(row);
   }
-  return RecordCondition(std::move(condition));
+  statement.wordsEnd_ = words.size();
+  return statement;
 }
 
-namespace {
-
-std::vector<ucstring_view> viewsOf(const ucstringlist& rows) {
-  return std::vector<ucstring_view>(rows.begin(), rows.end());
+void RecordStatement::setWords(ucstring_view words) {
+  // Within the room made, the condition only moves along in its own text.
+  text_.replace(0, wordsEnd_, words.data(), words.size());
+  wordsEnd_ = words.size();
 }
 
-}  // namespace
-
-std::optional<RecordCondition> RecordCondition::ofFoundRows(const ucstringlist& rows) {
-  return ofFoundRows(viewsOf(rows));
+ucstring_view RecordStatement::condition() const {
+  return ucstring_view(text_).substr(wordsEnd_ + kWhere.size());
 }
 
 ucstring quotedName(const ucstring& name) {
   return StrCat(u"\"") + sqlEscapeIdentifier(name) + u'"';
 }
 
-ucstring recordSelectStatement(const ucstring& tableName, const RecordCondition& where) {
-  return StrCat(u"SELECT rowid FROM ") + quotedName(tableName) + u" WHERE " + where.text();
+ucstring recordSelectWords(const ucstring& tableName) {
+  return StrCat(u"SELECT rowid FROM ") + quotedName(tableName);
 }
 
-ucstring updateStatement(const ucstring& tableName, const ucstring& assignments,
-                         const RecordCondition& where) {
-  return StrCat(u"UPDATE ") + quotedName(tableName) + u" SET " + assignments + u" WHERE " +
-         where.text();
+ucstring deleteWords(const ucstring& tableName) {
+  return StrCat(u"DELETE FROM ") + quotedName(tableName);
 }
 
-ucstring deleteStatement(const ucstring& tableName, const RecordCondition& where) {
-  return StrCat(u"DELETE FROM ") + quotedName(tableName) + u" WHERE " + where.text();
+ucstring updateWords(const ucstring& tableName, const ucstring& assignments) {
+  return StrCat(u"UPDATE ") + quotedName(tableName) + u" SET " + assignments;
 }
 
 bool isRecordIDText(ucstring_view text) {
   return decimalValue(text, std::numeric_limits<std::uint32_t>::max()).has_value();
 }
 
-ucstring checkFoundRows(const std::vector<ucstring_view>& rows, bool firstOnly) {
-  for (const ucstring_view row : rows) {
-    if (row.empty()) continue;
-    if (!isRecordIDText(row))
-      return StrCat(u"Error Finding Records: Invalid Record ID: \"") + ucstring(row) + u"\".";
-    if (firstOnly) break;
-  }
-  return ucstring();
-}
+namespace {
 
-ucstring checkFoundRows(const ucstringlist& rows, bool firstOnly) {
-  return checkFoundRows(viewsOf(rows), firstOnly);
-}
-
+// The first non-empty row; null when there is none.
 const ucstring_view* firstFoundRow(const std::vector<ucstring_view>& rows) {
   for (const ucstring_view& row : rows)
     if (!row.empty()) return &row;
   return nullptr;
 }
 
-const ucstring* firstFoundRow(const ucstringlist& rows) {
-  for (const ucstring& row : rows)
-    if (!row.empty()) return &row;
-  return nullptr;
+// Each non-empty row (with `firstOnly`, the first) is a record id; empty when they are.
+ucstring checkFoundRows(const std::vector<ucstring_view>& rows, bool firstOnly) {
+  for (const ucstring_view row : rows) {
+    if (row.empty()) continue;
+    if (!isRecordIDText(row))
+      return StrCat(u"Error Finding Records: Invalid Record ID: \"") + row + u"\".";
+    if (firstOnly) break;
+  }
+  return ucstring();
+}
+
+}  // namespace
+
+ucstring findRecords(const fmx::ExprEnv& environment, const RecordFind& find,
+                     FoundRecords* found) {
+  found->file = stringTrim(find.fileName);
+  found->table = stringTrim(find.tableName);
+  if (found->table.empty()) return ucStrCat() + find.noTableName;
+  if (!find.skipTableCheck && !sqlTableExists(environment, found->file, found->table))
+    return tableMissing(find.tableName);
+
+  const ucstringlist rowid{u"rowid"_uc};
+  ucstring statement;
+  ucstring error = sqlBuildSelectStatment(environment, found->file, found->table, find.criteria,
+                                          &statement, &rowid, find.fieldTypes, nullptr, true,
+                                          find.skipFieldChecks, false, find.caseSensitive, nullptr);
+  if (!error.empty()) return error;
+  error = runForFoundRows(environment, found->file, statement, &found->rows);
+  if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
+  // No record id found, no statement: an UPDATE or DELETE without its WHERE would change
+  // every record.
+  const ucstring_view* first = firstFoundRow(found->rows.rows());
+  if (!first) return ucStrCat() + find.nothingFound;
+  error = checkFoundRows(found->rows.rows(), find.firstOnly);
+  if (!error.empty()) return error;
+  found->first = static_cast<std::uint32_t>(stringToInteger(ucstring(*first), 10));
+  return ucstring();
 }
 
 ucstring tableMissing(const ucstring& tableName) {
@@ -190,13 +220,6 @@ ucstring runForText(const fmx::ExprEnv& environment, const ucstring& fileName,
                        forceQueue, nullptr, nullptr);
 }
 
-ucstring runForRows(const fmx::ExprEnv& environment, const ucstring& fileName,
-                    const ucstring& statement, ucstringlist* rows) {
-  fmx::DataVectAutoPtr noParameters;
-  return sqlExecuteSQL(environment, fileName, statement, *noParameters, rows, u',', u'\r', true,
-                       false, nullptr, nullptr);
-}
-
 ucstring runForFoundRows(const fmx::ExprEnv& environment, const ucstring& fileName,
                          const ucstring& statement, FoundRows* rows) {
   ucstring text;
@@ -214,7 +237,7 @@ ucstring checkRecordExists(const fmx::ExprEnv& environment, const ucstring& file
   ucstring answer;
   const ucstring error = runForText(
       environment, fileName,
-      recordSelectStatement(tableName, RecordCondition::ofRecordID(recordID)), false, &answer);
+      RecordStatement::ofRecordID(recordSelectWords(tableName), recordID).text(), false, &answer);
   if (!error.empty()) return StrCat(u"Error checking if record exists: ") + error;
   if (!answerNamesRecord(answer, recordID))
     return StrCat(u"A Record with the ID ") + stringFromInteger(long{recordID}).c_str() +

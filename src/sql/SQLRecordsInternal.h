@@ -28,6 +28,8 @@ class FoundRows {
 
   // Takes `text` as the answer, its lines as the rows.
   void assign(ucstring text);
+  // No answer and no rows, their room given back.
+  void release();
   const std::vector<ucstring_view>& rows() const { return rows_; }
 
  private:
@@ -35,42 +37,75 @@ class FoundRows {
   std::vector<ucstring_view> rows_;
 };
 
-// The records a statement is about, as its WHERE condition: "rowid=12", or "rowid=12 or
-// rowid=40". There is no empty one, so every statement composed from one has its WHERE.
-class RecordCondition {
+// A statement about the records of one condition, its WHERE last: the words (what it does, to
+// which table), " WHERE ", then the condition, "rowid=12" or "rowid=12 or rowid=40". There is
+// none without its condition, so that no UPDATE or DELETE made from one lacks its WHERE. Its
+// words can be changed in place: the statements about the same found records (a DELETE, then
+// the SELECT that confirms it) hold their condition, as long as the find was, once between them.
+class RecordStatement {
  public:
-  static RecordCondition ofRecordID(std::uint32_t recordID);
+  static RecordStatement ofRecordID(ucstring_view words, std::uint32_t recordID);
   // Every non-empty row of a find, in order, in one condition, so that one statement changes
   // all the records or none of them; none when no row is left or a row is not a record id
-  // (isRecordIDText).
-  static std::optional<RecordCondition> ofFoundRows(const std::vector<ucstring_view>& rows);
-  static std::optional<RecordCondition> ofFoundRows(const ucstringlist& rows);
+  // (isRecordIDText). The text has room at once for words of up to `longestWords` units.
+  static std::optional<RecordStatement> ofFoundRows(ucstring_view words,
+                                                    const std::vector<ucstring_view>& rows,
+                                                    std::size_t longestWords = 0);
+
+  // The same condition after other words.
+  void setWords(ucstring_view words);
 
   const ucstring& text() const { return text_; }
+  ucstring_view condition() const;
 
  private:
-  explicit RecordCondition(ucstring text) : text_(std::move(text)) {}
+  RecordStatement() = default;
   ucstring text_;
+  std::size_t wordsEnd_ = 0;  // where " WHERE " begins
 };
 
-// The statements of the record operations; table and field names are escaped here.
-ucstring recordSelectStatement(const ucstring& tableName, const RecordCondition& where);
-ucstring updateStatement(const ucstring& tableName, const ucstring& assignments,
-                         const RecordCondition& where);
-ucstring deleteStatement(const ucstring& tableName, const RecordCondition& where);
+// The words of the record operations' statements; table and field names are escaped here.
+ucstring recordSelectWords(const ucstring& tableName);  // SELECT rowid FROM "T"
+ucstring deleteWords(const ucstring& tableName);        // DELETE FROM "T"
+ucstring updateWords(const ucstring& tableName, const ucstring& assignments);  // UPDATE "T" SET …
 
 // "\"" + the name with its double quotes doubled + "\"".
 ucstring quotedName(const ucstring& name);
 
 // Decimal digits only, of a value that fits a record id (at most 4294967295).
 bool isRecordIDText(ucstring_view text);
-// The found rows' check: each non-empty row (or, with `firstOnly`, the first) is a record id,
-// else `Error Finding Records: Invalid Record ID: "row".`. Empty when they are.
-ucstring checkFoundRows(const std::vector<ucstring_view>& rows, bool firstOnly);
-ucstring checkFoundRows(const ucstringlist& rows, bool firstOnly);
-// The first non-empty row; null when there is none.
-const ucstring_view* firstFoundRow(const std::vector<ucstring_view>& rows);
-const ucstring* firstFoundRow(const ucstringlist& rows);
+
+// What an operation on the records of a find is asked, for the find that comes first.
+struct RecordFind {
+  const ucstring& fileName;
+  const ucstring& tableName;
+  const RyxVariableArray& criteria;
+  const ucstringlist* fieldTypes;  // null: read from the host
+  bool firstOnly;                  // only the first found record is changed
+  bool skipTableCheck;
+  bool skipFieldChecks;
+  bool caseSensitive;
+  const char16_t* noTableName;   // the error for an empty table name
+  const char16_t* nothingFound;  // the error for a find without a record id
+};
+
+// The records of a find, as the operation found them: the names trimmed, the found rows.
+struct FoundRecords {
+  ucstring file;
+  ucstring table;
+  FoundRows rows;
+  // The first non-empty row, a record id; set once the find succeeded.
+  std::uint32_t first = 0;
+};
+
+// The steps every operation by find criteria takes first: the table named, and unless told not
+// to, known; a SELECT of rowid by the criteria run; and its rows checked: at least one not empty
+// (else `nothingFound`), each non-empty one (with `firstOnly`, the first) a record id, else
+// `Error Finding Records: Invalid Record ID: "row".`. Errors of the find itself come after
+// "Error Finding Records: ", those of composing it as they are. Empty when `found` holds the
+// records to change.
+ucstring findRecords(const fmx::ExprEnv& environment, const RecordFind& find,
+                     FoundRecords* found);
 
 ucstring tableMissing(const ucstring& tableName);
 ucstring fieldMissing(const ucstring& fieldName, const ucstring& tableName);
@@ -90,14 +125,12 @@ ucstring assignmentList(const RyxVariableArray& fieldValues, const ucstringlist&
                         const ucstring& messageTableName, bool skipFieldChecks,
                         ucstring* assignments);
 
-// The executor's text and list shapes as the record operations call them: an empty parameter
+// The executor's text shape as the record operations call it: an empty parameter
 // vector, comma and carriage return, no host code. A record statement is never a schema
 // change, whatever its table is called, so it runs now unless `forceQueue` sends it to the
 // queue.
 ucstring runForText(const fmx::ExprEnv& environment, const ucstring& fileName,
                     const ucstring& statement, bool forceQueue, ucstring* text);
-ucstring runForRows(const fmx::ExprEnv& environment, const ucstring& fileName,
-                    const ucstring& statement, ucstringlist* rows);
 // The find of a record operation: the list shape's request, its rows seen in its answer.
 ucstring runForFoundRows(const fmx::ExprEnv& environment, const ucstring& fileName,
                          const ucstring& statement, FoundRows* rows);

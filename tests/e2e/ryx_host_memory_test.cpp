@@ -2,15 +2,18 @@
 // well inside the most characters a text holds: the calculation answers the host's error 7,
 // "Running out of memory", whether a text function, a change of letter case or the host's own
 // ExecuteSQL ran out; the calculations after it run, and the solution file, read by SQLite
-// directly, is whole and holds the record added after them.
+// directly, is whole and holds the record added after them. And the most memory ryx-host holds
+// while it removes 131,072 found records, beside a run that only evaluates 1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,6 +55,7 @@ std::string content(const std::string& path) {
 struct LimitedRun {
   int status = -1;  // the exit status, or -1 when the process ended otherwise
   int signal = 0;   // the signal that ended it
+  long peakKB = 0;  // its largest resident set
   std::string out;
   std::string err;
 };
@@ -96,8 +100,10 @@ class RyxHostMemoryTest : public PluginTest {
     }
     LimitedRun result;
     int status = 0;
+    rusage usage{};
     EXPECT_GT(child, 0);
-    if (child <= 0 || waitpid(child, &status, 0) != child) return result;
+    if (child <= 0 || wait4(child, &status, 0, &usage) != child) return result;
+    result.peakKB = usage.ru_maxrss;
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = content(out);
@@ -161,6 +167,51 @@ TEST_F(RyxHostMemoryTest, ACalculationThatRunsOutOfMemoryAnswersError7AndTheNext
   EXPECT_EQ(sqlite3_exec(db, "SELECT COUNT(*) FROM \"Contacts\"", collect, &values, nullptr), SQLITE_OK);
   sqlite3_close_v2(db);
   EXPECT_EQ(values, (std::vector<std::string>{"ok", "After", "5"}));
+}
+
+// Found records: as many as a user's large table may give.
+constexpr int kFoundDoublings = 17;
+
+// Removing every found record of a large find holds the statement that names them in few copies,
+// none of them kept after its call: ryx-host takes at most 18 MB more at its peak than it takes
+// to evaluate 1 on the same file, less than one more copy of the statement (4 MB in UTF-16)
+// would add to what it takes (about 15 MB).
+TEST_F(RyxHostMemoryTest, RemovingManyFoundRecordsHoldsTheirStatementOnce) {
+  const std::filesystem::path pristine = home() / "Pristine.sqlite";
+  const LimitedRun made = run({"--new-solution", pristine.string(), "1"}, RLIM_INFINITY);
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  // The records of the city Kill, made through SQLite: one, then doubled.
+  std::string fill = R"(BEGIN; INSERT INTO "Contacts" ("Name", "City") VALUES ('Doomed', 'Kill');)";
+  for (int i = 0; i < kFoundDoublings; ++i)
+    fill += R"( INSERT INTO "Contacts" ("Name", "City") SELECT "Name", "City" FROM "Contacts" WHERE "City" = 'Kill';)";
+  fill += " COMMIT;";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(pristine.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  hostdb::detail::installSqlFunctions(db);
+  EXPECT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  EXPECT_EQ(sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close_v2(db);
+  const std::string kill = "Kill|" + std::to_string(1 << kFoundDoublings);
+  ASSERT_EQ(sqliteAnswer(pristine, R"(SELECT "City", COUNT(*) FROM "Contacts" WHERE "City" = 'Kill' GROUP BY "City")"), kill);
+
+  // Each run on a copy of the filled file.
+  const auto runOnCopy = [&](const std::string& calculation) {
+    const std::filesystem::path copy = home() / "Copy.sqlite";
+    for (const char* log : {"-wal", "-shm"}) std::filesystem::remove(copy.string() + log);
+    std::filesystem::copy_file(pristine, copy, std::filesystem::copy_options::overwrite_existing);
+    return run({"--solution", copy.string(), calculation}, RLIM_INFINITY);
+  };
+  const LimitedRun bare = runOnCopy("1");
+  ASSERT_EQ(bare.status, 0) << bare.out << bare.err;
+  const std::string removal = R"(RyxTavrel_RemoveRecordByFind( "Contacts" ; "City=Kill" ; 1 ))";
+  const LimitedRun removed = runOnCopy(removal);
+  ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+  EXPECT_NE(removed.out.find(printed(removal, "One or more records were removed from \"Contacts\".")),
+            std::string::npos)
+      << removed.out;
+  EXPECT_EQ(sqliteAnswer(home() / "Copy.sqlite", R"(SELECT COUNT(*) FROM "Contacts" WHERE "City" = 'Kill')"), "0");
+  EXPECT_LE(removed.peakKB - bare.peakKB, 18 * 1024)
+      << "bare " << bare.peakKB << " kB, removal " << removed.peakKB << " kB";
 }
 
 }  // namespace

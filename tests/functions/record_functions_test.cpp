@@ -37,10 +37,11 @@ class SpyEngine final : public ryxhost::HostEngine {
   SQLAnswer executeSQL(const SQLRequest& request) override {
     {
       std::lock_guard lock(mutex_);
-      statements_.push_back(request.statement);
+      const std::u16string statement(request.statement);
+      statements_.push_back(statement);
       parameters_.push_back(request.parameters);
-      const std::size_t nth = ++seen_[request.statement];
-      if (auto given = scripted_.find({request.statement, nth}); given != scripted_.end())
+      const std::size_t nth = ++seen_[statement];
+      if (auto given = scripted_.find({statement, nth}); given != scripted_.end())
         return given->second;
     }
     return inner_->executeSQL(request);

@@ -2,6 +2,8 @@
 // the demo solution "Sales", the values as the plug-in receives them, schema changes and what
 // the catalog and the evaluator say after them, the host's errors, a registered function called
 // from a calculation, the choice of file, and the recording mode beside the database.
+#include <malloc.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -660,6 +662,30 @@ TEST_F(SqliteEngineTest, WhileClosingChangesAreRefusedAndCounted) {
   EXPECT_EQ(text(uR"(SELECT COUNT(*), MAX("City") FROM "Contacts" WHERE "City" = 'Oslo')"), u"1,Oslo");
   EXPECT_EQ(text(uR"(SELECT COUNT(*) FROM "Invoices")"), u"3");
   EXPECT_EQ(text(uR"(SELECT * FROM "FileMaker_Fields")"), catalog);
+}
+
+// The bytes the heap holds in use.
+std::size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A statement as long as one naming a hundred thousand records is let go of once its call
+// ends: whatever the host kept for later calls is far smaller than the statement.
+TEST_F(SqliteEngineTest, ALongStatementLeavesNothingBehindItsCall) {
+  const auto chain = [](int ids) {
+    std::u16string sql = uR"(SELECT rowid FROM "Contacts" WHERE rowid=4)";
+    for (int id = 5; id < 5 + ids; ++id) sql += u" or rowid=" + number(id);
+    return sql;
+  };
+  const std::u16string longStatement = chain(400000);
+  ASSERT_GT(longStatement.size(), std::size_t{4} << 20);  // units: twice as many bytes
+  // A short one first, so that what the host makes once for such statements is made.
+  EXPECT_EQ(text(chain(3)), u"4");
+  const std::size_t before = heapInUse();
+  EXPECT_EQ(text(longStatement), u"4");
+  const std::size_t after = heapInUse();
+  EXPECT_LT(after, before + (std::size_t{1} << 20)) << after - before << " bytes kept";
 }
 
 TEST_F(SqliteEngineTest, SolutionsOpenFromTheirFiles) {

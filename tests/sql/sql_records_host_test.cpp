@@ -212,7 +212,7 @@ class NotingEngine final : public ryxhost::HostEngine {
  public:
   explicit NotingEngine(std::shared_ptr<ryxhost::SqliteEngine> inner) : inner_(std::move(inner)) {}
   ryxhost::SQLAnswer executeSQL(const ryxhost::SQLRequest& request) override {
-    starts.push_back(request.statement.substr(0, 64));
+    starts.emplace_back(request.statement.substr(0, 64));
     return inner_->executeSQL(request);
   }
   ryxhost::EvalAnswer evaluate(const ryxhost::EvalRequest& request) override {

@@ -598,12 +598,17 @@ TEST_F(SQLRecordsTest, RemoveByFindFailsStepByStepAndSendsNothingAfter) {
 
 // ---- No UPDATE or DELETE without WHERE ---------------------------------------------------------
 
+// The rows of a find as the record operations see them.
+std::vector<ucstring_view> viewsOf(const ucstringlist& rows) {
+  return std::vector<ucstring_view>(rows.begin(), rows.end());
+}
+
 TEST(SQLRecordsGuardTest, NoUpdateOrDeleteCanBeComposedWithoutWhere) {
-  using SQLRecordsInternal::RecordCondition;
-  // A condition comes only from a record id or from found rows that hold one.
-  static_assert(!std::is_default_constructible_v<RecordCondition>);
-  static_assert(!std::is_constructible_v<RecordCondition, ucstring>);
-  static_assert(!std::is_constructible_v<RecordCondition, const char16_t*>);
+  using SQLRecordsInternal::RecordStatement;
+  // A statement comes only from a record id or from found rows that hold one.
+  static_assert(!std::is_default_constructible_v<RecordStatement>);
+  static_assert(!std::is_constructible_v<RecordStatement, ucstring>);
+  static_assert(!std::is_constructible_v<RecordStatement, const char16_t*>);
 
   const struct {
     std::vector<const char16_t*> rows;
@@ -623,20 +628,49 @@ TEST(SQLRecordsGuardTest, NoUpdateOrDeleteCanBeComposedWithoutWhere) {
   for (const auto& c : cases) {
     ucstringlist rows;
     for (const char16_t* row : c.rows) rows.push_back(uc(row));
-    const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(rows);
     SCOPED_TRACE(show(rows));
+    const std::optional<RecordStatement> removal =
+        RecordStatement::ofFoundRows(SQLRecordsInternal::deleteWords(u"T"_uc), viewsOf(rows));
+    const std::optional<RecordStatement> update = RecordStatement::ofFoundRows(
+        SQLRecordsInternal::updateWords(u"T"_uc, u""_uc), viewsOf(rows));
     if (!c.condition) {
-      EXPECT_FALSE(where);
+      EXPECT_FALSE(removal);
+      EXPECT_FALSE(update);
       continue;
     }
-    ASSERT_TRUE(where);
-    EXPECT_EQ(show(where->text()), c.condition);
-    EXPECT_EQ(show(SQLRecordsInternal::deleteStatement(u"T"_uc, *where)),
-              std::string("DELETE FROM \"T\" WHERE ") + c.condition);
-    EXPECT_EQ(show(SQLRecordsInternal::updateStatement(u"T"_uc, u""_uc, *where)),
-              std::string("UPDATE \"T\" SET  WHERE ") + c.condition);
+    ASSERT_TRUE(removal && update);
+    EXPECT_EQ(show(ucstring(removal->condition())), c.condition);
+    EXPECT_EQ(show(removal->text()), std::string("DELETE FROM \"T\" WHERE ") + c.condition);
+    EXPECT_EQ(show(update->text()), std::string("UPDATE \"T\" SET  WHERE ") + c.condition);
   }
-  EXPECT_EQ(show(RecordCondition::ofRecordID(0).text()), "rowid=0");
+  EXPECT_EQ(show(RecordStatement::ofRecordID(u"SELECT"_ucv, 0).text()), "SELECT WHERE rowid=0");
+}
+
+// Statements about the same records share one text: other words go in place before the
+// condition, in the room made for them, however long or short they are.
+TEST(SQLRecordsGuardTest, OtherWordsGoBeforeTheSameCondition) {
+  using SQLRecordsInternal::RecordStatement;
+  const ucstringlist rows = {u"7"_uc, u""_uc, u"9"_uc};
+  const ucstring removal = SQLRecordsInternal::deleteWords(u"Say \"Hi\""_uc);
+  const ucstring select = SQLRecordsInternal::recordSelectWords(u"Say \"Hi\""_uc);
+  std::optional<RecordStatement> statement =
+      RecordStatement::ofFoundRows(removal, viewsOf(rows), select.size());
+  ASSERT_TRUE(statement);
+  EXPECT_EQ(show(statement->text()), "DELETE FROM \"Say \"\"Hi\"\"\" WHERE rowid=7 or rowid=9");
+  const unichar* text = statement->text().data();
+  statement->setWords(select);
+  EXPECT_EQ(show(statement->text()),
+            "SELECT rowid FROM \"Say \"\"Hi\"\"\" WHERE rowid=7 or rowid=9");
+  EXPECT_EQ(statement->text().data(), text) << "the SELECT was made in a text of its own";
+  statement->setWords(u"X"_ucv);
+  EXPECT_EQ(show(statement->text()), "X WHERE rowid=7 or rowid=9");
+  EXPECT_EQ(show(ucstring(statement->condition())), "rowid=7 or rowid=9");
+  statement->setWords(removal);
+  EXPECT_EQ(show(statement->text()), "DELETE FROM \"Say \"\"Hi\"\"\" WHERE rowid=7 or rowid=9");
+
+  RecordStatement one = RecordStatement::ofRecordID(removal, 4294967295u);
+  one.setWords(select);
+  EXPECT_EQ(show(one.text()), "SELECT rowid FROM \"Say \"\"Hi\"\"\" WHERE rowid=4294967295");
 }
 
 // ---- Many found records -----------------------------------------------------------------------
@@ -694,7 +728,7 @@ TEST(SQLRecordsGuardTest, FoundRowsAreTheLinesOfTheAnswer) {
 // However many records a find gives, they go into one condition, so that one statement
 // changes all of them or none.
 TEST(SQLRecordsGuardTest, EveryFoundRowGoesIntoOneCondition) {
-  using SQLRecordsInternal::RecordCondition;
+  using SQLRecordsInternal::RecordStatement;
   ucstringlist withEmptyRows = {u"1"_uc, u""_uc, u"2"_uc, u"3"_uc, u""_uc, u"4"_uc, u"5"_uc};
   ucstringlist badLast = rowsOf(idsFrom(1, 65535));
   badLast.push_back(u"9x"_uc);
@@ -719,10 +753,11 @@ TEST(SQLRecordsGuardTest, EveryFoundRowGoesIntoOneCondition) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::optional<RecordCondition> where = RecordCondition::ofFoundRows(c.rows);
+    const std::optional<RecordStatement> where =
+        RecordStatement::ofFoundRows(u"W"_ucv, viewsOf(c.rows));
     ASSERT_EQ(where.has_value(), c.condition.has_value());
     if (where) {
-      EXPECT_EQ(show(where->text()), *c.condition);
+      EXPECT_EQ(show(where->text()), "W WHERE " + *c.condition);
     }
   }
 }
