@@ -703,7 +703,7 @@ void numberOfFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // A value written into a number field: a number as its canonical text (an integer as itself),
-// anything else as it is.
+// an empty text as no value (the host keeps no empty text apart from it), anything else as it is.
 void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
   switch (sqlite3_value_type(v)) {
@@ -714,6 +714,7 @@ void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     case SQLITE_TEXT: {
       std::string_view text = valueText(v);
+      if (text.empty()) return sqlite3_result_null(ctx);
       if (isCanonicalNumber(text)) return sqlite3_result_value(ctx, v);
       if (auto number = canonicalNumber(trimBlanks(text))) return resultText(ctx, *number);
       return sqlite3_result_value(ctx, v);

@@ -18,7 +18,8 @@
 //   see the numbers' values. A text that is no number sorts after every number, by its bytes.
 //   The translator reads a number field's value as a number where it meets arithmetic or is
 //   handed on by SQLite (db/SqlTranslator.h), and writes every value stored in a number field
-//   in the canonical form.
+//   in the canonical form. An empty text written into a number field is stored as NULL: the
+//   host has no empty value apart from no value.
 // - Division by zero, arithmetic on a text that is no number and a number function of one
 //   answer NULL.
 // - DAYNAME and MONTHNAME answer English names ("Monday", "January"); DAYOFWEEK counts from

@@ -352,6 +352,35 @@ TEST_F(ExactNumbersOnDiskTest, AFileWrittenClosedAndOpenedAgainKeepsEveryDigit) 
             "-10047366521384092155398427106498721362163\r-98765432109876.54321012345");
 }
 
+// An empty text written into a number field, by a literal, a "?" or an UPDATE, is stored as no
+// value at all, as SQLite itself reads the file.
+TEST_F(ExactNumbersOnDiskTest, AnEmptyTextInANumberFieldIsStoredAsNoValue) {
+  {
+    Status status;
+    auto file = File::create(path_, "Numbers", &status);
+    ASSERT_TRUE(file) << status.message;
+    ASSERT_EQ(textOf(*file, R"(CREATE TABLE "Keys" ("Key" varchar, "N" numeric))"), "");
+    ASSERT_EQ(textOf(*file, R"(INSERT INTO "Keys" ("Key", "N") VALUES ('literal', ''))"), "");
+    ASSERT_EQ(textOf(*file, R"(INSERT INTO "Keys" ("Key", "N") VALUES ('bound', ?))", {Value::text("")}), "");
+    ASSERT_EQ(textOf(*file, R"(INSERT INTO "Keys" ("Key", "N") VALUES ('updated', 12.5))"), "");
+    ASSERT_EQ(textOf(*file, R"(UPDATE "Keys" SET "N" = '' WHERE "Key" = 'updated')"), "");
+    ASSERT_EQ(textOf(*file, R"(INSERT INTO "Keys" ("Key", "N") VALUES ('blank', ' '))"), "");
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, R"(SELECT "Key", typeof("N") FROM "Keys" ORDER BY rowid)", -1, &s, nullptr), SQLITE_OK);
+  std::string stored;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    stored += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + ":" +
+              reinterpret_cast<const char*>(sqlite3_column_text(s, 1)) + " ";
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  // A text of blanks is a text the host keeps, as it keeps any text written into a number field.
+  EXPECT_EQ(stored, "literal:null bound:null updated:null blank:text ");
+}
+
 TEST_F(ExactNumbersOnDiskTest, AFileOfTheEarlierFormStillReads) {
   {
     Status status;

@@ -2,6 +2,8 @@
 // results, occurrences, literals, "+", parameters, and the errors the host gives.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "hostdb/hostdb_support.h"
 
 namespace hostdb::testing {
@@ -189,6 +191,22 @@ TEST_F(SqlTest, InsertWritesEveryTypeInItsStoredForm) {
   EXPECT_EQ(errorCode(R"(INSERT INTO "Contacts" ("Name", "Born") VALUES ('Gil', 'someday'))"), errors::kSqlError);
   EXPECT_EQ(errorCode(R"(INSERT INTO "Contacts" ("Name", "Credit") VALUES ('Gil', cast('lots' as numeric)))"), errors::kSqlError);
   EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" = 'Gil')"), "0");
+}
+
+// An empty text written into a number field is no value, as on the host: finds, counts and
+// comparisons see no number there, whichever way the empty text came.
+TEST_F(SqlTest, AnEmptyTextWrittenIntoANumberFieldIsNoValue) {
+  ASSERT_EQ(text(R"(UPDATE "Invoices" SET "Paid" = '' WHERE "Number" = 'INV-1002')"), "");
+  ASSERT_EQ(text(R"(INSERT INTO "Invoices" ("Number", "Paid") VALUES ('INV-2001', ''))"), "");
+  ASSERT_EQ(text(R"(INSERT INTO "Invoices" ("Number", "Paid") VALUES (?, ?))", {Value::text("INV-2002"), Value::text("")}), "");
+  const SqlCase cases[] = {
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Paid" IS NULL ORDER BY "Number")", "INV-1002\rINV-1003\rINV-2001\rINV-2002"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Paid" > 1000000)", ""},
+      {R"(SELECT COUNT("Paid") FROM "Invoices")", "1"},
+      {R"(SELECT COUNT(*) FROM "Invoices" WHERE "Paid" = '')", "0"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Paid" DESC, "Number" FETCH FIRST 1 ROWS ONLY)", "INV-1001"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }
 
 TEST_F(SqlTest, UpdateAndDeleteByRecordId) {
