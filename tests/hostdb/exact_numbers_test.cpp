@@ -183,10 +183,12 @@ TEST_F(ExactNumbersTest, ANumberFieldIsOneNumberOnEveryRoad) {
        "-10047366521384092155398427106498721362163.25"},
   };
   for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
-  // Functions that return numbers: the host's largest number rounds to itself, and past it to
-  // no answer.
+  // Functions that return numbers: the host's largest number rounds to itself, and rounded
+  // past it fails the statement.
   const std::string largest(400, '9');
-  EXPECT_EQ(text("SELECT CEIL(" + largest + "), ROUND(" + largest + ", -1) FROM \"Keys\" WHERE \"Key\" = 'U'"), largest + ",");
+  EXPECT_EQ(text("SELECT CEIL(" + largest + ") FROM \"Keys\" WHERE \"Key\" = 'U'"), largest);
+  EXPECT_EQ(text("SELECT ROUND(" + largest + ", -1) FROM \"Keys\" WHERE \"Key\" = 'U'"),
+            "ERROR 8309: The number is out of the host's range.");
 }
 
 // Sums and products in SQL are exact with any number of digits.
@@ -311,6 +313,21 @@ TEST(CanonicalNumberTest, WritesEveryDigitWithoutAnExponent) {
   EXPECT_TRUE(detail::isCanonicalNumber("0." + std::string(399, '0') + "1"));
   for (const char* other : {"-0", "00", "01", "1.", "1.50", ".5", "1e3", "+1", "", "-"}) {
     EXPECT_FALSE(detail::isCanonicalNumber(other)) << other;
+  }
+}
+
+// Past the host's numbers: 10^400 or more in size, however it is written; a number too small
+// for them, or a text that is no number, is not past them.
+TEST(CanonicalNumberTest, TellsANumberPastTheHostsNumbers) {
+  const std::string ten400 = "1" + std::string(400, '0');
+  for (const std::string& past : {std::string("1e400"), std::string("-1e400"), std::string("1E+400"), std::string("0.0001e404"),
+                                  std::string("10e399"), std::string("12345e99999999999"), std::string("1e0000000000000400"),
+                                  ten400, "-" + ten400 + ".5"}) {
+    EXPECT_TRUE(detail::isPastHostNumbers(past)) << past;
+    EXPECT_FALSE(detail::canonicalNumber(past)) << past;
+  }
+  for (const char* within : {"9.99e399", "-9.9e399", "1e-500", "0e99999", "0.000e500", "abc", "", "1e", "1e400x", "e400"}) {
+    EXPECT_FALSE(detail::isPastHostNumbers(within)) << within;
   }
 }
 
