@@ -913,14 +913,16 @@ void spaceFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void piFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, 3.141592653589793); }
 
-// DEG and DEGREES: an angle in radians in degrees.
-void degreesFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// DEG and DEGREES: an angle in radians in degrees; RADIANS: one in degrees in radians. An angle
+// past a double's range is the decimal times the double's factor.
+template <bool toDegrees>
+void angleFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   auto d = decimalOf(argv[0]);
   if (!d) return sqlite3_result_null(ctx);
-  constexpr double kDegreesPerRadian = 180.0 / 3.141592653589793;
-  double degrees = d->convert_to<double>() * kDegreesPerRadian;
-  if (!std::isfinite(degrees)) return resultDecimal(ctx, *d * decimalFromDouble(kDegreesPerRadian));
-  resultDecimal(ctx, decimalFromDouble(degrees));
+  constexpr double kFactor = toDegrees ? 180.0 / 3.141592653589793 : 3.141592653589793 / 180.0;
+  double angle = d->convert_to<double>() * kFactor;
+  if (!std::isfinite(angle)) return resultDecimal(ctx, *d * decimalFromDouble(kFactor));
+  resultDecimal(ctx, decimalFromDouble(angle));
 }
 
 // x ^ y, x ** y and POWER ( x, y ): exact for whole exponents; no answer for 0 to a negative
@@ -1145,8 +1147,9 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {"monthname", 1, partFunction<Part::monthName>},
       {"dayofweek", 1, partFunction<Part::dayOfWeek>},
       {"pi", 0, piFunction},
-      {"deg", 1, degreesFunction},
-      {"degrees", 1, degreesFunction},
+      {"deg", 1, angleFunction<true>},
+      {"degrees", 1, angleFunction<true>},
+      {"radians", 1, angleFunction<false>},
       {kPowerFunction.data(), 2, powerFunction},
       {"ryx_strval_truth", 1, strvalTruthFunction},
       {kPercentRowsFunction.data(), 2, percentRowsFunction},

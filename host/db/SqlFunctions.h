@@ -5,8 +5,8 @@
 // seconds, cast() understands the host's date and time texts, upper() and lower() change every
 // letter (not only a-z), LIKE tells upper from lower case, ROUND takes negative places, and the
 // host has functions of its own (LEFT, STRVAL, YEAR, DAYNAME, CURDATE, DEG, ...). The translator
-// writes calls of the functions named here; upper, lower, like, sum, avg and round replace
-// SQLite's own. Texts keep SQLite's BINARY order (see SqlTranslator.h).
+// writes calls of the functions named here; upper, lower, like, sum, avg, round and radians
+// replace SQLite's own. Texts keep SQLite's BINARY order (see SqlTranslator.h).
 //
 // Choices the host's documents leave open, made here:
 // - Results of arithmetic are rounded to 16 places after the point and handed to SQLite as an
@@ -43,8 +43,8 @@
 //   compare numbers by their exact value, the long ones marked as numbers too; with a NULL
 //   among their values they answer NULL, as SQLite's do.
 // - "Functions that return numbers": DEG, DEGREES, RADIANS and the trigonometric functions
-//   compute in binary floating point, so DEG(PI()) is 180; DEG of a number whose degrees are
-//   past a double's range multiplies the decimal by the double's 180 / pi.
+//   compute in binary floating point, so DEG(PI()) is 180; DEG and RADIANS of an angle past a
+//   double's range multiply its decimal by the double's factor.
 #pragma once
 
 #include <functional>

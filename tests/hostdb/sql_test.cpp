@@ -261,6 +261,9 @@ TEST_F(SqlTest, NumbersPastTheHostsRangeFailTheStatement) {
       {R"(SELECT 9.99e399 FROM "Invoices" WHERE "Number" = 'INV-1001')", "999" + std::string(397, '0')},
       {R"(SELECT POWER(10, 399) FROM "Invoices" WHERE "Number" = 'INV-1001')", "1" + std::string(399, '0')},
       {R"(SELECT -1e399 * 9 FROM "Invoices" WHERE "Number" = 'INV-1001')", "-9" + std::string(399, '0')},
+      // Angles past a double's range: the decimal times the double's factor.
+      {R"(SELECT DEG(1e307) FROM "Invoices" WHERE "Number" = 'INV-1001')", "5729577951308232" + std::string(293, '0')},
+      {R"(SELECT RADIANS(1e350) FROM "Invoices" WHERE "Number" = 'INV-1001')", "17453292519943295" + std::string(332, '0')},
   };
   for (const auto& [sql, expected] : within) EXPECT_EQ(text(sql), expected) << sql;
 }
