@@ -97,17 +97,27 @@ bool isInt64(const Decimal& d, long long& out) {
   return true;
 }
 
-std::optional<std::string> canonicalNumber(std::string_view text) {
-  size_t pos = 0;
+namespace {
+
+// A number written as "-12.50", "3e2" or "+.5", as its sign, its significant digits (from the
+// first non-zero one; none for 0) and the count of digits before the point, which the exponent
+// moves and which saturates far past the host's numbers.
+struct WrittenNumber {
   bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
   std::string digits;
-  long long point = 0;  // digits before the decimal point, moved by the exponent
+  long long point = 0;
+};
+
+std::optional<WrittenNumber> readNumber(std::string_view text) {
+  constexpr long long kFarPast = 1000000000;
+  WrittenNumber n;
+  size_t pos = 0;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) n.negative = text[pos++] == '-';
   bool any = false;
-  while (pos < text.size() && isDigit(text[pos])) digits += text[pos++], ++point, any = true;
+  while (pos < text.size() && isDigit(text[pos])) n.digits += text[pos++], ++n.point, any = true;
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
-    while (pos < text.size() && isDigit(text[pos])) digits += text[pos++], any = true;
+    while (pos < text.size() && isDigit(text[pos])) n.digits += text[pos++], any = true;
   }
   if (!any) return std::nullopt;
   if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
@@ -116,17 +126,38 @@ std::optional<std::string> canonicalNumber(std::string_view text) {
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negativeExponent = text[pos++] == '-';
     size_t start = pos;
     long long exponent = 0;
-    while (pos < text.size() && isDigit(text[pos]) && pos - start < 6) exponent = exponent * 10 + (text[pos++] - '0');
-    if (pos == start || exponent > 10000) return std::nullopt;
-    point += negativeExponent ? -exponent : exponent;
+    while (pos < text.size() && isDigit(text[pos])) exponent = std::min(exponent * 10 + (text[pos++] - '0'), kFarPast);
+    if (pos == start) return std::nullopt;
+    n.point += negativeExponent ? -exponent : exponent;
   }
   if (pos != text.size()) return std::nullopt;
-  size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) return std::string("0");
-  point -= static_cast<long long>(first);
-  if (point > kMaxMagnitude || point < -kMaxMagnitude) return std::nullopt;
-  digits.erase(0, first);
-  digits.erase(digits.find_last_not_of('0') + 1);
+  size_t first = n.digits.find_first_not_of('0');
+  if (first == std::string::npos) {
+    n.digits.clear();
+    n.point = 0;
+    return n;
+  }
+  n.point -= static_cast<long long>(first);
+  n.digits.erase(0, first);
+  n.digits.erase(n.digits.find_last_not_of('0') + 1);
+  return n;
+}
+
+}  // namespace
+
+bool isPastHostNumbers(std::string_view text) {
+  std::optional<WrittenNumber> n = readNumber(text);
+  return n && !n->digits.empty() && n->point > kMaxMagnitude;
+}
+
+std::optional<std::string> canonicalNumber(std::string_view text) {
+  std::optional<WrittenNumber> n = readNumber(text);
+  if (!n) return std::nullopt;
+  if (n->digits.empty()) return std::string("0");
+  if (n->point > kMaxMagnitude || n->point < -kMaxMagnitude) return std::nullopt;
+  const bool negative = n->negative;
+  const std::string& digits = n->digits;
+  const long long point = n->point;
   std::string out = negative ? "-" : "";
   long long size = static_cast<long long>(digits.size());
   if (point <= 0) {

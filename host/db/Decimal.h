@@ -42,6 +42,10 @@ inline constexpr long long kMaxMagnitude = 400;
 // The canonical text of a number written as "-12.50", "3e2", "+.5" or "1E-3"; nothing for any
 // other text and for a number past 10^400 or, other than 0, below 10^-400.
 std::optional<std::string> canonicalNumber(std::string_view text);
+// Whether the text writes a number in that form (an exponent of any length) of 10^400 or more
+// in size: past the host's numbers, which a number below 10^-400 and a text that is no number
+// are not.
+bool isPastHostNumbers(std::string_view text);
 // Whether the text is already a number's canonical text.
 bool isCanonicalNumber(std::string_view text);
 // The canonical text's digits from its first non-zero one to its last: 1 for "0.001", 3 for

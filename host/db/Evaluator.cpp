@@ -8,7 +8,8 @@
 // - Dates count days from 1/1/0001 (day 1), times and timestamps count seconds (a timestamp
 //   from 1/1/0001 0:00:00): date ± number is a date, date − date a number of days, time ± number
 //   a time, timestamp ± number a timestamp; every other arithmetic answers a number.
-// - A unary minus binds tighter than "^" (-2^2 is 4).
+// - A unary minus binds tighter than "^" (-2^2 is 4). It changes the sign alone and keeps every
+//   digit, as Abs does, so -x answers in every operation as x does with the sign applied.
 // - Comparisons compare numbers, dates, times and timestamps by value; when either side is text
 //   both compare as texts, without regard to the case of a-z. AND and OR stop as soon as the
 //   result is known.
@@ -27,8 +28,9 @@
 //   (Unicode's simple case folding); Substitute and Exact do not. Trim removes spaces only.
 //   Each value LeftValues, RightValues, MiddleValues and FilterValues return ends with a return.
 // - Abs, Int, Round and Mod answer empty for a parameter with no number; Mod by 0 answers "?".
-//   Mod's remainder is that of the exact numbers, with the divisor's sign. Min and Max leave
-//   empty values out and compare the rest as the comparison operators do.
+//   Mod's remainder is that of the exact numbers, with the divisor's sign. Round rounds the
+//   exact number by its digits: places before the point beyond them leave 0, as SQL's ROUND
+//   does. Min and Max leave empty values out and compare the rest as the comparison operators do.
 // - GetAsNumber keeps a text's digits and its first period, and is negative when the first
 //   digits follow a minus sign or stand inside parentheses, with no period before the sign or
 //   the parenthesis; a parenthesis that is never closed after them does not count.
@@ -697,6 +699,15 @@ std::optional<std::string> canonicalNumberOf(const Value& v) {
 
 Decimal numberOrZero(const Value& v) { return numberOf(v).value_or(Decimal(0)); }
 
+// The number with its sign changed, every digit kept: -x answers as x does with the sign
+// applied, however many places x has. A value without a number is 0.
+Value negated(const Value& v) {
+  std::optional<std::string> number = canonicalNumberOf(v);
+  if (!number) return numberValue(-numberOrZero(v));
+  std::optional<Value> flipped = Value::numberFromText((*number)[0] == '-' ? number->substr(1) : "-" + *number);
+  return flipped ? *flipped : questionMark();
+}
+
 bool isTrue(const Value& v) { return numberOrZero(v) != 0; }
 
 Value boolean(bool b) { return Value::number(std::int64_t{b ? 1 : 0}); }
@@ -923,7 +934,7 @@ class Evaluation {
       case Node::Kind::negate: {
         Value v;
         if (Status s = eval(*node.children[0], v); !s.ok()) return s;
-        out = v.isEmpty() ? Value() : numberValue(-numberOrZero(v));
+        out = v.isEmpty() ? Value() : negated(v);
         return Status::success();
       }
       case Node::Kind::logicalNot: {
@@ -1382,14 +1393,22 @@ class Evaluation {
       case Builtin::intPart: {
         auto n = numberOf(args[0]);
         if (!n) return Value();
+        // Abs drops the sign of the exact number, every digit kept.
+        if (std::optional<std::string> number = b == Builtin::abs ? canonicalNumberOf(args[0]) : std::nullopt) {
+          std::optional<Value> v = Value::numberFromText(std::string_view(*number).substr((*number)[0] == '-' ? 1 : 0));
+          return v ? *v : questionMark();
+        }
         return numberValue(b == Builtin::abs ? boost::multiprecision::abs(*n) : boost::multiprecision::trunc(*n));
       }
       case Builtin::round: {
-        auto n = numberOf(args[0]);
-        if (!n) return Value();
+        if (!numberOf(args[0])) return Value();
+        // By the number's digits: places before the point beyond them leave nothing, 0.
         Decimal places = boost::multiprecision::floor(numberOrZero(args[1]));
-        int p = places > kDecimalPlaces ? kDecimalPlaces : places < -30 ? -30 : places.convert_to<int>();
-        return numberValue(roundDecimal(*n, p));
+        long long p = places > kDecimalPlaces ? kDecimalPlaces : places < -kMaxMagnitude - 1 ? -kMaxMagnitude - 1 : places.convert_to<long long>();
+        std::optional<std::string> number = canonicalNumberOf(args[0]);
+        std::optional<std::string> rounded = number ? roundCanonicalNumber(*number, p, Rounding::halfAwayFromZero) : std::nullopt;
+        std::optional<Value> v = rounded ? Value::numberFromText(*rounded) : std::nullopt;
+        return v ? *v : questionMark();
       }
       case Builtin::mod: {
         if (!numberOf(args[0])) return Value();

@@ -64,13 +64,26 @@ void conversionError(sqlite3_context* ctx, sqlite3_value* v, std::string_view wh
   sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
 }
 
+// A number past the host's numbers met as a statement runs: thrown where it is met, it fails
+// the statement with kNumberOutOfRangeMessage through the guard every function runs in.
+struct NumberOutOfRange : std::exception {
+  const char* what() const noexcept override { return kNumberOutOfRangeMessage.data(); }
+};
+
+// An SQLite double as a number of the host's: an infinity is past them.
+double finiteDouble(sqlite3_value* v) {
+  const double d = sqlite3_value_double(v);
+  if (!std::isfinite(d)) throw NumberOutOfRange();
+  return d;
+}
+
 // --- Exact decimal arithmetic and dates ---------------------------------------------------------
 
 // The number an SQLite value holds; nothing for NULL, a blob or a text that is no number.
 std::optional<Decimal> decimalOf(sqlite3_value* v) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: return Decimal(static_cast<long long>(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: return decimalFromDouble(sqlite3_value_double(v));
+    case SQLITE_FLOAT: return decimalFromDouble(finiteDouble(v));
     case SQLITE_TEXT: return parseDecimal(trimBlanks(valueText(v)));
     default: return std::nullopt;
   }
@@ -101,6 +114,8 @@ void resultNumberText(sqlite3_context* ctx, std::string_view canonical) {
 }
 
 void resultDecimal(sqlite3_context* ctx, const Decimal& d) {
+  static const Decimal limit = boost::multiprecision::pow(Decimal(10), static_cast<int>(kMaxMagnitude));
+  if (!boost::multiprecision::isfinite(d) || boost::multiprecision::abs(d) >= limit) throw NumberOutOfRange();
   long long n = 0;
   if (isInt64(d, n)) return sqlite3_result_int64(ctx, n);
   resultNumberText(ctx, formatDecimal(d));
@@ -234,8 +249,7 @@ std::optional<Fixed> fixedOf(sqlite3_value* v) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: return static_cast<Fixed>(sqlite3_value_int64(v)) * kFixedScale;
     case SQLITE_FLOAT: {
-      double d = sqlite3_value_double(v);
-      if (!std::isfinite(d)) return std::nullopt;
+      double d = finiteDouble(v);
       char buffer[64];
       auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
       if (ec != std::errc()) return std::nullopt;
@@ -358,11 +372,7 @@ void multiplyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 std::optional<std::string> canonicalOf(sqlite3_value* v) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: {
-      double d = sqlite3_value_double(v);
-      if (!std::isfinite(d)) return std::nullopt;
-      return formatNumber(d);
-    }
+    case SQLITE_FLOAT: return formatNumber(finiteDouble(v));
     case SQLITE_TEXT: return canonicalNumber(trimBlanks(valueText(v)));
     default: return std::nullopt;
   }
@@ -441,12 +451,9 @@ void aggregateFinal(sqlite3_context* ctx) {
     Decimal sum = decimalOfFixed(state->fixed());
     return resultDecimal(ctx, average ? sum / state->count : sum);
   }
-  if constexpr (average) {
-    resultDecimal(ctx, state->sum / state->count);
-  } else {
-    resultDecimal(ctx, state->sum);
-  }
+  const Decimal result = average ? Decimal(state->sum / state->count) : state->sum;
   state->sum.~Decimal();
+  resultDecimal(ctx, result);
 }
 
 bool anyNull(int argc, sqlite3_value** argv) {
@@ -481,20 +488,18 @@ void roundingFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_INTEGER && places >= 0) return sqlite3_result_value(ctx, argv[0]);
   if (type == SQLITE_FLOAT && argc == 1) {
-    double d = sqlite3_value_double(argv[0]);
-    if (std::isfinite(d)) {
-      switch (rounding) {
-        case Rounding::up: return resultWholeDouble(ctx, std::ceil(d));
-        case Rounding::down: return resultWholeDouble(ctx, std::floor(d));
-        case Rounding::towardZero: return resultWholeDouble(ctx, std::trunc(d));
-        case Rounding::halfAwayFromZero: break;
-      }
+    double d = finiteDouble(argv[0]);
+    switch (rounding) {
+      case Rounding::up: return resultWholeDouble(ctx, std::ceil(d));
+      case Rounding::down: return resultWholeDouble(ctx, std::floor(d));
+      case Rounding::towardZero: return resultWholeDouble(ctx, std::trunc(d));
+      case Rounding::halfAwayFromZero: break;
     }
   }
   auto x = canonicalOf(argv[0]);
   if (!x) return sqlite3_result_null(ctx);
   auto rounded = roundCanonicalNumber(*x, places, rounding);
-  if (!rounded) return sqlite3_result_null(ctx);
+  if (!rounded) throw NumberOutOfRange();
   resultNumberText(ctx, *rounded);
 }
 
@@ -505,7 +510,7 @@ void absFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
       if (n == std::numeric_limits<std::int64_t>::min()) return resultNumberText(ctx, "9223372036854775808");
       return sqlite3_result_int64(ctx, n < 0 ? -n : n);
     }
-    case SQLITE_FLOAT: return sqlite3_result_double(ctx, std::fabs(sqlite3_value_double(argv[0])));
+    case SQLITE_FLOAT: return sqlite3_result_double(ctx, std::fabs(finiteDouble(argv[0])));
     default: break;
   }
   auto x = canonicalOf(argv[0]);
@@ -521,7 +526,7 @@ void signFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
       return sqlite3_result_int(ctx, n < 0 ? -1 : n > 0 ? 1 : 0);
     }
     case SQLITE_FLOAT: {
-      double d = sqlite3_value_double(argv[0]);
+      double d = finiteDouble(argv[0]);
       return sqlite3_result_int(ctx, d < 0 ? -1 : d > 0 ? 1 : 0);
     }
     default: break;
@@ -572,13 +577,13 @@ constexpr int kShortDecimalDigits = 55;
 // The number rounded to the host's places: an exact result such as LOG(1000) comes out whole.
 template <typename D>
 void resultApproximate(sqlite3_context* ctx, const D& d, int digits) {
-  if (!boost::multiprecision::isfinite(d)) return sqlite3_result_null(ctx);
+  if (!boost::multiprecision::isfinite(d)) throw NumberOutOfRange();
   // Below half of the last place it is 0, and no canonical number.
   if (boost::multiprecision::abs(d) < D("5e-17")) return sqlite3_result_int(ctx, 0);
   auto canonical = canonicalNumber(d.str(digits, std::ios_base::scientific));
-  if (!canonical) return sqlite3_result_null(ctx);
+  if (!canonical) throw NumberOutOfRange();
   auto rounded = roundCanonicalNumber(*canonical, kDecimalPlaces, Rounding::halfAwayFromZero);
-  if (!rounded) return sqlite3_result_null(ctx);
+  if (!rounded) throw NumberOutOfRange();
   resultNumberText(ctx, *rounded);
 }
 
@@ -609,10 +614,9 @@ void expFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (!x) return sqlite3_result_null(ctx);
   ShortDecimal shortX(*x);
   if (shortX <= 70) return resultApproximate(ctx, ShortDecimal(boost::multiprecision::exp(shortX)), kShortDecimalDigits);
-  if (shortX > 922) return sqlite3_result_null(ctx);
-  Decimal e = boost::multiprecision::exp(Decimal(*x));
-  if (e >= Decimal("1e400")) return sqlite3_result_null(ctx);
-  resultApproximate(ctx, e, 400);
+  // e^921.04 is past 10^400.
+  if (shortX > 922) throw NumberOutOfRange();
+  resultApproximate(ctx, boost::multiprecision::exp(Decimal(*x)), 400);
 }
 
 // The larger (MAX) or smaller (MIN) of several values, and NULL when one is NULL, as SQLite's
@@ -675,8 +679,8 @@ void castNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
   switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return sqlite3_result_null(ctx);
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return sqlite3_result_value(ctx, v);
+    case SQLITE_FLOAT: finiteDouble(v); [[fallthrough]];
+    case SQLITE_INTEGER: return sqlite3_result_value(ctx, v);
     case SQLITE_BLOB: return conversionError(ctx, v, "a number");
     default: break;
   }
@@ -703,17 +707,14 @@ void numberOfFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // A value written into a number field: a number as its canonical text (an integer as itself),
-// anything else as it is.
+// an empty text as no value (the host keeps no empty text apart from it), anything else as it is.
 void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
   switch (sqlite3_value_type(v)) {
-    case SQLITE_FLOAT: {
-      double d = sqlite3_value_double(v);
-      if (!std::isfinite(d)) return sqlite3_result_null(ctx);
-      return resultText(ctx, formatNumber(d));
-    }
+    case SQLITE_FLOAT: return resultText(ctx, formatNumber(finiteDouble(v)));
     case SQLITE_TEXT: {
       std::string_view text = valueText(v);
+      if (text.empty()) return sqlite3_result_null(ctx);
       if (isCanonicalNumber(text)) return sqlite3_result_value(ctx, v);
       if (auto number = canonicalNumber(trimBlanks(text))) return resultText(ctx, *number);
       return sqlite3_result_value(ctx, v);
@@ -722,14 +723,18 @@ void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
-// A bound parameter: a number bound as a marked blob becomes that number again.
+// A bound parameter: a number bound as a marked blob becomes that number again. A number
+// without digits (an infinity's "?") is past the host's numbers.
 void argumentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
+  if (sqlite3_value_type(v) == SQLITE_FLOAT) finiteDouble(v);
   if (sqlite3_value_type(v) == SQLITE_BLOB) {
     int size = sqlite3_value_bytes(v);
     const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
-    if (size > 4 && std::memcmp(bytes, kNumberMagic, 4) == 0) {
-      return resultNumberText(ctx, std::string_view(bytes + 4, static_cast<size_t>(size - 4)));
+    if (size >= 4 && std::memcmp(bytes, kNumberMagic, 4) == 0) {
+      const std::string_view digits(bytes + 4, static_cast<size_t>(size - 4));
+      if (!isCanonicalNumber(digits)) throw NumberOutOfRange();
+      return resultNumberText(ctx, digits);
     }
   }
   sqlite3_result_value(ctx, v);
@@ -886,8 +891,8 @@ void strvalFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void numvalFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL: return sqlite3_result_null(ctx);
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return sqlite3_result_value(ctx, argv[0]);
+    case SQLITE_FLOAT: finiteDouble(argv[0]); [[fallthrough]];
+    case SQLITE_INTEGER: return sqlite3_result_value(ctx, argv[0]);
     default: break;
   }
   auto number = canonicalOf(argv[0]);
@@ -908,13 +913,16 @@ void spaceFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void piFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, 3.141592653589793); }
 
-// DEG and DEGREES: an angle in radians in degrees.
-void degreesFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// DEG and DEGREES: an angle in radians in degrees; RADIANS: one in degrees in radians. An angle
+// past a double's range is the decimal times the double's factor.
+template <bool toDegrees>
+void angleFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   auto d = decimalOf(argv[0]);
   if (!d) return sqlite3_result_null(ctx);
-  double degrees = d->convert_to<double>() * (180.0 / 3.141592653589793);
-  if (!std::isfinite(degrees)) return sqlite3_result_null(ctx);
-  resultDecimal(ctx, decimalFromDouble(degrees));
+  constexpr double kFactor = toDegrees ? 180.0 / 3.141592653589793 : 3.141592653589793 / 180.0;
+  double angle = d->convert_to<double>() * kFactor;
+  if (!std::isfinite(angle)) return resultDecimal(ctx, *d * decimalFromDouble(kFactor));
+  resultDecimal(ctx, decimalFromDouble(angle));
 }
 
 // x ^ y, x ** y and POWER ( x, y ): exact for whole exponents; no answer for 0 to a negative
@@ -929,9 +937,13 @@ void powerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (x < 0 || (x == 0 && y < 0)) return sqlite3_result_null(ctx);
     if (x == 0) return sqlite3_result_int(ctx, 0);
     auto shortOf = [](const Decimal& d) { return ShortDecimal(d.str(kShortDecimalDigits + 5, std::ios_base::scientific)); };
-    ShortDecimal r = boost::multiprecision::exp(shortOf(y) * boost::multiprecision::log(shortOf(x)));
-    if (!boost::multiprecision::isfinite(r) || r > ShortDecimal("1e30")) return sqlite3_result_null(ctx);
-    resultApproximate(ctx, r, kShortDecimalDigits);
+    // x^y = e^(y ln x): below e^-40 it rounds to 0, past e^921.04 it is past 10^400, and past
+    // e^69 (10^30) 60 digits no longer reach the 16th place.
+    const ShortDecimal power = shortOf(y) * boost::multiprecision::log(shortOf(x));
+    if (power < -40) return sqlite3_result_int(ctx, 0);
+    if (power > 922) throw NumberOutOfRange();
+    if (power > 69) return resultApproximate(ctx, Decimal(boost::multiprecision::exp(y * boost::multiprecision::log(x))), 400);
+    resultApproximate(ctx, ShortDecimal(boost::multiprecision::exp(power)), kShortDecimalDigits);
   });
 }
 
@@ -1135,8 +1147,9 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {"monthname", 1, partFunction<Part::monthName>},
       {"dayofweek", 1, partFunction<Part::dayOfWeek>},
       {"pi", 0, piFunction},
-      {"deg", 1, degreesFunction},
-      {"degrees", 1, degreesFunction},
+      {"deg", 1, angleFunction<true>},
+      {"degrees", 1, angleFunction<true>},
+      {"radians", 1, angleFunction<false>},
       {kPowerFunction.data(), 2, powerFunction},
       {"ryx_strval_truth", 1, strvalTruthFunction},
       {kPercentRowsFunction.data(), 2, percentRowsFunction},
@@ -1163,8 +1176,8 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
   // The scalar MAX and MIN take two values or more; with one value SQLite's aggregates answer,
   // which a function of any number of values would hide.
   for (int args = 2; args <= sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, -1); ++args) {
-    if (sqlite3_create_function(db, "max", args, kFunctionFlags, nullptr, extremeFunction<true>, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function(db, "min", args, kFunctionFlags, nullptr, extremeFunction<false>, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_create_function(db, "max", args, kFunctionFlags, nullptr, guarded<extremeFunction<true>>, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function(db, "min", args, kFunctionFlags, nullptr, guarded<extremeFunction<false>>, nullptr, nullptr) != SQLITE_OK) {
       return false;
     }
   }

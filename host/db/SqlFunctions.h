@@ -5,8 +5,8 @@
 // seconds, cast() understands the host's date and time texts, upper() and lower() change every
 // letter (not only a-z), LIKE tells upper from lower case, ROUND takes negative places, and the
 // host has functions of its own (LEFT, STRVAL, YEAR, DAYNAME, CURDATE, DEG, ...). The translator
-// writes calls of the functions named here; upper, lower, like, sum, avg and round replace
-// SQLite's own. Texts keep SQLite's BINARY order (see SqlTranslator.h).
+// writes calls of the functions named here; upper, lower, like, sum, avg, round and radians
+// replace SQLite's own. Texts keep SQLite's BINARY order (see SqlTranslator.h).
 //
 // Choices the host's documents leave open, made here:
 // - Results of arithmetic are rounded to 16 places after the point and handed to SQLite as an
@@ -18,9 +18,12 @@
 //   see the numbers' values. A text that is no number sorts after every number, by its bytes.
 //   The translator reads a number field's value as a number where it meets arithmetic or is
 //   handed on by SQLite (db/SqlTranslator.h), and writes every value stored in a number field
-//   in the canonical form.
+//   in the canonical form. An empty text written into a number field is stored as NULL: the
+//   host has no empty value apart from no value.
 // - Division by zero, arithmetic on a text that is no number and a number function of one
-//   answer NULL.
+//   answer NULL. A number past the host's numbers (10^400 or more in size) fails its statement
+//   with kNumberOutOfRangeMessage wherever it shows: written, bound to "?" (an infinity), met by
+//   arithmetic or a number function, written into a field, or as what they answer.
 // - DAYNAME and MONTHNAME answer English names ("Monday", "January"); DAYOFWEEK counts from
 //   Sunday (1); USERNAME and USER answer "Admin", the account of a new file.
 // - A value's date, time or timestamp kind travels between these functions as an SQLite
@@ -29,18 +32,19 @@
 //   blanks of the first to the end, keeping every blank ('ROBERT ' - 'JONES ' is 'ROBERTJONES'
 //   and two blanks; the reference's page shows its example with the blanks run together).
 // - "Numeric operators": "^" and "**" are exact for whole exponents from -1000 to 1000; 0 to a
-//   negative power, a negative number to a fractional one and a result past 10^30 answer NULL.
+//   negative power and a negative number to a fractional one answer NULL.
 // - "Functions that return numbers": ABS, CEIL, CEILING, FLOOR, INT, MOD, NUMVAL, ROUND, SIGN
 //   and SQRT, and SQLite's TRUNC, work on the number as written, every digit of it: NUMVAL keeps
 //   them all, SQRT rounds to 16 places, MOD's quotient is cut toward zero as SQLite's MOD cuts it.
 //   EXP, LN, LOG (the common logarithm; LOG ( base, x ) too), SQLite's LOG10, LOG2, POWER and
 //   POW, and "^" with a fractional exponent are rounded to 16 places from a 60-digit result
-//   (400 digits for EXP past 10^30), so that LOG(1000) is 3 and EXP(1) 2.7182818284590452; no
-//   answer where there is no real one or it is past the host's numbers. The scalar MAX and MIN
+//   (400 digits past 10^30), so that LOG(1000) is 3 and EXP(1) 2.7182818284590452; no answer
+//   where there is no real one. The scalar MAX and MIN
 //   compare numbers by their exact value, the long ones marked as numbers too; with a NULL
 //   among their values they answer NULL, as SQLite's do.
 // - "Functions that return numbers": DEG, DEGREES, RADIANS and the trigonometric functions
-//   compute in binary floating point, so DEG(PI()) is 180.
+//   compute in binary floating point, so DEG(PI()) is 180; DEG and RADIANS of an angle past a
+//   double's range multiply its decimal by the double's factor.
 #pragma once
 
 #include <functional>
@@ -82,6 +86,10 @@ inline constexpr std::string_view kNumberColumnDefinition = "DECIMAL_TEXT COLLAT
 enum class RowCount { offset, rows, percent };
 // Whether a number's canonical text is a count that its clause takes.
 bool isRowCount(std::string_view canonical, RowCount kind);
+
+// The failure of a statement that meets a number past the host's numbers (10^400 or more in
+// size), written, bound or computed: no value the host can hold stands in for it.
+inline constexpr std::string_view kNumberOutOfRangeMessage = "The number is out of the host's range.";
 
 // A failure of a form the host refuses that shows only as the statement runs (a count bound to
 // "?" that its clause does not take): its message follows this mark, which the file reports as

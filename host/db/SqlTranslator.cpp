@@ -1845,9 +1845,25 @@ std::optional<Translation::Kind> statementKind(std::string_view sql) {
   return kindOfStatement(tokens.front());
 }
 
+namespace {
+
+// A number written past the host's numbers fails its statement as one computed there does,
+// before SQLite could read it as an infinity.
+Status numbersWithinRange(const std::vector<Token>& tokens) {
+  for (const Token& t : tokens) {
+    if (t.kind == TokenKind::number && isPastHostNumbers(t.text)) {
+      return Status::failure(errors::kSqlError, std::string(kNumberOutOfRangeMessage));
+    }
+  }
+  return Status::success();
+}
+
+}  // namespace
+
 Status translateStatement(const Model& model, std::string_view sql, Translation& out) {
   std::vector<Token> tokens;
   if (Status s = singleStatement(sql, tokens); !s.ok()) return s;
+  if (Status s = numbersWithinRange(tokens); !s.ok()) return s;
   const Token& first = tokens.front();
   const std::optional<Translation::Kind> kind = kindOfStatement(first);
   if (!kind) return syntaxError(sql, tokens, 0, "Unknown statement");
@@ -1880,6 +1896,7 @@ Status translateStatement(const Model& model, std::string_view sql, Translation&
 Status translateExpression(const BaseTableInfo& table, std::string_view expression, std::string& out) {
   std::vector<Token> tokens;
   if (Status s = singleStatement(expression, tokens); !s.ok()) return s;
+  if (Status s = numbersWithinRange(tokens); !s.ok()) return s;
   for (const Token& t : tokens) {
     if (t.kind == TokenKind::quotedIdentifier && !table.field(t.value)) return fieldMissing(t.value, table.name);
   }

@@ -324,6 +324,51 @@ TEST_F(CalculationTest, BuiltInFunctionsAnswerAsTheReferenceSays) {
   for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
 }
 
+// A minus sign changes a number's sign and nothing else: every digit stays, so a signed form
+// answers as its unsigned form with the sign applied, however many places it has.
+TEST_F(CalculationTest, ASignedNumberAnswersAsTheUnsignedOneWithItsSign) {
+  const TypedCase cases[] = {
+      {"42.1 * 7.5302895446687136390933366392450477", "number: 317.0251898305528442"},
+      {"(-42.1) * (-7.5302895446687136390933366392450477)", "number: 317.0251898305528442"},
+      {"-42.1 * 7.5302895446687136390933366392450477", "number: -317.0251898305528442"},
+      {"42.1 * -7.5302895446687136390933366392450477", "number: -317.0251898305528442"},
+      {"-0.00000000000000001", "number: -0.00000000000000001"},
+      {"- -0.00000000000000001", "number: 0.00000000000000001"},
+      {"-(-123456789012345678901234567890.12345678901234567)", "number: 123456789012345678901234567890.12345678901234567"},
+      {"1 / 0.00000000000000001", "number: 100000000000000000"},
+      {"1 / -0.00000000000000001", "number: -100000000000000000"},
+      {"-1 / -0.00000000000000001", "number: 100000000000000000"},
+      {"Mod ( 1 ; 0.0000000000000000003 )", "number: 0"},
+      {"Mod ( 1 ; -0.0000000000000000003 )", "number: 0"},
+      {"Mod ( -1 ; 0.0000000000000000003 )", "number: 0"},
+      {"Abs ( -0.00000000000000001 )", "number: 0.00000000000000001"},
+      {"Abs ( 0.00000000000000001 )", "number: 0.00000000000000001"},
+      // Still numbers of their own kinds: no number is 0, and a date's days turn negative.
+      {"-(1/3)", "number: -0.3333333333333333"},
+      {"-\"abc\"", "number: 0"},
+      {"-Date ( 1 ; 2 ; 2024 )", "number: -738887"},
+      {"-\"\"", "number: 0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
+}
+
+// Round with places before the point beyond the number's digits answers 0, as SQL's ROUND
+// does; places beyond the number's own leave it as it is.
+TEST_F(CalculationTest, RoundBeyondTheNumbersDigitsAnswersZero) {
+  const TypedCase cases[] = {
+      {"Round ( 2691245270047458501684688325138 ; -30 )", "number: 3000000000000000000000000000000"},
+      {"Round ( 2691245270047458501684688325138 ; -31 )", "number: 0"},
+      {"Round ( 2691245270047458501684688325138 ; -35 )", "number: 0"},
+      {"Round ( -2691245270047458501684688325138 ; -35 )", "number: 0"},
+      {"Round ( 500000000000000000000000000000000000 ; -36 )", "number: 1000000000000000000000000000000000000"},
+      {"Round ( 12.5 ; -100000 )", "number: 0"},
+      {"Round ( 1.23456789012345678 ; 100000 )", "number: 1.2345678901234568"},
+      {"Round ( 0.00000000000000001 ; 17 )", "number: 0"},
+      {"Round ( \"\" ; -35 )", "empty: "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
+}
+
 // "About choosing a field type": a text holds up to about a billion characters. A calculation
 // whose text would grow past that ends with error 7 before the text is made, and the next one
 // runs.

@@ -183,10 +183,12 @@ TEST_F(ExactNumbersTest, ANumberFieldIsOneNumberOnEveryRoad) {
        "-10047366521384092155398427106498721362163.25"},
   };
   for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
-  // Functions that return numbers: the host's largest number rounds to itself, and past it to
-  // no answer.
+  // Functions that return numbers: the host's largest number rounds to itself, and rounded
+  // past it fails the statement.
   const std::string largest(400, '9');
-  EXPECT_EQ(text("SELECT CEIL(" + largest + "), ROUND(" + largest + ", -1) FROM \"Keys\" WHERE \"Key\" = 'U'"), largest + ",");
+  EXPECT_EQ(text("SELECT CEIL(" + largest + ") FROM \"Keys\" WHERE \"Key\" = 'U'"), largest);
+  EXPECT_EQ(text("SELECT ROUND(" + largest + ", -1) FROM \"Keys\" WHERE \"Key\" = 'U'"),
+            "ERROR 8309: The number is out of the host's range.");
 }
 
 // Sums and products in SQL are exact with any number of digits.
@@ -314,6 +316,21 @@ TEST(CanonicalNumberTest, WritesEveryDigitWithoutAnExponent) {
   }
 }
 
+// Past the host's numbers: 10^400 or more in size, however it is written; a number too small
+// for them, or a text that is no number, is not past them.
+TEST(CanonicalNumberTest, TellsANumberPastTheHostsNumbers) {
+  const std::string ten400 = "1" + std::string(400, '0');
+  for (const std::string& past : {std::string("1e400"), std::string("-1e400"), std::string("1E+400"), std::string("0.0001e404"),
+                                  std::string("10e399"), std::string("12345e99999999999"), std::string("1e0000000000000400"),
+                                  ten400, "-" + ten400 + ".5"}) {
+    EXPECT_TRUE(detail::isPastHostNumbers(past)) << past;
+    EXPECT_FALSE(detail::canonicalNumber(past)) << past;
+  }
+  for (const char* within : {"9.99e399", "-9.9e399", "1e-500", "0e99999", "0.000e500", "abc", "", "1e", "1e400x", "e400"}) {
+    EXPECT_FALSE(detail::isPastHostNumbers(within)) << within;
+  }
+}
+
 // A file on disk keeps every digit when closed and opened again, and a file of the earlier
 // form (number columns of SQLite's NUMERIC kind, holding integers and doubles) still reads.
 class ExactNumbersOnDiskTest : public ::testing::Test {
@@ -350,6 +367,35 @@ TEST_F(ExactNumbersOnDiskTest, AFileWrittenClosedAndOpenedAgainKeepsEveryDigit) 
   }
   EXPECT_EQ(textOf(*file, R"(SELECT "Key" FROM "Keys" ORDER BY "N" FETCH FIRST 2 ROWS ONLY)"),
             "-10047366521384092155398427106498721362163\r-98765432109876.54321012345");
+}
+
+// An empty text written into a number field, by a literal, a "?" or an UPDATE, is stored as no
+// value at all, as SQLite itself reads the file.
+TEST_F(ExactNumbersOnDiskTest, AnEmptyTextInANumberFieldIsStoredAsNoValue) {
+  {
+    Status status;
+    auto file = File::create(path_, "Numbers", &status);
+    ASSERT_TRUE(file) << status.message;
+    ASSERT_EQ(textOf(*file, R"(CREATE TABLE "Keys" ("Key" varchar, "N" numeric))"), "");
+    ASSERT_EQ(textOf(*file, R"(INSERT INTO "Keys" ("Key", "N") VALUES ('literal', ''))"), "");
+    ASSERT_EQ(textOf(*file, R"(INSERT INTO "Keys" ("Key", "N") VALUES ('bound', ?))", {Value::text("")}), "");
+    ASSERT_EQ(textOf(*file, R"(INSERT INTO "Keys" ("Key", "N") VALUES ('updated', 12.5))"), "");
+    ASSERT_EQ(textOf(*file, R"(UPDATE "Keys" SET "N" = '' WHERE "Key" = 'updated')"), "");
+    ASSERT_EQ(textOf(*file, R"(INSERT INTO "Keys" ("Key", "N") VALUES ('blank', ' '))"), "");
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, R"(SELECT "Key", typeof("N") FROM "Keys" ORDER BY rowid)", -1, &s, nullptr), SQLITE_OK);
+  std::string stored;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    stored += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + ":" +
+              reinterpret_cast<const char*>(sqlite3_column_text(s, 1)) + " ";
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  // A text of blanks is a text the host keeps, as it keeps any text written into a number field.
+  EXPECT_EQ(stored, "literal:null bound:null updated:null blank:text ");
 }
 
 TEST_F(ExactNumbersOnDiskTest, AFileOfTheEarlierFormStillReads) {

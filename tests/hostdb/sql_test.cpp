@@ -2,6 +2,10 @@
 // results, occurrences, literals, "+", parameters, and the errors the host gives.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <utility>
+
 #include "hostdb/hostdb_support.h"
 
 namespace hostdb::testing {
@@ -189,6 +193,79 @@ TEST_F(SqlTest, InsertWritesEveryTypeInItsStoredForm) {
   EXPECT_EQ(errorCode(R"(INSERT INTO "Contacts" ("Name", "Born") VALUES ('Gil', 'someday'))"), errors::kSqlError);
   EXPECT_EQ(errorCode(R"(INSERT INTO "Contacts" ("Name", "Credit") VALUES ('Gil', cast('lots' as numeric)))"), errors::kSqlError);
   EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" = 'Gil')"), "0");
+}
+
+// An empty text written into a number field is no value, as on the host: finds, counts and
+// comparisons see no number there, whichever way the empty text came.
+TEST_F(SqlTest, AnEmptyTextWrittenIntoANumberFieldIsNoValue) {
+  ASSERT_EQ(text(R"(UPDATE "Invoices" SET "Paid" = '' WHERE "Number" = 'INV-1002')"), "");
+  ASSERT_EQ(text(R"(INSERT INTO "Invoices" ("Number", "Paid") VALUES ('INV-2001', ''))"), "");
+  ASSERT_EQ(text(R"(INSERT INTO "Invoices" ("Number", "Paid") VALUES (?, ?))", {Value::text("INV-2002"), Value::text("")}), "");
+  const SqlCase cases[] = {
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Paid" IS NULL ORDER BY "Number")", "INV-1002\rINV-1003\rINV-2001\rINV-2002"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Paid" > 1000000)", ""},
+      {R"(SELECT COUNT("Paid") FROM "Invoices")", "1"},
+      {R"(SELECT COUNT(*) FROM "Invoices" WHERE "Paid" = '')", "0"},
+      {R"(SELECT "Number" FROM "Invoices" ORDER BY "Paid" DESC, "Number" FETCH FIRST 1 ROWS ONLY)", "INV-1001"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+// The host's numbers lie below 10^400 in size. A number past them, written, bound or computed,
+// is no value the host can hold: the statement fails with an error naming the range, instead
+// of going on with 1, 0, an empty value or an infinity in its place, and changes nothing.
+TEST_F(SqlTest, NumbersPastTheHostsRangeFailTheStatement) {
+  const char* statements[] = {
+      R"(SELECT POWER(2, 1e400) FROM "Invoices")",
+      R"(SELECT DEG(1e400) FROM "Invoices")",
+      R"(SELECT DATE '2024-01-01' + 1e400 FROM "Invoices")",
+      R"(SELECT "Number" FROM "Invoices" WHERE "Amount" > -1e400)",
+      R"(SELECT "Number" FROM "Invoices" WHERE "Amount" < 1E+400)",
+      R"(SELECT 0.0001e404 FROM "Invoices")",
+      R"(SELECT 12345e99999999999 FROM "Invoices")",
+      R"(SELECT 1e300 * 1e300 FROM "Invoices")",
+      R"(SELECT -1e300 * 1e300 FROM "Invoices")",
+      R"(SELECT 1e300 / 1e-300 FROM "Invoices")",
+      R"(SELECT 9e399 + 9e399 FROM "Invoices")",
+      R"(SELECT ABS(1e300 * 1e300) FROM "Invoices")",
+      R"(SELECT POWER(10, 400) FROM "Invoices")",
+      R"(SELECT POWER(2, 2000) FROM "Invoices")",
+      R"(SELECT POWER(2, 1e300) FROM "Invoices")",
+      R"(SELECT POWER(10, 400.5) FROM "Invoices")",
+      R"(SELECT EXP(1000) FROM "Invoices")",
+      R"(SELECT DEG(9e399) FROM "Invoices")",
+      R"(SELECT SUM("Amount" * 8e396) FROM "Invoices")",
+      R"(INSERT INTO "Invoices" ("Number", "Amount") VALUES ('BIG', 1e400))",
+      R"(INSERT INTO "Invoices" ("Number", "Amount") VALUES ('BIG', 1e300 * 1e300))",
+      R"(UPDATE "Invoices" SET "Amount" = "Amount" * 1e399 WHERE "Number" = 'INV-1001')",
+      R"(CREATE TABLE "Big" ("N" numeric DEFAULT 1e400))",
+  };
+  for (const char* sql : statements) {
+    std::string out;
+    Status s = file->executeSQLText(sql, {}, ",", "\r", &out);
+    EXPECT_EQ(s.code, errors::kSqlError) << sql << " -> " << out;
+    EXPECT_NE(s.message.find("The number is out of the host's range."), std::string::npos) << sql << " -> " << s.message;
+  }
+  // Bound: an infinity is past every number.
+  const Value infinity = Value::number(std::numeric_limits<double>::infinity());
+  EXPECT_EQ(errorCode(R"(INSERT INTO "Invoices" ("Number", "Amount") VALUES ('BIG', ?))", {infinity}), errors::kSqlError);
+  EXPECT_EQ(errorCode(R"(SELECT "Number" FROM "Invoices" WHERE "Amount" > ?)", {Value::number(-std::numeric_limits<double>::infinity())}),
+            errors::kSqlError);
+  EXPECT_EQ(errorCode(R"(SELECT ? * 2 FROM "Invoices")", {infinity}), errors::kSqlError);
+
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Invoices" WHERE "Number" = 'BIG')"), "0");
+  EXPECT_EQ(text(R"(SELECT "Amount" FROM "Invoices" WHERE "Number" = 'INV-1001')"), "1200");
+  EXPECT_EQ(errorCode(R"(SELECT * FROM "Big")"), errors::kTableMissing);
+  // The last numbers within the range still answer, every digit of them.
+  const std::pair<const char*, std::string> within[] = {
+      {R"(SELECT 9.99e399 FROM "Invoices" WHERE "Number" = 'INV-1001')", "999" + std::string(397, '0')},
+      {R"(SELECT POWER(10, 399) FROM "Invoices" WHERE "Number" = 'INV-1001')", "1" + std::string(399, '0')},
+      {R"(SELECT -1e399 * 9 FROM "Invoices" WHERE "Number" = 'INV-1001')", "-9" + std::string(399, '0')},
+      // Angles past a double's range: the decimal times the double's factor.
+      {R"(SELECT DEG(1e307) FROM "Invoices" WHERE "Number" = 'INV-1001')", "5729577951308232" + std::string(293, '0')},
+      {R"(SELECT RADIANS(1e350) FROM "Invoices" WHERE "Number" = 'INV-1001')", "17453292519943295" + std::string(332, '0')},
+  };
+  for (const auto& [sql, expected] : within) EXPECT_EQ(text(sql), expected) << sql;
 }
 
 TEST_F(SqlTest, UpdateAndDeleteByRecordId) {
