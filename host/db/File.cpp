@@ -780,53 +780,6 @@ struct File::Impl {
     });
   }
 
-  // RENAME TO renames the base table and its occurrence of the same name; RENAME COLUMN a field.
-  Status rename(const DdlStatement& ddl) {
-    Resolved r;
-    if (Status s = resolve(ddl.table, r); !s.ok()) return s;
-    const std::int64_t baseId = r.base->id;
-    const std::string table = r.base->name;
-    if (ddl.kind == DdlStatement::Kind::renameTable) {
-      if (Status s = validateNewTable(ddl.newName); !s.ok() && !(equalNames(ddl.newName, table) && s.code == errors::kNameExists)) return s;
-      return change([&] {
-        // SQLite refuses a new name that it sees as the old one, as it does one that differs in
-        // the case of a-z alone: such a table goes by a name of this file's on the way.
-        std::string from = table;
-        if (equalWords(ddl.newName, table)) {
-          const std::string passing = std::string(kReservedPrefix) + "renaming";
-          if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME TO " + quoteName(passing)); !s.ok()) return sqliteFailure(s.message);
-          from = passing;
-        }
-        if (Status s = exec("ALTER TABLE " + quoteName(from) + " RENAME TO " + quoteName(ddl.newName)); !s.ok()) return sqliteFailure(s.message);
-        if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET name = ?, mod_count = mod_count + 1 WHERE id = ?").bind(1, ddl.newName).bind(2, baseId).run();
-            !s.ok()) {
-          return s;
-        }
-        if (Status s = Stmt(db, "UPDATE ryxhost_occurrences SET name = ? WHERE base_id = ? AND name = ?").bind(1, ddl.newName).bind(2, baseId).bind(3, table).run();
-            !s.ok()) {
-          return s;
-        }
-        return rebuildInsertTrigger(baseId);
-      });
-    }
-    const FieldInfo* f = r.base->field(ddl.field);
-    if (!f) return fieldMissing(ddl.field, table);
-    if (Status s = validateNewField(r.base, ddl.newName); !s.ok() && !(equalNames(ddl.newName, f->name) && s.code == errors::kNameExists)) return s;
-    const std::string oldName = f->name;
-    const std::int64_t key = f->key;
-    return change([&] {
-      if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME COLUMN " + quoteName(oldName) + " TO " + quoteName(ddl.newName)); !s.ok()) {
-        return sqliteFailure(s.message);
-      }
-      if (Status s = Stmt(db, "UPDATE ryxhost_fields SET name = ?, mod_count = mod_count + 1 WHERE key = ?").bind(1, ddl.newName).bind(2, key).run();
-          !s.ok()) {
-        return s;
-      }
-      if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET mod_count = mod_count + 1 WHERE id = ?").bind(1, baseId).run(); !s.ok()) return s;
-      return rebuildInsertTrigger(baseId);
-    });
-  }
-
   Status createTable(const DdlStatement& ddl) {
     if (Status s = validateNewTable(ddl.table); !s.ok()) return s;
     // SQLite's own limit (2,000 columns unless it was built otherwise), told before any work.
@@ -984,8 +937,6 @@ struct File::Impl {
       }
       case DdlStatement::Kind::setDefault:
       case DdlStatement::Kind::dropDefault: return setDefault(ddl);
-      case DdlStatement::Kind::renameTable:
-      case DdlStatement::Kind::renameField: return rename(ddl);
       case DdlStatement::Kind::dropField: return dropField(ddl);
       case DdlStatement::Kind::createIndex: return setIndexed(ddl, true);
       case DdlStatement::Kind::dropIndex: return setIndexed(ddl, false);
