@@ -1505,6 +1505,46 @@ TEST_F(RyxHostTest, ASolutionInAFolderThatCannotBeWrittenOpensReadOnly) {
   EXPECT_EQ(names, std::vector<std::string>{"Shared.sqlite"}) << "nothing is made beside it";
 }
 
+// A file made while names were told apart by a-z alone may hold two fields that the host's
+// upper() makes one name, "ß" a number and "SS" a text: a name written as one of them (but for
+// the case of a-z) is that one on every record road, and the other is still found by its own.
+TEST_F(RyxHostTest, FieldsWhoseNamesFoldAlikeAreFoundAsWritten) {
+  const std::filesystem::path solution = home() / "Before.sqlite";
+  ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
+  {
+    hostdb::Status status;
+    std::unique_ptr<hostdb::File> file = hostdb::File::open(solution.string(), &status);
+    ASSERT_TRUE(file) << status.message;
+    std::string ignored;
+    ASSERT_TRUE(file->executeSQLText("CREATE TABLE \"U\" (\"\u00df\" numeric, \"k\" varchar)", {}, ",", "\r", &ignored).ok());
+  }
+  // What the host made of a field "SS" beside "ß" then.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(solution.c_str(), &db), SQLITE_OK);
+  const int made = sqlite3_exec(
+      db,
+      "ALTER TABLE \"U\" ADD COLUMN \"SS\" TEXT; "
+      "INSERT INTO ryxhost_fields (key, base_id, field_id, name, type, global, class, reps, indexed, formula, "
+      "catalog_type, mod_count) SELECT 900, id, 3, 'SS', 'text', 0, 'Normal', 1, 0, '', 'varchar', 0 "
+      "FROM ryxhost_base_tables WHERE name = 'U'; "
+      "INSERT INTO \"U\" (\"\u00df\", \"SS\") VALUES (12, 'x')",
+      nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_EQ(made, SQLITE_OK);
+  const Steps steps = {
+      {R"c(RyxTavrel_FindRecords( "U" ; "SS=x" ; "SS¶ß" ))c", "x,12"},
+      {R"c(RyxTavrel_AddRecord( "U" ; "ss=hello¶k=a" ))c", "A record was added to \"U\"."},
+      {R"c(RyxTavrel_GetFieldValueByFind( "U" ; "SS" ; "k=a" ))c", "hello"},
+      {R"c(RyxTavrel_UpdateRecordByFind( "U" ; "Ss=hello" ; "SS=bye" ))c", "A record was updated in \"U\"."},
+      {R"c(RyxTavrel_UpdateRecordByFind( "U" ; "SS=bye" ; "ß=7" ))c", "A record was updated in \"U\"."},
+      {R"c(ExecuteSQL ( "SELECT \"ß\", \"SS\" FROM \"U\" ORDER BY ROWID" ; "," ; "/" ))c", "12,x/7,bye"},
+  };
+  std::string expected;
+  const CommandRun r = runSteps(steps, &expected, {"--solution", solution.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+}
+
 TEST_F(RyxHostTest, HelpShowsTheNewSolutionAndTheExitStatuses) {
   const CommandRun r = run({"--help"});
   EXPECT_TRUE(contains(r.out, "  --new-solution FILE  writes FILE, a new solution file holding the demo"))
