@@ -63,8 +63,10 @@ Options:
   --solution FILE      a solution file of the stand-in host (SQLite) to open
                        (default: the demo solution "Sales", in memory); given more
                        than once, every file is open and the first is the front one,
-                       which the calculations run in. A file that cannot be written
-                       opens read-only: its changes fail with error 6
+                       which the calculations run in. A file is named after itself
+                       (a copy after the copy); one that cannot be written, or lies
+                       in a folder that cannot, opens read-only: its changes fail
+                       with error 6
   --new-solution FILE  writes FILE, a new solution file holding the demo solution's
                        tables, fields, layouts and records, named after FILE without
                        its extension (Orders2026.sqlite holds "Orders2026", so that

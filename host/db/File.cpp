@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -400,6 +402,10 @@ struct File::Impl {
   std::unordered_map<std::string, Cached> cache;
   LocalClock clock;  // null: the machine's clock
   bool readOnly = false;  // opened from a file that cannot be written: every change is refused
+  // The name and path of a file on disk, taken from the file itself as the host takes them, so
+  // that a file copied or moved is known as what it is now; none for a file in memory, which
+  // keeps the name it was given.
+  std::optional<std::pair<std::string, std::string>> onDisk;
 
   Timestamp now() const { return clock ? clock() : localNow(); }
 
@@ -456,7 +462,17 @@ struct File::Impl {
     for (const char* sql : kBaseTableCatalogs) {
       if (Status s = exec(sql); !s.ok()) return s;
     }
-    return Status::success();
+    return createTablesCatalog(model->fileName);
+  }
+
+  // The catalog of occurrences as this connection's own view, which goes before the one the
+  // file keeps: it names the file as the file is known now (after the file it is, when it lies
+  // on disk), not as the file was made.
+  Status createTablesCatalog(std::string_view fileName) {
+    if (Status s = exec("DROP VIEW IF EXISTS temp.\"FileMaker_Tables\""); !s.ok()) return s;
+    return exec("CREATE TEMP VIEW \"FileMaker_Tables\" AS SELECT o.name AS \"TableName\", o.id AS \"TableID\", "
+                "b.name AS \"BaseTableName\", " + quoteText(fileName) + " AS \"BaseFileName\", b.mod_count AS \"ModCount\" "
+                "FROM main.ryxhost_occurrences AS o JOIN main.ryxhost_base_tables AS b ON b.id = o.base_id ORDER BY o.id");
   }
 
   std::int64_t nextCounter(std::string_view key) {
@@ -564,6 +580,7 @@ struct File::Impl {
     for (const auto& l : m->layouts) {
       if (l.id == windowLayout) m->window.layout = l.name;
     }
+    if (onDisk) std::tie(m->fileName, m->filePath) = *onDisk;
     model = std::move(m);
     return Status::success();
   }
@@ -780,53 +797,6 @@ struct File::Impl {
     });
   }
 
-  // RENAME TO renames the base table and its occurrence of the same name; RENAME COLUMN a field.
-  Status rename(const DdlStatement& ddl) {
-    Resolved r;
-    if (Status s = resolve(ddl.table, r); !s.ok()) return s;
-    const std::int64_t baseId = r.base->id;
-    const std::string table = r.base->name;
-    if (ddl.kind == DdlStatement::Kind::renameTable) {
-      if (Status s = validateNewTable(ddl.newName); !s.ok() && !(equalNames(ddl.newName, table) && s.code == errors::kNameExists)) return s;
-      return change([&] {
-        // SQLite refuses a new name that it sees as the old one, as it does one that differs in
-        // the case of a-z alone: such a table goes by a name of this file's on the way.
-        std::string from = table;
-        if (equalWords(ddl.newName, table)) {
-          const std::string passing = std::string(kReservedPrefix) + "renaming";
-          if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME TO " + quoteName(passing)); !s.ok()) return sqliteFailure(s.message);
-          from = passing;
-        }
-        if (Status s = exec("ALTER TABLE " + quoteName(from) + " RENAME TO " + quoteName(ddl.newName)); !s.ok()) return sqliteFailure(s.message);
-        if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET name = ?, mod_count = mod_count + 1 WHERE id = ?").bind(1, ddl.newName).bind(2, baseId).run();
-            !s.ok()) {
-          return s;
-        }
-        if (Status s = Stmt(db, "UPDATE ryxhost_occurrences SET name = ? WHERE base_id = ? AND name = ?").bind(1, ddl.newName).bind(2, baseId).bind(3, table).run();
-            !s.ok()) {
-          return s;
-        }
-        return rebuildInsertTrigger(baseId);
-      });
-    }
-    const FieldInfo* f = r.base->field(ddl.field);
-    if (!f) return fieldMissing(ddl.field, table);
-    if (Status s = validateNewField(r.base, ddl.newName); !s.ok() && !(equalNames(ddl.newName, f->name) && s.code == errors::kNameExists)) return s;
-    const std::string oldName = f->name;
-    const std::int64_t key = f->key;
-    return change([&] {
-      if (Status s = exec("ALTER TABLE " + quoteName(table) + " RENAME COLUMN " + quoteName(oldName) + " TO " + quoteName(ddl.newName)); !s.ok()) {
-        return sqliteFailure(s.message);
-      }
-      if (Status s = Stmt(db, "UPDATE ryxhost_fields SET name = ?, mod_count = mod_count + 1 WHERE key = ?").bind(1, ddl.newName).bind(2, key).run();
-          !s.ok()) {
-        return s;
-      }
-      if (Status s = Stmt(db, "UPDATE ryxhost_base_tables SET mod_count = mod_count + 1 WHERE id = ?").bind(1, baseId).run(); !s.ok()) return s;
-      return rebuildInsertTrigger(baseId);
-    });
-  }
-
   Status createTable(const DdlStatement& ddl) {
     if (Status s = validateNewTable(ddl.table); !s.ok()) return s;
     // SQLite's own limit (2,000 columns unless it was built otherwise), told before any work.
@@ -984,8 +954,6 @@ struct File::Impl {
       }
       case DdlStatement::Kind::setDefault:
       case DdlStatement::Kind::dropDefault: return setDefault(ddl);
-      case DdlStatement::Kind::renameTable:
-      case DdlStatement::Kind::renameField: return rename(ddl);
       case DdlStatement::Kind::dropField: return dropField(ddl);
       case DdlStatement::Kind::createIndex: return setIndexed(ddl, true);
       case DdlStatement::Kind::dropIndex: return setIndexed(ddl, false);
@@ -1119,6 +1087,18 @@ StatementEffect statementEffect(std::string_view sql) {
 File::File(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 File::~File() = default;
 
+namespace {
+
+// A file on disk as the host knows it: named after the file without its extension
+// ("Orders2026.sqlite" is "Orders2026"), and its path "file:" and where it lies.
+std::pair<std::string, std::string> diskNames(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return {std::filesystem::path(path).stem().string(), "file:" + (ec ? path : absolute.string())};
+}
+
+}  // namespace
+
 std::unique_ptr<File> File::create(const std::string& path, const std::string& name, Status* status) {
   Status local;
   Status& st = status ? *status : local;
@@ -1132,9 +1112,10 @@ std::unique_ptr<File> File::create(const std::string& path, const std::string& n
     st.code = errors::kUnableToCreateFile;
     return nullptr;
   }
-  std::string fileName = name;
-  if (fileName.empty()) fileName = path.empty() ? "Untitled" : std::filesystem::path(path).stem().string();
-  std::string hostPath = path.empty() ? std::string() : "file:" + std::filesystem::absolute(path, ec).string();
+  // The file keeps the name and path it was made as; a file on disk is known by what it is.
+  if (!path.empty()) impl->onDisk = diskNames(path);
+  const std::string fileName = impl->onDisk ? impl->onDisk->first : name.empty() ? "Untitled" : name;
+  const std::string hostPath = impl->onDisk ? impl->onDisk->second : std::string();
   if (!path.empty()) impl->useWriteAheadLog();
   if (st = impl->exec("BEGIN"); st.ok()) {
     st = impl->initializeMetadata(fileName, hostPath);
@@ -1191,8 +1172,11 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
-  // A file that cannot be written opens read-only, as the host opens it.
-  impl->readOnly = ::access(path.c_str(), W_OK) != 0;
+  impl->onDisk = diskNames(path);
+  // A file that cannot be written opens read-only, as the host opens it, and so does one in a
+  // folder where no journal can be made beside it, which SQLite needs to change it.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  impl->readOnly = ::access(path.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
   if (impl->readOnly) {
     const std::optional<std::string> uri = immutableUri(path);
     if (st = impl->connect(path, SQLITE_OPEN_READONLY, uri.value_or(std::string())); !st.ok()) return nullptr;
@@ -1246,12 +1230,14 @@ std::string File::path() const {
 Status File::setName(std::string_view name) {
   std::lock_guard lock(impl_->mutex);
   if (name.empty()) return nameNotValid("a file", name);
-  return impl_->change([&] { return impl_->setFileValue("name", name); });
-}
-
-Status File::setPath(std::string_view path) {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->change([&] { return impl_->setFileValue("path", path); });
+  if (impl_->onDisk) {
+    return Status::failure(errors::kNameNotValid, "The file " + quoteName(impl_->model->fileName) +
+                                                      " is named after its file on disk: it cannot be named " + quoteName(name) + ".");
+  }
+  return impl_->change([&] {
+    if (Status s = impl_->setFileValue("name", name); !s.ok()) return s;
+    return impl_->createTablesCatalog(name);
+  });
 }
 
 Model File::model() const {

@@ -75,12 +75,17 @@ StatementEffect statementEffect(std::string_view sql);
 
 class File {
  public:
-  // A new file at path (empty: in memory), named name (empty: the path's stem, or "Untitled").
-  // Fails with 800 when the path holds a file already or cannot be created.
+  // A new file at path (empty: in memory). A file in memory is named name (empty: "Untitled");
+  // one on disk, as open names it, after its file. Fails with 800 when the path holds a file
+  // already or cannot be created.
   static std::unique_ptr<File> create(const std::string& path, const std::string& name, Status* status);
-  // An existing file. Fails with 100 when there is none, 807 when it is no file of this host,
-  // 802 when it cannot be read. A file that cannot be written is opened read-only, as the host
-  // opens it: every change then fails with 6.
+  // An existing file, named as the host names a file, after the file it is: its name without
+  // the extension ("Orders2026.sqlite" is "Orders2026"), its path "file:" and the absolute path
+  // it was opened at; a file copied or moved is known by where it lies now, whatever it was made
+  // as. Fails with 100 when there is none, 807 when it is no file of this host, 802 when it
+  // cannot be read. A file that cannot be written, or that lies in a folder that cannot be
+  // written, is opened read-only, as the host opens it: every change then fails with 6, and
+  // nothing is made beside it.
   static std::unique_ptr<File> open(const std::string& path, Status* status);
 
   ~File();
@@ -88,9 +93,10 @@ class File {
   File& operator=(const File&) = delete;
 
   std::string name() const;
+  // "file:" and where the file lies; empty for a file in memory.
   std::string path() const;
+  // Names a file in memory; a file on disk goes by its file's name and refuses another (11).
   Status setName(std::string_view name);
-  Status setPath(std::string_view path);
 
   // A snapshot of the model.
   Model model() const;

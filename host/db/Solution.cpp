@@ -105,6 +105,8 @@ Status runItem(File& file, const Item& item) {
   std::string b;
   if (r.word("FILE")) {
     if (!r.name(a) || !r.atEnd()) return malformed("FILE");
+    // A solution on disk goes by the name of its file.
+    if (!file.path().empty()) return Status::success();
     return file.setName(a);
   }
   if (r.word("OCCURRENCE")) {
@@ -216,16 +218,9 @@ Status writeDemoSolutionFile(const std::string& path) {
   if (!::mkdtemp(scratch.data())) return notWritten(path, std::strerror(errno));
   const fs::path made = fs::path(scratch) / target.filename();
   Status status;
-  {
-    std::unique_ptr<File> file = createDemoSolution(made.string(), &status);
-    if (file) {
-      // The file tells the host where it lives: where it ends up, not where it was made. It is
-      // named as the host names a file, after it without its extension, so that solutions
-      // made so can be open together.
-      status = file->setPath("file:" + fs::absolute(target, ec).string());
-      if (status.ok()) status = file->setName(target.stem().string());
-    }
-  }
+  // Made and closed here; opened where it ends up, it is named after itself there, as every
+  // file on disk is, so that solutions made so can be open together.
+  createDemoSolution(made.string(), &status);
   if (status.ok()) {
     // Closed, the file is whole in itself; anything else still in the folder is a part of it.
     std::size_t entries = 0;

@@ -1,7 +1,7 @@
 // Solutions built from a script: SQL statements in the host's dialect and a few directives for
 // what SQL cannot say, one item per ";".
 //
-//   FILE "Sales";                                      the file's name
+//   FILE "Sales";                                      the name in memory (on disk: the file's)
 //   OCCURRENCE "Clients" OF "Contacts";                a further table occurrence
 //   CALCULATION "Contacts"."Label" varchar AS <expression in the host's SQL>;
 //   LAYOUT "Contact Details" ON "Contacts" FIELDS "Name", "Clients::City";
@@ -27,10 +27,10 @@ std::string_view demoSolutionScript();
 // A new file at path (empty: in memory) holding the demo solution "Sales".
 std::unique_ptr<File> createDemoSolution(const std::string& path, Status* status);
 
-// Writes the demo solution's tables, layouts and records as a new file at path, named after
-// the file without its extension ("Orders2026.sqlite" holds "Orders2026"), whole or not at all:
-// it is made under a temporary name beside path and moved there only when complete, never over
-// anything already at path. Fails with 800 when something is at path or the file cannot be
+// Writes the demo solution's tables, layouts and records as a new file at path, whole or not at
+// all: it is made under a temporary name beside path and moved there only when complete, never
+// over anything already at path. Opened, it is named after the file, as every file on disk is
+// ("Orders2026.sqlite" is "Orders2026"). Fails with 800 when something is at path or the file cannot be
 // written; nothing is left behind then.
 Status writeDemoSolutionFile(const std::string& path);
 

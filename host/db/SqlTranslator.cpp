@@ -1631,17 +1631,13 @@ class DdlParser {
         } else {
           return error("ALTER needs SET DEFAULT or DROP DEFAULT");
         }
-      } else if (acceptWord("RENAME")) {
-        if (acceptWord("COLUMN")) {
-          out.kind = DdlStatement::Kind::renameField;
-          if (Status s = name(out.field); !s.ok()) return s;
-        } else {
-          out.kind = DdlStatement::Kind::renameTable;
-        }
-        if (!acceptWord("TO")) return error("RENAME needs TO");
-        if (Status s = name(out.newName); !s.ok()) return s;
+      } else if (pos_ < tokens_.size() && isWord(tokens_[pos_], "RENAME")) {
+        // SQLite's renames are no forms of the host's: a table or field keeps the name it was
+        // made with.
+        const bool table = pos_ + 1 < tokens_.size() && isWord(tokens_[pos_ + 1], "TO");
+        return error(table ? "ALTER TABLE ... RENAME TO is not supported" : "ALTER TABLE ... RENAME COLUMN is not supported");
       } else {
-        return error("ALTER TABLE needs ADD, DROP, ALTER or RENAME");
+        return error("ALTER TABLE needs ADD, DROP or ALTER");
       }
     } else {
       return error("Unknown statement");

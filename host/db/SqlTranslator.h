@@ -92,12 +92,11 @@ struct ColumnDef {
 };
 
 struct DdlStatement {
-  enum class Kind { createTable, dropTable, addField, dropField, createIndex, dropIndex, setDefault, dropDefault, renameTable, renameField };
+  enum class Kind { createTable, dropTable, addField, dropField, createIndex, dropIndex, setDefault, dropDefault };
   Kind kind = Kind::createTable;
   std::string table;               // as written: a new base table, or a table occurrence
   std::vector<ColumnDef> columns;  // createTable: every column; addField: the new one
-  std::string field;               // dropField, createIndex, dropIndex, setDefault, dropDefault, renameField
-  std::string newName;             // renameTable, renameField
+  std::string field;               // dropField, createIndex, dropIndex, setDefault, dropDefault
   std::string defaultSql;          // setDefault
 };
 

@@ -56,12 +56,19 @@ class SQLFieldLineNamed {
   bool operator()(const ucstring& line) const;
   // Whether a line whose text before its first "=" is `name` matches.
   bool nameMatches(ucstring_view name) const;
+  // Whether that name is the asked one as written, but for the case of a-z (trimmed).
+  bool nameWritten(ucstring_view name) const;
 
  private:
   string_CaseInsensitiveNameCompare_Equal folded_;  // the a-z rule, which is all of it in ASCII
   ucstring key_;                                    // sqlNameKey of the asked name
   bool ascii_;
 };
+
+// The line of a "Name=Type" list that names the field `name`: the first written as `name` is, but
+// for the case of a-z, else the first SQLFieldLineNamed matches; a file made while names were told
+// apart by a-z alone may hold a field of each ("SS" and "\u00DF"). `lines.end()` when none does.
+ucstringlist::const_iterator sqlFieldLine(const ucstringlist& lines, const ucstring& name);
 
 // ---- Table occurrences and base tables ----
 

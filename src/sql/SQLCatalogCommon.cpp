@@ -40,12 +40,23 @@ bool SQLFieldLineNamed::operator()(const ucstring& line) const {
   return nameMatches(ucstring_view(line).substr(0, at));
 }
 
+bool SQLFieldLineNamed::nameWritten(ucstring_view name) const { return folded_.nameMatches(name); }
+
 bool SQLFieldLineNamed::nameMatches(ucstring_view name) const {
   // Equal with a-z folded is equal by the host's upper() too.
   if (folded_.nameMatches(name)) return true;
   const ucstring_view trimmed = stringTrimView(name);
   if (ascii_ && stringIsASCII(trimmed)) return false;
   return sqlNameKey(ucstring(trimmed)) == key_;
+}
+
+ucstringlist::const_iterator sqlFieldLine(const ucstringlist& lines, const ucstring& name) {
+  const SQLFieldLineNamed named(name);
+  const auto written = std::find_if(lines.begin(), lines.end(), [&](const ucstring& line) {
+    const std::size_t at = line.find(u'=');
+    return at != ucstring::npos && named.nameWritten(ucstring_view(line).substr(0, at));
+  });
+  return written != lines.end() ? written : std::find_if(lines.begin(), lines.end(), named);
 }
 
 namespace SQLCatalogInternal {
@@ -59,7 +70,7 @@ ucstring sqlFoldedEquals(const char16_t* column, const ucstring& name, bool spac
 }
 
 ucstring valueForName(const ucstringlist& items, const ucstring& name) {
-  const auto item = std::find_if(items.begin(), items.end(), SQLFieldLineNamed(name));
+  const auto item = sqlFieldLine(items, name);
   return item == items.end() ? ucstring() : stringValue(*item, u'=');
 }
 

@@ -86,8 +86,8 @@ class FieldTypes {
   explicit FieldTypes(const std::vector<SQLCatalogInternal::CatalogField>* fields)
       : fields_(fields) {}
 
-  // The value of the first line named `name` (SQLFieldLineNamed), or empty when none is: the
-  // text after the line's first "=".
+  // The value of the line named `name` (sqlFieldLine), or empty when none is: the text after
+  // the line's first "=".
   std::optional<ucstring> typeOf(const ucstring& name) const {
     const Line line = find(name);
     if (line.listed) return stringValue(*line.listed, u'=');
@@ -108,7 +108,7 @@ class FieldTypes {
   }
 
  private:
-  // The first line named so: one of the list, a field's, or the record id's.
+  // The line named so (sqlFieldLine): one of the list, a field's, or the record id's.
   struct Line {
     const ucstring* listed = nullptr;
     const SQLCatalogInternal::CatalogField* field = nullptr;
@@ -120,18 +120,22 @@ class FieldTypes {
     const SQLFieldLineNamed named(name);
     Line line;
     if (lines_) {
-      const auto listed = std::find_if(lines_->begin(), lines_->end(), named);
+      const auto listed = sqlFieldLine(*lines_, name);
       if (listed != lines_->end()) line.listed = &*listed;
     } else {
-      for (const SQLCatalogInternal::CatalogField& field : *fields_) {
-        // The field's line is its name, "=" and its type; a name holding "=" ends the line's
-        // name there and leads the value.
-        const std::size_t cut = ucstring_view(field.name).find(u'=');
-        if (named.nameMatches(ucstring_view(field.name).substr(0, cut))) {
-          line.field = &field;
-          line.nameCut = cut;
-          break;
+      // The field's line is its name, "=" and its type; a name holding "=" ends the line's name
+      // there and leads the value. A name written as asked goes first.
+      for (const bool written : {true, false}) {
+        for (const SQLCatalogInternal::CatalogField& field : *fields_) {
+          const std::size_t cut = ucstring_view(field.name).find(u'=');
+          const ucstring_view fieldName = ucstring_view(field.name).substr(0, cut);
+          if (written ? named.nameWritten(fieldName) : named.nameMatches(fieldName)) {
+            line.field = &field;
+            line.nameCut = cut;
+            break;
+          }
         }
+        if (line.field) break;
       }
     }
     if (!line.listed && !line.field) line.recordID = named.nameMatches(u"rowid"_ucv);

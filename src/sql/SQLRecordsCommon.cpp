@@ -183,7 +183,7 @@ ucstring fieldTypesFor(const fmx::ExprEnv& environment, const ucstring& fileName
 namespace {
 
 ucstringlist::const_iterator fieldLine(const ucstringlist& fieldTypes, const ucstring& fieldName) {
-  return std::find_if(fieldTypes.begin(), fieldTypes.end(), SQLFieldLineNamed(fieldName));
+  return sqlFieldLine(fieldTypes, fieldName);
 }
 
 }  // namespace

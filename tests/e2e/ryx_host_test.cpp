@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <link.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1205,7 +1206,7 @@ TEST_F(RyxHostTest, TwoNewSolutionsAreOpenTogether) {
   EXPECT_EQ(sqliteValue(archive, "SELECT COUNT(*) FROM \"Contacts\" WHERE \"Name\" = 'Zed'"), "1");
   EXPECT_EQ(sqliteValue(orders, "SELECT COUNT(*) FROM \"Contacts\" WHERE \"Name\" = 'Zed'"), "0");
 
-  // Files made before keep their name: two of one name are still refused together.
+  // Two files of one name, in two folders, are refused together.
   const std::filesystem::path other = home() / "other";
   std::filesystem::create_directories(other);
   for (const std::filesystem::path& sales : {home() / "Sales.sqlite", other / "Sales.sqlite"}) {
@@ -1363,6 +1364,185 @@ TEST_F(RyxHostTest, ASolutionThatCannotBeWrittenOpensReadOnly) {
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"Locked.sqlite"}) << "nothing is made beside it";
+}
+
+// A solution file copied is named after its copy, as the host names a file after the file it
+// is: the copy opens beside the file it was copied from, each with its own name and path, and a
+// call names a table of either.
+TEST_F(RyxHostTest, ACopiedSolutionIsNamedAfterItsCopy) {
+  const std::filesystem::path archive = home() / "Archive.sqlite";
+  const std::filesystem::path backup = home() / "Backup.sqlite";
+  ASSERT_TRUE(hostdb::writeDemoSolutionFile(archive.string()).ok());
+  std::filesystem::copy_file(archive, backup);
+  const Steps steps = {
+      {R"c(Get ( FileName ) & " " & Get ( FilePath ))c", "Backup file:" + backup.string()},
+      {R"c(ExecuteSQL ( "SELECT DISTINCT \"BaseFileName\" FROM \"FileMaker_Tables\"" ; "" ; "" ))c", "Backup"},
+      {R"c(RyxTavrel_AddRecord( "Archive.Contacts" ; "Name=Zed" ))c", "A record was added to \"Contacts\"."},
+  };
+  std::string expected;
+  const CommandRun r =
+      runSteps(steps, &expected, {"--solution", backup.string(), "--solution", archive.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, "Solution:  \"Backup\" (" + backup.string() + ")\n" +
+                                  "           also open: \"Archive\" (" + archive.string() + ")\n"))
+      << r.out;
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+  EXPECT_EQ(sqliteValue(archive, "SELECT COUNT(*) FROM \"Contacts\" WHERE \"Name\" = 'Zed'"), "1");
+  EXPECT_EQ(sqliteValue(backup, "SELECT COUNT(*) FROM \"Contacts\" WHERE \"Name\" = 'Zed'"), "0");
+}
+
+namespace {
+
+// The path of a shared library this process has loaded whose file is named `name`; empty when
+// none is.
+std::string loadedLibrary(const std::string& name) {
+  struct Search {
+    const std::string& name;
+    std::string found;
+  } search{name, {}};
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (info->dlpi_name && std::filesystem::path(info->dlpi_name).filename() == s->name)
+          s->found = info->dlpi_name;
+        return s->found.empty() ? 0 : 1;
+      },
+      &search);
+  return search.found;
+}
+
+// Runs ryx-host with `arguments` in the home `home` as the user nobody (this process must be
+// root), from a copy of it and of what it loads (the SDK's library, the plug-in's bundle) in a
+// fresh folder under /tmp that every user may enter: nobody then runs it wherever the build
+// lies, a checkout in a folder only its owner enters among them. The copy is removed after.
+CommandRun runCopyAsNobody(const std::filesystem::path& home, const std::vector<std::string>& arguments) {
+  namespace fs = std::filesystem;
+  CommandRun result;
+  std::string folder = (fs::path("/tmp") / "ryx-host-copy-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) return result;
+  const fs::path copy(folder);
+  const fs::path library = loadedLibrary("libryx_hostsdk.so");
+  const fs::path bundle = fs::path(RYX_PLUGIN_LIBRARY).parent_path().parent_path().parent_path();
+  std::error_code failed;
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec, failed);
+  if (!failed) fs::copy_file(RYX_HOST_COMMAND, copy / "ryx-host", failed);
+  if (!failed) fs::copy_file(library, copy / library.filename(), failed);
+  if (!failed) fs::copy(bundle, copy / bundle.filename(), fs::copy_options::recursive, failed);
+  if (!failed) {
+    std::string command = "HOME=" + quoted(home.string()) + " LD_LIBRARY_PATH=" + quoted(copy.string()) +
+                          " /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                          quoted((copy / "ryx-host").string()) + " --plugin " +
+                          quoted((copy / bundle.filename()).string());
+    for (const std::string& argument : arguments) command += " " + quoted(argument);
+    command += " </dev/null >" + quoted((copy / "out").string()) + " 2>" + quoted((copy / "err").string());
+    const int status = std::system(command.c_str());
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = content(copy / "out");
+    result.err = content(copy / "err");
+  } else {
+    result.err = "the copy was not made: " + failed.message();
+  }
+  fs::remove_all(copy, failed);
+  return result;
+}
+
+}  // namespace
+
+// A solution file that can be written, in a folder that cannot, opens read-only as the host
+// opens it, since no journal can be made beside it: queries are answered, every change fails
+// with the host's error for a read-only file, and the file is left as it was, nothing made
+// beside it. Where this process may write any folder (as root), ryx-host runs as the user
+// nobody, whom the folder's permissions stop.
+TEST_F(RyxHostTest, ASolutionInAFolderThatCannotBeWrittenOpensReadOnly) {
+  const std::filesystem::path folder = home() / "shared";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path solution = folder / "Shared.sqlite";
+  ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
+  ASSERT_EQ(::chmod(solution.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  const std::string before = content(solution);
+  const std::string refused = "Error Executing SQL; FileMaker Error: The file \"Shared\" is read-only.";
+  const Steps steps = {
+      {R"c(ExecuteSQL ( "SELECT COUNT(*) FROM \"Contacts\"" ; "" ; "" ) & " " & Get ( FileName ))c",
+       "4 Shared"},
+      {R"c(RyxTavrel_FindRecords( "Contacts" ; "City=Boston" ; "Name" ))c", "Ann Archer\ndana dale"},
+      {R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Eve" ))c", "ERROR: AddRecord: Error Adding Record: " + refused},
+      {R"c(RyxTavrel_ExecuteSQL( "DELETE FROM \"Invoices\"" ))c", "ERROR: ExecuteSQL: " + refused},
+  };
+  const std::filesystem::path probe = folder / "probe";
+  const int made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (made >= 0) {
+    ::close(made);
+    ::unlink(probe.c_str());
+  }
+  std::string expected;
+  CommandRun r;
+  if (made < 0) {
+    r = runSteps(steps, &expected, {"--solution", solution.string()});
+  } else if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0) {
+    ASSERT_EQ(::chown(home().c_str(), 65534, 65534), 0);
+    std::vector<std::string> arguments = {"--solution", solution.string()};
+    for (const auto& [calculation, result] : steps) {
+      arguments.push_back(calculation);
+      expected += "> " + calculation + "\n" + result + "\n\n";
+    }
+    r = runCopyAsNobody(home(), arguments);
+  } else {
+    ::chmod(folder.c_str(), 0755);
+    GTEST_SKIP() << "this process may write a folder whose permissions forbid it, and cannot run "
+                    "ryx-host as a user they stop";
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+  EXPECT_EQ(content(solution), before);
+  EXPECT_EQ(names, std::vector<std::string>{"Shared.sqlite"}) << "nothing is made beside it";
+}
+
+// A file made while names were told apart by a-z alone may hold two fields that the host's
+// upper() makes one name, "ß" a number and "SS" a text: a name written as one of them (but for
+// the case of a-z) is that one on every record road, and the other is still found by its own.
+TEST_F(RyxHostTest, FieldsWhoseNamesFoldAlikeAreFoundAsWritten) {
+  const std::filesystem::path solution = home() / "Before.sqlite";
+  ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
+  {
+    hostdb::Status status;
+    std::unique_ptr<hostdb::File> file = hostdb::File::open(solution.string(), &status);
+    ASSERT_TRUE(file) << status.message;
+    std::string ignored;
+    ASSERT_TRUE(file->executeSQLText("CREATE TABLE \"U\" (\"\u00df\" numeric, \"k\" varchar)", {}, ",", "\r", &ignored).ok());
+  }
+  // What the host made of a field "SS" beside "ß" then.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(solution.c_str(), &db), SQLITE_OK);
+  const int made = sqlite3_exec(
+      db,
+      "ALTER TABLE \"U\" ADD COLUMN \"SS\" TEXT; "
+      "INSERT INTO ryxhost_fields (key, base_id, field_id, name, type, global, class, reps, indexed, formula, "
+      "catalog_type, mod_count) SELECT 900, id, 3, 'SS', 'text', 0, 'Normal', 1, 0, '', 'varchar', 0 "
+      "FROM ryxhost_base_tables WHERE name = 'U'; "
+      "INSERT INTO \"U\" (\"\u00df\", \"SS\") VALUES (12, 'x')",
+      nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_EQ(made, SQLITE_OK);
+  const Steps steps = {
+      {R"c(RyxTavrel_FindRecords( "U" ; "SS=x" ; "SS¶ß" ))c", "x,12"},
+      {R"c(RyxTavrel_AddRecord( "U" ; "ss=hello¶k=a" ))c", "A record was added to \"U\"."},
+      {R"c(RyxTavrel_GetFieldValueByFind( "U" ; "SS" ; "k=a" ))c", "hello"},
+      {R"c(RyxTavrel_UpdateRecordByFind( "U" ; "Ss=hello" ; "SS=bye" ))c", "A record was updated in \"U\"."},
+      {R"c(RyxTavrel_UpdateRecordByFind( "U" ; "SS=bye" ; "ß=7" ))c", "A record was updated in \"U\"."},
+      {R"c(ExecuteSQL ( "SELECT \"ß\", \"SS\" FROM \"U\" ORDER BY ROWID" ; "," ; "/" ))c", "12,x/7,bye"},
+  };
+  std::string expected;
+  const CommandRun r = runSteps(steps, &expected, {"--solution", solution.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
 }
 
 TEST_F(RyxHostTest, HelpShowsTheNewSolutionAndTheExitStatuses) {

@@ -120,8 +120,10 @@ TEST_F(DdlTest, RefusedChangesLeaveTheModelAsItWas) {
       {R"(ALTER TABLE "Contacts" ADD "a" varchar(20) extra)", errors::kSqlSyntax},
       {R"(ALTER TABLE "Contacts" DROP "Nope")", errors::kFieldMissing},
       {R"(ALTER TABLE "Contacts" RENAME "People")", errors::kSqlSyntax},
-      {R"(ALTER TABLE "Contacts" RENAME TO "Invoices")", errors::kNameExists},
-      {R"(ALTER TABLE "Contacts" RENAME COLUMN "Name" TO "City")", errors::kNameExists},
+      {R"(ALTER TABLE "Contacts" RENAME TO "Invoices")", errors::kSqlSyntax},
+      {R"(ALTER TABLE "Contacts" RENAME TO "People")", errors::kSqlSyntax},
+      {R"(ALTER TABLE "Contacts" RENAME COLUMN "Name" TO "Full Name")", errors::kSqlSyntax},
+      {R"(ALTER TABLE "Contacts" RENAME "Name" TO "Full Name")", errors::kSqlSyntax},
       {R"(ALTER TABLE "Contacts" ALTER "Nope" SET DEFAULT 'x')", errors::kFieldMissing},
       {R"(ALTER TABLE "Contacts" ALTER "City" SET DEFAULT "Name")", errors::kSqlSyntax},
       {R"(CREATE TABLE "T" ("a" varchar[0]))", errors::kSqlSyntax},
@@ -143,6 +145,30 @@ TEST_F(DdlTest, RefusedChangesLeaveTheModelAsItWas) {
   EXPECT_EQ(text(R"(SELECT "Label" FROM "Contacts" WHERE rowid = 1)"), "Ann Archer (Boston)");
 }
 
+// The host's ALTER TABLE adds and drops fields and sets or drops a default, nothing more: a
+// rename, as SQLite writes it, is refused as a syntax error that names the form, and the table
+// and its fields keep their names, in the catalog and in SQLite.
+TEST_F(DdlTest, RenamesAreNoFormOfTheHostsAlterTable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(ALTER TABLE "Contacts" RENAME TO "People")",
+       R"(ALTER TABLE ... RENAME TO is not supported near "RENAME" (line 1, column 24).)"},
+      {"alter table Contacts\nrename to Contacts2",
+       R"(ALTER TABLE ... RENAME TO is not supported near "rename" (line 2, column 1).)"},
+      {R"(ALTER TABLE "Contacts" RENAME COLUMN "Name" TO "Full Name")",
+       R"(ALTER TABLE ... RENAME COLUMN is not supported near "RENAME" (line 1, column 24).)"},
+      {R"(ALTER TABLE "Clients" RENAME "City" TO "Town")",
+       R"(ALTER TABLE ... RENAME COLUMN is not supported near "RENAME" (line 1, column 23).)"},
+  };
+  for (const auto& [sql, message] : cases) {
+    const Status s = run(sql);
+    EXPECT_EQ(s.code, errors::kSqlSyntax) << sql;
+    EXPECT_EQ(s.message, message) << sql;
+  }
+  EXPECT_EQ(text(R"(SELECT "TableName" FROM "FileMaker_Tables")"), "Contacts\rInvoices\rClients");
+  EXPECT_EQ(text(R"(SELECT "Name", "City" FROM "Contacts" WHERE rowid = 1)"), "Ann Archer,Boston");
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "FileMaker_Fields" WHERE "FieldName" IN ('Full Name', 'Town'))"), "0");
+}
+
 // Schema changes name a table and a field written otherwise than they were made, in letters
 // beyond a-z, as the names they were made with; a second table or field whose name differs
 // from one there only so is refused as the same name.
@@ -159,16 +185,12 @@ TEST_F(DdlTest, NamesThatDifferBeyondAToZAreOneName) {
         {R"(CREATE TABLE "{t}" ("a" varchar))", errors::kNameExists, "{F},k"},
         {R"(CREATE TABLE "Other" ("{F}" varchar, "{f}" numeric))", errors::kNameExists, "{F},k"},
         {R"(ALTER TABLE "{t}" ADD "{f}" numeric)", errors::kNameExists, "{F},k"},
-        {R"(ALTER TABLE "{t}" RENAME COLUMN "k" TO "{f}")", errors::kNameExists, "{F},k"},
         {R"(ALTER TABLE "{t}" ALTER "{f}" SET DEFAULT 'x')", errors::kNone, "{F},k"},
         {R"(CREATE INDEX ON "{t}"."{f}")", errors::kNone, "{F},k"},
-        // Written again in the other case, the name is the one the field is known by.
-        {R"(ALTER TABLE "{t}" RENAME COLUMN "{F}" TO "{f}")", errors::kNone, "{f},k"},
-        {R"(ALTER TABLE "{T}" ADD "{F}2" varchar)", errors::kNone, "{f},k,{F}2"},
-        {R"(ALTER TABLE "{t}" DROP "{f}2")", errors::kNone, "{f},k"},
-        {R"(ALTER TABLE "{T}" DROP COLUMN "{F}")", errors::kNone, "k"},
-        {R"(ALTER TABLE "{T}" RENAME TO "{t}")", errors::kNone, ""},
-        {R"(DROP TABLE "{T}")", errors::kNone, ""},
+        {R"(ALTER TABLE "{T}" ADD "{F}2" varchar)", errors::kNone, "{F},k,{F}2"},
+        {R"(ALTER TABLE "{t}" DROP "{f}2")", errors::kNone, "{F},k"},
+        {R"(ALTER TABLE "{t}" DROP COLUMN "{f}")", errors::kNone, "k"},
+        {R"(DROP TABLE "{t}")", errors::kNone, ""},
     };
     for (const Step& step : steps) {
       const std::string sql = withNames(step.sql, names);
@@ -242,18 +264,13 @@ TEST_F(DdlTest, TheHostsFormsOfDefinition) {
   ASSERT_TRUE(run(R"(ALTER TABLE "Items" ADD "Stamp" TIMESTAMP DEFAULT CURRENT_TIMESTAMP)").ok());
   ASSERT_TRUE(run(R"(INSERT INTO "Items" ("ID", "Code") VALUES (4, 'd'))").ok());
   EXPECT_EQ(text(R"(SELECT "Stamp" FROM "Items" WHERE "ID" = 4)"), "2024-03-05 09:07:03");
-  // Renaming a table and a field; TRUNCATE TABLE empties the table, and ids keep rising.
-  ASSERT_TRUE(run(R"(ALTER TABLE "Items" RENAME TO "Goods")").ok());
-  ASSERT_TRUE(run(R"(ALTER TABLE "Goods" RENAME COLUMN "Code" TO "Sku")").ok());
-  EXPECT_EQ(text(R"(SELECT "Sku" FROM "Goods" WHERE "ID" = 2)"), "b");
-  EXPECT_EQ(run(R"(SELECT "Code" FROM "Goods")").code, errors::kFieldMissing);
-  EXPECT_EQ(run(R"(SELECT * FROM "Items")").code, errors::kTableMissing);
-  ASSERT_TRUE(run(R"(TRUNCATE TABLE "Goods")").ok());
-  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Goods")"), "0");
-  ASSERT_TRUE(run(R"(INSERT INTO "Goods" ("ID", "Sku") VALUES (5, 'e'))").ok());
-  EXPECT_EQ(text(R"(SELECT ROWID, "Made" FROM "Goods")"), "5,2024-03-05");
+  // TRUNCATE TABLE empties the table, and ids keep rising.
+  ASSERT_TRUE(run(R"(TRUNCATE TABLE "Items")").ok());
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Items")"), "0");
+  ASSERT_TRUE(run(R"(INSERT INTO "Items" ("ID", "Code") VALUES (5, 'e'))").ok());
+  EXPECT_EQ(text(R"(SELECT ROWID, "Made" FROM "Items")"), "5,2024-03-05");
   // A unique field can be removed.
-  EXPECT_TRUE(run(R"(ALTER TABLE "Goods" DROP "Sku")").ok());
+  EXPECT_TRUE(run(R"(ALTER TABLE "Items" DROP "Code")").ok());
 }
 
 // The host keeps ROWID for itself, not SQLite's other names of the row id: fields named OID
@@ -272,7 +289,7 @@ TEST_F(DdlTest, FieldsMayBeNamedOidAndRowidAlias) {
   EXPECT_EQ(text(R"(SELECT "Label" FROM "Aliases" WHERE ROWID = 1)"), "a");
   EXPECT_EQ(text(R"(SELECT ROWID FROM "Aliases" WHERE "_ROWID_" = 2 AND "oid" = 'third')"), "3");
   EXPECT_EQ(run(R"(ALTER TABLE "Aliases" ADD "OID" varchar)").code, errors::kNameExists);
-  EXPECT_EQ(run(R"(ALTER TABLE "Aliases" RENAME COLUMN "Label" TO "RowId")").code, errors::kNameNotValid);
+  EXPECT_EQ(run(R"(ALTER TABLE "Aliases" ADD "RowId" varchar)").code, errors::kNameNotValid);
   EXPECT_EQ(run(R"(UPDATE "Aliases" SET ROWID = 9)").code, errors::kFieldNotModifiable);
 }
 

@@ -135,6 +135,61 @@ std::string sqliteAnswer(const fs::path& path, const char* sql) {
   return answer;
 }
 
+// A file is named after the file it is, as the host names a file, whatever it was made as: a
+// copy, a file moved to another folder under another name, and a file of an earlier build that
+// keeps the name "Sales" and the path it was made at inside it each answer with their own name
+// and path, in the model, the calculations and the catalog, and work as the file they are.
+TEST_F(SolutionFileTest, AFileIsNamedAfterTheFileItIs) {
+  const fs::path archive = folder_ / "Archive.sqlite";
+  ASSERT_TRUE(writeDemoSolutionFile(archive.string()).ok());
+  const fs::path copy = folder_ / "Backup.sqlite";
+  fs::copy_file(archive, copy);
+  const fs::path moved = folder_ / "moved" / "Renamed.db";
+  fs::create_directories(moved.parent_path());
+  fs::copy_file(archive, folder_ / "Moving.sqlite");
+  fs::rename(folder_ / "Moving.sqlite", moved);
+  const fs::path earlier = folder_ / "Mine.sqlite";
+  fs::copy_file(archive, earlier);
+  ASSERT_EQ(sqliteAnswer(earlier, "UPDATE ryxhost_file SET value = 'Sales' WHERE key = 'name'"), "");
+  ASSERT_EQ(sqliteAnswer(earlier, "UPDATE ryxhost_file SET value = 'file:/elsewhere/Sales.sqlite' WHERE key = 'path'"), "");
+  const std::pair<fs::path, const char*> cases[] = {
+      {archive, "Archive"},
+      {copy, "Backup"},
+      {moved, "Renamed"},
+      {earlier, "Mine"},
+  };
+  for (const auto& [path, name] : cases) {
+    SCOPED_TRACE(path.string());
+    Status status;
+    std::unique_ptr<File> file = File::open(path.string(), &status);
+    ASSERT_TRUE(file) << status.message;
+    const std::string where = "file:" + fs::absolute(path).string();
+    EXPECT_EQ(file->name(), name);
+    EXPECT_EQ(file->path(), where);
+    Value v;
+    ASSERT_TRUE(file->evaluate("Get ( FileName ) & \"|\" & Get ( FilePath ) & \"|\" & TableNames ( Get ( FileName ) )", &v).ok());
+    EXPECT_EQ(v.asText(), std::string(name) + "|" + where + "|Contacts\rInvoices\rClients");
+    std::string out;
+    ASSERT_TRUE(file->executeSQLText(R"(SELECT DISTINCT "BaseFileName" FROM "FileMaker_Tables")", {}, ",", "|", &out).ok());
+    EXPECT_EQ(out, name);
+    ASSERT_TRUE(file->executeSQLText(R"(INSERT INTO "Contacts" ("Name") VALUES ('Zed'))", {}, ",", "|", &out).ok());
+    // A file on disk goes by its file's name and takes no other.
+    const Status renamed = file->setName("Other");
+    EXPECT_EQ(renamed.code, errors::kNameNotValid) << renamed.message;
+    EXPECT_EQ(file->name(), name);
+  }
+  EXPECT_EQ(sqliteAnswer(copy, R"(SELECT COUNT(*) FROM "Contacts")"), "5");
+
+  // A file in memory takes the name it is given, and its catalog follows.
+  Status status;
+  std::unique_ptr<File> memory = createDemoSolution("", &status);
+  ASSERT_TRUE(memory) << status.message;
+  ASSERT_TRUE(memory->setName("Scratch").ok());
+  std::string out;
+  ASSERT_TRUE(memory->executeSQLText(R"(SELECT DISTINCT "BaseFileName" FROM "FileMaker_Tables")", {}, ",", "|", &out).ok());
+  EXPECT_EQ(memory->name() + "|" + out, "Scratch|Scratch");
+}
+
 // Files made before the fields were indexed by their base table open, answer their catalogs
 // as a new file does, and get the index.
 TEST_F(SolutionFileTest, AFileOfTheEarlierFormOpensAndAnswersAsANewOne) {
@@ -227,38 +282,66 @@ using Findings = std::string;
   std::_Exit(found.empty() ? 0 : 1);
 }
 
-// Runs `check` on `path` made read-only (and its folder too, with `folderToo`), where the
+// Which of a file and its folder cannot be written.
+struct Locked {
+  bool file;
+  bool folder;
+};
+
+// Whether this process may write what `locked` says cannot be: the file, or a new file in the
+// folder.
+bool mayWriteTheLocked(const fs::path& path, Locked locked) {
+  if (locked.file) {
+    const int probe = ::open(path.c_str(), O_WRONLY);
+    if (probe >= 0) ::close(probe);
+    return probe >= 0;
+  }
+  const fs::path beside = path.parent_path() / "probe";
+  const int probe = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (probe < 0) return false;
+  ::close(probe);
+  ::unlink(beside.c_str());
+  return true;
+}
+
+// Runs `check` on `path`, it or its folder or both made read-only as `locked` says, where the
 // permissions stop the one who runs it: this process, or, when it may write any file (as root
 // may), a child process that drops to a user they stop. Skips when neither can be had.
-void whereItCannotBeWritten(const fs::path& path, bool folderToo, const std::function<Findings()>& check) {
-  ::chmod(path.c_str(), 0444);
+void whereItCannotBeWritten(const fs::path& path, Locked locked, const std::function<Findings()>& check) {
   const fs::path folder = path.parent_path();
-  if (folderToo) ::chmod(folder.c_str(), 0555);
-  const int probe = ::open(path.c_str(), O_WRONLY);
-  if (probe < 0) {
+  ::chmod(path.c_str(), locked.file ? 0444 : 0666);
+  if (locked.folder) ::chmod(folder.c_str(), 0555);
+  if (!mayWriteTheLocked(path, locked)) {
     const Findings found = check();
     EXPECT_EQ(found, "");
-  } else {
-    ::close(probe);
-    if (::geteuid() != 0) GTEST_SKIP() << "this process may write a file whose permissions forbid it";
+  } else if (::geteuid() != 0) {
+    GTEST_SKIP() << "this process may write what the permissions forbid";
+  } else if (!locked.folder && ::chown(folder.c_str(), 65534, 65534) != 0) {
     // Nobody owns the folder unless it is to be read-only too: then nobody may write in it.
-    if (!folderToo && ::chown(folder.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "the folder cannot be given to nobody";
+    GTEST_SKIP() << "the folder cannot be given to nobody";
+  } else {
     EXPECT_EXIT(checkAsNobody(check), ::testing::ExitedWithCode(0), "");
   }
   ::chmod(folder.c_str(), 0755);
 }
 
-// A file that cannot be written opens read-only, as the host opens it: it answers queries,
-// refuses every change with the host's error for a read-only file, and is left as it was,
-// nothing made beside it, whether or not its folder can be written.
+// A file that cannot be written opens read-only, as the host opens it, and so does one that can
+// in a folder that cannot, where no journal can be made beside it: it answers queries, refuses
+// every change with the host's error for a read-only file, and is left as it was, nothing made
+// beside it.
 TEST_F(SolutionFileTest, AFileThatCannotBeWrittenOpensReadOnly) {
-  for (bool folderToo : {false, true}) {
-    SCOPED_TRACE(folderToo ? "in a folder that cannot be written" : "in a folder that can");
+  const std::pair<const char*, Locked> cases[] = {
+      {"a file that cannot be written, in a folder that can", {true, false}},
+      {"a file that cannot be written, in a folder that cannot", {true, true}},
+      {"a file that can be written, in a folder that cannot", {false, true}},
+  };
+  for (const auto& [what, locked] : cases) {
+    SCOPED_TRACE(what);
     const fs::path path = folder_ / "Locked.sqlite";
     fs::remove(path);
     ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
     const std::string before = content(path);
-    whereItCannotBeWritten(path, folderToo, [&]() -> Findings {
+    whereItCannotBeWritten(path, locked, [&]() -> Findings {
       Findings found;
       auto expect = [&](bool ok, const std::string& what) {
         if (!ok) found += what + "\n";
@@ -296,7 +379,6 @@ TEST_F(SolutionFileTest, AFileThatCannotBeWrittenOpensReadOnly) {
                std::string(sql) + ": " + std::to_string(s.code) + " " + s.message);
       }
       const Status modelChanges[] = {
-          file->setName("Other"),
           file->setWindow({"Invoice List", 2}),
           file->addOccurrence("People", "Contacts"),
           file->addField("Contacts", {"Nick", FieldType::text, false, FieldClass::normal, {}, 1}),

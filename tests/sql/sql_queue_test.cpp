@@ -281,8 +281,6 @@ std::string hostsReading(const ucstring& sql) {
     case DdlStatement::Kind::dropTable: return "drop" + tail;
     case DdlStatement::Kind::addField: return "add" + tail;
     case DdlStatement::Kind::dropField: return "dropfield" + tail;
-    case DdlStatement::Kind::renameTable: return "rename" + tail + " >" + ddl.newName;
-    case DdlStatement::Kind::renameField: return "renamefield" + tail + " >" + ddl.newName;
     default: return "other";
   }
 }
@@ -320,6 +318,9 @@ TEST(SQLSchemaChangeOfSQLTest, ReadAsTheHostReadsIt) {
       {u"DROP TABLE \"Invoices\" RESTRICT", "other"},
       {u"DROP TABLE Invoices CASCADE;", "other"},
       {u"ALTER TABLE \"Contacts\" DROP \"City\" CASCADE", "other"},
+      // SQLite's renames, which the host refuses as no form of its ALTER TABLE.
+      {u"ALTER TABLE Notes RENAME TO Memos", "rename Notes [] >Memos", "other"},
+      {u"ALTER TABLE Notes RENAME COLUMN a TO b", "renamefield Notes [a] >b", "other"},
       {u"ALTER TABLE Notes RENAME TO Memos x", "other"},
       {u"ALTER TABLE Notes RENAME COLUMN a TO b, c", "other"},
       {u"CREATE TABLE Y1 (a varchar) (b date)", "other"},
