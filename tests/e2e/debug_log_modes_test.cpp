@@ -204,6 +204,11 @@ TEST_F(DebugLogModesTest, AFreshHomeGetsALogForItsOwnerAloneHoldingWhatItHeld) {
     EXPECT_EQ(status, 0) << errors;
     EXPECT_EQ(errors, "");
 
+    // The desktop the log's folder stands in is private too, so that no one else can move
+    // the log's folder away and put one of theirs in its place.
+    if (!c.folderThere) {
+      EXPECT_EQ(modeOf(home() / "Desktop"), "0700");
+    }
     EXPECT_EQ(modeOf(logs()), c.folderMode);
     const std::map<std::string, std::string> modes = logFileModes();
     ASSERT_FALSE(modes.empty());
