@@ -199,7 +199,8 @@ OSErr creationMode(FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogIn
   return noErr;
 }
 
-// Makes the folder and its missing parents.
+// Makes a standard folder and its missing parents. The system makes a user's standard folders
+// for that user alone (0700), so that no one else can read them or put things in them.
 OSErr makeFolders(const std::string& canonical) {
   if (canonical == "/") return noErr;
   const std::string host = hostPath(canonical);
@@ -208,7 +209,7 @@ OSErr makeFolders(const std::string& canonical) {
   const std::size_t slash = canonical.rfind('/');
   const OSErr parent = makeFolders(slash == 0 ? "/" : canonical.substr(0, slash));
   if (parent != noErr) return parent;
-  if (mkdir(host.c_str(), 0777) != 0 && errno != EEXIST) return fileSystemErrorFromErrno(errno);
+  if (mkdir(host.c_str(), 0700) != 0 && errno != EEXIST) return fileSystemErrorFromErrno(errno);
   return noErr;
 }
 

@@ -96,7 +96,9 @@ enum : OSType {
 };
 
 // The reference of a standard folder; with `createFolder` a missing folder is made, together
-// with its missing parents. Each type has one place, whatever the domain:
+// with its missing parents, for its owner alone (0700) as the system makes a user's standard
+// folders; one that is there keeps its permissions. Each type has one place, whatever the
+// domain:
 //   home folder        $HOME (the user's entry in the password database when unset)
 //   desktop            ~/Desktop (also the system desktop folder)
 //   documents          ~/Documents

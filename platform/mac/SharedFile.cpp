@@ -107,9 +107,19 @@ void unlockItem(int handle) {
 OSErr appendToItem(const char* path, const std::string& bytes) {
   if (!absolute(path)) return paramErr;
   if (const int error = injectedError(SharedFileCall::Append)) return errorFromErrno(error);
-  const int fd = open(fileSystemHostPathForTesting(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return errorFromErrno(errno);
-  const int error = writeAll(fd, bytes);
+  // A link at the name is refused (ELOOP), not followed, so that nothing reaches the item it
+  // names; without blocking, so that a pipe there is refused (ENXIO while no one reads it)
+  // rather than waited on.
+  const int fd = open(fileSystemHostPathForTesting(path).c_str(),
+                      O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP || errno == ENXIO ? OSErr(paramErr) : errorFromErrno(errno);
+  struct stat info {};
+  int error = fstat(fd, &info) == 0 ? 0 : errno;
+  if (error == 0 && !S_ISREG(info.st_mode)) {
+    close(fd);
+    return paramErr;
+  }
+  if (error == 0) error = writeAll(fd, bytes);
   close(fd);
   return errorFromErrno(error);
 }

@@ -27,8 +27,9 @@ OSErr tryLockItem(const char* path, int* handle);
 // Gives the lock back and closes its handle. A negative handle is ignored.
 void unlockItem(int handle);
 
-// Appends `bytes` to the file at `path` in one write in append mode. fnfErr when no file is
-// there; paramErr for a null or relative path.
+// Appends `bytes` to the file at `path` in one write in append mode. fnfErr when nothing is
+// there; paramErr for a null or relative path, and for an item that is no plain file: a
+// symbolic link at the name is refused, never followed, as are a folder and a pipe.
 OSErr appendToItem(const char* path, const std::string& bytes);
 
 // Makes the file at `path` holding `bytes`, so that no other process ever sees it without

@@ -458,30 +458,151 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{3, "/Users/user/Library/Preferences/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Debug Logs"},
         FolderCase{4, "/tmp/TemporaryItems/Ryx Tavrel Debug Logs"}, FolderCase{5, ""}));
 
-// On its way to the preferences' candidate the log makes the preferences' own folders, and makes
-// them as the preferences do: for their owner alone, whatever the umask. Its own folder and
-// files are made as the platform makes them.
-TEST_F(DebugLogTest, ThePreferencesFoldersTheLogMakesAreItsOwnersAlone) {
+// The lines carry what the plug-in works on, values included: every folder the log makes on
+// the way to its files, by whichever candidate, and every file it makes are their owner's
+// alone, whatever the umask; so are the preferences' own folders it makes on the way to the
+// preferences' candidate.
+TEST_F(DebugLogTest, EveryFolderAndFileTheLogMakesIsItsOwnersAlone) {
   const std::string preferences = "/Users/user/Library/Preferences";
-  const std::string logs = preferences + "/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Debug Logs";
   host_.pluginPath = "/Apps/Plugins/Ryx Tavrel.fmplugin";
   makeFolder("/Apps/Plugins/Ryx Tavrel.fmplugin");
-  for (int i = 0; i < 3; ++i) makeFile(kCandidates[i]);
-  const mode_t saved = umask(022);
-  turnOn();
-  debugOutput(__FILE__, 1, std::string("where"), 0);
-  umask(saved);
-  ASSERT_EQ(u8(debugLogFolderName()), logs);
-
-  const auto modeOf = [this](const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(stat(host(path).c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
+  const std::string expected[] = {
+      kDesktopLogs,
+      "/Apps/Plugins/Ryx Tavrel Debug Logs",
+      "/Ryx Tavrel Debug Logs",
+      preferences + "/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Debug Logs",
+      "/tmp/TemporaryItems/Ryx Tavrel Debug Logs",
   };
-  for (const std::string folder : {"/Ryx", "/Ryx/Ryx Tavrel", "/Ryx/Ryx Tavrel/2.1"})
-    EXPECT_EQ(modeOf(preferences + folder), 0700u) << folder;
-  EXPECT_EQ(modeOf(logs), 0755u);
-  EXPECT_EQ(modeOf(logFileOfThisThread(logs)), 0644u);
+  for (const mode_t mask : {mode_t(022), mode_t(0)}) {
+    for (int blocked = 0; blocked < 5; ++blocked) {
+      const std::string& logs = expected[blocked];
+      SCOPED_TRACE(logs + (mask ? ", umask 022" : ", umask 000"));
+      for (const std::string& made : expected) fs::remove_all(host(made));
+      fs::remove_all(host("/Users/user/Library"));
+      for (int i = 0; i < blocked; ++i) makeFile(kCandidates[i]);
+      cleanupDebugVarsCache();
+      setDebugLogFolderName(u""_uc);
+      const mode_t saved = umask(mask);
+      turnOn();
+      debugOutput(__FILE__, 1, std::string("where"), 0);
+      umask(saved);
+      for (int i = 0; i < blocked; ++i) fs::remove(host(kCandidates[i]));
+      ASSERT_EQ(u8(debugLogFolderName()), logs);
+
+      const auto modeOf = [this](const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(lstat(host(path).c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+      };
+      EXPECT_EQ(modeOf(logs), 0700u);
+      EXPECT_EQ(modeOf(logFileOfThisThread(logs)), 0600u);
+      // What the file held before: the header, the eight lines of turning on, the line.
+      const std::vector<std::string> lines = linesOf(logFileOfThisThread(logs));
+      ASSERT_EQ(lines.size(), 10u);
+      EXPECT_EQ(columns(lines.back()).back(), "where");
+      if (blocked == 3) {
+        for (const std::string folder : {"/Ryx", "/Ryx/Ryx Tavrel", "/Ryx/Ryx Tavrel/2.1"})
+          EXPECT_EQ(modeOf(preferences + folder), 0700u) << folder;
+      }
+    }
+  }
+}
+
+// A folder or file that is there already keeps the permissions it has; a file the log makes in
+// a folder open to others is still its owner's alone.
+TEST_F(DebugLogTest, WhatIsThereAlreadyKeepsItsMode) {
+  const struct {
+    const char* what;
+    bool fileThere;
+    unsigned fileMode;
+  } cases[] = {{"the folder alone", false, 0600}, {"the folder and the file", true, 0644}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(host(kDesktopLogs));
+    cleanupDebugVarsCache();
+    makeFolder(kDesktopLogs);
+    ASSERT_EQ(chmod(host(kDesktopLogs).c_str(), 0755), 0);
+    if (c.fileThere) {
+      makeFile(logFileOfThisThread(), "earlier\r");
+      ASSERT_EQ(chmod(host(logFileOfThisThread()).c_str(), 0644), 0);
+    }
+    const mode_t saved = umask(0);
+    turnOn();
+    umask(saved);
+    struct stat folder {};
+    struct stat file {};
+    ASSERT_EQ(stat(host(kDesktopLogs).c_str(), &folder), 0);
+    ASSERT_EQ(stat(host(logFileOfThisThread()).c_str(), &file), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0755u);
+    EXPECT_EQ(file.st_mode & 07777, c.fileMode);
+    const std::vector<std::string> lines = allLines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], c.fileThere ? "earlier" : kHeader5);
+    EXPECT_EQ(columns(lines[8]).back(), "Architecture: 64-bit");
+  }
+}
+
+// A symbolic link at the name of a thread's log file, planted over the file it writes to or
+// where its first file goes, is never written through: the file cannot be opened, so the line
+// is dropped. While the link names a file, the file counts as there and the thread's lines are
+// dropped; a link to nothing counts as no file, so a line in a later second starts a new file.
+TEST_F(DebugLogTest, ALinkAtALogFilesNameIsNeverWrittenThrough) {
+  const std::string target = "/Users/user/target.txt";
+  const std::string later = kDesktopLogs + "/2024_02_29-13_14_16-" + threadIDText() + ".txt";
+  const struct {
+    const char* what;
+    bool beforeTheFirstLine;
+    bool targetThere;
+  } cases[] = {
+      {"a link to a file, planted over the thread's file", false, true},
+      {"a link to nothing, planted over the thread's file", false, false},
+      {"a link to a file, planted where the first file goes", true, true},
+      {"a link to nothing, planted where the first file goes", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(host(kDesktopLogs));
+    fs::remove(host(target));
+    cleanupDebugVarsCache();
+    setCurrentAbsoluteTimeForTesting(kFrozenTime);
+    if (c.targetThere) makeFile(target, "the user's own");
+    const auto plant = [&] {
+      fs::remove(host(logFileOfThisThread()));
+      fs::create_symlink(host(target), host(logFileOfThisThread()));
+    };
+    if (c.beforeTheFirstLine) {
+      makeFolder(kDesktopLogs);
+      plant();
+      turnOn();
+    } else {
+      turnOn();
+      ASSERT_EQ(allLines().size(), 9u);
+      plant();
+    }
+    debugOutput(__FILE__, 1, std::string("TopSecretValue"), 0);
+
+    const std::string linkName = fs::path(logFileOfThisThread()).filename().string();
+    EXPECT_EQ(filesIn(kDesktopLogs), std::vector<std::string>{linkName});
+    EXPECT_TRUE(fs::is_symlink(host(logFileOfThisThread())));
+    EXPECT_EQ(exists(target), c.targetThere);
+    if (c.targetThere) {
+      EXPECT_EQ(contentOf(target), "the user's own");
+    }
+
+    setCurrentAbsoluteTimeForTesting(kFrozenTime + 1);
+    debugOutput(__FILE__, 2, std::string("a second later"), 0);
+    EXPECT_TRUE(fs::is_symlink(host(logFileOfThisThread())));
+    if (c.targetThere) {
+      EXPECT_EQ(filesIn(kDesktopLogs), std::vector<std::string>{linkName});
+      EXPECT_EQ(contentOf(target), "the user's own");
+      continue;
+    }
+    EXPECT_FALSE(exists(target));
+    const std::vector<std::string> lines = linesOf(later);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], kHeader5);
+    EXPECT_EQ(columns(lines[1]).back(), "a second later");
+  }
 }
 
 TEST_F(DebugLogTest, TheRememberedFolderIsTriedFirstAndForgottenWhenGone) {

@@ -1,7 +1,8 @@
 // The macOS file stand-ins' calls that make items: the permissions a create hands over with its
-// catalog information and the ones the catalog read gives back, the mode of a file made with its
-// content, and the exclusive copy that stands in for a second name where the file system has
-// no hard links.
+// catalog information and the ones the catalog read gives back, the standard folders the lookup
+// makes, the mode of a file made with its content, an append that reaches only a plain file,
+// and the exclusive copy that stands in for a second name where the file system has no hard
+// links.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -151,6 +152,49 @@ TEST_F(MacFileCreation, AFileMadeWithItsContentHasTheModeAskedFor) {
     EXPECT_EQ(modeOf("/dir/log"), 0600u);
     EXPECT_EQ(names(), std::set<std::string>{"log"});
   }
+}
+
+// A standard folder that the lookup makes, with its missing parents, is its owner's alone
+// whatever the umask, as the system's own are; one that is there keeps its permissions.
+TEST_F(MacFileCreation, AStandardFolderMadeByTheLookupIsItsOwnersAlone) {
+  makeFolder("/Users/user/Library");
+  ASSERT_EQ(chmod(host("/Users/user/Library").c_str(), 0755), 0);
+  umask(0);
+  for (const OSType type : {kDesktopFolderType, kPreferencesFolderType, kTemporaryFolderType}) {
+    FSRef found;
+    ASSERT_EQ(FSFindFolder(kUserDomain, type, true, &found), noErr) << type;
+  }
+  for (const auto& [path, mode] : {std::pair<std::string, unsigned>{"/Users/user/Desktop", 0700},
+                                   {"/Users/user/Library", 0755},
+                                   {"/Users/user/Library/Preferences", 0700},
+                                   {"/tmp/TemporaryItems", 0700}})
+    EXPECT_EQ(modeOf(path), mode) << path;
+}
+
+// ---- Appending --------------------------------------------------------------------------------
+
+// An append reaches a plain file at its name and nothing else: a symbolic link there is refused,
+// not followed, whether it names a file or nothing, and a pipe is refused rather than waited on.
+TEST_F(MacFileCreation, AnAppendReachesOnlyAPlainFileAtItsName) {
+  makeFile("/dir/file", "theirs");
+  makeFolder("/dir/folder");
+  ASSERT_EQ(symlink(host("/dir/file").c_str(), host("/dir/link").c_str()), 0);
+  ASSERT_EQ(symlink(host("/dir/nowhere").c_str(), host("/dir/dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(host("/dir/pipe").c_str(), 0600), 0);
+  const struct {
+    const char* path;
+    OSErr expected;
+  } cases[] = {
+      {"/dir/link", paramErr},   {"/dir/dangling", paramErr}, {"/dir/folder", paramErr},
+      {"/dir/pipe", paramErr},   {"/dir/missing", fnfErr},    {"dir/file", paramErr},
+      {"/dir/file", noErr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(appendToItem(c.path, "line\r"), c.expected);
+  }
+  EXPECT_EQ(contentOf("/dir/file"), "theirs" "line\r");
+  EXPECT_EQ(names(), (std::set<std::string>{"dangling", "file", "folder", "link", "pipe"}));
 }
 
 // ---- The exclusive copy -----------------------------------------------------------------------

@@ -138,9 +138,11 @@ void sendToSystemLog(const ucstring& sender, const std::string& fileColumn, unsi
 }
 
 // A candidate folder serves when it exists or can be made; a folder that another thread made
-// a moment ago serves as well.
+// a moment ago serves as well. The lines carry what the plug-in works on, values included, so
+// a folder the log makes is its owner's alone; one that is there keeps its permissions.
 bool usable(RyxFileRef* folder) {
-  return folder->dirExists() || folder->createDir() || folder->dirExists();
+  return folder->dirExists() || folder->createDir(nullptr, RyxFileAccess::OwnerOnly) ||
+         folder->dirExists();
 }
 
 // Held while a line searches for the log folder, so that threads writing their first lines
@@ -233,6 +235,10 @@ std::string newLogFileName(const RyxDateTime& when, long threadID) {
 // name: so every line goes out in one write in append mode, which lands whole at the end
 // whoever else writes, and a new file appears with its header already in it, so that no
 // process truncates what another wrote or puts a line before the header.
+//
+// A new file is its owner's alone, as its folder is. Whatever stands at the file's name is
+// opened only when it is a plain file: a symbolic link planted there is refused, never written
+// through, and the line is dropped as for any file that cannot be opened.
 void appendToLogFile(const RyxFileRef& folder, DebugVariables* entry, const RyxDateTime& when,
                      long threadID, const std::string& line, bool sessions) {
   RyxFileRef directory = folder;
@@ -246,8 +252,9 @@ void appendToLogFile(const RyxFileRef& folder, DebugVariables* entry, const RyxD
   const std::string path = ucstringToUTF8String(file.pathAsString(RyxFileRefPathStylePOSIX, true));
   const std::string bytes = line + '\r';
   if (started && appendToItem(path.c_str(), bytes) != fnfErr) return;
-  const OSErr made =
-      createItemWithContent(path.c_str(), StrCat(columnHeader(sessions)) + "\r" + bytes);
+  const OSErr made = createItemWithContent(
+      path.c_str(), StrCat(columnHeader(sessions)) + "\r" + bytes,
+      ryxFileMode(RyxFileAccess::OwnerOnly, false));
   if (made == dupFNErr) appendToItem(path.c_str(), bytes);
 }
 

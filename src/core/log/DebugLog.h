@@ -7,9 +7,12 @@
 // (the session column only on hosts that have sessions, extension API version above 55). The
 // file is opened, appended to and closed for every line; a new file starts with the column
 // header. Each line goes out in one write in append mode, so it lands whole also when another
-// process writes to the same file (its thread can have the same id). Each line can also be
-// copied to the operating system's log. Logging never reports
-// an error and never throws: a line that cannot be written is dropped.
+// process writes to the same file (its thread can have the same id). The lines carry what the
+// plug-in works on, values included, so the folders and files the log makes are its owner's
+// alone (0700 and 0600), and only a plain file at a log file's name is ever opened: a symbolic
+// link there is refused, never written through. Each line can also be copied to the operating
+// system's log. Logging never reports an error and never throws: a line that cannot be written
+// is dropped.
 //
 // Nothing is formatted while debug mode is off: callers test debugMode() before they build a
 // message or make a FunctionDebug, so a traced function costs one test when the log is off.
