@@ -72,6 +72,10 @@ inline constexpr std::string_view kNumberCollation = "ryx_number";
 inline constexpr std::string_view kNumberOfFunction = "ryx_number_of";
 inline constexpr std::string_view kStoreNumberFunction = "ryx_store_number";
 inline constexpr std::string_view kArgumentFunction = "ryx_arg";
+// A number's canonical text (any other value as it is): where a number is wanted as text, and
+// on both sides where a number meets a text, so that equal numbers are equal texts under any
+// plan (a hash or an index of SQLite's own compares bytes) and kNumberCollation orders them.
+inline constexpr std::string_view kNumberTextFunction = "ryx_number_text";
 // The declared type of a number field's column: text affinity (SQLite keeps the digits as they
 // are written) under number order. Files written before it hold NUMERIC columns, read as ever.
 inline constexpr std::string_view kNumberColumnType = "DECIMAL_TEXT";
