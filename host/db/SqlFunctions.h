@@ -17,8 +17,9 @@
 //   collation of number order: every digit stays, and comparisons, finds, indexes and sorts
 //   see the numbers' values. A text that is no number sorts after every number, by its bytes.
 //   The translator reads a number field's value as a number where it meets arithmetic or is
-//   handed on by SQLite (db/SqlTranslator.h), and writes every value stored in a number field
-//   in the canonical form.
+//   handed on, as its canonical text where a text is wanted or it meets a text
+//   (db/SqlTranslator.h), and writes every value stored in a number field in the canonical
+//   form.
 // - Division by zero, arithmetic on a text that is no number and a number function of one
 //   answer NULL.
 // - DAYNAME and MONTHNAME answer English names ("Monday", "January"); DAYOFWEEK counts from

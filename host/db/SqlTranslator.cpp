@@ -3,9 +3,10 @@
 // The work runs in two passes. The first walks the statement's structure: it resolves table
 // occurrences, rewrites typed literals and casts, and wraps values bound for date and time
 // fields; its output is a list of pieces, each classed by the part it plays in an expression.
-// The second finds the additive chains among the pieces (operands joined by "+" and "-" between
-// two weaker operators) and turns each chain that holds a "+" into nested calls of the host's
-// "+", which keeps the operators' precedence without a full expression parser.
+// The second renders the pieces: it finds the operators' operands among them (operands joined
+// by "+" and "-" between two weaker operators, and so on), which keeps the operators' precedence
+// without a full expression parser, gives each operand its type (typeOf) and writes a
+// conversion only where the place an operand stands in wants another type (Want).
 #include "db/SqlTranslator.h"
 
 #include <algorithm>
@@ -1660,10 +1661,11 @@ class DmlTranslator {
       Type leftType = typeOf(l.b, l.e);
       bool number = leftType == Type::number;
       bool comparable = true;
+      // A value of no known type (ROWID, a function of SQLite's own) is compared as SQLite
+      // compares it.
       auto meets = [&](Type t) {
         number = number || t == Type::number;
-        comparable = comparable && t != Type::date && t != Type::time && t != Type::timestamp && t != Type::truth &&
-                     t != Type::null && t != Type::container;
+        comparable = comparable && (t == Type::number || t == Type::text || t == Type::parameter);
       };
       meets(leftType);
       for (Range v : values) meets(typeOf(v.b, v.e));

@@ -171,7 +171,9 @@ TEST_F(NumberMeetsTextPlansTest, AJoinFindsWhatWhereFindsUnderEveryPlan) {
       R"(SELECT COUNT(*) FROM "P" WHERE "W" = ANY (SELECT "V" FROM "M"))",
   };
   for (const char* index : {"", R"(CREATE INDEX ON "M"."V")", R"(CREATE INDEX ON "P"."W")"}) {
-    if (*index) ASSERT_EQ(textOf(*file_, index), "") << index;
+    if (*index) {
+      ASSERT_EQ(textOf(*file_, index), "") << index;
+    }
     for (const char* sql : statements) {
       EXPECT_EQ(textOf(*file_, sql), "2") << sql << " " << index;
       EXPECT_EQ(direct(sql, true), "2") << sql << " " << index;
