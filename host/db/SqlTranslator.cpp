@@ -100,6 +100,7 @@ struct Piece {
   bool tableAlias = false;        // the name a table is given in FROM, JOIN or UPDATE
   bool compound = false;          // a SELECT of a query joined by UNION, EXCEPT or INTERSECT
   bool target = false;            // a field a statement writes into: a name, never a value to read
+  bool storesText = false;        // the call that writes a value into a text field
 };
 
 Cat categoryOf(const Token& t) {
@@ -964,6 +965,7 @@ class DmlTranslator {
     bool number = field && field->type == FieldType::number;
     if (convert || text || number) {
       push(convert ? std::string(castFunction(field->type)) : number ? std::string(kStoreNumberFunction) : "nullif", Cat::operand);
+      pieces_.back().storesText = text;
       push("(", Cat::open);
     }
     if (Status s = level(r.b, r.e); !s.ok()) return s;
@@ -1447,6 +1449,8 @@ class DmlTranslator {
         "abs", "round", "ceil", "ceiling", "floor", "trunc", "int", "sign", "mod", "sqrt", "exp", "ln", "log", "log10",
         "log2", "power", "pow", "numval", "year", "month", "day", "hour", "minute", "second", "dayofweek", "pi",
         "deg", "degrees", "radians", "sin", "cos", "tan", "cot", "asin", "acos", "atan", "atan2", "ryx_pow"};
+    // A text field keeps a number as its canonical text.
+    if (pieces_[name].storesText) return {Type::text, Arguments::texts};
     const std::string& f = pieces_[name].text;
     for (FieldType t : {FieldType::text, FieldType::number, FieldType::date, FieldType::time, FieldType::timestamp}) {
       if (f == castFunction(t)) return {typeOfField(t), Arguments::column};

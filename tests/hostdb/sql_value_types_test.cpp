@@ -157,6 +157,23 @@ class NumberMeetsTextPlansTest : public ::testing::Test {
   std::unique_ptr<File> file_;
 };
 
+// A number written into a text field is stored as its own canonical text, as SQLite reads
+// the file.
+TEST_F(NumberMeetsTextPlansTest, ANumberWrittenIntoATextFieldIsStoredAsItsText) {
+  const SqlCase cases[] = {
+      {R"(UPDATE "M" SET "W" = "V" * 100000000000000000000 WHERE "V" = 0.5)", "50000000000000000000"},
+      {R"(UPDATE "M" SET "W" = 1e20 WHERE "V" = 0.5)", "100000000000000000000"},
+      {R"(UPDATE "M" SET "W" = "V" / 100000 WHERE "V" = 0.5)", "0.000005"},
+      {R"(UPDATE "M" SET "W" = '1e20' WHERE "V" = 0.5)", "1e20"},
+  };
+  for (const SqlCase& c : cases) {
+    ASSERT_EQ(textOf(*file_, c.sql), "") << c.sql;
+    EXPECT_EQ(direct(R"(SELECT "W" FROM "M" WHERE "V" = 0.5)", true), c.expected) << c.sql;
+  }
+  ASSERT_EQ(textOf(*file_, R"(INSERT INTO "P" ("W") VALUES (0.00001 * 1))"), "");
+  EXPECT_EQ(direct(R"(SELECT COUNT(*) FROM "P" WHERE "W" = '0.00001')", true), "1");
+}
+
 TEST_F(NumberMeetsTextPlansTest, AJoinFindsWhatWhereFindsUnderEveryPlan) {
   const char* statements[] = {
       R"(SELECT COUNT(*) FROM "M" WHERE "V" = "W")",
