@@ -706,6 +706,32 @@ void numberOfFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (subtype) sqlite3_result_subtype(ctx, subtype);
 }
 
+// A value where a text is wanted or where a number meets a text: a number (SQLite's, a marked
+// one, or a text that writes one) as its canonical text, so that numerically equal values are
+// equal texts; any other value as it is.
+void numberTextFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return resultText(ctx, std::to_string(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(v);
+      if (!std::isfinite(d)) return sqlite3_result_null(ctx);
+      return resultText(ctx, formatNumber(d));
+    }
+    case SQLITE_TEXT:
+      if (!typedSubtype(v)) {
+        std::string_view text = valueText(v);
+        if (isCanonicalNumber(text)) return sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        if (auto number = canonicalNumber(trimBlanks(text))) return resultText(ctx, *number);
+      }
+      break;
+    default: break;
+  }
+  unsigned int subtype = typedSubtype(v);
+  sqlite3_result_value(ctx, v);
+  if (subtype) sqlite3_result_subtype(ctx, subtype);
+}
+
 // A value written into a number field: a number as its canonical text (an integer as itself),
 // an empty text as no value (the host keeps no empty text apart from it), anything else as it is.
 void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1156,6 +1182,7 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {kRowCountFunction.data(), 3, rowCountFunction},
       {kNumberOfFunction.data(), 1, numberOfFunction},
       {kStoreNumberFunction.data(), 1, storeNumberFunction},
+      {kNumberTextFunction.data(), 1, numberTextFunction},
       {kArgumentFunction.data(), 1, argumentFunction},
       {"ryx_cast_varchar", 1, castVarchar},
       {"ryx_cast_numeric", 1, castNumeric},

@@ -17,9 +17,10 @@
 //   collation of number order: every digit stays, and comparisons, finds, indexes and sorts
 //   see the numbers' values. A text that is no number sorts after every number, by its bytes.
 //   The translator reads a number field's value as a number where it meets arithmetic or is
-//   handed on by SQLite (db/SqlTranslator.h), and writes every value stored in a number field
-//   in the canonical form. An empty text written into a number field is stored as NULL: the
-//   host has no empty value apart from no value.
+//   handed on, as its canonical text where a text is wanted or it meets a text
+//   (db/SqlTranslator.h), and writes every value stored in a number field in the canonical
+//   form. An empty text written into a number field is stored as NULL: the host has no empty
+//   value apart from no value.
 // - Division by zero, arithmetic on a text that is no number and a number function of one
 //   answer NULL. A number past the host's numbers (10^400 or more in size) fails its statement
 //   with kNumberOutOfRangeMessage wherever it shows: written, bound to "?" (an infinity), met by
@@ -76,6 +77,10 @@ inline constexpr std::string_view kNumberCollation = "ryx_number";
 inline constexpr std::string_view kNumberOfFunction = "ryx_number_of";
 inline constexpr std::string_view kStoreNumberFunction = "ryx_store_number";
 inline constexpr std::string_view kArgumentFunction = "ryx_arg";
+// A number's canonical text (any other value as it is): where a number is wanted as text, and
+// on both sides where a number meets a text, so that equal numbers are equal texts under any
+// plan (a hash or an index of SQLite's own compares bytes) and kNumberCollation orders them.
+inline constexpr std::string_view kNumberTextFunction = "ryx_number_text";
 // The declared type of a number field's column: text affinity (SQLite keeps the digits as they
 // are written) under number order. Files written before it hold NUMERIC columns, read as ever.
 inline constexpr std::string_view kNumberColumnType = "DECIMAL_TEXT";

@@ -3,9 +3,10 @@
 // The work runs in two passes. The first walks the statement's structure: it resolves table
 // occurrences, rewrites typed literals and casts, and wraps values bound for date and time
 // fields; its output is a list of pieces, each classed by the part it plays in an expression.
-// The second finds the additive chains among the pieces (operands joined by "+" and "-" between
-// two weaker operators) and turns each chain that holds a "+" into nested calls of the host's
-// "+", which keeps the operators' precedence without a full expression parser.
+// The second renders the pieces: it finds the operators' operands among them (operands joined
+// by "+" and "-" between two weaker operators, and so on), which keeps the operators' precedence
+// without a full expression parser, gives each operand its type (typeOf) and writes a
+// conversion only where the place an operand stands in wants another type (Want).
 #include "db/SqlTranslator.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <sqlite3.h>
 
@@ -100,6 +100,7 @@ struct Piece {
   bool tableAlias = false;        // the name a table is given in FROM, JOIN or UPDATE
   bool compound = false;          // a SELECT of a query joined by UNION, EXCEPT or INTERSECT
   bool target = false;            // a field a statement writes into: a name, never a value to read
+  bool storesText = false;        // the call that writes a value into a text field
 };
 
 Cat categoryOf(const Token& t) {
@@ -458,7 +459,7 @@ class DmlTranslator {
         open.pop_back();
       }
     }
-    findNumberAliases();
+    findAliasTypes();
     for (const Limit& l : limits_) {
       if (Status s = limitSubquery(l, pieces_[l.placeholder].text); !s.ok()) return s;
     }
@@ -703,7 +704,10 @@ class DmlTranslator {
       ++i;
     }
     if (state.inOrder) closeOrderTerm(state);
-    for (size_t at : selects) pieces_[at].compound = state.compound;
+    for (size_t at : selects) {
+      pieces_[at].compound = state.compound;
+      if (state.compound) compoundArms_[at] = selects;
+    }
     return Status::success();
   }
 
@@ -961,6 +965,7 @@ class DmlTranslator {
     bool number = field && field->type == FieldType::number;
     if (convert || text || number) {
       push(convert ? std::string(castFunction(field->type)) : number ? std::string(kStoreNumberFunction) : "nullif", Cat::operand);
+      pieces_.back().storesText = text;
       push("(", Cat::open);
     }
     if (Status s = level(r.b, r.e); !s.ok()) return s;
@@ -1211,37 +1216,524 @@ class DmlTranslator {
     if (!term.direction.empty()) order += " " + term.direction;
   }
 
-  void renderRange(size_t b, size_t e, std::string& out) {
+  // --- Types, and the conversions where they meet ------------------------------------------
+  //
+  // Each value's type is decided once, from what it is: a field's type, a literal's, a
+  // function's result type, the common type of the arms of CASE, COALESCE, NULLIF and the
+  // scalar MAX and MIN, a subquery's column, the expression that AS names. A "?" is bound as it
+  // runs, a text or a number: its type is a parameter's, met as an unknown value. The place a
+  // value stands in says what it wants (a Want); a conversion is written only where the two
+  // differ.
+
+  enum class Type { unknown, parameter, null, number, text, date, time, timestamp, container, truth };
+
+  enum class Want {
+    column,         // the value as SQLite holds it: a number field's column as its canonical text
+    compared,       // a number field's column met by a number or a constant: under number order
+    value,          // handed on: a number field as its number
+    compoundValue,  // a column of a compound query beside computed ones: as value, keeping its name
+    text,           // a text: a number as its canonical text
+    key,            // a number met by a text or a value of unknown type, and that value: each as
+                    // its canonical text (kNumberTextFunction) under number order
+    keyEach,        // the values of an IN list or the column of an IN subquery, each as key
+    comparedEach,   // the column of an IN subquery, each as compared
+    valueEach,      // the values of an IN list, each as value
+  };
+
+  struct NameType {
+    Type type = Type::unknown;
+    bool column = false;  // a field's column, or the name AS gives one alone
+  };
+
+  static Type typeOfField(FieldType t) {
+    switch (t) {
+      case FieldType::text: return Type::text;
+      case FieldType::number: return Type::number;
+      case FieldType::date: return Type::date;
+      case FieldType::time: return Type::time;
+      case FieldType::timestamp: return Type::timestamp;
+      case FieldType::container: return Type::container;
+    }
+    return Type::unknown;
+  }
+
+  // What a name stands for: a field of the statement's tables, else a name AS gives.
+  std::optional<NameType> nameType(const std::string& name) const {
+    if (name.empty()) return std::nullopt;
+    if (std::optional<FieldType> f = fieldType(name)) return NameType{typeOfField(*f), true};
+    if (auto it = aliasTypes_.find(nameKey(name)); it != aliasTypes_.end()) return it->second;
+    return std::nullopt;
+  }
+
+  // Whether the pieces from b to e are a number field's column (or a name AS gives one).
+  bool isNumberColumn(size_t b, size_t e) const {
+    if (!isLoneField(b, e)) return false;
+    std::optional<NameType> t = nameType(pieces_[e - 1].name);
+    return t && t->type == Type::number && t->column;
+  }
+
+  // Whether the pieces from b to e are a number as SQLite writes one.
+  bool isNumberLiteral(size_t b, size_t e) const {
+    if (e != b + 1 || !pieces_[b].name.empty() || pieces_[b].text.empty()) return false;
+    char c = pieces_[b].text.front();
+    return (c >= '0' && c <= '9') || c == '.';
+  }
+
+  // Whether the pieces from b to e read no field: literals, "?" and functions of them.
+  bool isConstant(size_t b, size_t e) const {
+    for (size_t k = b; k < e; ++k) {
+      const Piece& p = pieces_[k];
+      if (isWordPiece(p, "SELECT")) return false;
+      bool called = k + 1 < pieces_.size() && pieces_[k + 1].cat == Cat::open;
+      if (!p.name.empty() && !called && nameType(p.name)) return false;
+    }
+    return true;
+  }
+
+  static bool isArithmetic(const Piece& p) {
+    return p.cat == Cat::plus || p.cat == Cat::minus ||
+           (p.cat == Cat::other && (p.text == "*" || p.text == "/" || p.text == "%" || p.text == "^" || p.text == "**"));
+  }
+
+  static bool isTruthPiece(const Piece& p) {
+    if (isComparison(p)) return true;
+    for (std::string_view w : {"AND", "OR", "NOT", "IS", "LIKE", "IN", "BETWEEN", "EXISTS"}) {
+      if (isWordPiece(p, w)) return true;
+    }
+    return false;
+  }
+
+  Type typeOf(size_t b, size_t e) const {
+    if (b >= e) return Type::unknown;
+    for (size_t k = b; k < e; ++k) {
+      if (pieces_[k].cat == Cat::open) {
+        k = pieceMatch_[k];
+      } else if (pieces_[k].cat == Cat::boundary) {
+        return isTruthPiece(pieces_[k]) ? Type::truth : Type::unknown;
+      }
+    }
+    std::vector<size_t> operators = binaryOperators(b, e, isArithmetic);
+    if (!operators.empty()) {
+      // "+" and "-" join texts and move dates; the other operators compute numbers.
+      bool additive = std::any_of(operators.begin(), operators.end(), [&](size_t k) { return pieces_[k].cat != Cat::other; });
+      if (!additive) return Type::number;
+      Type result = Type::number;
+      size_t start = b;
+      for (size_t k = 0; k <= operators.size(); ++k) {
+        size_t end = k < operators.size() ? operators[k] : e;
+        Type t = typeOf(start, end);
+        if (t == Type::text) return Type::text;
+        if (t == Type::date || t == Type::time || t == Type::timestamp) {
+          result = t;
+        } else if (result == Type::number && t != Type::number && t != Type::null) {
+          result = Type::unknown;
+        }
+        start = end + 1;
+      }
+      return result;
+    }
+    if (pieces_[b].cat == Cat::plus || pieces_[b].cat == Cat::minus) return typeOf(b + 1, e);
+    return operandType(b, e);
+  }
+
+  Type operandType(size_t b, size_t e) const {
+    const Piece& first = pieces_[b];
+    if (e == b + 1) {
+      if (first.typed != FieldType::text) return typeOfField(first.typed);
+      if (!first.name.empty()) {
+        if (first.text.front() != '"' && equalWords(first.name, "NULL")) return Type::null;
+        std::optional<NameType> t = nameType(first.name);
+        return t ? t->type : Type::unknown;
+      }
+      std::string_view s = first.text;
+      if (s.starts_with(kArgumentFunction)) return Type::parameter;
+      if (s.starts_with(kNumberOfFunction) || isNumberLiteral(b, e)) return Type::number;
+      if (s.starts_with("'") || s == "ryx_timeval()" || s == "ryx_username()") return Type::text;
+      return Type::unknown;
+    }
+    if (isLoneField(b, e)) {
+      std::optional<NameType> t = nameType(pieces_[e - 1].name);
+      return t ? t->type : Type::unknown;
+    }
+    if (first.cat == Cat::open && pieceMatch_[b] == e - 1 && b + 1 < e - 1) {
+      if (isWordPiece(pieces_[b + 1], "SELECT")) return queryColumnType(b + 1);
+      if (isWordPiece(pieces_[b + 1], "CASE")) return caseType(b + 1, e - 1);
+      return typeOf(b + 1, e - 1);
+    }
+    if (e >= b + 3 && isFunctionName(first) && pieces_[b + 1].cat == Cat::open && pieceMatch_[b + 1] == e - 1) {
+      return functionResult(b).type;
+    }
+    return Type::unknown;
+  }
+
+  // The common type of values that one place answers: a number where one of them is a number
+  // (the others meet it as numbers), else their one type.
+  static Type commonType(const std::vector<Type>& types) {
+    Type common = Type::unknown;
+    bool mixed = false;
+    for (Type t : types) {
+      if (t == Type::number) return Type::number;
+      if (t == Type::null || t == Type::parameter || t == Type::unknown) continue;
+      if (common != Type::unknown && common != t) mixed = true;
+      common = t;
+    }
+    return mixed ? Type::unknown : common;
+  }
+
+  // The values of CASE ... END (the pieces from its CASE up to its END): its THEN and ELSE arms.
+  std::vector<Range> caseArms(size_t b, size_t e) const {
+    std::vector<Range> arms;
+    size_t start = kNone;
+    for (size_t k = b; k <= e; ++k) {
+      if (k < e && pieces_[k].cat == Cat::open) {
+        k = pieceMatch_[k];
+        continue;
+      }
+      if (k < e && pieces_[k].cat != Cat::boundary) continue;
+      if (start != kNone) arms.push_back({start, k});
+      start = k < e && (isWordPiece(pieces_[k], "THEN") || isWordPiece(pieces_[k], "ELSE")) ? k + 1 : kNone;
+    }
+    return arms;
+  }
+
+  Type caseType(size_t b, size_t e) const {
+    std::vector<Type> types;
+    for (Range arm : caseArms(b, e)) types.push_back(typeOf(arm.b, arm.e));
+    return commonType(types);
+  }
+
+  // The arguments of the call whose "(" is at open.
+  std::vector<Range> arguments(size_t open) const {
+    std::vector<Range> args;
+    size_t close = pieceMatch_[open];
+    size_t start = open + 1;
+    for (size_t k = open + 1; k <= close; ++k) {
+      if (k < close && pieces_[k].cat == Cat::open) {
+        k = pieceMatch_[k];
+      } else if (k == close || (pieces_[k].cat == Cat::boundary && pieces_[k].text == ",")) {
+        if (k > start || !args.empty() || k < close) args.push_back({start, k});
+        start = k + 1;
+      }
+    }
+    return args;
+  }
+
+  // What a function answers and what its arguments are: texts (all of them, or the first), the
+  // column as SQLite reads it (aggregates and the conversions into a field's type), values of
+  // the call's common type, or values.
+  enum class Arguments { texts, firstText, column, common, values };
+  struct FunctionResult {
+    Type type = Type::unknown;
+    Arguments arguments = Arguments::values;
+  };
+
+  FunctionResult functionResult(size_t name) const {
+    static const std::pair<std::string_view, FunctionResult> kFunctions[] = {
+        {"upper", {Type::text, Arguments::texts}},       {"lower", {Type::text, Arguments::texts}},
+        {"trim", {Type::text, Arguments::texts}},        {"ltrim", {Type::text, Arguments::texts}},
+        {"rtrim", {Type::text, Arguments::texts}},       {"replace", {Type::text, Arguments::texts}},
+        {"length", {Type::number, Arguments::texts}},    {"char_length", {Type::number, Arguments::texts}},
+        {"character_length", {Type::number, Arguments::texts}}, {"instr", {Type::number, Arguments::texts}},
+        {"position", {Type::number, Arguments::texts}},  {"substr", {Type::text, Arguments::firstText}},
+        {"substring", {Type::text, Arguments::firstText}}, {"ryx_left", {Type::text, Arguments::firstText}},
+        {"ryx_right", {Type::text, Arguments::firstText}}, {"strval", {Type::text, Arguments::values}},
+        {"ryx_strval_truth", {Type::text, Arguments::values}}, {"chr", {Type::text, Arguments::values}},
+        {"space", {Type::text, Arguments::values}},      {"dayname", {Type::text, Arguments::values}},
+        {"monthname", {Type::text, Arguments::values}},  {"count", {Type::number, Arguments::column}},
+        {"sum", {Type::number, Arguments::column}},      {"avg", {Type::number, Arguments::column}},
+        {"dateval", {Type::date, Arguments::values}},    {"timestampval", {Type::timestamp, Arguments::values}},
+        {"coalesce", {Type::unknown, Arguments::common}}, {"ifnull", {Type::unknown, Arguments::common}},
+        {"nullif", {Type::unknown, Arguments::common}},
+    };
+    static constexpr std::string_view kNumberFunctions[] = {
+        "abs", "round", "ceil", "ceiling", "floor", "trunc", "int", "sign", "mod", "sqrt", "exp", "ln", "log", "log10",
+        "log2", "power", "pow", "numval", "year", "month", "day", "hour", "minute", "second", "dayofweek", "pi",
+        "deg", "degrees", "radians", "sin", "cos", "tan", "cot", "asin", "acos", "atan", "atan2", "ryx_pow"};
+    // A text field keeps a number as its canonical text.
+    if (pieces_[name].storesText) return {Type::text, Arguments::texts};
+    const std::string& f = pieces_[name].text;
+    for (FieldType t : {FieldType::text, FieldType::number, FieldType::date, FieldType::time, FieldType::timestamp}) {
+      if (f == castFunction(t)) return {typeOfField(t), Arguments::column};
+    }
+    if (f == kStoreNumberFunction) return {Type::number, Arguments::column};
+    for (std::string_view n : kNumberFunctions) {
+      if (equalWords(f, n)) return {Type::number, Arguments::values};
+    }
+    bool extreme = equalWords(f, "MIN") || equalWords(f, "MAX");
+    FunctionResult result;
+    for (const auto& [n, r] : kFunctions) {
+      if (equalWords(f, n)) result = r;
+    }
+    if (!extreme && result.arguments != Arguments::common) return result;
+    std::vector<Range> args = arguments(name + 1);
+    // MIN and MAX of one value are the aggregates, which read the column.
+    if (extreme && args.size() == 1) return {typeOf(args[0].b, args[0].e), Arguments::column};
+    std::vector<Type> types;
+    for (Range a : args) types.push_back(typeOf(a.b, a.e));
+    return {commonType(types), Arguments::common};
+  }
+
+  // The items of the select list of the SELECT at `select`, each without its "AS name", and the
+  // names AS gives.
+  struct SelectItem {
+    Range range;
+    std::string alias;
+  };
+  std::vector<SelectItem> selectItemsOf(size_t select) const {
+    std::vector<SelectItem> items;
+    size_t start = select + 1;
+    auto isEnd = [&](const Piece& p) {
+      for (std::string_view w : {"FROM", "UNION", "EXCEPT", "INTERSECT", "ORDER", "WHERE", "GROUP", "HAVING", "LIMIT"}) {
+        if (isWordPiece(p, w)) return true;
+      }
+      return p.cat == Cat::close;
+    };
+    for (size_t k = start; k <= pieces_.size(); ++k) {
+      if (k < pieces_.size() && pieces_[k].cat == Cat::open) {
+        k = pieceMatch_[k];
+        continue;
+      }
+      bool end = k == pieces_.size() || isEnd(pieces_[k]);
+      if (!end && !(pieces_[k].cat == Cat::boundary && pieces_[k].text == ",")) continue;
+      size_t b = start;
+      while (b < k && (isWordPiece(pieces_[b], "DISTINCT") || isWordPiece(pieces_[b], "ALL"))) ++b;
+      size_t itemEnd = k;
+      std::string alias;
+      if (itemEnd >= b + 2 && isWordPiece(pieces_[itemEnd - 2], "AS") && !pieces_[itemEnd - 1].name.empty()) {
+        alias = pieces_[itemEnd - 1].name;
+        itemEnd -= 2;
+      }
+      items.push_back({{b, itemEnd}, alias});
+      if (end) break;
+      start = k + 1;
+    }
+    return items;
+  }
+
+  // The type of the one column of the query whose SELECT is at `select`.
+  Type queryColumnType(size_t select) const {
+    std::vector<SelectItem> items = selectItemsOf(select);
+    return items.empty() ? Type::unknown : typeOf(items[0].range.b, items[0].range.e);
+  }
+
+  // The names that AS gives in select lists take the type of what they name, so that a query
+  // in FROM shows its columns' types.
+  void findAliasTypes() {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t k = 0; k < pieces_.size(); ++k) {
+        if (!isWordPiece(pieces_[k], "SELECT")) continue;
+        for (const SelectItem& item : selectItemsOf(k)) {
+          if (item.alias.empty() || item.range.b >= item.range.e) continue;
+          NameType t{typeOf(item.range.b, item.range.e), isNumberColumn(item.range.b, item.range.e)};
+          aliasTypes_[nameKey(item.alias)] = t;
+        }
+      }
+    }
+  }
+
+  void renderRange(size_t b, size_t e, std::string& out, Want want = Want::column) {
+    // The slices between the boundaries at this level, each with the boundary after it.
+    std::vector<Range> slices;
+    std::vector<size_t> after;
     size_t sliceStart = b;
-    size_t i = b;
-    while (i < e) {
+    for (size_t i = b; i < e;) {
       if (pieces_[i].cat == Cat::open) {
         i = pieceMatch_[i] + 1;
       } else if (pieces_[i].cat == Cat::boundary) {
-        renderSlice(sliceStart, i, out);
-        appendPiece(out, pieces_[i].text);
+        slices.push_back({sliceStart, i});
+        after.push_back(i);
         sliceStart = ++i;
       } else {
         ++i;
       }
     }
-    renderSlice(sliceStart, e, out);
+    slices.push_back({sliceStart, e});
+    after.push_back(kNone);
+    std::vector<Want> wants = sliceWants(b, e, slices, after, want);
+    std::vector<bool> collated(slices.size(), false);
+    meetTypes(slices, after, wants, collated);
+    for (size_t k = 0; k < slices.size(); ++k) {
+      renderSlice(slices[k], out, wants[k]);
+      if (collated[k]) out += " COLLATE " + std::string(kNumberCollation);
+      if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
+    }
+  }
+
+  // What each slice of a range wants: the select list of a query what the query's place wants
+  // (its other clauses the column), the arms of CASE the common type of its values, a name
+  // given with AS nothing but itself, any other slice what the range's place wants.
+  std::vector<Want> sliceWants(size_t b, size_t e, const std::vector<Range>& slices, const std::vector<size_t>& after, Want want) {
+    std::vector<Want> wants(slices.size(), want);
+    const bool query = b < e && isWordPiece(pieces_[b], "SELECT");
+    const bool caseRange = b < e && isWordPiece(pieces_[b], "CASE");
+    const bool caseOperand = caseRange && slices.size() > 1 && slices[1].b < slices[1].e;
+    Want arms = Want::value;
+    if (caseRange && caseType(b, e) == Type::text) arms = Want::text;
+    bool inList = false;
+    size_t select = kNone;
+    size_t item = 0;
+    for (size_t k = 0; k < slices.size(); ++k) {
+      const Piece* before = k > 0 ? &pieces_[after[k - 1]] : nullptr;
+      if (before && isWordPiece(*before, "AS")) {
+        wants[k] = Want::column;
+        continue;
+      }
+      if (caseRange) {
+        wants[k] = Want::column;
+        if (before && (isWordPiece(*before, "THEN") || isWordPiece(*before, "ELSE"))) wants[k] = arms;
+        if (before && caseOperand && (isWordPiece(*before, "CASE") || isWordPiece(*before, "WHEN"))) wants[k] = Want::compared;
+        continue;
+      }
+      if (!query || !before) continue;
+      if (isWordPiece(*before, "SELECT")) {
+        inList = true;
+        select = after[k - 1];
+        item = 0;
+      } else if (isWordPiece(*before, "FROM")) {
+        inList = false;
+      } else if (inList && before->text == ",") {
+        ++item;
+      }
+      if (!inList) {
+        wants[k] = Want::column;
+      } else if (want == Want::column && pieces_[select].compound) {
+        wants[k] = compoundColumnWant(select, item);
+      }
+    }
+    if (query && !slices.empty()) wants[0] = Want::column;
+    return wants;
+  }
+
+  // A column of a query joined by UNION, EXCEPT or INTERSECT: where every query shows a number
+  // field there, the fields' texts meet under their number order; where one computes a value,
+  // each field goes as its number.
+  Want compoundColumnWant(size_t select, size_t item) const {
+    auto arms = compoundArms_.find(select);
+    if (arms == compoundArms_.end()) return Want::column;
+    for (size_t arm : arms->second) {
+      std::vector<SelectItem> items = selectItemsOf(arm);
+      if (item >= items.size() || !isNumberColumn(items[item].range.b, items[item].range.e)) return Want::compoundValue;
+    }
+    return Want::column;
+  }
+
+  // Where two values meet in a comparison, LIKE, BETWEEN or IN, each side gets what the other's
+  // type asks. A number field's column meets a number or a constant under its own number order,
+  // so an index on it serves; any other number meets a text, a "?" or a computed number by
+  // canonical texts on every side, which hashes, indexes and comparisons of SQLite's all see
+  // alike.
+  void meetTypes(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<Want>& wants,
+                 std::vector<bool>& collated) {
+    auto notAt = [&](size_t k) { return k < after.size() && after[k] != kNone && isWordPiece(pieces_[after[k]], "NOT"); };
+    auto empty = [&](size_t k) { return slices[k].b == slices[k].e; };
+    for (size_t k = 0; k + 1 < slices.size(); ++k) {
+      const Piece& op = pieces_[after[k]];
+      bool like = isWordPiece(op, "LIKE");
+      bool in = isWordPiece(op, "IN");
+      bool between = isWordPiece(op, "BETWEEN");
+      if (!isComparison(op) && !like && !in && !between) continue;
+      size_t left = k;
+      if (empty(left) && left > 0 && notAt(left - 1)) --left;
+      size_t right = k + 1;
+      if (empty(right) && notAt(right) && right + 1 < slices.size()) ++right;
+      if (empty(left) || empty(right)) continue;
+      if (slices[left].e == slices[left].b + 1 && pieces_[slices[left].b].target) continue;  // SET "Field" = value
+      if (like) {
+        wants[left] = wants[right] = Want::text;
+        continue;
+      }
+      std::vector<size_t> others{right};
+      if (between && right + 1 < slices.size() && isWordPiece(pieces_[after[right]], "AND")) others.push_back(right + 1);
+      // The values the left side meets, with their types; an IN subquery meets it with its column.
+      std::vector<Range> values;
+      size_t subquery = kNone;
+      if (in) {
+        Range r = slices[right];
+        if (pieces_[r.b].cat != Cat::open || pieceMatch_[r.b] != r.e - 1) continue;
+        if (r.b + 1 < r.e - 1 && isWordPiece(pieces_[r.b + 1], "SELECT")) {
+          subquery = r.b + 1;
+          std::vector<SelectItem> items = selectItemsOf(subquery);
+          if (items.size() != 1) continue;
+          values.push_back(items[0].range);
+        } else {
+          values = arguments(r.b);
+        }
+      } else {
+        for (size_t o : others) values.push_back(slices[o]);
+      }
+      Range l = slices[left];
+      Type leftType = typeOf(l.b, l.e);
+      bool number = leftType == Type::number;
+      bool comparable = true;
+      // A value of no known type (ROWID, a function of SQLite's own) is compared as SQLite
+      // compares it.
+      auto meets = [&](Type t) {
+        number = number || t == Type::number;
+        comparable = comparable && (t == Type::number || t == Type::text || t == Type::parameter);
+      };
+      meets(leftType);
+      for (Range v : values) meets(typeOf(v.b, v.e));
+      if (!number || !comparable) continue;
+      auto plain = [&](Range r) { return isNumberColumn(r.b, r.e) || isNumberLiteral(r.b, r.e); };
+      bool allPlain = plain(l) && std::all_of(values.begin(), values.end(), plain);
+      bool othersConstant = subquery == kNone && std::all_of(values.begin(), values.end(), [&](Range v) { return isConstant(v.b, v.e); });
+      if (allPlain || (isNumberColumn(l.b, l.e) && othersConstant)) {
+        if (isNumberColumn(l.b, l.e)) wants[left] = Want::compared;
+        if (subquery != kNone) {
+          wants[right] = Want::comparedEach;
+        } else if (in && !isNumberColumn(l.b, l.e)) {
+          wants[right] = Want::valueEach;
+        } else if (!in) {
+          for (size_t o : others) {
+            if (isNumberColumn(slices[o].b, slices[o].e)) wants[o] = Want::compared;
+          }
+        }
+        continue;
+      }
+      if (!in && !between && isNumberColumn(slices[right].b, slices[right].e) && isConstant(l.b, l.e)) {
+        wants[right] = Want::compared;
+        continue;
+      }
+      wants[left] = Want::key;
+      collated[left] = true;
+      if (in) {
+        wants[right] = Want::keyEach;
+      } else {
+        for (size_t o : others) wants[o] = Want::key;
+      }
+    }
+  }
+
+  // A slice, as its place wants it.
+  void renderSlice(Range r, std::string& out, Want want) {
+    if (r.b == r.e) return;
+    if (want == Want::keyEach || want == Want::comparedEach || want == Want::valueEach) {
+      std::string inner;
+      renderRange(r.b + 1, r.e - 1, inner, want == Want::keyEach ? Want::key : want == Want::valueEach ? Want::value : Want::compared);
+      appendPiece(out, "(" + inner + ")");
+      return;
+    }
+    bool keyed = want == Want::key || (want == Want::text && typeOf(r.b, r.e) == Type::number && !isNumberColumn(r.b, r.e));
+    if (!keyed) return renderChain(r.b, r.e, out, want);
+    std::string inner;
+    renderChain(r.b, r.e, inner, isNumberColumn(r.b, r.e) ? Want::column : Want::value);
+    appendPiece(out, std::string(kNumberTextFunction) + "(" + inner + ")");
   }
 
   // A run of pieces between two boundaries: a chain of terms joined by binary "+" and "-",
   // which become nested calls of the host's "+" and "-".
-  void renderSlice(size_t b, size_t e, std::string& out) {
+  void renderChain(size_t b, size_t e, std::string& out, Want want) {
     std::vector<size_t> operators = binaryOperators(b, e, [](const Piece& p) { return p.cat == Cat::plus || p.cat == Cat::minus; });
     if (operators.empty()) {
-      renderTerm(b, e, out, false);
+      renderTerm(b, e, out, false, want);
       return;
     }
     std::string chain;
-    renderTerm(b, operators.front(), chain, true);
+    renderTerm(b, operators.front(), chain, true, want);
     for (size_t k = 0; k < operators.size(); ++k) {
       size_t termEnd = k + 1 < operators.size() ? operators[k + 1] : e;
       std::string term;
-      renderTerm(operators[k] + 1, termEnd, term, true);
+      renderTerm(operators[k] + 1, termEnd, term, true, want);
       std::string_view function = pieces_[operators[k]].cat == Cat::plus ? kAddFunction : kSubtractFunction;
       chain = std::string(function) + "(" + chain + ", " + term + ")";
     }
@@ -1272,20 +1764,20 @@ class DmlTranslator {
   }
 
   // A term: factors joined by "*" and "/" (exact and true division) or "%".
-  void renderTerm(size_t b, size_t e, std::string& out, bool inArithmetic) {
+  void renderTerm(size_t b, size_t e, std::string& out, bool inArithmetic, Want want) {
     std::vector<size_t> operators = binaryOperators(b, e, [](const Piece& p) {
       return p.cat == Cat::other && (p.text == "*" || p.text == "/" || p.text == "%");
     });
     if (operators.empty()) {
-      renderPower(b, e, out, inArithmetic);
+      renderPower(b, e, out, inArithmetic, want);
       return;
     }
     std::string chain;
-    renderPower(b, operators.front(), chain, true);
+    renderPower(b, operators.front(), chain, true, want);
     for (size_t k = 0; k < operators.size(); ++k) {
       size_t factorEnd = k + 1 < operators.size() ? operators[k + 1] : e;
       std::string factor;
-      renderPower(operators[k] + 1, factorEnd, factor, true);
+      renderPower(operators[k] + 1, factorEnd, factor, true, want);
       const std::string& op = pieces_[operators[k]].text;
       if (op == "%") {
         chain = "(" + chain + " % " + factor + ")";
@@ -1297,80 +1789,77 @@ class DmlTranslator {
   }
 
   // Factors joined by "^" or "**", which bind tighter than "*" and "/", from left to right.
-  void renderPower(size_t b, size_t e, std::string& out, bool inArithmetic) {
+  void renderPower(size_t b, size_t e, std::string& out, bool inArithmetic, Want want) {
     std::vector<size_t> operators =
         binaryOperators(b, e, [](const Piece& p) { return p.cat == Cat::other && (p.text == "^" || p.text == "**"); });
     if (operators.empty()) {
-      renderFactor(b, e, out, inArithmetic);
+      renderFactor(b, e, out, inArithmetic, want);
       return;
     }
     std::string chain;
-    renderFactor(b, operators.front(), chain, true);
+    renderFactor(b, operators.front(), chain, true, want);
     for (size_t k = 0; k < operators.size(); ++k) {
       size_t factorEnd = k + 1 < operators.size() ? operators[k + 1] : e;
       std::string factor;
-      renderFactor(operators[k] + 1, factorEnd, factor, true);
+      renderFactor(operators[k] + 1, factorEnd, factor, true, want);
       chain = std::string(kPowerFunction) + "(" + chain + ", " + factor + ")";
     }
     appendPiece(out, chain);
   }
 
-  // An operand of arithmetic that is a date, time or timestamp (a field of that type, a typed
-  // literal, the clock) goes through its type's conversion, which marks it as such.
-  void renderFactor(size_t b, size_t e, std::string& out, bool inArithmetic) {
+  // An operand. In arithmetic a date, time or timestamp (a field of that type, a typed literal,
+  // the clock) goes through its type's conversion, which marks it as such, and a number read
+  // from a column (a field, a name AS gives, a subquery's value, the MIN or MAX of a field) as
+  // its number; elsewhere a number field's column goes as its place wants it.
+  void renderFactor(size_t b, size_t e, std::string& out, bool inArithmetic, Want want) {
+    auto wrapped = [&](std::string_view function, size_t from) {
+      std::string inner;
+      renderPlain(from, e, inner, Want::value);
+      return std::string(function) + "(" + inner + ")";
+    };
     // A sign before a number field: SQLite's own would read the field's text as a double.
     bool sign = b < e && (pieces_[b].cat == Cat::minus || pieces_[b].cat == Cat::plus);
-    if (sign && isLoneField(b + 1, e) && factorType(b + 1, e) == FieldType::number) {
-      std::string field;
-      renderPlain(b + 1, e, field);
-      std::string value = std::string(kNumberOfFunction) + "(" + field + ")";
+    if (sign && isLoneField(b + 1, e) && typeOf(b + 1, e) == Type::number) {
+      std::string value = wrapped(kNumberOfFunction, b + 1);
       appendPiece(out, pieces_[b].cat == Cat::minus ? std::string(kMultiplyFunction) + "(-1, " + value + ")" : value);
       return;
     }
-    FieldType typed = inArithmetic ? factorType(b, e) : FieldType::text;
-    // A number field holds its digits as text: in arithmetic, as the MIN or MAX of one, and
-    // wherever its value is handed on, they count as the number.
-    std::optional<NumberFieldUse> use;
-    bool named = b > 0 && isWordPiece(pieces_[b - 1], "AS");  // a name given, no value
-    if (e == b + 1 && pieces_[b].target) {
-      renderPlain(b, e, out);
-      return;
+    if (e == b + 1 && pieces_[b].target) return renderPlain(b, e, out, want);
+    if (inArithmetic) {
+      FieldType typed = factorType(b, e);
+      if (isConverted(typed)) return appendPiece(out, wrapped(castFunction(typed), b));
+      bool subquery = e >= b + 3 && pieces_[b].cat == Cat::open && pieceMatch_[b] == e - 1 && isWordPiece(pieces_[b + 1], "SELECT");
+      if ((isLoneField(b, e) || subquery || isExtremeOfColumn(b, e)) && typeOf(b, e) == Type::number) {
+        return appendPiece(out, wrapped(kNumberOfFunction, b));
+      }
+      return renderPlain(b, e, out, Want::value);
     }
-    if (!inArithmetic && !named && isLoneField(b, e) && factorType(b, e) == FieldType::number) use = numberFieldUse(b, e);
-    if ((inArithmetic && mentionsNumberField(b, e)) || isExtremeOfNumberField(b, e) || use == NumberFieldUse::value ||
-        use == NumberFieldUse::compoundColumn) {
-      std::string inner;
-      renderPlain(b, e, inner);
-      appendPiece(out, std::string(kNumberOfFunction) + "(" + inner + ")");
-      // The column keeps the field's name, by which ORDER BY and an outer query know it.
-      bool aliased = e < pieces_.size() && isWordPiece(pieces_[e], "AS");
-      if (use == NumberFieldUse::compoundColumn && !aliased) appendPiece(out, "AS " + quoteName(pieces_[e - 1].name));
-      return;
+    // MIN or MAX of one field answers one of its texts: the number it writes.
+    if (isExtremeOfColumn(b, e) && typeOf(b, e) == Type::number) return appendPiece(out, wrapped(kNumberOfFunction, b));
+    if (!isNumberColumn(b, e)) return renderPlain(b, e, out, want);
+    std::string field;
+    renderPlain(b, e, field, want);
+    switch (want) {
+      case Want::value: return appendPiece(out, std::string(kNumberOfFunction) + "(" + field + ")");
+      case Want::compoundValue: {
+        // The column keeps the field's name, by which ORDER BY and an outer query know it.
+        bool aliased = e < pieces_.size() && isWordPiece(pieces_[e], "AS");
+        std::string value = std::string(kNumberOfFunction) + "(" + field + ")";
+        return appendPiece(out, aliased ? value : value + " AS " + quoteName(pieces_[e - 1].name));
+      }
+      case Want::compared: return appendPiece(out, field + " COLLATE " + std::string(kNumberCollation));
+      default: return appendPiece(out, field);
     }
-    if (use == NumberFieldUse::compared) {
-      std::string inner;
-      renderPlain(b, e, inner);
-      appendPiece(out, inner + " COLLATE " + std::string(kNumberCollation));
-      return;
-    }
-    if (!isConverted(typed)) {
-      renderPlain(b, e, out);
-      return;
-    }
-    std::string inner;
-    renderPlain(b, e, inner);
-    appendPiece(out, std::string(castFunction(typed)) + "(" + inner + ")");
   }
 
+  // The type of a date, time or timestamp field or literal, or of the clock; text otherwise.
   FieldType factorType(size_t b, size_t e) const {
     if (e == b + 1 && pieces_[b].typed != FieldType::text) return pieces_[b].typed;
     const std::string* name = nullptr;
     if (e == b + 1) name = &pieces_[b].name;
     if (e == b + 3 && pieces_[b + 1].text == ".") name = &pieces_[b + 2].name;
     if (!name || name->empty()) return FieldType::text;
-    std::optional<FieldType> found = fieldType(*name);
-    if (!found && numberAliases_.count(nameKey(*name))) return FieldType::number;
-    return found.value_or(FieldType::text);
+    return fieldType(*name).value_or(FieldType::text);
   }
 
   // The type of the fields of that name in the statement's tables; text when they differ.
@@ -1385,123 +1874,12 @@ class DmlTranslator {
     return found;
   }
 
-  // The names that AS gives to a number field alone, as a query in FROM names the columns it
-  // shows: their values are that field's.
-  void findNumberAliases() {
-    for (size_t k = 2; k + 1 < pieces_.size(); ++k) {
-      if (!isWordPiece(pieces_[k], "AS") || pieces_[k + 1].name.empty()) continue;
-      for (size_t b : {k - 1, k >= 3 ? k - 3 : kNone}) {
-        if (b == kNone || b == 0 || !isLoneField(b, k)) continue;
-        const Piece& before = pieces_[b - 1];
-        bool itemStart = before.cat == Cat::open || (before.cat == Cat::boundary && (before.text == "," || isWordPiece(before, "SELECT") ||
-                                                                                     isWordPiece(before, "DISTINCT") || isWordPiece(before, "ALL")));
-        if (itemStart && fieldType(pieces_[k - 1].name) == FieldType::number) numberAliases_.insert(nameKey(pieces_[k + 1].name));
-      }
-    }
-  }
-
-  // Whether a name among the pieces from b to e is a number field's (and the pieces are not
-  // one field of another type): their value may be a number field's text.
-  bool mentionsNumberField(size_t b, size_t e) const {
-    if (e == b + 1 && factorType(b, e) != FieldType::number) return false;
-    for (size_t i = b; i < e; ++i) {
-      if (!pieces_[i].name.empty() && factorType(i, i + 1) == FieldType::number) return true;
-    }
-    return false;
-  }
-
   // Whether the pieces from b to e are one name, alone or qualified by its table.
   bool isLoneField(size_t b, size_t e) const {
     return (e == b + 1 && !pieces_[b].name.empty()) || (e == b + 3 && pieces_[b + 1].text == "." && !pieces_[b + 2].name.empty());
   }
 
-  // A number field standing alone is a column that SQLite compares, sorts, groups or reads
-  // itself, in the number order of its collation and with every digit; or a value that SQLite
-  // hands on (to a function, as a CASE result, in an IN list, as a column of a query joined by
-  // UNION, EXCEPT or INTERSECT, as the value of a subquery handed on so), where its text would
-  // meet numbers as a text would: there it goes on as its number. A comparison is made in the number order on whichever side the
-  // field stands, as it is when SQLite meets a text field on the field's right.
-  enum class NumberFieldUse { column, compared, value, compoundColumn };
-
-  NumberFieldUse numberFieldUse(size_t b, size_t e) const {
-    if ((b > 0 && comparesWhatFollows(b - 1)) || (e < pieces_.size() && comparesWhatPrecedes(pieces_[e]))) {
-      return NumberFieldUse::compared;
-    }
-    if (b > 0 && (isWordPiece(pieces_[b - 1], "THEN") || isWordPiece(pieces_[b - 1], "ELSE"))) return NumberFieldUse::value;
-    size_t owner = ownerOf(b);
-    if (owner == kNone) return NumberFieldUse::column;
-    const Piece& o = pieces_[owner];
-    if (o.cat == Cat::open) {
-      if (owner == 0) return NumberFieldUse::column;
-      const Piece& before = pieces_[owner - 1];
-      if (isWordPiece(before, "IN")) return NumberFieldUse::value;
-      if (isFunctionName(before)) return readsColumn(owner - 1) ? NumberFieldUse::column : NumberFieldUse::value;
-      return numberFieldUse(owner, pieceMatch_[owner] + 1);  // parentheses round a value
-    }
-    if (isWordPiece(o, "SELECT")) {
-      if (o.compound) return NumberFieldUse::compoundColumn;
-      if (owner >= 2 && pieces_[owner - 1].cat == Cat::open) {
-        // The one column of a subquery that IN compares a value with, or whose value is handed on.
-        if (isWordPiece(pieces_[owner - 2], "IN")) return NumberFieldUse::compared;
-        NumberFieldUse subquery = numberFieldUse(owner - 1, pieceMatch_[owner - 1] + 1);
-        if (subquery == NumberFieldUse::value || subquery == NumberFieldUse::compoundColumn) return NumberFieldUse::value;
-      }
-    }
-    return NumberFieldUse::column;
-  }
-
   static bool isWordPiece(const Piece& p, std::string_view word) { return p.cat == Cat::boundary && equalNames(p.text, word); }
-
-  // Whether the piece at k compares the value that follows it.
-  bool comparesWhatFollows(size_t k) const {
-    const Piece& p = pieces_[k];
-    if (isComparison(p)) return true;
-    for (std::string_view w : {"BETWEEN", "LIKE", "IS", "CASE", "WHEN"}) {
-      if (isWordPiece(p, w)) return true;
-    }
-    if (isWordPiece(p, "NOT")) return k > 0 && isWordPiece(pieces_[k - 1], "IS");
-    if (!isWordPiece(p, "AND")) return false;
-    // x BETWEEN y AND z: the boundary before y.
-    for (size_t i = k; i-- > 0;) {
-      if (pieces_[i].cat == Cat::close) {
-        i = pieceMatch_[i];
-      } else if (pieces_[i].cat == Cat::boundary) {
-        return isWordPiece(pieces_[i], "BETWEEN");
-      } else if (pieces_[i].cat == Cat::open) {
-        return false;
-      }
-    }
-    return false;
-  }
-
-  static bool comparesWhatPrecedes(const Piece& p) {
-    if (isComparison(p)) return true;
-    for (std::string_view w : {"IN", "NOT", "BETWEEN", "LIKE", "IS"}) {
-      if (isWordPiece(p, w)) return true;
-    }
-    return false;
-  }
-
-  // The clause word or opening parenthesis whose list the piece at b belongs to, at b's own
-  // level; kNone at the statement's start.
-  size_t ownerOf(size_t b) const {
-    static constexpr std::string_view kClauses[] = {"SELECT", "BY",    "WHERE", "HAVING", "ON",     "SET",       "VALUES",
-                                                    "FROM",   "JOIN",  "CASE",  "WHEN",   "THEN",   "ELSE",      "END",
-                                                    "UNION",  "EXCEPT", "INTERSECT", "INTO", "LIMIT", "OFFSET", "USING"};
-    for (size_t k = b; k-- > 0;) {
-      const Piece& p = pieces_[k];
-      if (p.cat == Cat::close) {
-        k = pieceMatch_[k];
-      } else if (p.cat == Cat::open) {
-        return k;
-      } else if (p.cat == Cat::boundary) {
-        for (std::string_view w : kClauses) {
-          if (equalNames(p.text, w)) return k;
-        }
-      }
-    }
-    return kNone;
-  }
 
   // A function's name written before "(": a word, not a table's quoted name.
   static bool isFunctionName(const Piece& p) {
@@ -1510,49 +1888,50 @@ class DmlTranslator {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
   }
 
-  // Whether the function named at k reads its argument as the column: an aggregate, which
-  // compares and sums the column's values itself, or a conversion of a value into a field.
-  bool readsColumn(size_t k) const {
-    const std::string& name = pieces_[k].text;
-    for (std::string_view aggregate : {"COUNT", "SUM", "AVG"}) {
-      if (equalNames(name, aggregate)) return true;
-    }
-    if (equalNames(name, "MIN") || equalNames(name, "MAX")) {
-      size_t close = pieceMatch_[k + 1];
-      for (size_t i = k + 2; i < close; ++i) {
-        if (pieces_[i].cat == Cat::open) {
-          i = pieceMatch_[i];
-        } else if (pieces_[i].cat == Cat::boundary && pieces_[i].text == ",") {
-          return false;  // the scalar MIN or MAX of several values
-        }
-      }
-      return true;
-    }
-    if (name == kStoreNumberFunction) return true;
-    for (FieldType t : {FieldType::text, FieldType::number, FieldType::date, FieldType::time, FieldType::timestamp}) {
-      if (name == castFunction(t)) return true;
-    }
-    return false;
-  }
-
-  // MIN or MAX of one number field, which answers one of its texts.
-  bool isExtremeOfNumberField(size_t b, size_t e) const {
+  // MIN or MAX of one column, which answers one of its texts.
+  bool isExtremeOfColumn(size_t b, size_t e) const {
     if (e < b + 4 || !(equalWords(pieces_[b].text, "MIN") || equalWords(pieces_[b].text, "MAX"))) return false;
     if (pieces_[b + 1].cat != Cat::open || pieceMatch_[b + 1] != e - 1) return false;
-    return factorType(b + 2, e - 1) == FieldType::number;
+    return isNumberColumn(b + 2, e - 1);
   }
 
-  void renderPlain(size_t b, size_t e, std::string& out) {
+  void renderPlain(size_t b, size_t e, std::string& out, Want want) {
     for (size_t i = b; i < e; ++i) {
-      if (pieces_[i].cat == Cat::open) {
-        size_t close = pieceMatch_[i];
-        std::string inner;
-        renderRange(i + 1, close, inner);
-        appendPiece(out, "(" + inner + ")");
-        i = close;
-      } else {
+      if (pieces_[i].cat != Cat::open) {
         appendPiece(out, pieces_[i].text);
+        continue;
       }
+      size_t close = pieceMatch_[i];
+      std::string inner;
+      if (i > b && isFunctionName(pieces_[i - 1])) {
+        renderArguments(i - 1, inner);
+      } else {
+        bool passes = want == Want::value || want == Want::text || want == Want::key || want == Want::compared;
+        renderRange(i + 1, close, inner, passes ? want : Want::column);
+      }
+      appendPiece(out, "(" + inner + ")");
+      i = close;
+    }
+  }
+
+  // The arguments of the call whose name is at `name`, each as the function takes it; values
+  // of a common number type that are not numbers meet it as numbers.
+  void renderArguments(size_t name, std::string& out) {
+    FunctionResult f = functionResult(name);
+    std::vector<Range> args = arguments(name + 1);
+    for (size_t k = 0; k < args.size(); ++k) {
+      if (k > 0) out += ", ";
+      Range a = args[k];
+      Want want = Want::value;
+      if (f.arguments == Arguments::texts || (f.arguments == Arguments::firstText && k == 0)) want = Want::text;
+      if (f.arguments == Arguments::column) want = Want::column;
+      if (f.arguments == Arguments::common && f.type == Type::text) want = Want::text;
+      std::string arg;
+      renderRange(a.b, a.e, arg, want);
+      Type t = typeOf(a.b, a.e);
+      bool meetsNumber = f.arguments == Arguments::common && f.type == Type::number &&
+                         (t == Type::text || t == Type::parameter || t == Type::unknown);
+      out += meetsNumber ? std::string(kNumberOfFunction) + "(" + arg + ")" : arg;
     }
   }
 
@@ -1563,7 +1942,8 @@ class DmlTranslator {
   std::vector<Piece> pieces_;
   std::vector<size_t> pieceMatch_;
   std::vector<const BaseTableInfo*> tables_;  // every table the statement names
-  std::unordered_set<std::string> numberAliases_;  // nameKey of each name AS gives a number field
+  std::unordered_map<std::string, NameType> aliasTypes_;  // by nameKey: what each name AS gives stands for
+  std::unordered_map<size_t, std::vector<size_t>> compoundArms_;  // of each SELECT of a compound query: all of its SELECTs
   std::vector<Reference> references_;
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
   std::vector<size_t> aliasTokens_;  // the tokens that give a table its name in the statement

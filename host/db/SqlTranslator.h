@@ -47,17 +47,21 @@
 // - Comparisons (=, <>, <, >, <=, >=), IN, DISTINCT and GROUP BY compare texts by their exact
 //   characters, as the host compares text case-sensitively, "<" and ">" in the same code-point
 //   order.
-// - A number field's value is one number on every road. Where SQLite compares, sorts or groups
-//   the field's column itself it does so in the number order of the column's collation, with
-//   every digit, and a comparison names that order on whichever side the field stands, so that
-//   a number field equals a text field that writes the same number either way round ("Relational
-//   operators"). Where SQLite hands the value on (a function's argument, a CASE or COALESCE
-//   result, a value of an IN list, a column of a query joined by UNION, EXCEPT or INTERSECT,
-//   a subquery's value handed on so) the field is read as its number, so that it meets numbers
-//   as a number ("UNION operator", "Conditional functions", "Functions that return numbers").
-//   A name that AS gives a number field in a query in FROM stands for that field. Such a value
-//   of more than 15 significant digits travels as a text marked as a number, as a computed one
-//   does.
+// - Each value has one type, decided once from what it is: a field's type, a literal's, a
+//   function's result type, the common type of the arms of CASE, COALESCE, NULLIF and the
+//   scalar MAX and MIN (a number where one arm is a number), a subquery's column, the value that
+//   AS names in a query in FROM. A "?" is bound as it runs, a text or a number. Conversions
+//   stand only where two types meet. A number that a text function or LIKE takes is its
+//   canonical text ("Functions that return character strings"). A number field's column met by
+//   a number or a constant compares in its column's number order, with every digit, so that an
+//   index on it serves; any other meeting of a number with a text, a "?" or a computed number
+//   compares both sides' canonical texts in number order, so equal numbers are equal texts under
+//   any plan of SQLite's, a join's as WHERE's ("Relational operators"). A number field handed
+//   on (to a function, as a CASE or COALESCE arm, in an IN list, as a column of a query joined
+//   by UNION, EXCEPT or INTERSECT beside a computed one) goes as its number; where every query
+//   of a compound shows a number field, the column stays the fields' texts under their number
+//   order, so that ORDER BY may name it as the first query does. A number of more than 15
+//   significant digits travels as a text marked as a number, as a computed one does.
 // - "Relational operators": ANY and ALL follow SQL-92's three values. ALL holds when the
 //   comparison holds for every value (an empty subquery too), fails when it fails for one, and is
 //   unknown (NULL) otherwise, when a value such as NULL leaves a comparison unknown; ANY holds

@@ -1,0 +1,203 @@
+// Each value of the host's SQL has one type, decided by what it is, and the conversions happen
+// where two types meet: a number handed to a text function is its own canonical text, a number
+// that meets a text or a "?" compares as a number on both sides, the scalar MAX and MIN of a
+// number and a text compare numbers, numbers that SQL computes keep every digit in comparisons
+// and arithmetic, and a join finds the rows that the same comparison finds in WHERE, whatever
+// plan SQLite picks.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/SqlFunctions.h"
+#include "db/SqlTranslator.h"
+#include "hostdb/hostdb_support.h"
+
+namespace hostdb::testing {
+namespace {
+
+// A statement, the values bound to its "?" (as texts), and the text it answers.
+struct BoundCase {
+  const char* sql;
+  std::vector<const char*> texts;
+  const char* expected;
+};
+
+class SqlValueTypesTest : public DemoFile {
+ protected:
+  std::string answer(const BoundCase& c) {
+    std::vector<Value> parameters;
+    for (const char* t : c.texts) parameters.push_back(Value::text(t));
+    return text(c.sql, parameters);
+  }
+};
+
+TEST_F(SqlValueTypesTest, TextFunctionsSeeTheNumbersOwnText) {
+  ASSERT_EQ(text(R"(CREATE TABLE "N" ("A" numeric))"), "");
+  ASSERT_EQ(text(R"(INSERT INTO "N" ("A") VALUES (1e20))"), "");
+  ASSERT_EQ(text(R"(INSERT INTO "N" ("A") VALUES (0.00001))"), "");
+  const SqlCase cases[] = {
+      {R"(SELECT "A", LENGTH("A"), UPPER("A"), SUBSTRING("A", 1, 4), TRIM("A") FROM "N" ORDER BY "A" DESC)",
+       "100000000000000000000,21,100000000000000000000,1000,100000000000000000000\r0.00001,7,0.00001,0.00,0.00001"},
+      {R"(SELECT LOWER("A"), REPLACE("A", '0', 'o'), LTRIM("A", '0') FROM "N" ORDER BY "A")", "0.00001,o.oooo1,.00001\r"
+                                                                                           "100000000000000000000,1oooooooooooooooooooo,100000000000000000000"},
+      // Computed numbers and numbers handed on by COALESCE and CASE, as texts.
+      {R"(SELECT LENGTH("A" * 1), UPPER(COALESCE("A", 0)), LENGTH(CASE WHEN "A" > 1 THEN "A" END) FROM "N" ORDER BY "A" DESC)",
+       "21,100000000000000000000,21\r7,0.00001,"},
+      {R"(SELECT "A" FROM "N" WHERE COALESCE("A", 0) LIKE '1000%')", "100000000000000000000"},
+      {R"(SELECT "A" FROM "N" WHERE "A" * 1 LIKE '%.00001')", "0.00001"},
+      // What already answered so keeps its answer.
+      {R"(SELECT STRVAL("A"), CAST("A" AS VARCHAR), LEFT("A", 3) FROM "N" ORDER BY "A" DESC)",
+       "100000000000000000000,100000000000000000000,100\r0.00001,0.00001,0.0"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+// Credit holds 1500, 250.5, 0 and 75; each "?" is bound as a text.
+TEST_F(SqlValueTypesTest, ANumberHandedOnMeetsATextAsANumber) {
+  const BoundCase cases[] = {
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" = ?)", {"75"}, "dana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE COALESCE("Credit", 0) = ?)", {"75"}, "dana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE COALESCE("Credit", 0) = ?)", {"75.0"}, "dana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE ? = COALESCE("Credit", 0))", {"75"}, "dana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE COALESCE("Credit", 0) > ? ORDER BY "Name")", {"100"}, "Ann Archer\rBob Baker"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE ? IN ("Credit", 1))", {"75"}, "dana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE ? NOT IN ("Credit", 1) ORDER BY "Name")", {"75"}, "Ann Archer\rBob Baker\rCleo O'Brien"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE CASE WHEN "Name" <> 'x' THEN "Credit" END = '75')", {}, "dana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE NULLIF("Credit", ?) IS NULL)", {"75"}, "dana dale"},
+      {R"(SELECT "Name", NULLIF("Credit", ?) FROM "Contacts" WHERE "Name" LIKE 'd%')", {"75"}, "dana dale,"},
+      {R"(SELECT "City" FROM "Contacts" GROUP BY "City" HAVING COALESCE(MIN("Credit"), 0) = '75')", {}, "Boston"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" + 0 = ?)", {"75"}, "dana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE ? BETWEEN "Credit" - 1 AND "Credit" + 1)", {"75"}, "dana dale"},
+      // The scalar MAX and MIN of a number and a text compare the numbers.
+      {R"(SELECT MAX("Credit", ?), MIN("Credit", ?) FROM "Contacts" WHERE "Name" = 'Ann Archer')", {"100", "100"}, "1500,100"},
+      {R"(SELECT MAX("Credit", '100'), MIN('100', "Credit") FROM "Contacts" WHERE "Name" = 'dana dale')", {}, "100,75"},
+  };
+  for (const BoundCase& c : cases) EXPECT_EQ(answer(c), c.expected) << c.sql;
+}
+
+TEST_F(SqlValueTypesTest, CompoundQueriesKeepTheirColumnsNames) {
+  EXPECT_EQ(text(R"(SELECT "Credit" FROM "Contacts" UNION SELECT "Amount" FROM "Invoices" ORDER BY "Contacts"."Credit")"),
+            "0\r75\r99.9\r250.5\r480.75\r1200\r1500");
+  EXPECT_EQ(text(R"(SELECT "Credit" FROM "Contacts" UNION SELECT "Amount" FROM "Invoices" ORDER BY "Credit" DESC FETCH FIRST 2 ROWS ONLY)"),
+            "1500\r1200");
+}
+
+// 1500, 250.5 and 75 times a factor of 17 digits: numbers past a double's digits.
+TEST_F(SqlValueTypesTest, ComputedNumbersOfEveryLengthCompareAndAddAsNumbers) {
+  const SqlCase cases[] = {
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" * 1.0000000000000001 > 1000)", "Ann Archer"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE 1000 < "Credit" * 1.0000000000000001)", "Ann Archer"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE 0.30000000000000004 < 1)", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE 1 > 0.30000000000000004)", "4"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" * 1.0000000000000001 BETWEEN 250 AND 251)", "Bob Baker"},
+      {R"(SELECT x + 1 FROM (SELECT DISTINCT "Credit" * 1.0000000000000001 AS x FROM "Contacts" WHERE "Name" = 'Bob Baker'))",
+       "251.5000000000000251"},
+      {R"(SELECT x FROM (SELECT "Credit" * 1.0000000000000001 AS x FROM "Contacts") WHERE x > 1000)", "1500.00000000000015"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+// A number field V beside a text field W that writes the same numbers otherwise, in a file on
+// disk, so that the same statements can run through SQLite directly under other plans.
+class NumberMeetsTextPlansTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("value-types-" + std::to_string(::getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "Plans.db").string();
+    Status status;
+    file_ = File::create(path_, "Plans", &status);
+    ASSERT_TRUE(file_) << status.message;
+    for (const char* sql : {R"(CREATE TABLE "M" ("V" numeric, "W" varchar))", R"(CREATE TABLE "P" ("W" varchar))",
+                            R"(INSERT INTO "M" ("V", "W") VALUES (0.5, '0.50'))", R"(INSERT INTO "M" ("V", "W") VALUES (1000, '1000.0'))",
+                            R"(INSERT INTO "P" ("W") VALUES ('0.50'))", R"(INSERT INTO "P" ("W") VALUES ('1000.0'))"}) {
+      ASSERT_EQ(textOf(*file_, sql), "") << sql;
+    }
+  }
+  void TearDown() override {
+    file_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The statement's answer through SQLite directly, with its automatic indexes and Bloom
+  // filters on or off.
+  std::string direct(const std::string& sql, bool optimized) {
+    detail::Translation translation;
+    Status s = detail::translateStatement(file_->model(), sql, translation);
+    if (!s.ok()) return "ERROR " + s.message;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK || !detail::installSqlFunctions(db)) {
+      sqlite3_close(db);
+      return "ERROR open";
+    }
+    constexpr int kBloomFilter = 0x00080000;  // SQLite's SQLITE_BloomFilter
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, optimized ? 0 : kBloomFilter);
+    sqlite3_exec(db, optimized ? "PRAGMA automatic_index = ON" : "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
+    std::string out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, translation.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      out = std::string("ERROR ") + sqlite3_errmsg(db);
+    } else {
+      while (sqlite3_step(stmt) == SQLITE_ROW) out += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+  }
+
+  std::filesystem::path dir_;
+  std::string path_;
+  std::unique_ptr<File> file_;
+};
+
+// A number written into a text field is stored as its own canonical text, as SQLite reads
+// the file.
+TEST_F(NumberMeetsTextPlansTest, ANumberWrittenIntoATextFieldIsStoredAsItsText) {
+  const SqlCase cases[] = {
+      {R"(UPDATE "M" SET "W" = "V" * 100000000000000000000 WHERE "V" = 0.5)", "50000000000000000000"},
+      {R"(UPDATE "M" SET "W" = 1e20 WHERE "V" = 0.5)", "100000000000000000000"},
+      {R"(UPDATE "M" SET "W" = "V" / 100000 WHERE "V" = 0.5)", "0.000005"},
+      {R"(UPDATE "M" SET "W" = '1e20' WHERE "V" = 0.5)", "1e20"},
+  };
+  for (const SqlCase& c : cases) {
+    ASSERT_EQ(textOf(*file_, c.sql), "") << c.sql;
+    EXPECT_EQ(direct(R"(SELECT "W" FROM "M" WHERE "V" = 0.5)", true), c.expected) << c.sql;
+  }
+  ASSERT_EQ(textOf(*file_, R"(INSERT INTO "P" ("W") VALUES (0.00001 * 1))"), "");
+  EXPECT_EQ(direct(R"(SELECT COUNT(*) FROM "P" WHERE "W" = '0.00001')", true), "1");
+}
+
+TEST_F(NumberMeetsTextPlansTest, AJoinFindsWhatWhereFindsUnderEveryPlan) {
+  const char* statements[] = {
+      R"(SELECT COUNT(*) FROM "M" WHERE "V" = "W")",
+      R"(SELECT COUNT(*) FROM "M" WHERE "W" = "V")",
+      R"(SELECT COUNT(*) FROM "M" "X" JOIN "P" "Y" ON "X"."V" = "Y"."W")",
+      R"(SELECT COUNT(*) FROM "P" "Y" JOIN "M" "X" ON "Y"."W" = "X"."V")",
+      R"(SELECT COUNT(*) FROM "M" "X", "P" "Y" WHERE "X"."V" = "Y"."W")",
+      R"(SELECT COUNT("Y"."W") FROM "M" "X" LEFT JOIN "P" "Y" ON "X"."V" = "Y"."W")",
+      R"(SELECT COUNT("X"."V") FROM "P" "Y" LEFT JOIN "M" "X" ON "X"."V" = "Y"."W")",
+      R"(SELECT COUNT(*) FROM "M" WHERE "V" IN (SELECT "W" FROM "P"))",
+      R"(SELECT COUNT(*) FROM "P" WHERE "W" IN (SELECT "V" FROM "M"))",
+      R"(SELECT COUNT(*) FROM "P" WHERE "W" = ANY (SELECT "V" FROM "M"))",
+  };
+  for (const char* index : {"", R"(CREATE INDEX ON "M"."V")", R"(CREATE INDEX ON "P"."W")"}) {
+    if (*index) {
+      ASSERT_EQ(textOf(*file_, index), "") << index;
+    }
+    for (const char* sql : statements) {
+      EXPECT_EQ(textOf(*file_, sql), "2") << sql << " " << index;
+      EXPECT_EQ(direct(sql, true), "2") << sql << " " << index;
+      EXPECT_EQ(direct(sql, false), "2") << sql << " " << index;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hostdb::testing
