@@ -580,6 +580,15 @@ class DmlTranslator {
     size_t i = b;
     while (i < e) {
       const Token& t = tokens_[i];
+      if (!storedItems_.empty()) {
+        if (auto item = storedItems_.find(i); item != storedItems_.end()) {
+          StoredItem stored = item->second;
+          storedItems_.erase(item);
+          if (Status s = storedValue({i, stored.end}, stored.field); !s.ok()) return s;
+          i = stored.end;
+          continue;
+        }
+      }
       if (expectTable) {
         expectTable = false;
         if (isName(t) && !isOneOf(t, kClauseWords)) {
@@ -960,6 +969,12 @@ class DmlTranslator {
   // where "City" IS NULL finds a field written with ''.
   Status storedValue(Range r, const FieldInfo* field) {
     if (r.b == r.e) return syntaxError(sql_, tokens_, r.e, "A value is missing");
+    return stored(field, [&] { return level(r.b, r.e); });
+  }
+
+  // The pieces that `value` pushes, written into `field`: through its type's conversion.
+  template <typename PushValue>
+  Status stored(const FieldInfo* field, PushValue value) {
     bool convert = field && isConverted(field->type);
     bool text = field && field->type == FieldType::text;
     bool number = field && field->type == FieldType::number;
@@ -968,7 +983,7 @@ class DmlTranslator {
       pieces_.back().storesText = text;
       push("(", Cat::open);
     }
-    if (Status s = level(r.b, r.e); !s.ok()) return s;
+    if (Status s = value(); !s.ok()) return s;
     if (text) {
       push(",", Cat::boundary);
       push("''", Cat::operand);
@@ -1001,10 +1016,11 @@ class DmlTranslator {
         if (base) {
           if (Status s = writableField(*base, tokens_[r.b], field); !s.ok()) return s;
         }
+        // The fields the names resolve to, not the names: a file may hold two fields whose
+        // names are one by the name rule, each written exactly as it is named.
         for (size_t before = 0; before < k; ++before) {
-          if (equalNames(nameOf(tokens_[names[before].b]), nameOf(tokens_[r.b]))) {
-            return syntaxError(sql_, tokens_, r.b, "The field is named twice in INSERT");
-          }
+          bool same = field ? columns[before] == field : equalNames(nameOf(tokens_[names[before].b]), nameOf(tokens_[r.b]));
+          if (same) return syntaxError(sql_, tokens_, r.b, "The field is named twice in INSERT");
         }
         if (k > 0) push(",", Cat::boundary);
         pushTarget(tokens_[r.b]);
@@ -1051,7 +1067,94 @@ class DmlTranslator {
       i = close + 1;
       if (i < n && isSymbol(tokens_[i], ",")) return syntaxError(sql_, tokens_, i, "INSERT takes one row of VALUES");
     }
+    if (base && !columns.empty() && i < n && isWord(tokens_[i], "SELECT")) return insertedQuery(i, n, columns);
     return level(i, n);
+  }
+
+  // The query of INSERT ... SELECT at i, each of its columns stored through its field's
+  // conversion as VALUES stores a value. A select list that lines up with the fields has each
+  // item wrapped where it stands; a "*", a bare AS name or a query joined by UNION, EXCEPT or
+  // INTERSECT has the whole query's columns converted by place, read from it as a WITH query
+  // whose columns are named in the WITH itself (SQLite names a query's columns after how they
+  // are written, which a "*" or a join can make ambiguous).
+  Status insertedQuery(size_t i, size_t n, const std::vector<const FieldInfo*>& columns) {
+    size_t listStart = i + 1;
+    while (listStart < n && (isWord(tokens_[listStart], "DISTINCT") || isWord(tokens_[listStart], "ALL"))) ++listStart;
+    size_t listEnd = listStart;
+    bool compound = false;
+    for (size_t k = i + 1; k < n; ++k) {
+      if (isSymbol(tokens_[k], "(")) {
+        k = match_[k];
+      } else if (isWord(tokens_[k], "UNION") || isWord(tokens_[k], "EXCEPT") || isWord(tokens_[k], "INTERSECT")) {
+        compound = true;
+      } else if (isWord(tokens_[k], "FROM") && listEnd == listStart) {
+        listEnd = k;
+      }
+    }
+    if (listEnd == listStart) return level(i, n);  // no FROM: refused as it is
+    std::vector<Range> items = splitAtCommas(listStart, listEnd);
+    bool star = false;
+    bool bareName = false;
+    std::vector<size_t> valueEnds;
+    for (Range item : items) {
+      if (item.b == item.e) return level(i, n);  // a missing item: refused as it is
+      const Token& last = tokens_[item.e - 1];
+      star = star || (isSymbol(last, "*") && (item.e == item.b + 1 || isSymbol(tokens_[item.e - 2], ".")));
+      size_t end = item.e;
+      if (item.e >= item.b + 3 && isWord(tokens_[item.e - 2], "AS")) {
+        end = item.e - 2;
+      } else if (item.e >= item.b + 2 && isAliasAfterValue(item.e - 1)) {
+        bareName = true;
+      }
+      valueEnds.push_back(end);
+    }
+    // A list of another length than the fields' is SQLite's to refuse, as it stands.
+    if (!star && items.size() != columns.size()) return level(i, n);
+    if (!star && !bareName && !compound) {
+      for (size_t k = 0; k < items.size(); ++k) storedItems_[items[k].b] = {valueEnds[k], columns[k]};
+      return level(i, n);
+    }
+    std::string names;
+    for (size_t k = 0; k < columns.size(); ++k) names += (k ? ", ryx_c" : "ryx_c") + std::to_string(k + 1);
+    push("WITH", Cat::boundary);
+    push("ryx_rows(" + names + ")", Cat::operand);
+    push("AS", Cat::boundary);
+    push("(", Cat::open);
+    if (Status s = level(i, n); !s.ok()) return s;
+    push(")", Cat::close);
+    push("SELECT", Cat::boundary);
+    for (size_t k = 0; k < columns.size(); ++k) {
+      if (k > 0) push(",", Cat::boundary);
+      std::string column = "ryx_c" + std::to_string(k + 1);
+      // A column read from a query has lost what marks a long number: written into a text
+      // field, a number goes as its canonical text, as VALUES writes it, a text as it is.
+      if (columns[k]->type == FieldType::text) column = std::string(castFunction(FieldType::text)) + "(" + column + ")";
+      Status s = stored(columns[k], [&] {
+        push(column, Cat::operand);
+        return Status::success();
+      });
+      if (!s.ok()) return s;
+    }
+    push("FROM", Cat::boundary);
+    push("ryx_rows", Cat::operand);
+    return Status::success();
+  }
+
+  // Whether the token at k is a name given to the value before it without AS: a name that is
+  // no keyword of SQLite's, right after a value's last token (a word that binds no operand).
+  bool isAliasAfterValue(size_t k) const {
+    const Token& t = tokens_[k];
+    if (t.kind == TokenKind::identifier &&
+        (isOneOf(t, kBoundaryWords) || sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size())) != 0)) {
+      return false;
+    }
+    if (!isName(t)) return false;
+    const Token& before = tokens_[k - 1];
+    if (isSymbol(before, ")") || before.kind == TokenKind::string || before.kind == TokenKind::number ||
+        before.kind == TokenKind::parameter || before.kind == TokenKind::quotedIdentifier) {
+      return true;
+    }
+    return before.kind == TokenKind::identifier && (!isOneOf(before, kBoundaryWords) || isWord(before, "END"));
   }
 
   Status updateStatement() {
@@ -1951,6 +2054,13 @@ class DmlTranslator {
   std::vector<size_t> depth_;            // of each token: the parentheses round it
   std::vector<size_t> caseEnd_;          // of each CASE: its END at its own level; kNone: none
   std::vector<Limit> limits_;  // FETCH FIRST ... PERCENT and WITH TIES, in the order read
+  // The items of INSERT ... SELECT's list, by their first token: where the value ends (before
+  // its AS name) and the field it is stored in.
+  struct StoredItem {
+    size_t end;
+    const FieldInfo* field;
+  };
+  std::unordered_map<size_t, StoredItem> storedItems_;
 };
 
 class DdlParser {

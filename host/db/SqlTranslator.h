@@ -71,7 +71,10 @@
 //   time, so TIMEVAL + 1 joins texts.
 // - A new record's ROWMODID is 0; each UPDATE that changes one of its own (not global) fields
 //   adds 1. ROWMODID alone needs a statement with one table; else "Table".ROWMODID.
-// - A DEFAULT fills INSERT ... VALUES only; an INSERT ... SELECT brings what it names.
+// - A DEFAULT fills INSERT ... VALUES only; an INSERT ... SELECT brings what it names, each of
+//   its columns stored through its field's conversion as VALUES stores a value.
+// - A field is named twice in INSERT when two names resolve to the same field: a file may hold
+//   two fields whose names are one by the name rule, and a name written exactly names its own.
 // - A field with repetitions keeps the value of its first repetition.
 #pragma once
 
