@@ -1073,10 +1073,10 @@ class DmlTranslator {
 
   // The query of INSERT ... SELECT at i, each of its columns stored through its field's
   // conversion as VALUES stores a value. A select list that lines up with the fields has each
-  // item wrapped where it stands; a "*", a bare AS name or a query joined by UNION, EXCEPT or
-  // INTERSECT has the whole query's columns converted by place, read from it as a WITH query
-  // whose columns are named in the WITH itself (SQLite names a query's columns after how they
-  // are written, which a "*" or a join can make ambiguous).
+  // item wrapped where it stands; a "*", a name given without AS or a query joined by UNION,
+  // EXCEPT or INTERSECT has the whole query's columns converted by place, read from it as a
+  // WITH query whose columns are named in the WITH itself (SQLite names a query's columns
+  // after how they are written, which a "*" or a join can make ambiguous).
   Status insertedQuery(size_t i, size_t n, const std::vector<const FieldInfo*>& columns) {
     size_t listStart = i + 1;
     while (listStart < n && (isWord(tokens_[listStart], "DISTINCT") || isWord(tokens_[listStart], "ALL"))) ++listStart;
@@ -1251,6 +1251,7 @@ class DmlTranslator {
         size_t key = keyEnd(term);
         std::string expression = rendered(term.b, key);
         if (auto item = namedItem(term.b, key, items)) expression = items[*item].first;
+        if (auto sortKey = key == term.e ? numberSortKey(term.b, key, level.start) : std::nullopt) expression = *sortKey;
         appendOrderTerm(order, "(" + expression + ")", term, key);
       }
       ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank " + rendered(level.from, level.order);
@@ -1270,7 +1271,11 @@ class DmlTranslator {
         if (!item || items[*item].first == "*" || items[*item].first.ends_with(" *")) {
           return syntaxError(sql_, tokens_, l.ties, "WITH TIES after SELECT DISTINCT needs each ORDER BY term in the select list");
         }
-        appendOrderTerm(order, "ryx_c" + std::to_string(*item + 1), term, key);
+        std::string column = "ryx_c" + std::to_string(*item + 1);
+        if (key == term.e && numberSortKey(term.b, key, level.start)) {
+          column = std::string(kNumberTextFunction) + "(" + column + ") COLLATE " + std::string(kNumberCollation);
+        }
+        appendOrderTerm(order, column, term, key);
       }
       ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank FROM (SELECT DISTINCT " + columns + " " +
                rendered(level.from, level.order) + ")";
@@ -1635,6 +1640,9 @@ class DmlTranslator {
   }
 
   void renderRange(size_t b, size_t e, std::string& out, Want want = Want::column) {
+    if (b < e && isWordPiece(pieces_[b], "SELECT") && pieces_[b].compound) {
+      if (std::optional<std::string> sorted = sortedCompound(b, e)) return appendPiece(out, *sorted);
+    }
     // The slices between the boundaries at this level, each with the boundary after it.
     std::vector<Range> slices;
     std::vector<size_t> after;
@@ -1655,11 +1663,166 @@ class DmlTranslator {
     std::vector<Want> wants = sliceWants(b, e, slices, after, want);
     std::vector<bool> collated(slices.size(), false);
     meetTypes(slices, after, wants, collated);
+    std::vector<bool> orderTerms = orderTermSlices(b, e, slices, after);
     for (size_t k = 0; k < slices.size(); ++k) {
+      if (orderTerms[k]) {
+        if (auto key = numberSortKey(slices[k].b, slices[k].e, b)) {
+          appendPiece(out, *key);
+          if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
+          continue;
+        }
+      }
       renderSlice(slices[k], out, wants[k]);
       if (collated[k]) out += " COLLATE " + std::string(kNumberCollation);
       if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
     }
+  }
+
+  // Which slices of a query's range are its ORDER BY terms that bring no COLLATE of their own.
+  std::vector<bool> orderTermSlices(size_t b, size_t e, const std::vector<Range>& slices,
+                                    const std::vector<size_t>& after) const {
+    std::vector<bool> terms(slices.size(), false);
+    if (b >= e || !isWordPiece(pieces_[b], "SELECT") || pieces_[b].compound) return terms;
+    bool inOrder = false;
+    for (size_t k = 1; k < slices.size(); ++k) {
+      const Piece& before = pieces_[after[k - 1]];
+      if (isWordPiece(before, "BY")) {
+        inOrder = k >= 2 && isWordPiece(pieces_[after[k - 2]], "ORDER");
+      } else if (!(before.text == "," || isWordPiece(before, "ASC") || isWordPiece(before, "DESC"))) {
+        inOrder = false;
+      }
+      bool ownCollation = after[k] != kNone && isWordPiece(pieces_[after[k]], "COLLATE");
+      terms[k] = inOrder && !isWordPiece(before, "ASC") && !isWordPiece(before, "DESC") && !ownCollation &&
+                 slices[k].b < slices[k].e;
+    }
+    return terms;
+  }
+
+  // The sort key of the ORDER BY term from b to e of the query whose SELECT is at `select`, when
+  // the term is a computed number: its canonical text under number order, since SQLite would
+  // put a long one (a text marked as a number) after every short one (an integer or a double).
+  // A term that names a select item by its place or its AS name sorts by that item. A number
+  // field's column stays as it is: its column's collation sorts it and an index serves.
+  std::optional<std::string> numberSortKey(size_t b, size_t e, size_t select) {
+    Range value{b, e};
+    if (e == b + 1) {
+      std::vector<SelectItem> items = selectItemsOf(select);
+      const Piece& p = pieces_[b];
+      if (p.name.empty() && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
+        size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
+        if (n < 1 || n > items.size()) return std::nullopt;
+        value = items[n - 1].range;
+      } else if (!p.name.empty()) {
+        for (const SelectItem& item : items) {
+          if (!item.alias.empty() && equalNames(item.alias, p.name)) {
+            value = item.range;
+            break;
+          }
+        }
+      }
+    }
+    if (value.b >= value.e || typeOf(value.b, value.e) != Type::number || isNumberColumn(value.b, value.e)) return std::nullopt;
+    std::string inner;
+    renderRange(value.b, value.e, inner, Want::value);
+    return std::string(kNumberTextFunction) + "(" + inner + ") COLLATE " + std::string(kNumberCollation);
+  }
+
+  // A query joined by UNION, EXCEPT or INTERSECT (pieces b to e) whose ORDER BY sorts a column
+  // of computed numbers: SQLite sorts a compound's rows by its columns alone, so the query
+  // without its ORDER BY is read as a WITH query whose columns are named in the WITH itself,
+  // and its rows sorted by each column's sort key (numberSortKey). Its answer is the same
+  // columns. None when no term needs a key, or a term or "*" cannot be matched to a column.
+  std::optional<std::string> sortedCompound(size_t b, size_t e) {
+    auto arms = compoundArms_.find(b);
+    if (arms == compoundArms_.end() || arms->second.empty() || arms->second.front() != b) return std::nullopt;
+    size_t order = kNone;
+    for (size_t k = b; k + 1 < e && order == kNone; ++k) {
+      if (pieces_[k].cat == Cat::open) {
+        k = pieceMatch_[k];
+      } else if (isWordPiece(pieces_[k], "ORDER") && isWordPiece(pieces_[k + 1], "BY")) {
+        order = k;
+      }
+    }
+    if (order == kNone) return std::nullopt;
+    std::vector<std::vector<SelectItem>> armItems;
+    for (size_t arm : arms->second) {
+      armItems.push_back(selectItemsOf(arm));
+      for (const SelectItem& item : armItems.back()) {
+        if (item.range.b < item.range.e && pieces_[item.range.e - 1].text == "*") return std::nullopt;
+      }
+    }
+    const std::vector<SelectItem>& first = armItems.front();
+    // The terms, each up to its own COLLATE, ASC, DESC or NULLS, and the LIMIT after them.
+    std::string terms;
+    bool anyKey = false;
+    size_t k = order + 2;
+    while (k < e && !isWordPiece(pieces_[k], "LIMIT") && !isWordPiece(pieces_[k], "OFFSET")) {
+      size_t keyEnd = k;
+      while (keyEnd < e && pieces_[keyEnd].cat != Cat::boundary) {
+        keyEnd = pieces_[keyEnd].cat == Cat::open ? pieceMatch_[keyEnd] + 1 : keyEnd + 1;
+      }
+      size_t termEnd = keyEnd;
+      while (termEnd < e && pieces_[termEnd].text != "," && !isWordPiece(pieces_[termEnd], "LIMIT") &&
+             !isWordPiece(pieces_[termEnd], "OFFSET")) {
+        ++termEnd;
+      }
+      std::optional<size_t> column = compoundColumn(k, keyEnd, first);
+      if (!column) return std::nullopt;
+      bool numberColumns = true;
+      bool number = false;
+      for (const auto& items : armItems) {
+        if (*column >= items.size()) return std::nullopt;
+        Range r = items[*column].range;
+        numberColumns = numberColumns && isNumberColumn(r.b, r.e);
+        number = number || typeOf(r.b, r.e) == Type::number;
+      }
+      bool ownCollation = keyEnd < termEnd && isWordPiece(pieces_[keyEnd], "COLLATE");
+      std::string name = "ryx_c" + std::to_string(*column + 1);
+      if (!terms.empty()) terms += ", ";
+      if (number && !numberColumns && !ownCollation) {
+        anyKey = true;
+        terms += std::string(kNumberTextFunction) + "(" + name + ") COLLATE " + std::string(kNumberCollation);
+      } else {
+        terms += name;
+        if (numberColumns && !ownCollation) terms += " COLLATE " + std::string(kNumberCollation);
+      }
+      std::string rest = rendered(keyEnd, termEnd);
+      if (!rest.empty()) terms += " " + rest;
+      k = termEnd < e && pieces_[termEnd].text == "," ? termEnd + 1 : termEnd;
+    }
+    if (!anyKey) return std::nullopt;
+    std::string names;
+    for (size_t c = 0; c < first.size(); ++c) names += (c ? ", ryx_c" : "ryx_c") + std::to_string(c + 1);
+    std::string limit = rendered(k, e);
+    return "WITH ryx_sorted(" + names + ") AS (" + rendered(b, order) + ") SELECT * FROM ryx_sorted ORDER BY " + terms +
+           (limit.empty() ? "" : " " + limit);
+  }
+
+  // The column of a compound query that an ORDER BY term (pieces b to e) names: by its place,
+  // by the AS name or the field of the first query's item, or written as that item is.
+  std::optional<size_t> compoundColumn(size_t b, size_t e, const std::vector<SelectItem>& items) {
+    const Piece& p = pieces_[b];
+    if (e == b + 1 && p.name.empty() && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
+      size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
+      if (n < 1 || n > items.size()) return std::nullopt;
+      return n - 1;
+    }
+    if (isLoneField(b, e)) {
+      const std::string& name = pieces_[e - 1].name;
+      for (size_t c = 0; c < items.size(); ++c) {
+        if (!items[c].alias.empty() && equalNames(items[c].alias, name)) return c;
+      }
+      for (size_t c = 0; c < items.size(); ++c) {
+        Range r = items[c].range;
+        if (items[c].alias.empty() && isLoneField(r.b, r.e) && equalNames(pieces_[r.e - 1].name, name)) return c;
+      }
+      return std::nullopt;
+    }
+    std::string term = rendered(b, e);
+    for (size_t c = 0; c < items.size(); ++c) {
+      if (rendered(items[c].range.b, items[c].range.e) == term) return c;
+    }
+    return std::nullopt;
   }
 
   // What each slice of a range wants: the select list of a query what the query's place wants

@@ -62,6 +62,13 @@
 //   of a compound shows a number field, the column stays the fields' texts under their number
 //   order, so that ORDER BY may name it as the first query does. A number of more than 15
 //   significant digits travels as a text marked as a number, as a computed one does.
+// - ORDER BY sorts numbers by value: a term of number type (written, or the select item it
+//   names by place or AS name) sorts by its canonical text under number order, the long and
+//   the short numbers alike, where SQLite would put every text after every number; the values
+//   answered stay as they are. A number field's column, or a name AS gives one, stays as it is,
+//   sorted by its column's number order, so that an index on it serves. A query joined by
+//   UNION, EXCEPT or INTERSECT whose ORDER BY sorts a column of computed numbers is read as a
+//   WITH query and its rows sorted by the same keys; WITH TIES ranks rows by the same keys.
 // - "Relational operators": ANY and ALL follow SQL-92's three values. ALL holds when the
 //   comparison holds for every value (an empty subquery too), fails when it fails for one, and is
 //   unknown (NULL) otherwise, when a value such as NULL leaves a comparison unknown; ANY holds
