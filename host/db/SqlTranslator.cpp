@@ -580,6 +580,15 @@ class DmlTranslator {
     size_t i = b;
     while (i < e) {
       const Token& t = tokens_[i];
+      if (!storedItems_.empty()) {
+        if (auto item = storedItems_.find(i); item != storedItems_.end()) {
+          StoredItem stored = item->second;
+          storedItems_.erase(item);
+          if (Status s = storedValue({i, stored.end}, stored.field); !s.ok()) return s;
+          i = stored.end;
+          continue;
+        }
+      }
       if (expectTable) {
         expectTable = false;
         if (isName(t) && !isOneOf(t, kClauseWords)) {
@@ -960,6 +969,12 @@ class DmlTranslator {
   // where "City" IS NULL finds a field written with ''.
   Status storedValue(Range r, const FieldInfo* field) {
     if (r.b == r.e) return syntaxError(sql_, tokens_, r.e, "A value is missing");
+    return stored(field, [&] { return level(r.b, r.e); });
+  }
+
+  // The pieces that `value` pushes, written into `field`: through its type's conversion.
+  template <typename PushValue>
+  Status stored(const FieldInfo* field, PushValue value) {
     bool convert = field && isConverted(field->type);
     bool text = field && field->type == FieldType::text;
     bool number = field && field->type == FieldType::number;
@@ -968,7 +983,7 @@ class DmlTranslator {
       pieces_.back().storesText = text;
       push("(", Cat::open);
     }
-    if (Status s = level(r.b, r.e); !s.ok()) return s;
+    if (Status s = value(); !s.ok()) return s;
     if (text) {
       push(",", Cat::boundary);
       push("''", Cat::operand);
@@ -1001,10 +1016,11 @@ class DmlTranslator {
         if (base) {
           if (Status s = writableField(*base, tokens_[r.b], field); !s.ok()) return s;
         }
+        // The fields the names resolve to, not the names: a file may hold two fields whose
+        // names are one by the name rule, each written exactly as it is named.
         for (size_t before = 0; before < k; ++before) {
-          if (equalNames(nameOf(tokens_[names[before].b]), nameOf(tokens_[r.b]))) {
-            return syntaxError(sql_, tokens_, r.b, "The field is named twice in INSERT");
-          }
+          bool same = field ? columns[before] == field : equalNames(nameOf(tokens_[names[before].b]), nameOf(tokens_[r.b]));
+          if (same) return syntaxError(sql_, tokens_, r.b, "The field is named twice in INSERT");
         }
         if (k > 0) push(",", Cat::boundary);
         pushTarget(tokens_[r.b]);
@@ -1051,7 +1067,94 @@ class DmlTranslator {
       i = close + 1;
       if (i < n && isSymbol(tokens_[i], ",")) return syntaxError(sql_, tokens_, i, "INSERT takes one row of VALUES");
     }
+    if (base && !columns.empty() && i < n && isWord(tokens_[i], "SELECT")) return insertedQuery(i, n, columns);
     return level(i, n);
+  }
+
+  // The query of INSERT ... SELECT at i, each of its columns stored through its field's
+  // conversion as VALUES stores a value. A select list that lines up with the fields has each
+  // item wrapped where it stands; a "*", a name given without AS or a query joined by UNION,
+  // EXCEPT or INTERSECT has the whole query's columns converted by place, read from it as a
+  // WITH query whose columns are named in the WITH itself (SQLite names a query's columns
+  // after how they are written, which a "*" or a join can make ambiguous).
+  Status insertedQuery(size_t i, size_t n, const std::vector<const FieldInfo*>& columns) {
+    size_t listStart = i + 1;
+    while (listStart < n && (isWord(tokens_[listStart], "DISTINCT") || isWord(tokens_[listStart], "ALL"))) ++listStart;
+    size_t listEnd = listStart;
+    bool compound = false;
+    for (size_t k = i + 1; k < n; ++k) {
+      if (isSymbol(tokens_[k], "(")) {
+        k = match_[k];
+      } else if (isWord(tokens_[k], "UNION") || isWord(tokens_[k], "EXCEPT") || isWord(tokens_[k], "INTERSECT")) {
+        compound = true;
+      } else if (isWord(tokens_[k], "FROM") && listEnd == listStart) {
+        listEnd = k;
+      }
+    }
+    if (listEnd == listStart) return level(i, n);  // no FROM: refused as it is
+    std::vector<Range> items = splitAtCommas(listStart, listEnd);
+    bool star = false;
+    bool bareName = false;
+    std::vector<size_t> valueEnds;
+    for (Range item : items) {
+      if (item.b == item.e) return level(i, n);  // a missing item: refused as it is
+      const Token& last = tokens_[item.e - 1];
+      star = star || (isSymbol(last, "*") && (item.e == item.b + 1 || isSymbol(tokens_[item.e - 2], ".")));
+      size_t end = item.e;
+      if (item.e >= item.b + 3 && isWord(tokens_[item.e - 2], "AS")) {
+        end = item.e - 2;
+      } else if (item.e >= item.b + 2 && isAliasAfterValue(item.e - 1)) {
+        bareName = true;
+      }
+      valueEnds.push_back(end);
+    }
+    // A list of another length than the fields' is SQLite's to refuse, as it stands.
+    if (!star && items.size() != columns.size()) return level(i, n);
+    if (!star && !bareName && !compound) {
+      for (size_t k = 0; k < items.size(); ++k) storedItems_[items[k].b] = {valueEnds[k], columns[k]};
+      return level(i, n);
+    }
+    std::string names;
+    for (size_t k = 0; k < columns.size(); ++k) names += (k ? ", ryx_c" : "ryx_c") + std::to_string(k + 1);
+    push("WITH", Cat::boundary);
+    push("ryx_rows(" + names + ")", Cat::operand);
+    push("AS", Cat::boundary);
+    push("(", Cat::open);
+    if (Status s = level(i, n); !s.ok()) return s;
+    push(")", Cat::close);
+    push("SELECT", Cat::boundary);
+    for (size_t k = 0; k < columns.size(); ++k) {
+      if (k > 0) push(",", Cat::boundary);
+      std::string column = "ryx_c" + std::to_string(k + 1);
+      // A column read from a query has lost what marks a long number: written into a text
+      // field, a number goes as its canonical text, as VALUES writes it, a text as it is.
+      if (columns[k]->type == FieldType::text) column = std::string(castFunction(FieldType::text)) + "(" + column + ")";
+      Status s = stored(columns[k], [&] {
+        push(column, Cat::operand);
+        return Status::success();
+      });
+      if (!s.ok()) return s;
+    }
+    push("FROM", Cat::boundary);
+    push("ryx_rows", Cat::operand);
+    return Status::success();
+  }
+
+  // Whether the token at k is a name given to the value before it without AS: a name that is
+  // no keyword of SQLite's, right after a value's last token (a word that binds no operand).
+  bool isAliasAfterValue(size_t k) const {
+    const Token& t = tokens_[k];
+    if (t.kind == TokenKind::identifier &&
+        (isOneOf(t, kBoundaryWords) || sqlite3_keyword_check(t.text.data(), static_cast<int>(t.text.size())) != 0)) {
+      return false;
+    }
+    if (!isName(t)) return false;
+    const Token& before = tokens_[k - 1];
+    if (isSymbol(before, ")") || before.kind == TokenKind::string || before.kind == TokenKind::number ||
+        before.kind == TokenKind::parameter || before.kind == TokenKind::quotedIdentifier) {
+      return true;
+    }
+    return before.kind == TokenKind::identifier && (!isOneOf(before, kBoundaryWords) || isWord(before, "END"));
   }
 
   Status updateStatement() {
@@ -1148,6 +1251,7 @@ class DmlTranslator {
         size_t key = keyEnd(term);
         std::string expression = rendered(term.b, key);
         if (auto item = namedItem(term.b, key, items)) expression = items[*item].first;
+        if (auto sortKey = key == term.e ? numberSortKey(term.b, key, level.start) : std::nullopt) expression = *sortKey;
         appendOrderTerm(order, "(" + expression + ")", term, key);
       }
       ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank " + rendered(level.from, level.order);
@@ -1167,7 +1271,11 @@ class DmlTranslator {
         if (!item || items[*item].first == "*" || items[*item].first.ends_with(" *")) {
           return syntaxError(sql_, tokens_, l.ties, "WITH TIES after SELECT DISTINCT needs each ORDER BY term in the select list");
         }
-        appendOrderTerm(order, "ryx_c" + std::to_string(*item + 1), term, key);
+        std::string column = "ryx_c" + std::to_string(*item + 1);
+        if (key == term.e && numberSortKey(term.b, key, level.start)) {
+          column = std::string(kNumberTextFunction) + "(" + column + ") COLLATE " + std::string(kNumberCollation);
+        }
+        appendOrderTerm(order, column, term, key);
       }
       ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank FROM (SELECT DISTINCT " + columns + " " +
                rendered(level.from, level.order) + ")";
@@ -1532,6 +1640,9 @@ class DmlTranslator {
   }
 
   void renderRange(size_t b, size_t e, std::string& out, Want want = Want::column) {
+    if (b < e && isWordPiece(pieces_[b], "SELECT") && pieces_[b].compound) {
+      if (std::optional<std::string> sorted = sortedCompound(b, e)) return appendPiece(out, *sorted);
+    }
     // The slices between the boundaries at this level, each with the boundary after it.
     std::vector<Range> slices;
     std::vector<size_t> after;
@@ -1552,11 +1663,166 @@ class DmlTranslator {
     std::vector<Want> wants = sliceWants(b, e, slices, after, want);
     std::vector<bool> collated(slices.size(), false);
     meetTypes(slices, after, wants, collated);
+    std::vector<bool> orderTerms = orderTermSlices(b, e, slices, after);
     for (size_t k = 0; k < slices.size(); ++k) {
+      if (orderTerms[k]) {
+        if (auto key = numberSortKey(slices[k].b, slices[k].e, b)) {
+          appendPiece(out, *key);
+          if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
+          continue;
+        }
+      }
       renderSlice(slices[k], out, wants[k]);
       if (collated[k]) out += " COLLATE " + std::string(kNumberCollation);
       if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
     }
+  }
+
+  // Which slices of a query's range are its ORDER BY terms that bring no COLLATE of their own.
+  std::vector<bool> orderTermSlices(size_t b, size_t e, const std::vector<Range>& slices,
+                                    const std::vector<size_t>& after) const {
+    std::vector<bool> terms(slices.size(), false);
+    if (b >= e || !isWordPiece(pieces_[b], "SELECT") || pieces_[b].compound) return terms;
+    bool inOrder = false;
+    for (size_t k = 1; k < slices.size(); ++k) {
+      const Piece& before = pieces_[after[k - 1]];
+      if (isWordPiece(before, "BY")) {
+        inOrder = k >= 2 && isWordPiece(pieces_[after[k - 2]], "ORDER");
+      } else if (!(before.text == "," || isWordPiece(before, "ASC") || isWordPiece(before, "DESC"))) {
+        inOrder = false;
+      }
+      bool ownCollation = after[k] != kNone && isWordPiece(pieces_[after[k]], "COLLATE");
+      terms[k] = inOrder && !isWordPiece(before, "ASC") && !isWordPiece(before, "DESC") && !ownCollation &&
+                 slices[k].b < slices[k].e;
+    }
+    return terms;
+  }
+
+  // The sort key of the ORDER BY term from b to e of the query whose SELECT is at `select`, when
+  // the term is a computed number: its canonical text under number order, since SQLite would
+  // put a long one (a text marked as a number) after every short one (an integer or a double).
+  // A term that names a select item by its place or its AS name sorts by that item. A number
+  // field's column stays as it is: its column's collation sorts it and an index serves.
+  std::optional<std::string> numberSortKey(size_t b, size_t e, size_t select) {
+    Range value{b, e};
+    if (e == b + 1) {
+      std::vector<SelectItem> items = selectItemsOf(select);
+      const Piece& p = pieces_[b];
+      if (p.name.empty() && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
+        size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
+        if (n < 1 || n > items.size()) return std::nullopt;
+        value = items[n - 1].range;
+      } else if (!p.name.empty()) {
+        for (const SelectItem& item : items) {
+          if (!item.alias.empty() && equalNames(item.alias, p.name)) {
+            value = item.range;
+            break;
+          }
+        }
+      }
+    }
+    if (value.b >= value.e || typeOf(value.b, value.e) != Type::number || isNumberColumn(value.b, value.e)) return std::nullopt;
+    std::string inner;
+    renderRange(value.b, value.e, inner, Want::value);
+    return std::string(kNumberTextFunction) + "(" + inner + ") COLLATE " + std::string(kNumberCollation);
+  }
+
+  // A query joined by UNION, EXCEPT or INTERSECT (pieces b to e) whose ORDER BY sorts a column
+  // of computed numbers: SQLite sorts a compound's rows by its columns alone, so the query
+  // without its ORDER BY is read as a WITH query whose columns are named in the WITH itself,
+  // and its rows sorted by each column's sort key (numberSortKey). Its answer is the same
+  // columns. None when no term needs a key, or a term or "*" cannot be matched to a column.
+  std::optional<std::string> sortedCompound(size_t b, size_t e) {
+    auto arms = compoundArms_.find(b);
+    if (arms == compoundArms_.end() || arms->second.empty() || arms->second.front() != b) return std::nullopt;
+    size_t order = kNone;
+    for (size_t k = b; k + 1 < e && order == kNone; ++k) {
+      if (pieces_[k].cat == Cat::open) {
+        k = pieceMatch_[k];
+      } else if (isWordPiece(pieces_[k], "ORDER") && isWordPiece(pieces_[k + 1], "BY")) {
+        order = k;
+      }
+    }
+    if (order == kNone) return std::nullopt;
+    std::vector<std::vector<SelectItem>> armItems;
+    for (size_t arm : arms->second) {
+      armItems.push_back(selectItemsOf(arm));
+      for (const SelectItem& item : armItems.back()) {
+        if (item.range.b < item.range.e && pieces_[item.range.e - 1].text == "*") return std::nullopt;
+      }
+    }
+    const std::vector<SelectItem>& first = armItems.front();
+    // The terms, each up to its own COLLATE, ASC, DESC or NULLS, and the LIMIT after them.
+    std::string terms;
+    bool anyKey = false;
+    size_t k = order + 2;
+    while (k < e && !isWordPiece(pieces_[k], "LIMIT") && !isWordPiece(pieces_[k], "OFFSET")) {
+      size_t keyEnd = k;
+      while (keyEnd < e && pieces_[keyEnd].cat != Cat::boundary) {
+        keyEnd = pieces_[keyEnd].cat == Cat::open ? pieceMatch_[keyEnd] + 1 : keyEnd + 1;
+      }
+      size_t termEnd = keyEnd;
+      while (termEnd < e && pieces_[termEnd].text != "," && !isWordPiece(pieces_[termEnd], "LIMIT") &&
+             !isWordPiece(pieces_[termEnd], "OFFSET")) {
+        ++termEnd;
+      }
+      std::optional<size_t> column = compoundColumn(k, keyEnd, first);
+      if (!column) return std::nullopt;
+      bool numberColumns = true;
+      bool number = false;
+      for (const auto& items : armItems) {
+        if (*column >= items.size()) return std::nullopt;
+        Range r = items[*column].range;
+        numberColumns = numberColumns && isNumberColumn(r.b, r.e);
+        number = number || typeOf(r.b, r.e) == Type::number;
+      }
+      bool ownCollation = keyEnd < termEnd && isWordPiece(pieces_[keyEnd], "COLLATE");
+      std::string name = "ryx_c" + std::to_string(*column + 1);
+      if (!terms.empty()) terms += ", ";
+      if (number && !numberColumns && !ownCollation) {
+        anyKey = true;
+        terms += std::string(kNumberTextFunction) + "(" + name + ") COLLATE " + std::string(kNumberCollation);
+      } else {
+        terms += name;
+        if (numberColumns && !ownCollation) terms += " COLLATE " + std::string(kNumberCollation);
+      }
+      std::string rest = rendered(keyEnd, termEnd);
+      if (!rest.empty()) terms += " " + rest;
+      k = termEnd < e && pieces_[termEnd].text == "," ? termEnd + 1 : termEnd;
+    }
+    if (!anyKey) return std::nullopt;
+    std::string names;
+    for (size_t c = 0; c < first.size(); ++c) names += (c ? ", ryx_c" : "ryx_c") + std::to_string(c + 1);
+    std::string limit = rendered(k, e);
+    return "WITH ryx_sorted(" + names + ") AS (" + rendered(b, order) + ") SELECT * FROM ryx_sorted ORDER BY " + terms +
+           (limit.empty() ? "" : " " + limit);
+  }
+
+  // The column of a compound query that an ORDER BY term (pieces b to e) names: by its place,
+  // by the AS name or the field of the first query's item, or written as that item is.
+  std::optional<size_t> compoundColumn(size_t b, size_t e, const std::vector<SelectItem>& items) {
+    const Piece& p = pieces_[b];
+    if (e == b + 1 && p.name.empty() && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
+      size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
+      if (n < 1 || n > items.size()) return std::nullopt;
+      return n - 1;
+    }
+    if (isLoneField(b, e)) {
+      const std::string& name = pieces_[e - 1].name;
+      for (size_t c = 0; c < items.size(); ++c) {
+        if (!items[c].alias.empty() && equalNames(items[c].alias, name)) return c;
+      }
+      for (size_t c = 0; c < items.size(); ++c) {
+        Range r = items[c].range;
+        if (items[c].alias.empty() && isLoneField(r.b, r.e) && equalNames(pieces_[r.e - 1].name, name)) return c;
+      }
+      return std::nullopt;
+    }
+    std::string term = rendered(b, e);
+    for (size_t c = 0; c < items.size(); ++c) {
+      if (rendered(items[c].range.b, items[c].range.e) == term) return c;
+    }
+    return std::nullopt;
   }
 
   // What each slice of a range wants: the select list of a query what the query's place wants
@@ -1951,6 +2217,13 @@ class DmlTranslator {
   std::vector<size_t> depth_;            // of each token: the parentheses round it
   std::vector<size_t> caseEnd_;          // of each CASE: its END at its own level; kNone: none
   std::vector<Limit> limits_;  // FETCH FIRST ... PERCENT and WITH TIES, in the order read
+  // The items of INSERT ... SELECT's list, by their first token: where the value ends (before
+  // its AS name) and the field it is stored in.
+  struct StoredItem {
+    size_t end;
+    const FieldInfo* field;
+  };
+  std::unordered_map<size_t, StoredItem> storedItems_;
 };
 
 class DdlParser {

@@ -62,6 +62,13 @@
 //   of a compound shows a number field, the column stays the fields' texts under their number
 //   order, so that ORDER BY may name it as the first query does. A number of more than 15
 //   significant digits travels as a text marked as a number, as a computed one does.
+// - ORDER BY sorts numbers by value: a term of number type (written, or the select item it
+//   names by place or AS name) sorts by its canonical text under number order, the long and
+//   the short numbers alike, where SQLite would put every text after every number; the values
+//   answered stay as they are. A number field's column, or a name AS gives one, stays as it is,
+//   sorted by its column's number order, so that an index on it serves. A query joined by
+//   UNION, EXCEPT or INTERSECT whose ORDER BY sorts a column of computed numbers is read as a
+//   WITH query and its rows sorted by the same keys; WITH TIES ranks rows by the same keys.
 // - "Relational operators": ANY and ALL follow SQL-92's three values. ALL holds when the
 //   comparison holds for every value (an empty subquery too), fails when it fails for one, and is
 //   unknown (NULL) otherwise, when a value such as NULL leaves a comparison unknown; ANY holds
@@ -71,7 +78,10 @@
 //   time, so TIMEVAL + 1 joins texts.
 // - A new record's ROWMODID is 0; each UPDATE that changes one of its own (not global) fields
 //   adds 1. ROWMODID alone needs a statement with one table; else "Table".ROWMODID.
-// - A DEFAULT fills INSERT ... VALUES only; an INSERT ... SELECT brings what it names.
+// - A DEFAULT fills INSERT ... VALUES only; an INSERT ... SELECT brings what it names, each of
+//   its columns stored through its field's conversion as VALUES stores a value.
+// - A field is named twice in INSERT when two names resolve to the same field: a file may hold
+//   two fields whose names are one by the name rule, and a name written exactly names its own.
 // - A field with repetitions keeps the value of its first repetition.
 #pragma once
 

@@ -102,6 +102,49 @@ TEST_F(SqlValueTypesTest, ComputedNumbersOfEveryLengthCompareAndAddAsNumbers) {
   for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }
 
+// Computed numbers sort by their values, the long ones among the short ones, whichever way the
+// ORDER BY names them; what the query answers stays as it was.
+TEST_F(SqlValueTypesTest, ComputedNumbersOfEveryLengthSortByValue) {
+  constexpr const char* kAscending = "0\r75.0000000000000075\r250.5000000000000251\r1500.00000000000015";
+  constexpr const char* kDescending = "1500.00000000000015\r250.5000000000000251\r75.0000000000000075\r0";
+  const SqlCase cases[] = {
+      {R"(SELECT "Credit" * 1.0000000000000001 AS x FROM "Contacts" ORDER BY x)", kAscending},
+      {R"(SELECT "Credit" * 1.0000000000000001 AS x FROM "Contacts" ORDER BY 1)", kAscending},
+      {R"(SELECT "Credit" * 1.0000000000000001 FROM "Contacts" ORDER BY "Credit" * 1.0000000000000001)", kAscending},
+      {R"(SELECT "Credit" * 1.0000000000000001 AS x FROM "Contacts" ORDER BY x DESC)", kDescending},
+      {R"(SELECT "Credit" * 1.0000000000000001 FROM "Contacts" ORDER BY 1 DESC)", kDescending},
+      {R"(SELECT x FROM (SELECT "Credit" * 1.0000000000000001 AS x FROM "Contacts") ORDER BY x)", kAscending},
+      {R"(SELECT DISTINCT "Credit" * 1.0000000000000001 AS x FROM "Contacts" ORDER BY x)", kAscending},
+      {R"(SELECT "Credit" * 1.0000000000000001 AS x FROM "Contacts" GROUP BY "Credit" * 1.0000000000000001 ORDER BY x)", kAscending},
+      {R"(SELECT "Credit" * 1.0000000000000001 AS x FROM "Contacts" ORDER BY x OFFSET 1 ROWS FETCH FIRST 2 ROWS ONLY)",
+       "75.0000000000000075\r250.5000000000000251"},
+      {R"(SELECT "Credit" * 1.0000000000000001 AS x FROM "Contacts" ORDER BY x FETCH FIRST 50 PERCENT ROWS WITH TIES)",
+       "0\r75.0000000000000075"},
+      {R"(SELECT "Name" FROM "Contacts" ORDER BY "Credit" * 1.0000000000000001 DESC FETCH FIRST 1 ROWS ONLY)", "Ann Archer"},
+      {R"(SELECT "Credit" * 1.0000000000000001 AS x FROM "Contacts" UNION SELECT "Credit" + 1 FROM "Contacts" ORDER BY 1)",
+       "0\r1\r75.0000000000000075\r76\r250.5000000000000251\r251.5\r1500.00000000000015\r1501"},
+      {R"(SELECT "Credit" + 1 AS x FROM "Contacts" UNION ALL SELECT "Credit" * 1.0000000000000001 FROM "Contacts" ORDER BY x DESC)",
+       "1501\r1500.00000000000015\r251.5\r250.5000000000000251\r76\r75.0000000000000075\r1\r0"},
+      {R"(SELECT "Credit" FROM "Contacts" UNION SELECT "Credit" * 1.0000000000000001 FROM "Contacts" ORDER BY 1)",
+       "0\r75\r75.0000000000000075\r250.5\r250.5000000000000251\r1500\r1500.00000000000015"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+// WITH TIES finds the rows level with the last one kept in the same order, by value.
+TEST_F(SqlValueTypesTest, ComputedNumbersOfEveryLengthFindTheirTiesByValue) {
+  ASSERT_EQ(text(R"(CREATE TABLE "L" ("A" numeric))"), "");
+  for (const char* a : {"9", "9", "10", "0"}) ASSERT_EQ(text(std::string(R"(INSERT INTO "L" ("A") VALUES ()") + a + ")"), "");
+  const SqlCase cases[] = {
+      {R"(SELECT "A" * 1.0000000000000001 AS x FROM "L" ORDER BY x OFFSET 1 ROWS FETCH FIRST 1 ROWS WITH TIES)",
+       "9.0000000000000009\r9.0000000000000009"},
+      {R"(SELECT DISTINCT "A" * 1.0000000000000001 AS x FROM "L" ORDER BY x DESC FETCH FIRST 1 ROWS WITH TIES)", "10.000000000000001"},
+      {R"(SELECT "A" * 1.0000000000000001 AS x FROM "L" ORDER BY x DESC FETCH FIRST 2 ROWS WITH TIES)",
+       "10.000000000000001\r9.0000000000000009\r9.0000000000000009"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
 // A number field V beside a text field W that writes the same numbers otherwise, in a file on
 // disk, so that the same statements can run through SQLite directly under other plans.
 class NumberMeetsTextPlansTest : public ::testing::Test {
@@ -124,6 +167,28 @@ class NumberMeetsTextPlansTest : public ::testing::Test {
   void TearDown() override {
     file_.reset();
     std::filesystem::remove_all(dir_);
+  }
+
+  // How SQLite plans the statement's translation, each step's detail on a line.
+  std::string plan(const std::string& sql) {
+    detail::Translation translation;
+    Status s = detail::translateStatement(file_->model(), sql, translation);
+    if (!s.ok()) return "ERROR " + s.message;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK || !detail::installSqlFunctions(db)) {
+      sqlite3_close(db);
+      return "ERROR open";
+    }
+    std::string out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + translation.sql).c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      out = std::string("ERROR ") + sqlite3_errmsg(db);
+    } else {
+      while (sqlite3_step(stmt) == SQLITE_ROW) out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))) + "\n";
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
   }
 
   // The statement's answer through SQLite directly, with its automatic indexes and Bloom
@@ -197,6 +262,26 @@ TEST_F(NumberMeetsTextPlansTest, AJoinFindsWhatWhereFindsUnderEveryPlan) {
       EXPECT_EQ(direct(sql, false), "2") << sql << " " << index;
     }
   }
+}
+
+// A number field sorted as it is keeps its column's number order, which an index on it
+// serves, whichever way ORDER BY names it; a number computed from it sorts by value.
+TEST_F(NumberMeetsTextPlansTest, ANumberFieldSortsByItsIndex) {
+  ASSERT_EQ(textOf(*file_, R"(CREATE INDEX ON "M"."V")"), "");
+  ASSERT_EQ(textOf(*file_, R"(INSERT INTO "M" ("V", "W") VALUES (25, 'x'))"), "");
+  const SqlCase cases[] = {
+      {R"(SELECT "V" FROM "M" ORDER BY "V")", "0.5\r25\r1000"},
+      {R"(SELECT "V" FROM "M" ORDER BY 1 DESC)", "1000\r25\r0.5"},
+      {R"(SELECT "V" AS v FROM "M" ORDER BY v)", "0.5\r25\r1000"},
+      {R"(SELECT "W" FROM "M" ORDER BY "M"."V")", "0.50\rx\r1000.0"},
+  };
+  for (const SqlCase& c : cases) {
+    EXPECT_EQ(textOf(*file_, c.sql), c.expected) << c.sql;
+    const std::string steps = plan(c.sql);
+    EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << c.sql << "\n" << steps;
+    EXPECT_NE(steps.find("INDEX"), std::string::npos) << c.sql << "\n" << steps;
+  }
+  EXPECT_EQ(textOf(*file_, R"(SELECT "V" * 1.0000000000000001 FROM "M" ORDER BY 1)"), "0.5000000000000001\r25.0000000000000025\r1000.0000000000001");
 }
 
 }  // namespace
