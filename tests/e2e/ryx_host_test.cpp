@@ -55,10 +55,11 @@ class RyxHostTest : public PluginTest {
     const std::filesystem::path out = home() / "stdout.txt";
     const std::filesystem::path err = home() / "stderr.txt";
     std::ofstream(in) << input;
-    std::string command = "HOME=" + quoted(home().string()) + " " + runAs_ + quoted(RYX_HOST_COMMAND);
-    for (const std::string& argument : arguments) command += " " + quoted(argument);
+    std::string command = "HOME=" + quoted(home().string()) + " " + runAs_;
+    for (const std::string& word : command_) command += quoted(word) + " ";
+    for (const std::string& argument : arguments) command += quoted(argument) + " ";
     command +=
-        " <" + quoted(in.string()) + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+        "<" + quoted(in.string()) + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
     CommandRun result;
     const int status = std::system(command.c_str());
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -69,6 +70,8 @@ class RyxHostTest : public PluginTest {
 
   // Put before the command: a program that runs it as another user.
   std::string runAs_;
+  // The words that start ryx-host, before the arguments.
+  std::vector<std::string> command_ = {RYX_HOST_COMMAND};
 
   using Steps = std::vector<std::pair<std::string, std::string>>;
 
@@ -1318,23 +1321,25 @@ TEST_F(RyxHostTest, NamesThatDifferBeyondAToZAreOneNameToTheHost) {
 // A solution file that cannot be written opens read-only, as the host opens it: queries are
 // answered, and every change fails with the host's error for a read-only file, the file left as
 // it was and nothing made beside it. Where this process may write any file (as root), ryx-host
-// runs as the user nobody, whom the file's permissions stop.
+// runs as the user nobody, whom the file's permissions stop, from a copy that nobody can reach
+// wherever the build stands.
 TEST_F(RyxHostTest, ASolutionThatCannotBeWrittenOpensReadOnly) {
   const std::filesystem::path folder = home() / "locked";
   std::filesystem::create_directories(folder);
   const std::filesystem::path solution = folder / "Locked.sqlite";
-  {
-    hostdb::Status status;
-    ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
-  }
+  ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
   ASSERT_EQ(::chmod(solution.c_str(), 0444), 0);
   const std::string before = content(solution);
   const int probe = ::open(solution.c_str(), O_WRONLY);
+  std::optional<HostCopy> copy;
   if (probe >= 0) {
     ::close(probe);
     if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
       GTEST_SKIP() << "this process may write a file whose permissions forbid it, and cannot run "
                       "ryx-host as a user they stop";
+    copy.emplace();
+    ASSERT_EQ(copy->error(), "");
+    command_ = copy->command();
     ASSERT_EQ(::chown(home().c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
     runAs_ = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
