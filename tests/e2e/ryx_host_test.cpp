@@ -1476,22 +1476,18 @@ TEST_F(RyxHostTest, HelpSaysTheInputTakesACalculationALine) {
   EXPECT_TRUE(contains(given.out, "> " + laidOut + "\n3\n")) << given.out;
 }
 
-// ---- The README's examples of criteria and field values ----
+// ---- The README's examples ----
 
 struct ReadmeExample {
   std::string calculation;
   std::string answer;  // as ryx-host prints it: one line for each of the result's lines
 };
 
-// The examples of the README's section on criteria and field values: every fenced block in it
-// that starts with "> " holds calculations, each on a line after "> " and followed by its
-// answer and a blank line, as ryx-host prints them.
+// The README's examples: every fenced block in it that starts with "> " holds calculations,
+// each on a line after "> " and followed by its answer and a blank line, as ryx-host prints
+// them.
 std::vector<ReadmeExample> readmeExamples() {
-  const std::string readme = content(RYX_README);
-  const std::size_t section = readme.find("\n## Writing criteria and field values\n");
-  if (section == std::string::npos) return {};
-  const std::size_t end = readme.find("\n## ", section + 1);
-  const std::string text = readme.substr(section, end - section);
+  const std::string text = content(RYX_README);
   std::vector<ReadmeExample> examples;
   for (std::size_t open = text.find("\n```\n"); open != std::string::npos;) {
     const std::size_t from = open + 5;
@@ -1517,8 +1513,8 @@ std::vector<ReadmeExample> readmeExamples() {
 }
 
 // Each example in one run on the demo solution, in the README's order (later ones find the
-// records the earlier ones added): the answer is the README's, to the letter.
-TEST_F(RyxHostTest, TheReadmesCriteriaAndFieldValuesExamplesAnswerAsWritten) {
+// records and tables the earlier ones added): the answer is the README's, to the letter.
+TEST_F(RyxHostTest, TheReadmesExamplesAnswerAsWritten) {
   const std::vector<ReadmeExample> examples = readmeExamples();
   ASSERT_GE(examples.size(), 10u) << "the README's examples were not found";
   std::vector<std::string> arguments;
