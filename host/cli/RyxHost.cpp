@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -36,8 +38,14 @@ namespace {
 constexpr int kDefaultAPIVersion = 62;
 constexpr int kDefaultAppType = 1;
 constexpr char kDefaultHostVersion[] = "Pro 19.6.3";
-// Init's answer when the plug-in loaded.
+// Init's answers: the plug-in loaded, or it refused the host's extension version.
 constexpr std::int64_t kInitLoaded = 56;
+constexpr std::int64_t kInitWrongAPIVersion = -1;
+// The extension versions the plug-in loads on, and the first application type of the server
+// products, which it refuses.
+constexpr int kLowestAPIVersion = 50;
+constexpr int kHighestAPIVersion = 255;
+constexpr int kFirstServerAppType = 3;
 // The most idle calls the host gives as it closes: each runs one statement still waiting in the
 // plug-in, and a plug-in that keeps sending cannot hold the run past them.
 constexpr int kMostClosingIdleCalls = 10000;
@@ -55,7 +63,9 @@ is shut down.
 
 Without calculations on the command line they are read from standard input, one per line,
 until the input ends or a line reads "quit" (with --functions or --preferences, none are
-read).
+read). Each line is a whole calculation: one laid out over several lines, such as a
+Let ( [ ... ] ; ... ), is typed on one line, or given on the command line, where a
+calculation may span lines.
 
 Options:
   --plugin PATH        the plug-in's bundle (a .fmplugin folder) or its library
@@ -316,6 +326,20 @@ class LoadedPlugin {
 
 std::string utf8(const std::u16string& text) { return ryxhost::utf8FromUTF16(text); }
 
+// A path as a shell takes it back when it is copied from a message: bare when no character in
+// it means anything to a shell, else between single quotes (a quote in it as '\'').
+std::string shellWord(const std::string& text) {
+  const bool bare = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    const auto unit = static_cast<unsigned char>(c);
+    return unit < 0x80 && c != '\0' &&
+           (std::isalnum(unit) || std::strchr("/._-+,:@%=", c) != nullptr);
+  });
+  if (bare) return text;
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 // The lines of standard input, each without its line feed, read by the C library a buffer at a
 // time rather than a character at a time.
 class InputLines {
@@ -413,6 +437,46 @@ void giveClosingIdleTime(LoadedPlugin& plugin, ryxhost::SqliteEngine& engine,
             << ").\n";
 }
 
+// What to do when --new-solution could not make its file: a file there already is opened with
+// --solution, never made over.
+void explainNotMade(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status there = std::filesystem::symlink_status(path, error);
+  if (std::filesystem::is_regular_file(there))
+    std::cerr << "ryx-host: --new-solution makes only a file that is not there yet; to work in "
+                 "the one there, open it with --solution "
+              << shellWord(path) << ", or give --new-solution another name\n";
+  else if (std::filesystem::exists(there))
+    std::cerr << "ryx-host: something other than a file is there; give --new-solution a path "
+                 "where nothing is yet\n";
+}
+
+// What to do when the solution files could not be opened: one that is missing is made with
+// --new-solution, in a folder that is there; a file that is no solution is left alone, and a
+// new one made at another path.
+void explainNotOpened(const Options& options, const hostdb::Status& status) {
+  if (status.code == hostdb::errors::kFileMissing) {
+    for (const SolutionFile& solution : options.solutions) {
+      std::error_code error;
+      if (solution.make ||
+          std::filesystem::exists(std::filesystem::symlink_status(solution.path, error)))
+        continue;
+      const std::filesystem::path folder = std::filesystem::path(solution.path).parent_path();
+      if (folder.empty() || std::filesystem::is_directory(folder, error))
+        std::cerr << "ryx-host: --new-solution " << shellWord(solution.path)
+                  << " makes it, a solution file holding the demo solution\n";
+      else
+        std::cerr << "ryx-host: there is no folder " << shellWord(folder.string())
+                  << " either; --new-solution makes a file, not the folder it goes in\n";
+      return;
+    }
+  } else if (status.code == hostdb::errors::kFileNotHostFile) {
+    std::cerr << "ryx-host: --solution opens only a solution file, as --new-solution makes one; "
+                 "to make one, give --new-solution a path where no file is yet, such as "
+                 "mine.sqlite\n";
+  }
+}
+
 std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
                                                     std::string* description) {
   hostdb::Status status;
@@ -429,12 +493,13 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
         if (!status.ok()) {
           std::cerr << "ryx-host: cannot make the solution " << solution.path << ": "
                     << status.message << " (error " << status.code << ")\n";
+          explainNotMade(solution.path);
           return nullptr;
         }
-        std::cout << "Made:      " << solution.path
+        std::cout << "Made:      " << shellWord(solution.path)
                   << ", a new solution file holding the demo solution's records; later runs "
                      "open it with --solution "
-                  << solution.path << "\n";
+                  << shellWord(solution.path) << "\n";
       }
       paths.push_back(solution.path);
     }
@@ -453,8 +518,7 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
     for (const SolutionFile& solution : options.solutions) files += " " + solution.path;
     std::cerr << "ryx-host: cannot open the solution" << files << ": " << status.message
               << " (error " << status.code << ")\n";
-    if (status.code == hostdb::errors::kFileMissing || status.code == hostdb::errors::kFileNotHostFile)
-      std::cerr << "ryx-host: --new-solution FILE makes a solution file, holding the demo solution\n";
+    explainNotOpened(options, status);
   }
   return engine;
 }
@@ -521,6 +585,15 @@ int main(int argc, char** argv) {
               << answer << "\n";
     if (answer != kInitLoaded) {
       std::cerr << "ryx-host: the plug-in refused to load (init answered " << answer << ")\n";
+      if (answer == kInitWrongAPIVersion)
+        std::cerr << "ryx-host: it loads on hosts of extension version " << kLowestAPIVersion
+                  << " to " << kHighestAPIVersion << "; give --api-version one of those (default "
+                  << kDefaultAPIVersion << ")\n";
+      else if (options.appType >= kFirstServerAppType)
+        std::cerr << "ryx-host: it refuses the server products (application type "
+                  << kFirstServerAppType << " and above); give --app-type 0 to "
+                  << kFirstServerAppType - 1 << ", a client application (default "
+                  << kDefaultAppType << ")\n";
       status = kStatusNotLoaded;
     } else {
       std::cout << "Solution:  " << solutionDescription << "\n"

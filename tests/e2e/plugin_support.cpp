@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -97,6 +98,64 @@ int threadsOfTheProcess() {
 }
 
 std::string utf8(const std::u16string& text) { return ryxhost::utf8FromUTF16(text); }
+
+namespace {
+
+// Copies `from` (a file or a folder with all it holds) to `to`, readable by every user whatever
+// the umask the build ran under: folders and programs 0755, other files 0644.
+void copyForEveryone(const std::filesystem::path& from, const std::filesystem::path& to) {
+  namespace fs = std::filesystem;
+  const auto openToAll = [](const fs::path& path) {
+    const bool enters = fs::is_directory(path) ||
+                        (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    fs::permissions(path, enters ? fs::perms(0755) : fs::perms(0644), fs::perm_options::replace);
+  };
+  fs::copy(from, to, fs::copy_options::recursive);
+  openToAll(to);
+  if (fs::is_directory(to))
+    for (const auto& entry : fs::recursive_directory_iterator(to)) openToAll(entry.path());
+}
+
+// The plug-in's bundle folder, "<name>.fmplugin", three levels above its library.
+std::filesystem::path pluginBundle() {
+  return std::filesystem::path(RYX_PLUGIN_LIBRARY).parent_path().parent_path().parent_path();
+}
+
+}  // namespace
+
+HostCopy::HostCopy() {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "ryx-host-copy-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    error_ = "cannot make a folder like " + pattern;
+    return;
+  }
+  folder_ = pattern;
+  const fs::path bundle = pluginBundle();
+  try {
+    fs::permissions(folder_, fs::perms(0755), fs::perm_options::replace);
+    fs::create_directory(folder_ / "lib");
+    fs::permissions(folder_ / "lib", fs::perms(0755), fs::perm_options::replace);
+    copyForEveryone(RYX_HOST_COMMAND, folder_ / "ryx-host");
+    const fs::path library = RYX_HOST_SDK_LIBRARY;
+    copyForEveryone(library, folder_ / "lib" / library.filename());
+    copyForEveryone(bundle, folder_ / bundle.filename());
+  } catch (const fs::filesystem_error& failure) {
+    error_ = failure.what();
+  }
+}
+
+HostCopy::~HostCopy() {
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+std::vector<std::string> HostCopy::command() const {
+  // The copies' own paths to the library are the build's; the library's folder comes first.
+  return {"/usr/bin/env", "LD_LIBRARY_PATH=" + (folder_ / "lib").string(),
+          (folder_ / "ryx-host").string(), "--plugin",
+          (folder_ / pluginBundle().filename()).string()};
+}
 
 void PluginTest::SetUp() {
   threadsOfTheProcess();

@@ -65,6 +65,29 @@ std::string utf8(const std::u16string& text);
 // left, and with the number order its number fields declare.
 std::string sqliteAnswer(const std::filesystem::path& file, const std::string& sql);
 
+// ryx-host, the plug-in's bundle and the host library both load, copied into a fresh folder in
+// the temporary folder that every user may enter and read, so that a test can run them as
+// another user wherever the build stands: a checkout in a home of mode 0700, or in a folder
+// made by `mktemp -d`, is closed to everyone but its owner. The folder goes with the copy.
+class HostCopy {
+ public:
+  HostCopy();
+  ~HostCopy();
+  HostCopy(const HostCopy&) = delete;
+  HostCopy& operator=(const HostCopy&) = delete;
+
+  // Empty when the copy was made, else what failed.
+  const std::string& error() const { return error_; }
+  const std::filesystem::path& folder() const { return folder_; }
+  // The words that run the copy, as a command line begins (arguments follow): `env` with the
+  // copy's library folder, the copied ryx-host, and --plugin with the copied bundle.
+  std::vector<std::string> command() const;
+
+ private:
+  std::filesystem::path folder_;
+  std::string error_;
+};
+
 // A fresh host, a temporary HOME, and the plug-in shut down after every test that started it.
 class PluginTest : public ::testing::Test {
  protected:

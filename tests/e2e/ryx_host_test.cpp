@@ -52,14 +52,21 @@ class RyxHostTest : public PluginTest {
   // Runs ryx-host with these arguments (and `input` on its standard input) in the temporary
   // home.
   CommandRun run(const std::vector<std::string>& arguments, const std::string& input = "") {
+    std::string words;
+    for (const std::string& argument : arguments) words += quoted(argument) + " ";
+    return runWords(words, input);
+  }
+
+  // Runs ryx-host with arguments as a shell reads them from `words`, as a person pastes them.
+  CommandRun runWords(const std::string& words, const std::string& input = "") {
     const std::filesystem::path in = home() / "stdin.txt";
     const std::filesystem::path out = home() / "stdout.txt";
     const std::filesystem::path err = home() / "stderr.txt";
     std::ofstream(in) << input;
-    std::string command = "HOME=" + quoted(home().string()) + " " + runAs_ + quoted(RYX_HOST_COMMAND);
-    for (const std::string& argument : arguments) command += " " + quoted(argument);
-    command +=
-        " <" + quoted(in.string()) + " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+    std::string command = "HOME=" + quoted(home().string()) + " " + runAs_;
+    for (const std::string& word : command_) command += quoted(word) + " ";
+    command += words + " <" + quoted(in.string()) + " >" + quoted(out.string()) + " 2>" +
+               quoted(err.string());
     CommandRun result;
     const int status = std::system(command.c_str());
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -70,6 +77,8 @@ class RyxHostTest : public PluginTest {
 
   // Put before the command: a program that runs it as another user.
   std::string runAs_;
+  // The words that start ryx-host, before the arguments.
+  std::vector<std::string> command_ = {RYX_HOST_COMMAND};
 
   using Steps = std::vector<std::pair<std::string, std::string>>;
 
@@ -1032,9 +1041,15 @@ TEST_F(RyxHostTest, HelpShowsTheDebugTabExample) {
 struct FailureCase {
   std::vector<std::string> arguments;  // "{FILE}" stands for the path of `file`
   int status;
-  std::string message;  // on the error stream, or in the output for a failed calculation
+  std::string message;  // on the error stream, or in the output for a failed calculation; "{FILE}" as above
   std::optional<std::string> file = std::nullopt;  // written to a file before the run
 };
+
+// Names a failing case by its arguments.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  for (const std::string& argument : c.arguments)
+    *out << (&argument == &c.arguments.front() ? "" : " ") << argument;
+}
 
 class RyxHostFailureTest : public RyxHostTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -1045,9 +1060,12 @@ TEST_P(RyxHostFailureTest, SaysWhatWentWrong) {
   std::vector<std::string> arguments;
   for (const std::string& argument : c.arguments)
     arguments.push_back(argument == "{FILE}" ? file.string() : argument);
+  std::string message = c.message;
+  for (std::size_t at; (at = message.find("{FILE}")) != std::string::npos;)
+    message.replace(at, 6, file.string());
   const CommandRun r = run(arguments);
   EXPECT_EQ(r.status, c.status) << r.out << r.err;
-  EXPECT_TRUE(contains(r.err + r.out, c.message)) << r.out << r.err;
+  EXPECT_TRUE(contains(r.err + r.out, message)) << r.out << r.err;
   if (c.file) {
     EXPECT_EQ(content(file), *c.file) << "the file given is left as it was";
   }
@@ -1060,7 +1078,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"--idle"}, 2, "ryx-host: --idle needs a value"},
         FailureCase{{"--api-version", "many"}, 2, "--api-version takes a number"},
         FailureCase{{"--plugin", "/nonexistent/Ryx.fmplugin"}, 1, "cannot load the plug-in"},
-        FailureCase{{"--solution", "/nonexistent/Sales.sqlite"}, 1, "cannot open the solution"},
+        FailureCase{{"--solution", "/nonexistent/Sales.sqlite"},
+                    1,
+                    "cannot open the solution /nonexistent/Sales.sqlite: There is no file at "
+                    "\"/nonexistent/Sales.sqlite\". (error 100)\nryx-host: there is no folder "
+                    "/nonexistent either; --new-solution makes a file, not the folder it goes in\n"},
+        // A file that is not there yet is made with --new-solution.
+        FailureCase{{"--solution", "{FILE}"},
+                    1,
+                    "{FILE}\". (error 100)\nryx-host: --new-solution {FILE} makes it, a solution file "
+                    "holding the demo solution\n"},
         // A path that can never serve is a wrong command line, before anything is made.
         FailureCase{{"--solution", ""}, 2, "ryx-host: --solution needs a path, not an empty text"},
         FailureCase{{"--ui", "/nonexistent/steps.ui", "RyxTavrel_Version()"},
@@ -1070,10 +1097,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"--new-solution", "{FILE}", "--new-solution", "{FILE}"},
                     2,
                     "is given twice, once to be made"},
+        // A host the plug-in refuses: ryx-host says which ones it loads on.
         FailureCase{{"--app-type", "3", "RyxTavrel_Version()"},
                     1,
-                    "the plug-in refused to load (init answered -2)"},
-        FailureCase{{"--api-version", "49"}, 1, "init answered -1"},
+                    "ryx-host: the plug-in refused to load (init answered -2)\nryx-host: it refuses the "
+                    "server products (application type 3 and above); give --app-type 0 to 2, a client "
+                    "application (default 1)\n"},
+        FailureCase{{"--api-version", "49"},
+                    1,
+                    "ryx-host: the plug-in refused to load (init answered -1)\nryx-host: it loads on "
+                    "hosts of extension version 50 to 255; give --api-version one of those (default 62)\n"},
+        FailureCase{{"--api-version", "256"}, 1, "it loads on hosts of extension version 50 to 255;"},
         FailureCase{{"NoSuchFunction( 1 )"}, 3, "Error 1224: The function \"NoSuchFunction\""},
         // A number out of its option's range is a wrong command line, however far out it is.
         FailureCase{{"--session", "18446744073709551615", "RyxTavrel_Version()"},
@@ -1092,12 +1126,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"--app-type", "-1"}, 2, "--app-type takes a number from 0 to 255"},
         FailureCase{{"--api-version", "32768"}, 2, "--api-version takes a number from -32768 to 32767"},
         FailureCase{{"--api-version", "-99999999999999999999"}, 2, "--api-version takes a number"},
-        FailureCase{{"--new-solution", "{FILE}"}, 1, "cannot make the solution", "someone's data"},
-        // An empty file is no solution; ryx-host says how to make one.
+        // A file that is there is opened with --solution, never made over.
+        FailureCase{{"--new-solution", "{FILE}"},
+                    1,
+                    "{FILE}\". (error 800)\nryx-host: --new-solution makes only a file that is not there "
+                    "yet; to work in the one there, open it with --solution {FILE}, or give "
+                    "--new-solution another name\n",
+                    "someone's data"},
+        FailureCase{{"--new-solution", "/"},
+                    1,
+                    "ryx-host: something other than a file is there; give --new-solution a path "
+                    "where nothing is yet\n"},
+        // An empty file is no solution; ryx-host says how to make one, elsewhere.
         FailureCase{{"--solution", "{FILE}"},
                     1,
-                    "is not a file of this host. (error 807)\nryx-host: --new-solution FILE makes a "
-                    "solution file, holding the demo solution\n",
+                    "is not a file of this host. (error 807)\nryx-host: --solution opens only a "
+                    "solution file, as --new-solution makes one; to make one, give --new-solution a "
+                    "path where no file is yet, such as mine.sqlite\n",
                     ""},
         // A dialog's script that fails: the calculations all ran, yet the run did not go as
         // written.
@@ -1134,9 +1179,10 @@ TEST_F(RyxHostTest, ANewSolutionKeepsWhatOneRunStoredForTheNext) {
        R"c(RyxTavrel_UpdateRecordByFind( "Contacts" ; "Name=Bob Baker" ; "City=Oslo" ))c"});
   EXPECT_EQ(made.status, 0) << made.out << made.err;
   EXPECT_EQ(made.err, "");
-  EXPECT_EQ(made.out.rfind("Made:      " + solution.string() +
-                               ", a new solution file holding the demo solution's records; later "
-                               "runs open it with --solution " + solution.string() + "\n",
+  // The path holds a blank: quoted, as a shell takes it back.
+  EXPECT_EQ(made.out.rfind("Made:      '" + solution.string() +
+                               "', a new solution file holding the demo solution's records; later "
+                               "runs open it with --solution '" + solution.string() + "'\n",
                            0),
             0u)
       << made.out;
@@ -1178,6 +1224,42 @@ TEST_F(RyxHostTest, ANewSolutionKeepsWhatOneRunStoredForTheNext) {
   EXPECT_TRUE(contains(nowhere.err, "cannot be written: No such file or directory. (error 800)"))
       << nowhere.err;
   EXPECT_FALSE(std::filesystem::exists(home() / "no folder"));
+}
+
+// The "Made:" line names the file as a shell takes it back: the words after "later runs open it
+// with", pasted into a shell as they stand, open the file made, whatever its name holds.
+TEST_F(RyxHostTest, TheMadeLinesWordsOpenTheFileWhenPasted) {
+  struct Case {
+    std::string name;
+    std::string word;  // as the line shows the path, "{HOME}" standing for the home's path
+  };
+  const Case cases[] = {
+      {"Plain_1-2.v3.sqlite", "{HOME}/Plain_1-2.v3.sqlite"},
+      {"My Shop.v2.sqlite", "'{HOME}/My Shop.v2.sqlite'"},
+      {"Ann's $HOME & *.sqlite", "'{HOME}/Ann'\\''s $HOME & *.sqlite'"},
+      {"Caf\u00e9.sqlite", "'{HOME}/Caf\u00e9.sqlite'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = home() / c.name;
+    std::string word = c.word;
+    word.replace(word.find("{HOME}"), 6, home().string());
+    const CommandRun made = run({"--new-solution", file.string()});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    const std::string later = "later runs open it with ";
+    EXPECT_EQ(made.out.substr(0, made.out.find('\n') + 1),
+              "Made:      " + word + ", a new solution file holding the demo solution's records; " +
+                  later + "--solution " + word + "\n");
+    const std::size_t from = made.out.find(later);
+    ASSERT_NE(from, std::string::npos) << made.out;
+    const std::string pasted =
+        made.out.substr(from + later.size(), made.out.find('\n', from) - from - later.size());
+    const CommandRun opened = runWords(pasted + " 'Get ( FilePath )'");
+    EXPECT_EQ(opened.status, 0) << pasted << "\n" << opened.out << opened.err;
+    EXPECT_TRUE(contains(opened.out, "Solution:  \"" + file.stem().string() + "\" (" + file.string() + ")\n"))
+        << opened.out;
+    EXPECT_TRUE(contains(opened.out, "\nfile:" + file.string() + "\n")) << opened.out;
+  }
 }
 
 // Solutions made with --new-solution are named after their files, so that two are open
@@ -1319,23 +1401,25 @@ TEST_F(RyxHostTest, NamesThatDifferBeyondAToZAreOneNameToTheHost) {
 // A solution file that cannot be written opens read-only, as the host opens it: queries are
 // answered, and every change fails with the host's error for a read-only file, the file left as
 // it was and nothing made beside it. Where this process may write any file (as root), ryx-host
-// runs as the user nobody, whom the file's permissions stop.
+// runs as the user nobody, whom the file's permissions stop, from a copy that nobody can reach
+// wherever the build stands.
 TEST_F(RyxHostTest, ASolutionThatCannotBeWrittenOpensReadOnly) {
   const std::filesystem::path folder = home() / "locked";
   std::filesystem::create_directories(folder);
   const std::filesystem::path solution = folder / "Locked.sqlite";
-  {
-    hostdb::Status status;
-    ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
-  }
+  ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
   ASSERT_EQ(::chmod(solution.c_str(), 0444), 0);
   const std::string before = content(solution);
   const int probe = ::open(solution.c_str(), O_WRONLY);
+  std::optional<HostCopy> copy;
   if (probe >= 0) {
     ::close(probe);
     if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
       GTEST_SKIP() << "this process may write a file whose permissions forbid it, and cannot run "
                       "ryx-host as a user they stop";
+    copy.emplace();
+    ASSERT_EQ(copy->error(), "");
+    command_ = copy->command();
     ASSERT_EQ(::chown(home().c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
     runAs_ = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
@@ -1555,22 +1639,35 @@ TEST_F(RyxHostTest, HelpShowsTheNewSolutionAndTheExitStatuses) {
   EXPECT_TRUE(contains(r.out, "2 for a wrong command line (a number out of its option's range"));
 }
 
-// ---- The README's examples of criteria and field values ----
+// A calculation read from the input is one line, as the help says; on the command line it may
+// span lines.
+TEST_F(RyxHostTest, HelpSaysTheInputTakesACalculationALine) {
+  const CommandRun help = run({"--help"});
+  EXPECT_TRUE(contains(help.out, "Each line is a whole calculation: one laid out over several lines, such as a\n"
+                                 "Let ( [ ... ] ; ... ), is typed on one line, or given on the command line, where a\n"
+                                 "calculation may span lines.\n"))
+      << help.out;
+  const std::string laidOut = "Let (\n  [ a = 1 ; b = 2 ] ;\n  a + b\n)";
+  const CommandRun typed = run({}, laidOut + "\n");
+  EXPECT_EQ(typed.status, 3);
+  EXPECT_TRUE(contains(typed.out, "> Let (\nError 1204: A variable name is expected in Let.\n")) << typed.out;
+  const CommandRun given = run({laidOut});
+  EXPECT_EQ(given.status, 0) << given.out << given.err;
+  EXPECT_TRUE(contains(given.out, "> " + laidOut + "\n3\n")) << given.out;
+}
+
+// ---- The README's examples ----
 
 struct ReadmeExample {
   std::string calculation;
   std::string answer;  // as ryx-host prints it: one line for each of the result's lines
 };
 
-// The examples of the README's section on criteria and field values: every fenced block in it
-// that starts with "> " holds calculations, each on a line after "> " and followed by its
-// answer and a blank line, as ryx-host prints them.
+// The README's examples: every fenced block in it that starts with "> " holds calculations,
+// each on a line after "> " and followed by its answer and a blank line, as ryx-host prints
+// them.
 std::vector<ReadmeExample> readmeExamples() {
-  const std::string readme = content(RYX_README);
-  const std::size_t section = readme.find("\n## Writing criteria and field values\n");
-  if (section == std::string::npos) return {};
-  const std::size_t end = readme.find("\n## ", section + 1);
-  const std::string text = readme.substr(section, end - section);
+  const std::string text = content(RYX_README);
   std::vector<ReadmeExample> examples;
   for (std::size_t open = text.find("\n```\n"); open != std::string::npos;) {
     const std::size_t from = open + 5;
@@ -1596,8 +1693,8 @@ std::vector<ReadmeExample> readmeExamples() {
 }
 
 // Each example in one run on the demo solution, in the README's order (later ones find the
-// records the earlier ones added): the answer is the README's, to the letter.
-TEST_F(RyxHostTest, TheReadmesCriteriaAndFieldValuesExamplesAnswerAsWritten) {
+// records and tables the earlier ones added): the answer is the README's, to the letter.
+TEST_F(RyxHostTest, TheReadmesExamplesAnswerAsWritten) {
   const std::vector<ReadmeExample> examples = readmeExamples();
   ASSERT_GE(examples.size(), 10u) << "the README's examples were not found";
   std::vector<std::string> arguments;
