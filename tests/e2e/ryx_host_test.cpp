@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <link.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1476,64 +1475,6 @@ TEST_F(RyxHostTest, ACopiedSolutionIsNamedAfterItsCopy) {
   EXPECT_EQ(sqliteValue(backup, "SELECT COUNT(*) FROM \"Contacts\" WHERE \"Name\" = 'Zed'"), "0");
 }
 
-namespace {
-
-// The path of a shared library this process has loaded whose file is named `name`; empty when
-// none is.
-std::string loadedLibrary(const std::string& name) {
-  struct Search {
-    const std::string& name;
-    std::string found;
-  } search{name, {}};
-  ::dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        auto* s = static_cast<Search*>(data);
-        if (info->dlpi_name && std::filesystem::path(info->dlpi_name).filename() == s->name)
-          s->found = info->dlpi_name;
-        return s->found.empty() ? 0 : 1;
-      },
-      &search);
-  return search.found;
-}
-
-// Runs ryx-host with `arguments` in the home `home` as the user nobody (this process must be
-// root), from a copy of it and of what it loads (the SDK's library, the plug-in's bundle) in a
-// fresh folder under /tmp that every user may enter: nobody then runs it wherever the build
-// lies, a checkout in a folder only its owner enters among them. The copy is removed after.
-CommandRun runCopyAsNobody(const std::filesystem::path& home, const std::vector<std::string>& arguments) {
-  namespace fs = std::filesystem;
-  CommandRun result;
-  std::string folder = (fs::path("/tmp") / "ryx-host-copy-XXXXXX").string();
-  if (!::mkdtemp(folder.data())) return result;
-  const fs::path copy(folder);
-  const fs::path library = loadedLibrary("libryx_hostsdk.so");
-  const fs::path bundle = fs::path(RYX_PLUGIN_LIBRARY).parent_path().parent_path().parent_path();
-  std::error_code failed;
-  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec, failed);
-  if (!failed) fs::copy_file(RYX_HOST_COMMAND, copy / "ryx-host", failed);
-  if (!failed) fs::copy_file(library, copy / library.filename(), failed);
-  if (!failed) fs::copy(bundle, copy / bundle.filename(), fs::copy_options::recursive, failed);
-  if (!failed) {
-    std::string command = "HOME=" + quoted(home.string()) + " LD_LIBRARY_PATH=" + quoted(copy.string()) +
-                          " /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                          quoted((copy / "ryx-host").string()) + " --plugin " +
-                          quoted((copy / bundle.filename()).string());
-    for (const std::string& argument : arguments) command += " " + quoted(argument);
-    command += " </dev/null >" + quoted((copy / "out").string()) + " 2>" + quoted((copy / "err").string());
-    const int status = std::system(command.c_str());
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = content(copy / "out");
-    result.err = content(copy / "err");
-  } else {
-    result.err = "the copy was not made: " + failed.message();
-  }
-  fs::remove_all(copy, failed);
-  return result;
-}
-
-}  // namespace
-
 // A solution file that can be written, in a folder that cannot, opens read-only as the host
 // opens it, since no journal can be made beside it: queries are answered, every change fails
 // with the host's error for a read-only file, and the file is left as it was, nothing made
@@ -1561,23 +1502,21 @@ TEST_F(RyxHostTest, ASolutionInAFolderThatCannotBeWrittenOpensReadOnly) {
     ::close(made);
     ::unlink(probe.c_str());
   }
-  std::string expected;
-  CommandRun r;
-  if (made < 0) {
-    r = runSteps(steps, &expected, {"--solution", solution.string()});
-  } else if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0) {
-    ASSERT_EQ(::chown(home().c_str(), 65534, 65534), 0);
-    std::vector<std::string> arguments = {"--solution", solution.string()};
-    for (const auto& [calculation, result] : steps) {
-      arguments.push_back(calculation);
-      expected += "> " + calculation + "\n" + result + "\n\n";
+  std::optional<HostCopy> copy;
+  if (made >= 0) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+      ::chmod(folder.c_str(), 0755);
+      GTEST_SKIP() << "this process may write a folder whose permissions forbid it, and cannot run "
+                      "ryx-host as a user they stop";
     }
-    r = runCopyAsNobody(home(), arguments);
-  } else {
-    ::chmod(folder.c_str(), 0755);
-    GTEST_SKIP() << "this process may write a folder whose permissions forbid it, and cannot run "
-                    "ryx-host as a user they stop";
+    copy.emplace();
+    ASSERT_EQ(copy->error(), "");
+    command_ = copy->command();
+    ASSERT_EQ(::chown(home().c_str(), 65534, 65534), 0);
+    runAs_ = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
+  std::string expected;
+  const CommandRun r = runSteps(steps, &expected, {"--solution", solution.string()});
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.push_back(entry.path().filename().string());
