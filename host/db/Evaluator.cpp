@@ -57,6 +57,7 @@
 #include <cstdint>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -632,6 +633,28 @@ Value numberValue(const Decimal& d) {
   return v ? *v : questionMark();
 }
 
+// x ^ y. The result's size is told from the logarithms first, so that no exponent is ever cut
+// to fit an integer: past the host's numbers there is no answer, below its 16 places the answer
+// is 0. A whole exponent is exact by repeated multiplication and keeps a negative base's sign
+// by its parity; a fractional one has no real answer for a negative base, nor any exponent
+// below 0 for 0.
+Value power(const Decimal& x, const Decimal& y) {
+  namespace mp = boost::multiprecision;
+  const bool whole = mp::floor(y) == y;
+  if (x == 0) return y < 0 ? questionMark() : numberValue(y == 0 ? Decimal(1) : Decimal(0));
+  if (x < 0 && !whole) return questionMark();
+  const Decimal size = mp::log10(mp::abs(x)) * y;
+  if (size > kMaxMagnitude + 1) return questionMark();
+  if (size < -(kMaxMagnitude + kDecimalPlaces + 1)) return numberValue(0);
+  long long n = 0;
+  if (whole && isInt64(y, n) && n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
+    return numberValue(mp::pow(x, static_cast<int>(n)));
+  }
+  Decimal r = mp::pow(mp::abs(x), y);
+  const bool odd = whole && y - 2 * mp::floor(y / 2) != 0;
+  return numberValue(x < 0 && odd ? Decimal(-r) : r);
+}
+
 // GetAsNumber of a text: its digits and its first decimal point ("-0012.50"), which may be past
 // the host's numbers; nothing when the text has no digit. The number is negative when its first
 // digits follow a minus sign or stand inside parentheses, unless a period comes before the sign
@@ -848,15 +871,7 @@ Value arithmetic(Op op, const Value& a, const Value& b) {
     case Op::div:
       if (y == 0) return questionMark();
       return numberValue(x / y);
-    case Op::pow: {
-      long long n = 0;
-      if (isInt64(y, n) && n >= -1000 && n <= 1000) {
-        if (x == 0 && n < 0) return questionMark();
-        return numberValue(boost::multiprecision::pow(x, static_cast<int>(n)));
-      }
-      if (x < 0) return questionMark();
-      return numberValue(boost::multiprecision::pow(x, y));
-    }
+    case Op::pow: return power(x, y);
     default: return Value();
   }
 }

@@ -352,6 +352,38 @@ TEST_F(CalculationTest, ASignedNumberAnswersAsTheUnsignedOneWithItsSign) {
   for (const auto& c : cases) EXPECT_EQ(typed(c.calculation), c.expected) << c.calculation;
 }
 
+// "^" tells the result's size before it computes, so that an exponent too large for an integer
+// is never cut short: past the host's numbers there is no answer ("?"), far below its places
+// the answer is 0, and a negative base raised to any whole power keeps its sign by parity ("^"
+// binds from the left: 2 ^ 10 ^ 20 is 1024 ^ 20).
+TEST_F(CalculationTest, APowerAnswersByTheWholeExponent) {
+  const std::string twoTo1001 =
+      "21430172143725346418968500981200036211228096234110672148875007767407021022498722449863967576313917162551893458351062936503742905713846280871969155149397149607869135549648461970842149210124742283755908364306092949967163882534797535118331087892154125829142392955373084335320859663305248773674411336138752";
+  const std::pair<std::string, std::string> cases[] = {
+      {"2 ^ (10^20)", "text: ?"},
+      {"2 ^ 1330", "text: ?"},
+      {"2 ^ 10 ^ 20", "number: 1606938044258990275541962092341162602522202993782792835301376"},
+      {"-7.5 ^ (10^20)", "text: ?"},
+      {"0.5 ^ (10^20)", "number: 0"},
+      {"2 ^ -(10^20)", "number: 0"},
+      {"1 ^ (10^20)", "number: 1"},
+      {"(-1) ^ (10^20 + 1)", "number: -1"},
+      {"(-1) ^ (10^20)", "number: 1"},
+      {"(-2) ^ 1001", "number: -" + twoTo1001},
+      {"2 ^ 1001", "number: " + twoTo1001},
+      {"(-0.5) ^ 2", "number: 0.25"},
+      {"(-0.5) ^ 3", "number: -0.125"},
+      {"(-2) ^ 0.5", "text: ?"},
+      {"0 ^ -1", "text: ?"},
+      {"0 ^ 0", "number: 1"},
+      {"0 ^ (10^20)", "number: 0"},
+      {"4 ^ 0.5", "number: 2"},
+      {"Round ( 1.0000001 ^ 30000000 ; 10 )", "number: 20.0855339104"},
+      {"1.0000001 ^ 3000000000 > 10^130 and 1.0000001 ^ 3000000000 < 10^131", "number: 1"},
+  };
+  for (const auto& [calculation, expected] : cases) EXPECT_EQ(typed(calculation), expected) << calculation;
+}
+
 // Round with places before the point beyond the number's digits answers 0, as SQL's ROUND
 // does; places beyond the number's own leave it as it is.
 TEST_F(CalculationTest, RoundBeyondTheNumbersDigitsAnswersZero) {
