@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+# The differential runner: every case of a corpus evaluated by the ryx-host of two builds, and a
+# report of the cases whose answers differ. A developer's tool, written in Python 3 (the
+# standard library only) for its subprocess and thread pool; scripts/differential starts it.
+#
+#   run.py OLD_BUILD_DIR NEW_BUILD_DIR [CORPUS] [--report FILE] [--jobs N] [--batch N]
+#
+# The corpus holds one case a line: one calculation, or several separated by tabs, which run in
+# that order in one ryx-host (so that a schema change made at the idle time after one is there
+# for the next). A line that starts with "#" is a comment; "# section: NAME" names the cases
+# below it in the report. Every case runs on a fresh in-memory demo solution with a temporary
+# HOME of its own. A case of one calculation that can change nothing (no statement that changes
+# records or the schema, no plug-in function but RyxTavrel_ExecuteSQL, no $variable, which may
+# outlive its calculation) shares a ryx-host with other such cases, which keeps it as independent
+# as a process of its own; a batch whose process ends early, runs too long or writes to standard
+# error runs its cases again one a process, so that each answer (or failure) belongs to its case
+# alone.
+#
+# Exit status: 0 when no case differs, 1 when some do, 2 for a wrong command line.
+
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+BATCH_TIMEOUT = 120
+CASE_TIMEOUT = 30
+# Words of statements that change records or the schema; a calculation naming one runs alone.
+CHANGE_WORDS = re.compile(r"\b(INSERT|UPDATE|DELETE|CREATE|DROP|ALTER|TRUNCATE)\b", re.IGNORECASE)
+# A plug-in function other than the plain SQL one may keep state (stored rows, preferences).
+STATEFUL_PLUGIN_CALL = re.compile(r"RyxTavrel_(?!ExecuteSQL\s*\()", re.IGNORECASE)
+# A $variable may outlive its calculation in the session.
+VARIABLE = re.compile(r"\$")
+SESSION_END = re.compile(r"\nSession -?\d+ ended; plug-in shut down\.\n$")
+
+
+class Case:
+    def __init__(self, number, line_number, section, calculations):
+        self.number = number
+        self.line_number = line_number
+        self.section = section
+        self.calculations = calculations
+
+    def batchable(self):
+        if len(self.calculations) != 1:
+            return False
+        calc = self.calculations[0]
+        return not (CHANGE_WORDS.search(calc) or STATEFUL_PLUGIN_CALL.search(calc) or VARIABLE.search(calc))
+
+
+def read_corpus(path):
+    cases = []
+    section = "(none)"
+    with open(path, encoding="utf-8") as f:
+        for line_number, raw in enumerate(f, 1):
+            line = raw.rstrip("\n")
+            if not line.strip():
+                continue
+            if line.startswith("#"):
+                m = re.match(r"#\s*section:\s*(.*\S)", line)
+                if m:
+                    section = m.group(1)
+                continue
+            calculations = [c for c in line.split("\t") if c.strip()]
+            if any(c == "quit" for c in calculations):
+                raise SystemExit(f"{path}:{line_number}: a calculation reading \"quit\" would end ryx-host's input")
+            cases.append(Case(len(cases) + 1, line_number, section, calculations))
+    return cases
+
+
+def run_host(host, calculations, timeout):
+    """Runs the calculations in one ryx-host; answers the answers it gave (None for those it
+    did not reach), its standard error and a note on how it ended when that was not normal."""
+    home = tempfile.mkdtemp(prefix="ryx-diff-home-")
+    try:
+        env = dict(os.environ, HOME=home, LC_ALL="C.UTF-8", TZ="UTC")
+        stdin = "".join(c + "\n" for c in calculations)
+        try:
+            proc = subprocess.run([host], input=stdin.encode("utf-8"), stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, env=env, cwd=home, timeout=timeout)
+            out, err, status, note = proc.stdout, proc.stderr, proc.returncode, None
+        except subprocess.TimeoutExpired as e:
+            out, err, status = e.stdout or b"", e.stderr or b"", None
+            note = f"[ryx-host ran past {timeout} s and was stopped]"
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    text = out.decode("utf-8", errors="backslashreplace")
+    answers = [None] * len(calculations)
+    ended = bool(SESSION_END.search(text))
+    positions = []
+    pos = 0
+    for calc in calculations:
+        marker = "\n> " + calc + "\n"
+        at = text.find(marker, pos)
+        if at < 0:
+            break
+        positions.append((at, at + len(marker)))
+        pos = at + len(marker)
+    for i, (_, start) in enumerate(positions):
+        if i + 1 < len(positions):
+            answers[i] = text[start:positions[i + 1][0]]
+        elif ended:
+            answers[i] = text[start:SESSION_END.search(text).start()]
+        else:
+            # The last one reached, in a process that did not end normally: its answer may be cut.
+            answers[i] = None
+            answers_partial = text[start:]
+            if note is None:
+                note = f"[ryx-host ended with status {status} before its session ended]"
+            note += "\n" + answers_partial.rstrip("\n")
+    answers = [a[:-1] if a is not None and a.endswith("\n") else a for a in answers]
+    if status not in (0, 3, None) and note is None:
+        note = f"[ryx-host ended with status {status}]"
+    return answers, err.decode("utf-8", errors="backslashreplace"), note
+
+
+def run_case_alone(host, case):
+    answers, err, note = run_host(host, case.calculations, CASE_TIMEOUT)
+    parts = []
+    for calc_index, answer in enumerate(answers):
+        if answer is None:
+            break
+        parts.append(answer if len(answers) == 1 else f"[{calc_index + 1}] {answer}")
+    if note:
+        parts.append(note)
+    if err:
+        parts.append("[standard error] " + err.rstrip("\n"))
+    return "\n".join(parts)
+
+
+def run_batch(host, batch):
+    """The answers of a batch of cases, each as if it ran alone."""
+    answers, err, note = run_host(host, [c.calculations[0] for c in batch], BATCH_TIMEOUT)
+    results = {}
+    for case, answer in zip(batch, answers):
+        if answer is None or err:
+            results[case.number] = run_case_alone(host, case)
+        else:
+            results[case.number] = answer
+    return results
+
+
+def build_host(build_dir):
+    host = os.path.join(build_dir, "host", "cli", "ryx-host")
+    if not os.access(host, os.X_OK):
+        raise SystemExit(f"no ryx-host in {build_dir} (looked for {host})")
+    return host
+
+
+def describe_build(build_dir):
+    source = os.path.dirname(os.path.abspath(build_dir))
+    try:
+        commit = subprocess.run(["git", "-C", source, "log", "-1", "--format=%h %cI"], capture_output=True,
+                                text=True, timeout=10).stdout.strip()
+    except (OSError, subprocess.SubprocessError):
+        commit = ""
+    return f"{build_dir}" + (f" (source at {commit})" if commit else "")
+
+
+def indent(text):
+    return "\n".join("    " + line for line in text.split("\n"))
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="Differential of ryx-host's answers between two builds.")
+    parser.add_argument("old", help="the build folder before (holding host/cli/ryx-host)")
+    parser.add_argument("new", help="the build folder after")
+    parser.add_argument("corpus", nargs="?", default=os.path.join(here, "corpus.txt"))
+    parser.add_argument("--report", help="write the report here (default: standard output)")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--batch", type=int, default=100, help="read-only cases sharing one ryx-host")
+    parser.add_argument("--answers", help="also write every case with both answers here")
+    args = parser.parse_args()
+    if args.jobs < 1 or args.batch < 1:
+        parser.error("--jobs and --batch take a positive number")
+
+    hosts = {"old": build_host(args.old), "new": build_host(args.new)}
+    cases = read_corpus(args.corpus)
+    started = time.monotonic()
+
+    batched = [c for c in cases if c.batchable()]
+    alone = [c for c in cases if not c.batchable()]
+    batches = [batched[i:i + args.batch] for i in range(0, len(batched), args.batch)]
+    answers = {"old": {}, "new": {}}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        futures = {}
+        # The cases alone are the slow ones: they go first, so the batches fill the pool's end.
+        for case in alone:
+            for side in ("old", "new"):
+                futures[pool.submit(run_case_alone, hosts[side], case)] = (side, case.number)
+        for batch in batches:
+            for side in ("old", "new"):
+                futures[pool.submit(run_batch, hosts[side], batch)] = (side, None)
+        for future in concurrent.futures.as_completed(futures):
+            side, number = futures[future]
+            result = future.result()
+            if number is None:
+                answers[side].update(result)
+            else:
+                answers[side][number] = result
+    elapsed = time.monotonic() - started
+
+    differing = [c for c in cases if answers["old"][c.number] != answers["new"][c.number]]
+    by_section = {}
+    for c in cases:
+        total, diff = by_section.get(c.section, (0, 0))
+        by_section[c.section] = (total + 1, diff + (c in differing))
+
+    lines = [
+        "Differential of ryx-host's answers",
+        f"OLD:     {describe_build(args.old)}",
+        f"NEW:     {describe_build(args.new)}",
+        f"Corpus:  {args.corpus}: {len(cases)} cases, {sum(len(c.calculations) for c in cases)} calculations "
+        f"({len(batched)} in batches of up to {args.batch}, {len(alone)} alone)",
+        f"Time:    {elapsed:.1f} s with {args.jobs} jobs",
+        f"Differ:  {len(differing)} cases",
+        "",
+        "Sections (cases, differing):",
+    ]
+    for section, (total, diff) in by_section.items():
+        lines.append(f"  {section}: {total}, {diff}")
+    for c in differing:
+        lines += ["", f"=== case {c.number} (line {c.line_number}, {c.section})"]
+        for i, calc in enumerate(c.calculations):
+            lines.append(("CALC:   " if len(c.calculations) == 1 else f"CALC {i + 1}: ") + calc)
+        lines += ["OLD:", indent(answers["old"][c.number]), "NEW:", indent(answers["new"][c.number])]
+    report = "\n".join(lines) + "\n"
+    if args.answers:
+        with open(args.answers, "w", encoding="utf-8") as f:
+            for c in cases:
+                old, new = answers["old"][c.number], answers["new"][c.number]
+                f.write(f"=== case {c.number} ({c.section})\n" + "\n".join(c.calculations) + "\n")
+                f.write(("SAME:\n" + indent(new)) if old == new else ("OLD:\n" + indent(old) + "\nNEW:\n" + indent(new)))
+                f.write("\n")
+    if args.report:
+        tmp = args.report + ".part"
+        with open(tmp, "w", encoding="utf-8") as f:
+            f.write(report)
+        os.replace(tmp, args.report)
+        print("\n".join(lines[:6]))
+    else:
+        sys.stdout.write(report)
+    return 1 if differing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
