@@ -173,7 +173,7 @@ for e in ["CHR(65)", "CHR(233)", "CHR(0)", "CHR(-1)", "CHR(8364)", "CHR('66')", 
 section("SQL number functions")
 NUMBER_ARGS = ["Credit", "0", "1", "-1", "2.5", "-2.5", "0.5", "-0.5", "1e20", "0.00001", "1.0000000000000001",
                "12345678901234567890123456789012345678901", "-12345678901234567890.125", "'75'", "'0.50'",
-               "'1e2'", "''", "NULL", "'abc'", "Born", "CallAt"]
+               "'1e2'", "''", "NULL", "'abc'", "Born", "CallAt", "1e300", "1e400", "-1e400", "1e-400"]
 NUMBER_FUNCTIONS = ["ABS({})", "CEIL({})", "CEILING({})", "FLOOR({})", "ROUND({})", "ROUND({}, 0)", "ROUND({}, 1)",
                     "ROUND({}, 2)", "ROUND({}, -1)", "ROUND({}, -2)", "MOD({}, 3)", "MOD({}, -3)", "MOD({}, 0)",
                     "MOD({}, 0.7)", "MOD(10, {})", "SIGN({})", "SQRT({})", "POWER({}, 2)", "POWER({}, 0.5)",
@@ -416,7 +416,18 @@ PARAMETER_QUERIES = ["SELECT Name FROM Contacts WHERE Credit = ?", "SELECT Name 
                      "SELECT CAST(? AS VARCHAR) FROM Contacts WHERE Credit = 0",
                      "SELECT Name FROM Contacts WHERE Credit BETWEEN 0 AND ?",
                      "SELECT Name FROM Contacts ORDER BY Name OFFSET ? ROWS",
-                     "SELECT Name FROM Contacts ORDER BY Name FETCH FIRST ? ROWS ONLY"]
+                     "SELECT Name FROM Contacts ORDER BY Name FETCH FIRST ? ROWS ONLY",
+                     "SELECT Name FROM Contacts WHERE COALESCE(Credit, 0) = ?",
+                     "SELECT Name FROM Contacts WHERE ? IN (Credit, 1)",
+                     "SELECT Name FROM Contacts WHERE CASE WHEN 1 = 1 THEN Credit END = ?",
+                     "SELECT Name, NULLIF(Credit, ?) FROM Contacts",
+                     "SELECT MAX(Credit, ?) FROM Contacts", "SELECT MIN(Credit, ?) FROM Contacts",
+                     "SELECT City FROM Contacts GROUP BY City HAVING COALESCE(SUM(Credit), 0) = ?",
+                     "SELECT Name FROM Contacts WHERE Credit * 1 = ?",
+                     "SELECT Name FROM Contacts WHERE (SELECT MAX(Credit) FROM Contacts) = ?",
+                     "SELECT Name FROM Contacts WHERE Credit IN (SELECT Credit FROM Clients WHERE Credit = ?)",
+                     "SELECT Number FROM Invoices WHERE Amount > ?", "SELECT Number FROM Invoices WHERE Issued = ?",
+                     "SELECT Number FROM Invoices WHERE Due > ?", "SELECT Number FROM Invoices WHERE Paid = ?"]
 for q in PARAMETER_QUERIES:
     for a in ARGUMENTS:
         case(host_sql(q, a))
@@ -493,10 +504,10 @@ for stmt, read in CHANGES:
 for stmt, read in CHANGES[::3]:
     case(f'{host_sql(stmt)} & "¶" & {read}')
 for args in [['"1e2"'], ["100"], ['"0.50"'], ['""'], ["12345678901234567890123"], ['"abc"'], ["Date ( 2 ; 29 ; 2024 )"]]:
-    case(f'{plugin_sql_ex("UPDATE Contacts SET Credit = ? WHERE Name = ?", *args, chr(34) + "dana dale" + chr(34))}'
-         f' & "¶" & {READ_CONTACTS}')
-    case(f'{plugin_sql_ex("INSERT INTO Contacts (Name, Born, Credit) VALUES (?, ?, ?)", chr(34) + "P" + chr(34), *args, *args)}'
-         f' & "¶" & {READ_CONTACTS}')
+    update = plugin_sql_ex("UPDATE Contacts SET Credit = ? WHERE Name = ?", *args, calc_text("dana dale"))
+    case(f'{update} & "¶" & {READ_CONTACTS}')
+    insert = plugin_sql_ex("INSERT INTO Contacts (Name, Born, Credit) VALUES (?, ?, ?)", calc_text("P"), *args, *args)
+    case(f'{insert} & "¶" & {READ_CONTACTS}')
 
 # ---------------------------------------------------------------------------------------------
 section("SQL tables made and filled")
@@ -544,7 +555,9 @@ case(plugin_sql("CREATE TABLE T (a WHATEVER)"), plugin_sql("SELECT * FROM T"))
 section("Calculation arithmetic")
 CALC_NUMBERS = ["0", "1", "-1", "2.5", "-0.5", "0.1", "0.2", "3", "10^20", "0.00001", "1.0000000000000001",
                 "12345678901234567890123456789012345678901", "-12345678901234567890.123", "2/3", '"75"', '"0.50"',
-                '"1e2"', '""', '"abc"', "Date ( 1 ; 15 ; 2001 )", "Time ( 17 ; 45 ; 0 )"]
+                '"1e2"', '""', '"abc"', "Date ( 1 ; 15 ; 2001 )", "Time ( 17 ; 45 ; 0 )",
+                "-7.5302895446687136390933366392450477", "(-42.1)", "-0.00000000000000001", "-0.0000000000000000003",
+                "2691245270047458501684688325138"]
 for op in ["+", "-", "*", "/", "^", "&", "=", "<", "≠", ">="]:
     for a, b in itertools.product(CALC_NUMBERS, repeat=2):
         case(f"{a} {op} {b}")
@@ -557,7 +570,8 @@ for e in ["0.1 + 0.2", "1 / 3 * 3", "2 / 3 + 1 / 3", "10^400", "10^401", "10^-40
 # ---------------------------------------------------------------------------------------------
 section("Calculation functions")
 for x in CALC_NUMBERS + ["2.45", "-2.45", "2.5", "-2.5", "1.005", "123456.789", "-0.0000001"]:
-    for f in ["Round ( {} ; 0 )", "Round ( {} ; 1 )", "Round ( {} ; 2 )", "Round ( {} ; -1 )", "Round ( {} ; 20 )",
+    for f in ["Round ( {} ; 0 )", "Round ( {} ; 1 )", "Round ( {} ; -35 )", "Round ( {} ; 35 )", "-{}", "-( {} )",
+              "- - {}", "Mod ( 1 ; {} )", "1 / {}", "Abs ( -{} )", "Round ( {} ; 2 )", "Round ( {} ; -1 )", "Round ( {} ; 20 )",
               "Mod ( {} ; 3 )", "Mod ( {} ; -3 )", "Mod ( {} ; 0.7 )", "Int ( {} )", "Abs ( {} )", "Min ( {} ; 1 )",
               "Max ( {} ; 1 ; -1 )", "Truncate ( {} ; 1 )", "Div ( {} ; 2 )", "Ceiling ( {} )", "Floor ( {} )",
               "GetAsNumber ( {} )", "GetAsText ( {} )", "GetAsBoolean ( {} )", "Length ( {} )", "IsEmpty ( {} )",
@@ -656,6 +670,73 @@ for values in ["Credit=1e20", "Credit=0.00001", "Credit=123456789012345678901234
                "Born=2/29/2024", "Born=2024-02-29", "CallAt=8:15", "Created=1/2/2024 3:04:05", "Credit=abc"]:
     case(f'RyxTavrel_AddRecord ( "Contacts" ; "Name=Z¶{values}" ) & "¶" & {READ_CONTACTS}')
     case(f'RyxTavrel_UpdateRecordByID ( "Contacts" ; 2 ; "{values}" ) & "¶" & {READ_CONTACTS}')
+
+# ---------------------------------------------------------------------------------------------
+section("Number fields holding long, small and empty values")
+STORED_NUMBERS = ["1e20", "0.00001", "1.0000000000000001", "12345678901234567890123456789012345678901", "-0.5", "''",
+                  "'1e2'", "1e300", "1e400", "-1e400", "12345678901234567.5", "0.30000000000000004"]
+STORED_READS = ["SELECT Name, Credit FROM Contacts", "SELECT LENGTH(Credit), UPPER(Credit), LOWER(Credit) FROM Contacts",
+                "SELECT TRIM(Credit), SUBSTRING(Credit, 1, 4), REPLACE(Credit, '0', 'o') FROM Contacts",
+                "SELECT Name FROM Contacts WHERE Credit LIKE '1%'", "SELECT Name FROM Contacts WHERE COALESCE(Credit, 0) LIKE '%0%'",
+                "SELECT STRVAL(Credit), CAST(Credit AS VARCHAR), LEFT(Credit, 4), RIGHT(Credit, 4) FROM Contacts",
+                "SELECT Credit + 1, Credit * 2, -Credit, Credit / 3 FROM Contacts",
+                "SELECT Name FROM Contacts WHERE Credit > 1000", "SELECT Name FROM Contacts WHERE Credit * 1.0000000000000001 > 1000",
+                "SELECT Name FROM Contacts WHERE Credit > 1000000", "SELECT Name FROM Contacts WHERE Credit < 0.001",
+                "SELECT COUNT(Credit), SUM(Credit), MIN(Credit), MAX(Credit), AVG(Credit) FROM Contacts",
+                "SELECT Name FROM Contacts ORDER BY Credit", "SELECT MAX(Credit, '100'), MIN(Credit, '100') FROM Contacts",
+                "SELECT Credit FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1",
+                "SELECT x + 1 FROM (SELECT DISTINCT Credit * 1.0000000000000001 AS x FROM Contacts) d",
+                "SELECT Name FROM Contacts WHERE CASE WHEN Credit > 0 THEN Credit END = 1e20",
+                "SELECT ROUND(Credit, 2), ABS(Credit), SIGN(Credit), NUMVAL(Credit) FROM Contacts",
+                "SELECT Name FROM Contacts WHERE Credit IS NULL", "SELECT Name FROM Contacts WHERE Credit = ''"]
+for v in STORED_NUMBERS:
+    for read in STORED_READS:
+        update = plugin_sql(f"UPDATE Contacts SET Credit = {v} WHERE Name = 'Bob Baker'")
+        case(f'{update} & "¶" & {host_sql(read)}')
+    insert = plugin_sql(f"INSERT INTO Invoices (Number, Amount, Paid) VALUES ('N', {v}, {v})")
+    read = host_sql("SELECT Number, Amount, Paid, Balance FROM Invoices WHERE Paid IS NOT NULL OR Number = 'N'")
+    case(f'{insert} & "¶" & {read}')
+    case(plugin_sql(f"UPDATE Contacts SET Credit = {v}"),
+         plugin_sql_ex("SELECT Credit, LENGTH(Credit) FROM Contacts", use_record_data=1) +
+         ' & RyxTavrel_GetRecordData ( 0 ; 0 ) & "/" & RyxTavrel_GetRecordData ( 0 ; 1 )',
+         plugin_sql("SELECT Credit, Credit + 0 FROM Contacts"))
+for stmt in ["UPDATE Invoices SET Paid = '' WHERE Number = 'INV-1002'", "INSERT INTO Invoices (Number, Paid) VALUES ('E', '')",
+             "UPDATE Invoices SET Paid = ' ' WHERE Number = 'INV-1002'"]:
+    for read in ["SELECT Number FROM Invoices WHERE Paid > 1000000", "SELECT COUNT(Paid), SUM(Paid) FROM Invoices",
+                 "SELECT Number FROM Invoices WHERE Paid IS NULL", "SELECT Number, Balance FROM Invoices"]:
+        case(f'{plugin_sql(stmt)} & "¶" & {host_sql(read)}')
+
+# ---------------------------------------------------------------------------------------------
+section("Number and text fields joined")
+MAKE_M = [plugin_sql("CREATE TABLE M (V NUMERIC, W VARCHAR)"), plugin_sql("CREATE TABLE P (W VARCHAR)"),
+          plugin_sql("INSERT INTO M (V, W) VALUES (0.5, '0.50')"), plugin_sql("INSERT INTO M (V, W) VALUES (1000, '1000.0')"),
+          plugin_sql("INSERT INTO M (V, W) VALUES (1e20, '100000000000000000000')"),
+          plugin_sql("INSERT INTO P (W) VALUES ('0.50')"), plugin_sql("INSERT INTO P (W) VALUES ('1000.0')"),
+          plugin_sql("INSERT INTO P (W) VALUES ('1e20')")]
+for with_index in [[], [plugin_sql("CREATE INDEX ON M (V)")], [plugin_sql("CREATE INDEX ON P (W)")]]:
+    for q in ["SELECT COUNT(*) FROM M WHERE V = W", "SELECT COUNT(*) FROM M X JOIN P Y ON X.V = Y.W",
+              "SELECT COUNT(*) FROM M X, P Y WHERE X.V = Y.W", "SELECT X.V, Y.W FROM M X LEFT JOIN P Y ON X.V = Y.W ORDER BY X.V",
+              "SELECT V FROM M WHERE V IN (SELECT W FROM P) ORDER BY V", "SELECT W FROM P WHERE W IN (SELECT V FROM M) ORDER BY W",
+              "SELECT COUNT(*) FROM P Y JOIN M X ON Y.W = X.V", "SELECT V FROM M WHERE EXISTS (SELECT * FROM P WHERE P.W = M.V)",
+              "SELECT V FROM M UNION SELECT W FROM P ORDER BY 1"]:
+        case(*MAKE_M, *with_index, host_sql(q))
+
+# ---------------------------------------------------------------------------------------------
+section("Numbers near the host's range")
+for e in ["POWER(2, 1e400)", "POWER(2, 1e300)", "DEG(1e400)", "DEG(1e300)", "DATE '2024-01-01' + 1e400",
+          "DATE '2024-01-01' + 1e300", "1e300 * 10", "1e300 * 1e300", "1e400 - 1e400", "1e400 * 0", "-1e400",
+          "1e-400 * 1e400", "SQRT(1e400)", "ABS(-1e400)", "ROUND(1e400, 2)", "CAST(1e400 AS VARCHAR)", "STRVAL(1e400)",
+          "NUMVAL('1e400')", "'1e400' * 1", "EXP(1000000)", "1e399 * 10", "9.99e399", "1e400 > 1", "LN(1e400)"]:
+    both(f"SELECT {e} {ONE_ROW}")
+for cond in ["Amount > -1e400", "Amount < 1e400", "Amount > -1e300", "Amount = 1e400", "Amount BETWEEN -1e400 AND 1e400"]:
+    both(f"SELECT Number FROM Invoices WHERE {cond}")
+for v in ["1e400", "1e300", "-1e400", "1e-400", "'1e400'", "1e399"]:
+    insert = plugin_sql(f"INSERT INTO Invoices (Number, Amount) VALUES ('BIG', {v})")
+    case(f'{insert} & "¶" & {READ_INVOICES}')
+for a in ["10^400", "10^300", '"1e400"', "-10^400"]:
+    case(host_sql("SELECT Number FROM Invoices WHERE Amount > ?", a))
+    case(host_sql("SELECT ? * 1 FROM Invoices WHERE Number = 'INV-1001'", a))
+    case(plugin_sql_ex("INSERT INTO Invoices (Number, Amount) VALUES ('BIG', ?)", a) + f' & "¶" & {READ_INVOICES}')
 
 sys.stdout.write("# The differential corpus: written by generate.py beside it; do not edit by hand.\n")
 sys.stdout.write("\n".join(out) + "\n")

@@ -78,10 +78,10 @@ def run_host(host, calculations, timeout):
     did not reach), its standard error and a note on how it ended when that was not normal."""
     home = tempfile.mkdtemp(prefix="ryx-diff-home-")
     try:
-        env = dict(os.environ, HOME=home, LC_ALL="C.UTF-8", TZ="UTC")
+        env = dict(os.environ, HOME=home, LC_ALL="C.UTF-8", TZ="UTC", LD_LIBRARY_PATH=host.library_path)
         stdin = "".join(c + "\n" for c in calculations)
         try:
-            proc = subprocess.run([host], input=stdin.encode("utf-8"), stdout=subprocess.PIPE,
+            proc = subprocess.run(host.command(), input=stdin.encode("utf-8"), stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, env=env, cwd=home, timeout=timeout)
             out, err, status, note = proc.stdout, proc.stderr, proc.returncode, None
         except subprocess.TimeoutExpired as e:
@@ -145,11 +145,34 @@ def run_batch(host, batch):
     return results
 
 
-def build_host(build_dir):
-    host = os.path.join(build_dir, "host", "cli", "ryx-host")
-    if not os.access(host, os.X_OK):
-        raise SystemExit(f"no ryx-host in {build_dir} (looked for {host})")
-    return host
+PLUGIN_BUNDLE = os.path.join("plugin", "Ryx Tavrel.fmplugin")
+HOST_LIBRARY = os.path.join("host", "sdk", "libryx_hostsdk.so")
+
+
+class Host:
+    """A copy of a build's ryx-host, its SDK library and the plug-in's bundle, taken as the run
+    starts, so that a build made again while the run goes on changes none of its answers."""
+
+    def __init__(self, build_dir, copy_root):
+        program = os.path.join(build_dir, "host", "cli", "ryx-host")
+        for needed in (program, os.path.join(build_dir, HOST_LIBRARY), os.path.join(build_dir, PLUGIN_BUNDLE)):
+            if not os.path.exists(needed):
+                raise SystemExit(f"{build_dir} is no build of ryx-host: {needed} is missing")
+        os.makedirs(os.path.join(copy_root, "host", "sdk"))
+        self.program = os.path.join(copy_root, "ryx-host")
+        shutil.copy2(program, self.program)
+        shutil.copy2(os.path.join(build_dir, HOST_LIBRARY), os.path.join(copy_root, HOST_LIBRARY))
+        self.plugin = os.path.join(copy_root, PLUGIN_BUNDLE)
+        shutil.copytree(os.path.join(build_dir, PLUGIN_BUNDLE), self.plugin, symlinks=True)
+        # The library path comes before the programs' own run path, which names the build's folder.
+        self.library_path = os.path.join(copy_root, "host", "sdk")
+        self.description = describe_build(build_dir)
+        answers, err, note = run_host(self, ["1 + 1"], CASE_TIMEOUT)
+        if answers != ["2"]:
+            raise SystemExit(f"the ryx-host of {build_dir} does not run: {note or ''} {err}".rstrip())
+
+    def command(self):
+        return [self.program, "--plugin", self.plugin]
 
 
 def describe_build(build_dir):
@@ -157,9 +180,13 @@ def describe_build(build_dir):
     try:
         commit = subprocess.run(["git", "-C", source, "log", "-1", "--format=%h %cI"], capture_output=True,
                                 text=True, timeout=10).stdout.strip()
+        if commit and subprocess.run(["git", "-C", source, "status", "--porcelain", "--untracked-files=no"],
+                                     capture_output=True, text=True, timeout=10).stdout.strip():
+            commit += " and changes not committed"
     except (OSError, subprocess.SubprocessError):
         commit = ""
-    return f"{build_dir}" + (f" (source at {commit})" if commit else "")
+    taken = time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime())
+    return f"{build_dir}, copied {taken}" + (f", source at {commit}" if commit else "")
 
 
 def indent(text):
@@ -180,8 +207,16 @@ def main():
     if args.jobs < 1 or args.batch < 1:
         parser.error("--jobs and --batch take a positive number")
 
-    hosts = {"old": build_host(args.old), "new": build_host(args.new)}
     cases = read_corpus(args.corpus)
+    copies = tempfile.mkdtemp(prefix="ryx-diff-builds-")
+    try:
+        hosts = {"old": Host(args.old, os.path.join(copies, "old")), "new": Host(args.new, os.path.join(copies, "new"))}
+        return run(args, cases, hosts)
+    finally:
+        shutil.rmtree(copies, ignore_errors=True)
+
+
+def run(args, cases, hosts):
     started = time.monotonic()
 
     batched = [c for c in cases if c.batchable()]
@@ -214,8 +249,8 @@ def main():
 
     lines = [
         "Differential of ryx-host's answers",
-        f"OLD:     {describe_build(args.old)}",
-        f"NEW:     {describe_build(args.new)}",
+        f"OLD:     {hosts['old'].description}",
+        f"NEW:     {hosts['new'].description}",
         f"Corpus:  {args.corpus}: {len(cases)} cases, {sum(len(c.calculations) for c in cases)} calculations "
         f"({len(batched)} in batches of up to {args.batch}, {len(alone)} alone)",
         f"Time:    {elapsed:.1f} s with {args.jobs} jobs",
