@@ -146,7 +146,9 @@ for field in INVOICE_FIELDS:
 for cond in ["Credit > 100 AND City = 'Boston'", "Credit > 100 OR City = 'Boston'", "NOT (Credit > 100)",
              "NOT Credit > 100 AND Name LIKE '%a%'", "(Credit = 0 OR Credit = 75) AND NOT City = 'Dublin'",
              "Credit = Credit", "Name = Name AND Born = Born", "1 = 1", "1 = 0", "'1' = 1", "NULL = NULL",
-             "Credit + 0 = 75", "Credit * 1 = '75'", "Credit = 75.0000000000000000001", "Credit = 1.5e3"]:
+             "Credit + 0 = 75", "Credit * 1 = '75'", "Credit = 75.0000000000000000001", "Credit = 1.5e3",
+             "0.30000000000000004 < 1", "0.1 + 0.2 = 0.3", "Credit * 1.0000000000000001 > 1000", "'10' < '9'", "'10' < 9",
+             "Credit < '9'", "Name > 1", "Born > '1990'", "CallAt < 50000", "Created > 0"]:
     both(f"SELECT Name FROM Contacts WHERE {cond}")
 
 # ---------------------------------------------------------------------------------------------
@@ -372,6 +374,9 @@ for q in [
         "SELECT City FROM Contacts UNION SELECT City FROM Clients ORDER BY 1",
         "SELECT Credit FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1",
         "SELECT Credit FROM Contacts UNION SELECT Amount FROM Invoices",
+        "SELECT Credit FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY Contacts.Credit",
+        "SELECT Credit FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY Credit DESC",
+        "SELECT Credit AS k FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY k",
         "SELECT Credit FROM Contacts UNION SELECT '75' FROM Invoices",
         "SELECT Credit FROM Contacts UNION ALL SELECT Paid FROM Invoices ORDER BY 1 DESC",
         "SELECT Born FROM Contacts UNION SELECT Issued FROM Invoices ORDER BY 1",
@@ -737,6 +742,22 @@ for a in ["10^400", "10^300", '"1e400"', "-10^400"]:
     case(host_sql("SELECT Number FROM Invoices WHERE Amount > ?", a))
     case(host_sql("SELECT ? * 1 FROM Invoices WHERE Number = 'INV-1001'", a))
     case(plugin_sql_ex("INSERT INTO Invoices (Number, Amount) VALUES ('BIG', ?)", a) + f' & "¶" & {READ_INVOICES}')
+
+# ---------------------------------------------------------------------------------------------
+section("Plug-in finds over number, date and time fields")
+FIND_CRITERIA = ["Credit=75", "Credit=75.0", "Credit=075", "Credit=250.50", "Credit=250.5", "Credit=0", "Credit=-0",
+                 "Credit=0.0", "Credit=1500", "Credit=1.5e3", "Credit=", "Credit=abc", "Credit=75<CR>0",
+                 "Born=1/15/2001", "Born=2001-01-15", "Born=01/15/2001", "Born=15.1.2001", "CallAt=17:45:00",
+                 "CallAt=17:45", "CallAt=5:45 PM", "Created=4/2/2023 12:00:00", "Created=2023-04-02 12:00:00",
+                 "Created=4/2/2023 12:00 PM", "Name=dana dale", "City=boston", "rowid=4", "rowid=4.0", "rowid=04"]
+for crit in FIND_CRITERIA:
+    case(f'RyxTavrel_FindRecords ( "Contacts" ; "{crit}" ; "Name¶Credit¶Born¶CallAt¶Created" )')
+    case(f'RyxTavrel_GetFieldValueByFind ( "Contacts" ; "Credit" ; "{crit}" )')
+    case(f'RyxTavrel_UpdateRecordByFind ( "Contacts" ; "{crit}" ; "City=Found" ; 1 ) & "¶" & {READ_CONTACTS}')
+    case(f'RyxTavrel_SetFieldValueByFind ( "Contacts" ; "Credit" ; "1e2" ; "{crit}" ) & "¶" & {READ_CONTACTS}')
+    case(f'RyxTavrel_RemoveRecordByFind ( "Contacts" ; "{crit}" ; 1 ; 0 ; 0 ; 1 ) & "¶" & {READ_CONTACTS}')
+for crit in ["Amount=99.9", "Amount=99.90", "Paid=", "Paid=200", "Issued=3/5/2024", "Due=4/5/2024 17:00:00", "ContactID=1"]:
+    case(f'RyxTavrel_FindRecords ( "Invoices" ; "{crit}" ; "Number¶Amount¶Paid¶Issued¶Due¶Balance" )')
 
 sys.stdout.write("# The differential corpus: written by generate.py beside it; do not edit by hand.\n")
 sys.stdout.write("\n".join(out) + "\n")

@@ -53,6 +53,10 @@ class Case:
         return not (CHANGE_WORDS.search(calc) or STATEFUL_PLUGIN_CALL.search(calc) or VARIABLE.search(calc))
 
 
+class RunError(Exception):
+    """A run that cannot be made: a build or corpus that is not usable."""
+
+
 def read_corpus(path):
     cases = []
     section = "(none)"
@@ -68,7 +72,7 @@ def read_corpus(path):
                 continue
             calculations = [c for c in line.split("\t") if c.strip()]
             if any(c == "quit" for c in calculations):
-                raise SystemExit(f"{path}:{line_number}: a calculation reading \"quit\" would end ryx-host's input")
+                raise RunError(f"{path}:{line_number}: a calculation reading \"quit\" would end ryx-host's input")
             cases.append(Case(len(cases) + 1, line_number, section, calculations))
     return cases
 
@@ -157,7 +161,7 @@ class Host:
         program = os.path.join(build_dir, "host", "cli", "ryx-host")
         for needed in (program, os.path.join(build_dir, HOST_LIBRARY), os.path.join(build_dir, PLUGIN_BUNDLE)):
             if not os.path.exists(needed):
-                raise SystemExit(f"{build_dir} is no build of ryx-host: {needed} is missing")
+                raise RunError(f"{build_dir} is no build of ryx-host: {needed} is missing")
         os.makedirs(os.path.join(copy_root, "host", "sdk"))
         self.program = os.path.join(copy_root, "ryx-host")
         shutil.copy2(program, self.program)
@@ -169,7 +173,7 @@ class Host:
         self.description = describe_build(build_dir)
         answers, err, note = run_host(self, ["1 + 1"], CASE_TIMEOUT)
         if answers != ["2"]:
-            raise SystemExit(f"the ryx-host of {build_dir} does not run: {note or ''} {err}".rstrip())
+            raise RunError(f"the ryx-host of {build_dir} does not run: {note or ''} {err}".rstrip())
 
     def command(self):
         return [self.program, "--plugin", self.plugin]
@@ -285,4 +289,8 @@ def run(args, cases, hosts):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except (RunError, OSError) as e:
+        print(f"differential: {e}", file=sys.stderr)
+        sys.exit(2)
