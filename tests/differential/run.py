@@ -170,7 +170,9 @@ class Host:
         shutil.copytree(os.path.join(build_dir, PLUGIN_BUNDLE), self.plugin, symlinks=True)
         # The library path comes before the programs' own run path, which names the build's folder.
         self.library_path = os.path.join(copy_root, "host", "sdk")
-        self.description = describe_build(build_dir)
+        built = max(os.path.getmtime(p) for p in (program, os.path.join(build_dir, HOST_LIBRARY),
+                                                   os.path.join(self.plugin, "Contents", "MacOS", "Ryx Tavrel")))
+        self.description = describe_build(build_dir, built)
         answers, err, note = run_host(self, ["1 + 1"], CASE_TIMEOUT)
         if answers != ["2"]:
             raise RunError(f"the ryx-host of {build_dir} does not run: {note or ''} {err}".rstrip())
@@ -179,7 +181,7 @@ class Host:
         return [self.program, "--plugin", self.plugin]
 
 
-def describe_build(build_dir):
+def describe_build(build_dir, built):
     source = os.path.dirname(os.path.abspath(build_dir))
     try:
         commit = subprocess.run(["git", "-C", source, "log", "-1", "--format=%h %cI"], capture_output=True,
@@ -189,8 +191,10 @@ def describe_build(build_dir):
             commit += " and changes not committed"
     except (OSError, subprocess.SubprocessError):
         commit = ""
-    taken = time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime())
-    return f"{build_dir}, copied {taken}" + (f", source at {commit}" if commit else "")
+    stamp = "%Y-%m-%d %H:%M:%S UTC"
+    # A build older than its source's last commit answers for the source as it was then.
+    return (f"{build_dir}, built {time.strftime(stamp, time.gmtime(built))}, copied {time.strftime(stamp, time.gmtime())}"
+            + (f", source now at {commit}" if commit else ""))
 
 
 def indent(text):
