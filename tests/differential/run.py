@@ -157,11 +157,23 @@ class Host:
     """A copy of a build's ryx-host, its SDK library and the plug-in's bundle, taken as the run
     starts, so that a build made again while the run goes on changes none of its answers."""
 
-    def __init__(self, build_dir, copy_root):
+    def __init__(self, build_dir, copy_root, attempts=6, pause=10):
+        for needed in ("host/cli/ryx-host", HOST_LIBRARY, PLUGIN_BUNDLE):
+            if not os.path.exists(os.path.join(build_dir, needed)):
+                raise RunError(f"{build_dir} is no build of ryx-host: {needed} is missing in it")
+        # A build being linked as the run starts fails its copy's first calculation: wait and copy again.
+        for attempt in range(attempts):
+            try:
+                self._copy(build_dir, copy_root)
+                return
+            except (RunError, OSError) as e:
+                if attempt + 1 == attempts:
+                    raise RunError(f"the ryx-host of {build_dir} does not run: {e}") from e
+                shutil.rmtree(copy_root, ignore_errors=True)
+                time.sleep(pause)
+
+    def _copy(self, build_dir, copy_root):
         program = os.path.join(build_dir, "host", "cli", "ryx-host")
-        for needed in (program, os.path.join(build_dir, HOST_LIBRARY), os.path.join(build_dir, PLUGIN_BUNDLE)):
-            if not os.path.exists(needed):
-                raise RunError(f"{build_dir} is no build of ryx-host: {needed} is missing")
         os.makedirs(os.path.join(copy_root, "host", "sdk"))
         self.program = os.path.join(copy_root, "ryx-host")
         shutil.copy2(program, self.program)
@@ -175,7 +187,7 @@ class Host:
         self.description = describe_build(build_dir, built)
         answers, err, note = run_host(self, ["1 + 1"], CASE_TIMEOUT)
         if answers != ["2"]:
-            raise RunError(f"the ryx-host of {build_dir} does not run: {note or ''} {err}".rstrip())
+            raise RunError(f"its first calculation answered {answers} {note or ''} {err}".rstrip())
 
     def command(self):
         return [self.program, "--plugin", self.plugin]
@@ -195,6 +207,16 @@ def describe_build(build_dir, built):
     # A build older than its source's last commit answers for the source as it was then.
     return (f"{build_dir}, built {time.strftime(stamp, time.gmtime(built))}, copied {time.strftime(stamp, time.gmtime())}"
             + (f", source now at {commit}" if commit else ""))
+
+
+def answer_kind(answer):
+    """What an answer is, for the report's tally: an error, the host's "?", nothing, or a value."""
+    lines = [line for line in answer.split("\n") if line.strip()]
+    if any(re.match(r"(\[\d+\] )?(ERROR: |Error \d+: |\[ryx-host )", line) for line in lines):
+        return "error"
+    if lines and all(re.fullmatch(r"(\[\d+\] )?\?", line) for line in lines):
+        return "?"
+    return "value" if lines else "empty"
 
 
 def indent(text):
@@ -250,10 +272,16 @@ def run(args, cases, hosts):
     elapsed = time.monotonic() - started
 
     differing = [c for c in cases if answers["old"][c.number] != answers["new"][c.number]]
+    differing_numbers = {c.number for c in differing}
     by_section = {}
     for c in cases:
         total, diff = by_section.get(c.section, (0, 0))
-        by_section[c.section] = (total + 1, diff + (c in differing))
+        by_section[c.section] = (total + 1, diff + (c.number in differing_numbers))
+    changes = {}
+    for c in differing:
+        change = f"{answer_kind(answers['old'][c.number])} -> {answer_kind(answers['new'][c.number])}"
+        changes.setdefault(c.section, {}).setdefault(change, 0)
+        changes[c.section][change] += 1
 
     lines = [
         "Differential of ryx-host's answers",
@@ -267,7 +295,8 @@ def run(args, cases, hosts):
         "Sections (cases, differing):",
     ]
     for section, (total, diff) in by_section.items():
-        lines.append(f"  {section}: {total}, {diff}")
+        tally = ", ".join(f"{change} {count}" for change, count in sorted(changes.get(section, {}).items()))
+        lines.append(f"  {section}: {total}, {diff}" + (f" ({tally})" if tally else ""))
     for c in differing:
         lines += ["", f"=== case {c.number} (line {c.line_number}, {c.section})"]
         for i, calc in enumerate(c.calculations):
