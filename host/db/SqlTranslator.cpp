@@ -2128,15 +2128,26 @@ class DmlTranslator {
     return fieldType(*name).value_or(FieldType::text);
   }
 
-  // The type of the fields of that name in the statement's tables; text when they differ.
+  // The type of the fields of that name in the statement's tables; text when they differ. A
+  // name's type is asked wherever it meets another value, and a table's fields are searched in
+  // order, so each answer is kept for the statement (as long as no table joins it).
   std::optional<FieldType> fieldType(const std::string& name) const {
+    if (fieldTypesOf_ != tables_.size()) {
+      fieldTypes_.clear();
+      fieldTypesOf_ = tables_.size();
+    }
+    if (auto known = fieldTypes_.find(name); known != fieldTypes_.end()) return known->second;
     std::optional<FieldType> found;
     for (const BaseTableInfo* table : tables_) {
       const FieldInfo* f = table->field(name);
       if (!f) continue;
-      if (found && *found != f->type) return FieldType::text;
+      if (found && *found != f->type) {
+        found = FieldType::text;
+        break;
+      }
       found = f->type;
     }
+    fieldTypes_.emplace(name, found);
     return found;
   }
 
@@ -2208,6 +2219,8 @@ class DmlTranslator {
   std::vector<Piece> pieces_;
   std::vector<size_t> pieceMatch_;
   std::vector<const BaseTableInfo*> tables_;  // every table the statement names
+  mutable std::unordered_map<std::string, std::optional<FieldType>> fieldTypes_;  // fieldType's answers
+  mutable size_t fieldTypesOf_ = 0;  // the count of tables_ they were found among
   std::unordered_map<std::string, NameType> aliasTypes_;  // by nameKey: what each name AS gives stands for
   std::unordered_map<size_t, std::vector<size_t>> compoundArms_;  // of each SELECT of a compound query: all of its SELECTs
   std::vector<Reference> references_;
