@@ -333,19 +333,9 @@ TEST(CanonicalNumberTest, TellsANumberPastTheHostsNumbers) {
 
 // A file on disk keeps every digit when closed and opened again, and a file of the earlier
 // form (number columns of SQLite's NUMERIC kind, holding integers and doubles) still reads.
-class ExactNumbersOnDiskTest : public ::testing::Test {
+class ExactNumbersOnDiskTest : public FileOnDiskTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("exact-numbers-" + std::to_string(::getpid()) + "-" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "Numbers.db").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path dir_;
-  std::string path_;
+  ExactNumbersOnDiskTest() : FileOnDiskTest("Numbers.db") {}
 };
 
 TEST_F(ExactNumbersOnDiskTest, AFileWrittenClosedAndOpenedAgainKeepsEveryDigit) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +59,39 @@ inline std::string withNames(std::string text, const NamePair& names) {
   }
   return text;
 }
+
+// A folder of its own in the temporary folder for each test, removed after it, and the path of
+// a solution file `fileName` in it; createFile makes that file.
+class FileOnDiskTest : public ::testing::Test {
+ protected:
+  explicit FileOnDiskTest(std::string fileName) : fileName_(std::move(fileName)) {}
+
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("hostdb-" + std::to_string(::getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / fileName_).string();
+  }
+  void TearDown() override {
+    file_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Makes the solution file at path_, named `name`, as file_.
+  void createFile(const std::string& name) {
+    Status status;
+    file_ = File::create(path_, name, &status);
+    ASSERT_TRUE(file_) << status.message;
+  }
+
+  std::filesystem::path dir_;
+  std::string path_;
+  std::unique_ptr<File> file_;
+
+ private:
+  std::string fileName_;
+};
 
 class DemoFile : public ::testing::Test {
  protected:

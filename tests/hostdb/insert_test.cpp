@@ -16,21 +16,13 @@
 namespace hostdb::testing {
 namespace {
 
-class InsertTest : public ::testing::Test {
+class InsertTest : public FileOnDiskTest {
  protected:
+  InsertTest() : FileOnDiskTest("Insert.db") {}
+
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("insert-" + std::to_string(::getpid()) + "-" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "Insert.db").string();
-    Status status;
-    file_ = File::create(path_, "Insert", &status);
-    ASSERT_TRUE(file_) << status.message;
-  }
-  void TearDown() override {
-    file_.reset();
-    std::filesystem::remove_all(dir_);
+    FileOnDiskTest::SetUp();
+    createFile("Insert");
   }
 
   // Each row of SQLite's answer to `sql` on the file itself, its columns joined by ",", the
@@ -59,9 +51,6 @@ class InsertTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path dir_;
-  std::string path_;
-  std::unique_ptr<File> file_;
 };
 
 // Values bound for a number, a date and a text field, and what each field stores (SQLite's

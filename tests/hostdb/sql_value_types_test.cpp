@@ -147,41 +147,47 @@ TEST_F(SqlValueTypesTest, ComputedNumbersOfEveryLengthFindTheirTiesByValue) {
 
 // A number field V beside a text field W that writes the same numbers otherwise, in a file on
 // disk, so that the same statements can run through SQLite directly under other plans.
-class NumberMeetsTextPlansTest : public ::testing::Test {
+class NumberMeetsTextPlansTest : public FileOnDiskTest {
  protected:
+  NumberMeetsTextPlansTest() : FileOnDiskTest("Plans.db") {}
+
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("value-types-" + std::to_string(::getpid()) + "-" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "Plans.db").string();
-    Status status;
-    file_ = File::create(path_, "Plans", &status);
-    ASSERT_TRUE(file_) << status.message;
+    FileOnDiskTest::SetUp();
+    createFile("Plans");
+    if (HasFatalFailure()) return;
     for (const char* sql : {R"(CREATE TABLE "M" ("V" numeric, "W" varchar))", R"(CREATE TABLE "P" ("W" varchar))",
                             R"(INSERT INTO "M" ("V", "W") VALUES (0.5, '0.50'))", R"(INSERT INTO "M" ("V", "W") VALUES (1000, '1000.0'))",
                             R"(INSERT INTO "P" ("W") VALUES ('0.50'))", R"(INSERT INTO "P" ("W") VALUES ('1000.0'))"}) {
       ASSERT_EQ(textOf(*file_, sql), "") << sql;
     }
   }
-  void TearDown() override {
-    file_.reset();
-    std::filesystem::remove_all(dir_);
+
+  // The file read directly by SQLite with the host's functions, and the statement's translation
+  // in `translated`; null, with the failure in `translated`, when either cannot be had.
+  sqlite3* openTranslated(const std::string& sql, std::string* translated) {
+    detail::Translation translation;
+    if (Status s = detail::translateStatement(file_->model(), sql, translation); !s.ok()) {
+      *translated = "ERROR " + s.message;
+      return nullptr;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK || !detail::installSqlFunctions(db)) {
+      sqlite3_close(db);
+      *translated = "ERROR open";
+      return nullptr;
+    }
+    *translated = translation.sql;
+    return db;
   }
 
   // How SQLite plans the statement's translation, each step's detail on a line.
   std::string plan(const std::string& sql) {
-    detail::Translation translation;
-    Status s = detail::translateStatement(file_->model(), sql, translation);
-    if (!s.ok()) return "ERROR " + s.message;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK || !detail::installSqlFunctions(db)) {
-      sqlite3_close(db);
-      return "ERROR open";
-    }
+    std::string translated;
+    sqlite3* db = openTranslated(sql, &translated);
+    if (!db) return translated;
     std::string out;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + translation.sql).c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + translated).c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
       out = std::string("ERROR ") + sqlite3_errmsg(db);
     } else {
       while (sqlite3_step(stmt) == SQLITE_ROW) out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))) + "\n";
@@ -194,20 +200,15 @@ class NumberMeetsTextPlansTest : public ::testing::Test {
   // The statement's answer through SQLite directly, with its automatic indexes and Bloom
   // filters on or off.
   std::string direct(const std::string& sql, bool optimized) {
-    detail::Translation translation;
-    Status s = detail::translateStatement(file_->model(), sql, translation);
-    if (!s.ok()) return "ERROR " + s.message;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK || !detail::installSqlFunctions(db)) {
-      sqlite3_close(db);
-      return "ERROR open";
-    }
+    std::string translated;
+    sqlite3* db = openTranslated(sql, &translated);
+    if (!db) return translated;
     constexpr int kBloomFilter = 0x00080000;  // SQLite's SQLITE_BloomFilter
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, optimized ? 0 : kBloomFilter);
     sqlite3_exec(db, optimized ? "PRAGMA automatic_index = ON" : "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
     std::string out;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, translation.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, translated.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
       out = std::string("ERROR ") + sqlite3_errmsg(db);
     } else {
       while (sqlite3_step(stmt) == SQLITE_ROW) out += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -217,9 +218,6 @@ class NumberMeetsTextPlansTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path dir_;
-  std::string path_;
-  std::unique_ptr<File> file_;
 };
 
 // A number written into a text field is stored as its own canonical text, as SQLite reads
