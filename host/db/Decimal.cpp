@@ -150,6 +150,11 @@ bool isPastHostNumbers(std::string_view text) {
   return n && !n->digits.empty() && n->point > kMaxMagnitude;
 }
 
+bool isBelowHostNumbers(std::string_view text) {
+  std::optional<WrittenNumber> n = readNumber(text);
+  return n && !n->digits.empty() && n->point < -kMaxMagnitude;
+}
+
 std::optional<std::string> canonicalNumber(std::string_view text) {
   std::optional<WrittenNumber> n = readNumber(text);
   if (!n) return std::nullopt;

@@ -46,6 +46,9 @@ std::optional<std::string> canonicalNumber(std::string_view text);
 // in size: past the host's numbers, which a number below 10^-400 and a text that is no number
 // are not.
 bool isPastHostNumbers(std::string_view text);
+// Whether the text writes a number in that form other than 0 below 10^-400 in size, nearer to 0
+// than the host's numbers reach.
+bool isBelowHostNumbers(std::string_view text);
 // Whether the text is already a number's canonical text.
 bool isCanonicalNumber(std::string_view text);
 // The canonical text's digits from its first non-zero one to its last: 1 for "0.001", 3 for

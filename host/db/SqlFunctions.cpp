@@ -100,15 +100,28 @@ bool joinsAsText(sqlite3_value* v) {
   return type == SQLITE_BLOB || (type == SQLITE_TEXT && !isNumberText(v));
 }
 
+// Whether SQLite writes the double as the text of its decimal, as the host writes the number:
+// one with a fraction and no exponent in SQLite's form, which a double made from a decimal of
+// at most 15 significant digits (doubleOfDecimal) is in this range. SQLite writes a whole double
+// with ".0" and one past the range with an exponent ("1.0e+20").
+bool writtenAsItsDecimal(double d) {
+  const double size = std::fabs(d);
+  return size >= 1e-4 && size < 1e15 && std::trunc(d) != d;
+}
+
 // A number from its canonical text in the most exact of SQLite's kinds: an integer, a double
-// that prints and compares as the decimal, or the marked text.
-void resultNumberText(sqlite3_context* ctx, std::string_view canonical) {
+// that prints and compares as the decimal, or the marked text. With `asWritten` (a "?", which
+// stands where the number would be written and may be read as a text by SQLite itself), a
+// double only where SQLite also writes it as the decimal's text.
+void resultNumberText(sqlite3_context* ctx, std::string_view canonical, bool asWritten = false) {
   const char* last = canonical.data() + canonical.size();
   std::int64_t n = 0;
   if (auto [end, ec] = std::from_chars(canonical.data(), last, n); ec == std::errc() && end == last) {
     return sqlite3_result_int64(ctx, n);
   }
-  if (const std::optional<double> d = doubleOfDecimal(canonical)) return sqlite3_result_double(ctx, *d);
+  if (const std::optional<double> d = doubleOfDecimal(canonical); d && (!asWritten || writtenAsItsDecimal(*d))) {
+    return sqlite3_result_double(ctx, *d);
+  }
   sqlite3_result_text(ctx, canonical.data(), static_cast<int>(canonical.size()), SQLITE_TRANSIENT);
   sqlite3_result_subtype(ctx, kNumberSubtype);
 }
@@ -691,49 +704,73 @@ void castNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultNumberText(ctx, *number);
 }
 
-// A number field's value in arithmetic: its text as the number it writes; a text that is no
-// number stays text, which "+" joins.
-void numberOfFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  sqlite3_value* v = argv[0];
-  if (sqlite3_value_type(v) != SQLITE_TEXT) return sqlite3_result_value(ctx, v);
-  if (std::string_view text = valueText(v); !typedSubtype(v) && !isNumberText(v)) {
-    if (isCanonicalNumber(text)) return resultNumberText(ctx, text);
-    if (auto number = canonicalNumber(text)) return resultNumberText(ctx, *number);
+// The two forms in which a value that writes a number is answered: the number itself, for
+// arithmetic (kNumberOfFunction), or its canonical text, where a text is wanted or a number
+// meets a text (kNumberTextFunction).
+enum class NumberForm { number, text };
+
+// A value read as the number it writes: SQLite's integer or double, a marked number, or a text
+// that writes one, blanks around it aside, as every reading of a number here takes it; answered
+// in `form`. A number answered as a number keeps the kind it came in (a marked number stays
+// marked, so that no digit is lost), and a text that writes one becomes the most exact of
+// SQLite's kinds. Any other value (a text that is no number, which "+" then joins, a date or
+// time with its mark, a blob, NULL) is answered as it is.
+template <NumberForm form>
+void answerNumberValue(sqlite3_context* ctx, sqlite3_value* v) {
+  const auto answerCanonical = [&](std::string_view canonical) {
+    if constexpr (form == NumberForm::number) {
+      resultNumberText(ctx, canonical);
+    } else {
+      sqlite3_result_text(ctx, canonical.data(), static_cast<int>(canonical.size()), SQLITE_TRANSIENT);
+    }
+  };
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      if constexpr (form == NumberForm::number) return sqlite3_result_value(ctx, v);
+      return resultText(ctx, std::to_string(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: {
+      const double d = finiteDouble(v);
+      if constexpr (form == NumberForm::number) return sqlite3_result_value(ctx, v);
+      return resultText(ctx, formatNumber(d));
+    }
+    case SQLITE_TEXT: {
+      if (typedSubtype(v)) break;
+      const std::string_view text = valueText(v);
+      if (isNumberText(v)) {
+        if constexpr (form == NumberForm::number) {
+          sqlite3_result_value(ctx, v);
+          return sqlite3_result_subtype(ctx, kNumberSubtype);
+        }
+        return answerCanonical(text);
+      }
+      if (isCanonicalNumber(text)) return answerCanonical(text);
+      if (std::optional<std::string> number = canonicalNumber(trimBlanks(text))) return answerCanonical(*number);
+      break;
+    }
+    default: break;
   }
-  // A text that is no number, or a date or time, stays as it is and what it is.
-  unsigned int subtype = sqlite3_value_subtype(v);
+  const unsigned int subtype = typedSubtype(v);
   sqlite3_result_value(ctx, v);
   if (subtype) sqlite3_result_subtype(ctx, subtype);
 }
 
-// A value where a text is wanted or where a number meets a text: a number (SQLite's, a marked
-// one, or a text that writes one) as its canonical text, so that numerically equal values are
-// equal texts; any other value as it is.
+// A number field's value in arithmetic, a number literal kept to its digits, and a value that
+// meets a number in a function: the number it writes.
+void numberOfFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  answerNumberValue<NumberForm::number>(ctx, argv[0]);
+}
+
+// A value where a text is wanted or where a number meets a text: the number's canonical text,
+// so that numerically equal values are equal texts.
 void numberTextFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  sqlite3_value* v = argv[0];
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return resultText(ctx, std::to_string(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: {
-      double d = sqlite3_value_double(v);
-      if (!std::isfinite(d)) return sqlite3_result_null(ctx);
-      return resultText(ctx, formatNumber(d));
-    }
-    case SQLITE_TEXT:
-      if (!typedSubtype(v)) {
-        std::string_view text = valueText(v);
-        if (isCanonicalNumber(text)) return sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        if (auto number = canonicalNumber(trimBlanks(text))) return resultText(ctx, *number);
-      }
-      break;
-    default: break;
-  }
-  unsigned int subtype = typedSubtype(v);
-  sqlite3_result_value(ctx, v);
-  if (subtype) sqlite3_result_subtype(ctx, subtype);
+  answerNumberValue<NumberForm::text>(ctx, argv[0]);
 }
 
 // A value written into a number field: a number as its canonical text (an integer as itself),
-// an empty text as no value (the host keeps no empty text apart from it), anything else as it is.
+// an empty text as no value (the host keeps no empty text apart from it), anything else as it
+// is. A text writes its number as the number written would be stored: one past the host's
+// numbers fails the statement, and one nearer to 0 than the host's numbers reach is 0, as
+// SQLite reads such a written number.
 void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
   switch (sqlite3_value_type(v)) {
@@ -742,26 +779,39 @@ void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
       std::string_view text = valueText(v);
       if (text.empty()) return sqlite3_result_null(ctx);
       if (isCanonicalNumber(text)) return sqlite3_result_value(ctx, v);
-      if (auto number = canonicalNumber(trimBlanks(text))) return resultText(ctx, *number);
+      const std::string_view trimmed = trimBlanks(text);
+      if (auto number = canonicalNumber(trimmed)) return resultText(ctx, *number);
+      if (isPastHostNumbers(trimmed)) throw NumberOutOfRange();
+      if (isBelowHostNumbers(trimmed)) return sqlite3_result_text(ctx, "0", 1, SQLITE_STATIC);
       return sqlite3_result_value(ctx, v);
     }
     default: return sqlite3_result_value(ctx, v);
   }
 }
 
-// A bound parameter: a number bound as a marked blob becomes that number again. A number
-// without digits (an infinity's "?") is past the host's numbers.
+// A bound parameter, which acts as the value it holds written in the statement: an integer as
+// itself; a number bound as a double or as a marked blob (its digits) as that number, which
+// where a text is wanted is its canonical text ("100000000000000000000", not SQLite's
+// "1.0e+20"). A number without digits (an infinity's "?") is past the host's numbers.
 void argumentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
-  if (sqlite3_value_type(v) == SQLITE_FLOAT) finiteDouble(v);
-  if (sqlite3_value_type(v) == SQLITE_BLOB) {
-    int size = sqlite3_value_bytes(v);
-    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
-    if (size >= 4 && std::memcmp(bytes, kNumberMagic, 4) == 0) {
-      const std::string_view digits(bytes + 4, static_cast<size_t>(size - 4));
-      if (!isCanonicalNumber(digits)) throw NumberOutOfRange();
-      return resultNumberText(ctx, digits);
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_FLOAT: {
+      const double d = finiteDouble(v);
+      if (writtenAsItsDecimal(d)) return sqlite3_result_value(ctx, v);
+      return resultNumberText(ctx, formatNumber(d), true);
     }
+    case SQLITE_BLOB: {
+      const int size = sqlite3_value_bytes(v);
+      const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+      if (size >= 4 && std::memcmp(bytes, kNumberMagic, 4) == 0) {
+        const std::string_view digits(bytes + 4, static_cast<size_t>(size - 4));
+        if (!isCanonicalNumber(digits)) throw NumberOutOfRange();
+        return resultNumberText(ctx, digits, true);
+      }
+      break;
+    }
+    default: break;
   }
   sqlite3_result_value(ctx, v);
 }

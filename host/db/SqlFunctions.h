@@ -72,8 +72,10 @@ inline constexpr std::string_view kRowCountFunction = "ryx_row_count";
 // The collation of number order, of every number field's column.
 inline constexpr std::string_view kNumberCollation = "ryx_number";
 // A number field's value as a number for arithmetic; a value written into a number field in
-// its canonical form; a bound parameter as its value (a number too long for SQLite's own
-// kinds travels bound as a marked blob).
+// its canonical form; a bound parameter as its value, as that value written would be (a number
+// too long for SQLite's own kinds travels bound as a marked blob, and a number whose double
+// SQLite writes in another form than its canonical text, such as "1.0e+20", comes out as that
+// text marked as a number).
 inline constexpr std::string_view kNumberOfFunction = "ryx_number_of";
 inline constexpr std::string_view kStoreNumberFunction = "ryx_store_number";
 inline constexpr std::string_view kArgumentFunction = "ryx_arg";

@@ -311,6 +311,43 @@ TEST_F(RyxHostTest, ANumberFieldIsOneNumberOnEverySQLRoad) {
   EXPECT_EQ(sqliteValue(sales, R"(SELECT COUNT(*) FROM "M")"), "1");
 }
 
+// A number is stored as the host writes it, whether written or bound to "?": a bound number
+// is its own digits in a text field and in the text functions, a text past the host's numbers
+// fails as the written number does, and one too near 0 for them is stored as 0, as the written
+// one is. SQLite itself reads the cells back.
+TEST_F(RyxHostTest, ANumberWrittenOrBoundIsStoredAsTheHostWritesIt) {
+  const std::filesystem::path sales = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(sales.string(), &status)) << status.message;
+  }
+  const std::string outOfRange = "ERROR: ExecuteSQL: Error Executing SQL; FileMaker Error: The number is out of the host's range.";
+  const Steps steps = {
+      {R"c(RyxTavrel_AddTable( "B" ; "V=Number¶T=Text" ))c", "A table named \"B\" was added."},
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "INSERT INTO \"B\" (\"T\", \"V\") VALUES (?, ?)" ; 0 ; "" ; "" ; 10^20 ; 10^20 ))c", ""},
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "SELECT LENGTH(?), UPPER(?), \"V\" FROM \"B\" WHERE \"T\" = ?" ; 0 ; "," ; "" ; 10^20 ; 10^20 ; 10^20 ))c",
+       "21,100000000000000000000,100000000000000000000"},
+      {R"c(RyxTavrel_ExecuteSQL( "INSERT INTO \"B\" (\"V\", \"T\") VALUES ('1e400', 'past')" ))c", outOfRange},
+      {R"c(RyxTavrel_ExecuteSQL( "INSERT INTO \"B\" (\"V\", \"T\") VALUES (1e400, 'past')" ))c", outOfRange},
+      {R"c(RyxTavrel_ExecuteSQLEx( "" ; "UPDATE \"B\" SET \"V\" = ?" ; 0 ; "" ; "" ; "-1e400" ))c",
+       "ERROR: ExecuteSQLEx: Error Executing SQL; FileMaker Error: The number is out of the host's range."},
+      {R"c(RyxTavrel_ExecuteSQL( "INSERT INTO \"B\" (\"V\", \"T\") VALUES ('1e-500', 'near 0')" ))c", ""},
+      {R"c(RyxTavrel_ExecuteSQL( "SELECT \"T\" FROM \"B\" WHERE \"V\" > 1e399 OR \"V\" = 0" ))c", "near 0"},
+  };
+  std::string expected;
+  std::vector<std::string> arguments = {"--solution", sales.string()};
+  for (const auto& [calculation, result] : steps) {
+    arguments.push_back(calculation);
+    expected += "> " + calculation + "\n" + result + "\n\n";
+  }
+  const CommandRun r = run(arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+
+  EXPECT_EQ(sqliteValue(sales, R"(SELECT group_concat(quote("T") || ':' || quote("V"), ' ') FROM (SELECT * FROM "B" ORDER BY rowid))"),
+            "'100000000000000000000':'100000000000000000000' 'near 0':'0'");
+}
+
 // A host before 8.5 answers the catalog functions through calculations instead of the
 // catalog tables; on the demo solution both roads give the same answers, errors included.
 TEST_F(RyxHostTest, OlderHostsCatalogRoadAnswersAsTheNewerOne) {

@@ -73,6 +73,14 @@ TEST_F(InsertTest, EveryFormOfInsertConvertsEachValueForItsField) {
       {"' 007.0 '", "'3/5/2024'", "' '", "'7','2024-03-05',' '"},
       {"'no number'", "NULL", "'1.50'", "'no number',NULL,'1.50'"},
       {"NULL", "'no date'", "NULL", "ERROR 8309: Cannot convert 'no date' to a date."},
+      // A text that writes a number is stored as the number written is: nearer to 0 than the
+      // host's numbers, 0; past them, nothing, and the statement fails.
+      {"'1e-500'", "NULL", "NULL", "'0',NULL,NULL"},
+      {"' -1E-402 '", "NULL", "NULL", "'0',NULL,NULL"},
+      {"'1e-20'", "NULL", "NULL", "'0.00000000000000000001',NULL,NULL"},
+      {"'1e400'", "NULL", "NULL", "ERROR 8309: The number is out of the host's range."},
+      {"' -1E+400 '", "NULL", "NULL", "ERROR 8309: The number is out of the host's range."},
+      {"1e400", "NULL", "NULL", "ERROR 8309: The number is out of the host's range."},
       {R"("V" * 2)", "DATE '2024-03-05' + 1", R"("V" * 2)", "'3','2024-03-06','3'"},
       {R"("V" * 1.0000000000000001)", "NULL", R"("V" * 1.0000000000000001)", "'1.5000000000000002',NULL,'1.5000000000000002'"},
       {R"("V")", "CURRENT_DATE - CURRENT_DATE + DATE '2000-01-31'", R"("V")", "'1.5','2000-01-31','1.5'"},

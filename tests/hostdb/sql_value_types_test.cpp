@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/SqlFunctions.h"
@@ -76,6 +77,11 @@ TEST_F(SqlValueTypesTest, ANumberHandedOnMeetsATextAsANumber) {
       // The scalar MAX and MIN of a number and a text compare the numbers.
       {R"(SELECT MAX("Credit", ?), MIN("Credit", ?) FROM "Contacts" WHERE "Name" = 'Ann Archer')", {"100", "100"}, "1500,100"},
       {R"(SELECT MAX("Credit", '100'), MIN('100', "Credit") FROM "Contacts" WHERE "Name" = 'dana dale')", {}, "100,75"},
+      // A text with blanks around its number writes that number here too, as it does where it
+      // is compared with a number or multiplied.
+      {R"(SELECT MAX("Credit", ?), MIN(' 100 ', "Credit") FROM "Contacts" WHERE "Name" = 'dana dale')", {" 100"}, "100,75"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE MAX("Credit", ?) = "Credit" * ? ORDER BY "Name")", {" 75 ", " 1"},
+       "Ann Archer\rBob Baker\rdana dale"},
   };
   for (const BoundCase& c : cases) EXPECT_EQ(answer(c), c.expected) << c.sql;
 }
@@ -235,6 +241,45 @@ TEST_F(NumberMeetsTextPlansTest, ANumberWrittenIntoATextFieldIsStoredAsItsText) 
   }
   ASSERT_EQ(textOf(*file_, R"(INSERT INTO "P" ("W") VALUES (0.00001 * 1))"), "");
   EXPECT_EQ(direct(R"(SELECT COUNT(*) FROM "P" WHERE "W" = '0.00001')", true), "1");
+}
+
+// A number bound to "?" acts as the number written in its place: where a text is wanted it is
+// the number's canonical text, not SQLite's form of the double that carries it ("1.0e+20"), and
+// stored in a text field, as SQLite reads the file, it is that text.
+TEST_F(NumberMeetsTextPlansTest, ANumberBoundToAParameterActsAsTheNumberWritten) {
+  struct BoundNumber {
+    const char* written;
+    const char* canonical;
+  };
+  const BoundNumber numbers[] = {
+      {"1e20", "100000000000000000000"},
+      {"-1e20", "-100000000000000000000"},
+      {"9.5e18", "9500000000000000000"},
+      {"1e15", "1000000000000000"},
+      {"0.00001", "0.00001"},
+      {"-0.000012345", "-0.000012345"},
+      {"1234.5", "1234.5"},
+      {"75", "75"},
+      {"12345678901234567890.5", "12345678901234567890.5"},
+  };
+  for (const BoundNumber& n : numbers) {
+    const std::vector<Value> bound{*Value::numberFromText(n.written)};
+    const std::string length = std::to_string(std::string_view(n.canonical).size());
+    EXPECT_EQ(textOf(*file_, R"(SELECT LENGTH(?), UPPER(?), TRIM(?) FROM "P" WHERE "W" = '0.50')", {bound[0], bound[0], bound[0]}),
+              length + "," + n.canonical + "," + n.canonical)
+        << n.written;
+    // As written, and as bound: the same answer.
+    EXPECT_EQ(textOf(*file_, std::string(R"(SELECT LENGTH()") + n.written + R"(), UPPER()" + n.written + R"() FROM "P" WHERE "W" = '0.50')"),
+              length + "," + n.canonical)
+        << n.written;
+    ASSERT_EQ(textOf(*file_, R"(UPDATE "M" SET "W" = ? WHERE "V" = 0.5)", bound), "") << n.written;
+    EXPECT_EQ(direct(R"(SELECT "W" FROM "M" WHERE "V" = 0.5)", true), n.canonical) << n.written;
+    EXPECT_EQ(textOf(*file_, R"(SELECT COUNT(*) FROM "M" WHERE "W" = ?)", bound), "1") << n.written;
+    // It is still a number: it adds, and compares as one.
+    EXPECT_EQ(textOf(*file_, R"(SELECT ? * 2 / 2 = ?, ? > -1e30, ? < 1e30 FROM "P" WHERE "W" = '0.50')", {bound[0], bound[0], bound[0], bound[0]}),
+              "1,1,1")
+        << n.written;
+  }
 }
 
 TEST_F(NumberMeetsTextPlansTest, AJoinFindsWhatWhereFindsUnderEveryPlan) {
