@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/text/StringList.h"
 #include "core/text/ucstring.h"
@@ -58,6 +59,23 @@ class SQLFieldLineNamed {
   bool nameMatches(ucstring_view name) const;
   // Whether that name is the asked one as written, but for the case of a-z (trimmed).
   bool nameWritten(ucstring_view name) const;
+
+  // The item of [first, last) that names the asked field: the first whose name is written as
+  // asked (nameWritten), else the first whose name matches (nameMatches); `last` when none
+  // does. `nameOf(item)` gives an item's name, or nothing for an item without one, which
+  // matches only an empty asked name, as a list's line without "=" does.
+  template <typename Iterator, typename NameOf>
+  Iterator firstNamed(Iterator first, Iterator last, NameOf nameOf) const {
+    for (Iterator item = first; item != last; ++item) {
+      const std::optional<ucstring_view> name = nameOf(*item);
+      if (name && nameWritten(*name)) return item;
+    }
+    for (Iterator item = first; item != last; ++item) {
+      const std::optional<ucstring_view> name = nameOf(*item);
+      if (name ? nameMatches(*name) : key_.empty()) return item;
+    }
+    return last;
+  }
 
  private:
   string_CaseInsensitiveNameCompare_Equal folded_;  // the a-z rule, which is all of it in ASCII

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
@@ -34,10 +35,20 @@ ucstring sqlNameKey(const ucstring& name) { return stringUpperCaseUnicode(name);
 SQLFieldLineNamed::SQLFieldLineNamed(const ucstring& name)
     : folded_(name, u'='), key_(sqlNameKey(name)), ascii_(stringIsASCII(name)) {}
 
-bool SQLFieldLineNamed::operator()(const ucstring& line) const {
+namespace {
+
+// A "Name=Type" line's name: its text before the first "=", if it has one.
+std::optional<ucstring_view> lineName(const ucstring& line) {
   const std::size_t at = line.find(u'=');
-  if (at == ucstring::npos) return key_.empty();
-  return nameMatches(ucstring_view(line).substr(0, at));
+  if (at == ucstring::npos) return std::nullopt;
+  return ucstring_view(line).substr(0, at);
+}
+
+}  // namespace
+
+bool SQLFieldLineNamed::operator()(const ucstring& line) const {
+  const std::optional<ucstring_view> name = lineName(line);
+  return name ? nameMatches(*name) : key_.empty();
 }
 
 bool SQLFieldLineNamed::nameWritten(ucstring_view name) const { return folded_.nameMatches(name); }
@@ -51,12 +62,7 @@ bool SQLFieldLineNamed::nameMatches(ucstring_view name) const {
 }
 
 ucstringlist::const_iterator sqlFieldLine(const ucstringlist& lines, const ucstring& name) {
-  const SQLFieldLineNamed named(name);
-  const auto written = std::find_if(lines.begin(), lines.end(), [&](const ucstring& line) {
-    const std::size_t at = line.find(u'=');
-    return at != ucstring::npos && named.nameWritten(ucstring_view(line).substr(0, at));
-  });
-  return written != lines.end() ? written : std::find_if(lines.begin(), lines.end(), named);
+  return SQLFieldLineNamed(name).firstNamed(lines.begin(), lines.end(), lineName);
 }
 
 namespace SQLCatalogInternal {

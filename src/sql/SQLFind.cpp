@@ -124,18 +124,15 @@ class FieldTypes {
       if (listed != lines_->end()) line.listed = &*listed;
     } else {
       // The field's line is its name, "=" and its type; a name holding "=" ends the line's name
-      // there and leads the value. A name written as asked goes first.
-      for (const bool written : {true, false}) {
-        for (const SQLCatalogInternal::CatalogField& field : *fields_) {
-          const std::size_t cut = ucstring_view(field.name).find(u'=');
-          const ucstring_view fieldName = ucstring_view(field.name).substr(0, cut);
-          if (written ? named.nameWritten(fieldName) : named.nameMatches(fieldName)) {
-            line.field = &field;
-            line.nameCut = cut;
-            break;
-          }
-        }
-        if (line.field) break;
+      // there and leads the value.
+      const auto field = named.firstNamed(
+          fields_->begin(), fields_->end(),
+          [](const SQLCatalogInternal::CatalogField& f) -> std::optional<ucstring_view> {
+            return ucstring_view(f.name).substr(0, f.name.find(u'='));
+          });
+      if (field != fields_->end()) {
+        line.field = &*field;
+        line.nameCut = field->name.find(u'=');
       }
     }
     if (!line.listed && !line.field) line.recordID = named.nameMatches(u"rowid"_ucv);
