@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -48,23 +49,18 @@ ucstring removeByID(const fmx::ExprEnv& environment, const ucstring& fileName,
   return ucstring();
 }
 
-// The first record id of `condition`, in its order, that `left` (sorted) holds; empty when
-// none. The ids are the condition's runs of digits, as no other word of it has one.
-ucstring_view firstLeft(ucstring_view condition, const std::vector<ucstring_view>& left) {
-  const auto isDigit = [](unichar unit) { return unit >= u'0' && unit <= u'9'; };
-  std::size_t at = 0;
-  while (at < condition.size()) {
-    if (!isDigit(condition[at])) {
-      ++at;
-      continue;
-    }
-    std::size_t end = at;
-    while (end < condition.size() && isDigit(condition[end])) ++end;
-    const ucstring_view record = condition.substr(at, end - at);
-    if (std::binary_search(left.begin(), left.end(), record)) return record;
-    at = end;
-  }
-  return ucstring_view();
+// The first of `removed`, in its order, that a row left names; nothing when none does.
+std::optional<std::uint32_t> firstLeft(const std::vector<std::uint32_t>& removed,
+                                       const std::vector<ucstring_view>& left) {
+  std::vector<std::uint32_t> ids;
+  ids.reserve(left.size());
+  for (const ucstring_view row : left)
+    if (const std::optional<std::uint32_t> id = recordIDOfText(row)) ids.push_back(*id);
+  // Sorted once rather than walked for every record removed.
+  std::sort(ids.begin(), ids.end());
+  for (const std::uint32_t id : removed)
+    if (std::binary_search(ids.begin(), ids.end(), id)) return id;
+  return std::nullopt;
 }
 
 ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
@@ -74,8 +70,16 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   FoundRecords found;
   ucstring error = findRecords(
       environment,
-      {fileName, tableName, findCriteria, fieldTypes, !removeAllMatches, skipTableCheck,
-       skipFieldChecks, caseSensitive, kNoTableName, kNothingFound},
+      {.fileName = fileName,
+       .tableName = tableName,
+       .criteria = findCriteria,
+       .fieldTypes = fieldTypes,
+       .options = {.firstOnly = !removeAllMatches,
+                   .skipTableCheck = skipTableCheck,
+                   .skipFieldChecks = skipFieldChecks,
+                   .caseSensitive = caseSensitive},
+       .noTableName = kNoTableName,
+       .nothingFound = kNothingFound},
       &found);
   if (!error.empty()) return error;
   if (!removeAllMatches)
@@ -87,7 +91,14 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   std::optional<RecordStatement> statement =
       RecordStatement::ofFoundRows(deleteWords(found.table), found.rows.rows(), selectWords.size());
   if (!statement) return ucStrCat() + kNothingFound;
-  // The statement names every found record in the find's order: the rows are not needed again.
+  // The statement names every found record; the confirmation keeps their ids as numbers, a
+  // fraction of the rows' text, in the find's order, and the rows are not needed again.
+  std::vector<std::uint32_t> removed;
+  if (!skipConfirmRemoval) {
+    removed.reserve(found.rows.rows().size());
+    for (const ucstring_view row : found.rows.rows())
+      if (const std::optional<std::uint32_t> id = recordIDOfText(row)) removed.push_back(*id);
+  }
   found.rows.release();
   ucstring answer;
   error = runForText(environment, found.file, statement->text(), false, &answer);
@@ -98,13 +109,8 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   FoundRows left;
   error = runForFoundRows(environment, found.file, statement->text(), &left);
   if (!error.empty()) return StrCat(kNotConfirmed) + error;
-  if (left.rows().empty()) return ucstring();
-  // The ids are digits only, which letter case cannot change, so the rows left are looked up
-  // exactly, sorted once rather than walked for every record removed.
-  std::vector<ucstring_view> sorted = left.rows();
-  std::sort(sorted.begin(), sorted.end());
-  const ucstring_view record = firstLeft(statement->condition(), sorted);
-  if (!record.empty()) return notRemoved(ucstring(record));
+  if (const std::optional<std::uint32_t> record = firstLeft(removed, left.rows()))
+    return notRemoved(ucStrCat() + stringFromInteger(long{*record}).c_str());
   return ucstring();
 }
 

@@ -56,8 +56,16 @@ ucstring updateByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   FoundRecords found;
   ucstring error = findRecords(
       environment,
-      {fileName, tableName, findCriteria, givenTypes, !updateAllMatches, skipTableCheck,
-       skipFieldChecks, caseSensitive, kNoTableName, kNothingFound},
+      {.fileName = fileName,
+       .tableName = tableName,
+       .criteria = findCriteria,
+       .fieldTypes = givenTypes,
+       .options = {.firstOnly = !updateAllMatches,
+                   .skipTableCheck = skipTableCheck,
+                   .skipFieldChecks = skipFieldChecks,
+                   .caseSensitive = caseSensitive},
+       .noTableName = kNoTableName,
+       .nothingFound = kNothingFound},
       &found);
   if (!error.empty()) return error;
   if (!updateAllMatches)

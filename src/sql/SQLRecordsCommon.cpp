@@ -110,8 +110,13 @@ ucstring updateWords(const ucstring& tableName, const ucstring& assignments) {
   return StrCat(u"UPDATE ") + quotedName(tableName) + u" SET " + assignments;
 }
 
-bool isRecordIDText(ucstring_view text) {
-  return decimalValue(text, std::numeric_limits<std::uint32_t>::max()).has_value();
+bool isRecordIDText(ucstring_view text) { return recordIDOfText(text).has_value(); }
+
+std::optional<std::uint32_t> recordIDOfText(ucstring_view text) {
+  const std::optional<std::uint64_t> value =
+      decimalValue(text, std::numeric_limits<std::uint32_t>::max());
+  if (!value) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
 }
 
 namespace {
@@ -141,14 +146,14 @@ ucstring findRecords(const fmx::ExprEnv& environment, const RecordFind& find,
   found->file = stringTrim(find.fileName);
   found->table = stringTrim(find.tableName);
   if (found->table.empty()) return ucStrCat() + find.noTableName;
-  if (!find.skipTableCheck && !sqlTableExists(environment, found->file, found->table))
+  if (!find.options.skipTableCheck && !sqlTableExists(environment, found->file, found->table))
     return tableMissing(find.tableName);
 
   const ucstringlist rowid{u"rowid"_uc};
   ucstring statement;
   ucstring error = sqlBuildSelectStatment(environment, found->file, found->table, find.criteria,
                                           &statement, &rowid, find.fieldTypes, nullptr, true,
-                                          find.skipFieldChecks, false, find.caseSensitive, nullptr);
+                                          find.options.skipFieldChecks, false, find.options.caseSensitive, nullptr);
   if (!error.empty()) return error;
   error = runForFoundRows(environment, found->file, statement, &found->rows);
   if (!error.empty()) return StrCat(u"Error Finding Records: ") + error;
@@ -156,7 +161,7 @@ ucstring findRecords(const fmx::ExprEnv& environment, const RecordFind& find,
   // every record.
   const ucstring_view* first = firstFoundRow(found->rows.rows());
   if (!first) return ucStrCat() + find.nothingFound;
-  error = checkFoundRows(found->rows.rows(), find.firstOnly);
+  error = checkFoundRows(found->rows.rows(), find.options.firstOnly);
   if (!error.empty()) return error;
   found->first = static_cast<std::uint32_t>(stringToInteger(ucstring(*first), 10));
   return ucstring();

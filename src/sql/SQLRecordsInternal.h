@@ -74,6 +74,17 @@ ucstring quotedName(const ucstring& name);
 
 // Decimal digits only, of a value that fits a record id (at most 4294967295).
 bool isRecordIDText(ucstring_view text);
+// The record id such a text writes; nothing for any other text.
+std::optional<std::uint32_t> recordIDOfText(ucstring_view text);
+
+// How the find of a record operation goes. Written with designators at each call, so that no
+// two of them can trade places unseen.
+struct RecordFindOptions {
+  bool firstOnly = false;  // only the first found record is changed
+  bool skipTableCheck = false;
+  bool skipFieldChecks = false;
+  bool caseSensitive = false;
+};
 
 // What an operation on the records of a find is asked, for the find that comes first.
 struct RecordFind {
@@ -81,10 +92,7 @@ struct RecordFind {
   const ucstring& tableName;
   const RyxVariableArray& criteria;
   const ucstringlist* fieldTypes;  // null: read from the host
-  bool firstOnly;                  // only the first found record is changed
-  bool skipTableCheck;
-  bool skipFieldChecks;
-  bool caseSensitive;
+  RecordFindOptions options;
   const char16_t* noTableName;   // the error for an empty table name
   const char16_t* nothingFound;  // the error for a find without a record id
 };
