@@ -49,18 +49,14 @@ ucstring removeByID(const fmx::ExprEnv& environment, const ucstring& fileName,
   return ucstring();
 }
 
-// The first of `removed`, in its order, that a row left names; nothing when none does.
-std::optional<std::uint32_t> firstLeft(const std::vector<std::uint32_t>& removed,
-                                       const std::vector<ucstring_view>& left) {
+// The record ids that the rows left name, sorted.
+std::vector<std::uint32_t> sortedIDs(const std::vector<ucstring_view>& rows) {
   std::vector<std::uint32_t> ids;
-  ids.reserve(left.size());
-  for (const ucstring_view row : left)
+  ids.reserve(rows.size());
+  for (const ucstring_view row : rows)
     if (const std::optional<std::uint32_t> id = recordIDOfText(row)) ids.push_back(*id);
-  // Sorted once rather than walked for every record removed.
   std::sort(ids.begin(), ids.end());
-  for (const std::uint32_t id : removed)
-    if (std::binary_search(ids.begin(), ids.end(), id)) return id;
-  return std::nullopt;
+  return ids;
 }
 
 ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
@@ -91,14 +87,10 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   std::optional<RecordStatement> statement =
       RecordStatement::ofFoundRows(deleteWords(found.table), found.rows.rows(), selectWords.size());
   if (!statement) return ucStrCat() + kNothingFound;
-  // The statement names every found record; the confirmation keeps their ids as numbers, a
-  // fraction of the rows' text, in the find's order, and the rows are not needed again.
-  std::vector<std::uint32_t> removed;
-  if (!skipConfirmRemoval) {
-    removed.reserve(found.rows.rows().size());
-    for (const ucstring_view row : found.rows.rows())
-      if (const std::optional<std::uint32_t> id = recordIDOfText(row)) removed.push_back(*id);
-  }
+  // The statement names every found record in the find's order: the rows are not needed again.
+  // The confirmation reads the ids back from it rather than keeping them as numbers too, which
+  // at 4 bytes a record (half a megabyte for 131,072) takes a large removal past its memory
+  // bound.
   found.rows.release();
   ucstring answer;
   error = runForText(environment, found.file, statement->text(), false, &answer);
@@ -109,7 +101,8 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   FoundRows left;
   error = runForFoundRows(environment, found.file, statement->text(), &left);
   if (!error.empty()) return StrCat(kNotConfirmed) + error;
-  if (const std::optional<std::uint32_t> record = firstLeft(removed, left.rows()))
+  if (left.rows().empty()) return ucstring();
+  if (const std::optional<std::uint32_t> record = statement->firstRecordAmong(sortedIDs(left.rows())))
     return notRemoved(ucStrCat() + stringFromInteger(long{*record}).c_str());
   return ucstring();
 }

@@ -57,6 +57,9 @@ class RecordStatement {
 
   const ucstring& text() const { return text_; }
   ucstring_view condition() const;
+  // The first record id the condition names, in its order, that `sortedIDs` holds; nothing when
+  // it names none of them. Read from the condition's own text, which holds the ids already.
+  std::optional<std::uint32_t> firstRecordAmong(const std::vector<std::uint32_t>& sortedIDs) const;
 
  private:
   RecordStatement() = default;
