@@ -102,8 +102,8 @@ ucstring removeByFind(const fmx::ExprEnv& environment, const ucstring& fileName,
   error = runForFoundRows(environment, found.file, statement->text(), &left);
   if (!error.empty()) return StrCat(kNotConfirmed) + error;
   if (left.rows().empty()) return ucstring();
-  if (const std::optional<std::uint32_t> record = statement->firstRecordAmong(sortedIDs(left.rows())))
-    return notRemoved(ucStrCat() + stringFromInteger(long{*record}).c_str());
+  const ucstring_view record = statement->firstRecordAmong(sortedIDs(left.rows()));
+  if (!record.empty()) return notRemoved(ucstring(record));
   return ucstring();
 }
 

@@ -94,17 +94,16 @@ ucstring_view RecordStatement::condition() const {
   return ucstring_view(text_).substr(wordsEnd_ + kWhere.size());
 }
 
-std::optional<std::uint32_t> RecordStatement::firstRecordAmong(
-    const std::vector<std::uint32_t>& sortedIDs) const {
+ucstring_view RecordStatement::firstRecordAmong(const std::vector<std::uint32_t>& sortedIDs) const {
   ucstring_view rest = condition();
   for (ucstring_view before = kFirstID; rest.starts_with(before); before = kNextID) {
     rest.remove_prefix(before.size());
-    const std::size_t end = std::min(rest.find(u' '), rest.size());
-    const std::optional<std::uint32_t> id = recordIDOfText(rest.substr(0, end));
-    if (id && std::binary_search(sortedIDs.begin(), sortedIDs.end(), *id)) return id;
-    rest.remove_prefix(end);
+    const ucstring_view record = rest.substr(0, std::min(rest.find(u' '), rest.size()));
+    const std::optional<std::uint32_t> id = recordIDOfText(record);
+    if (id && std::binary_search(sortedIDs.begin(), sortedIDs.end(), *id)) return record;
+    rest.remove_prefix(record.size());
   }
-  return std::nullopt;
+  return ucstring_view();
 }
 
 ucstring quotedName(const ucstring& name) {

@@ -57,9 +57,10 @@ class RecordStatement {
 
   const ucstring& text() const { return text_; }
   ucstring_view condition() const;
-  // The first record id the condition names, in its order, that `sortedIDs` holds; nothing when
-  // it names none of them. Read from the condition's own text, which holds the ids already.
-  std::optional<std::uint32_t> firstRecordAmong(const std::vector<std::uint32_t>& sortedIDs) const;
+  // The first record id the condition names, in its order, that `sortedIDs` holds, as its text
+  // there (the found row's); empty when it names none of them. Read from the condition's own
+  // text, which holds the ids already.
+  ucstring_view firstRecordAmong(const std::vector<std::uint32_t>& sortedIDs) const;
 
  private:
   RecordStatement() = default;

@@ -584,11 +584,11 @@ TEST_F(SQLRecordsTest, RemoveByFindFailsStepByStepAndSendsNothingAfter) {
        "Error Confirming Record Removal: Record ID 9 not Removed", 4},
       {"all: rows left that were not found", u"T", u"Name=a", u"", true,
        {found({{"7"}}), {4, sqlRows({{"8"}})}}, "", 4},
-      // An id is its number, however the host wrote its digits; a row left that is no id
-      // names no record.
+      // An id is its number, however the host wrote its digits, and is named as it was found;
+      // a row left that is no id names no record.
       {"all: a record left whose id was found with leading zeros", u"T", u"Name=a", u"", true,
        {found({{"007"}, {"0012"}}), {4, sqlRows({{"x"}, {"12"}})}},
-       "Error Confirming Record Removal: Record ID 12 not Removed", 4},
+       "Error Confirming Record Removal: Record ID 0012 not Removed", 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
