@@ -706,6 +706,12 @@ void numberOfFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (subtype) sqlite3_result_subtype(ctx, subtype);
 }
 
+}  // namespace
+
+std::optional<std::string> numberTextOf(std::string_view text) { return canonicalNumber(trimBlanks(text)); }
+
+namespace {
+
 // A value where a text is wanted or where a number meets a text: a number (SQLite's, a marked
 // one, or a text that writes one) as its canonical text, so that numerically equal values are
 // equal texts; any other value as it is.
@@ -722,7 +728,7 @@ void numberTextFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
       if (!typedSubtype(v)) {
         std::string_view text = valueText(v);
         if (isCanonicalNumber(text)) return sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        if (auto number = canonicalNumber(trimBlanks(text))) return resultText(ctx, *number);
+        if (auto number = numberTextOf(text)) return resultText(ctx, *number);
       }
       break;
     default: break;
