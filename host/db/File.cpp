@@ -961,21 +961,31 @@ struct File::Impl {
     return Status::success();
   }
 
-  // The prepared statement of a query or record change, translated once and kept.
-  Status prepare(std::string_view sql, Cached*& out, bool& ranDdl) {
+  // The prepared statement of a query or record change, translated once for the kinds of the
+  // values bound to it (each "?" acts as its value written) and kept.
+  Status prepare(std::string_view sql, const std::vector<Value>& parameters, Cached*& out, bool& ranDdl) {
     ranDdl = false;
-    if (auto it = cache.find(std::string(sql)); it != cache.end()) {
+    std::string key(sql);
+    std::vector<ValueKind> kinds;
+    if (!parameters.empty()) {
+      key += '\0';
+      for (const Value& v : parameters) {
+        kinds.push_back(v.kind());
+        key += static_cast<char>('a' + static_cast<int>(v.kind()));
+      }
+    }
+    if (auto it = cache.find(key); it != cache.end()) {
       out = &it->second;
       return Status::success();
     }
     Translation t;
-    if (Status s = translateStatement(*model, sql, t); !s.ok()) return s;
+    if (Status s = translateStatement(*model, sql, kinds.empty() ? nullptr : &kinds, t); !s.ok()) return s;
     if (readOnly && t.kind != Translation::Kind::query) return readOnlyFailure();
     if (t.kind == Translation::Kind::ddl) {
       ranDdl = true;
       return runDdl(t.ddl);
     }
-    return prepareTranslated(std::string(sql), t.sql, out);
+    return prepareTranslated(std::move(key), t.sql, out);
   }
 
   // Prepares the translation `sql` and keeps it in the cache under `key`, with its columns'
@@ -1041,7 +1051,7 @@ struct File::Impl {
       }
       return stepAll(stmt, cached->kinds, onRow);
     }
-    if (Status s = prepare(sql, cached, ranDdl); !s.ok() || ranDdl) return s;
+    if (Status s = prepare(sql, parameters, cached, ranDdl); !s.ok() || ranDdl) return s;
     sqlite3_stmt* stmt = cached->stmt;
     int wanted = sqlite3_bind_parameter_count(stmt);
     if (static_cast<int>(parameters.size()) < wanted) {

@@ -704,6 +704,12 @@ void castNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultNumberText(ctx, *number);
 }
 
+}  // namespace
+
+std::optional<std::string> numberTextOf(std::string_view text) { return canonicalNumber(trimBlanks(text)); }
+
+namespace {
+
 // The two forms in which a value that writes a number is answered: the number itself, for
 // arithmetic (kNumberOfFunction), or its canonical text, where a text is wanted or a number
 // meets a text (kNumberTextFunction).
@@ -744,7 +750,7 @@ void answerNumberValue(sqlite3_context* ctx, sqlite3_value* v) {
         return answerCanonical(text);
       }
       if (isCanonicalNumber(text)) return answerCanonical(text);
-      if (std::optional<std::string> number = canonicalNumber(trimBlanks(text))) return answerCanonical(*number);
+      if (std::optional<std::string> number = numberTextOf(text)) return answerCanonical(*number);
       break;
     }
     default: break;

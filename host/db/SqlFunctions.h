@@ -121,6 +121,9 @@ std::string_view containerName(const void* blob, int size);
 // A number's canonical text as the blob bound for a "?", which the translator's kArgumentFunction
 // turns back into the number.
 std::string encodeNumberArgument(std::string_view canonical);
+// The canonical text that kNumberTextFunction makes of a text that writes a number (blanks
+// round it aside); none for a text that writes none.
+std::optional<std::string> numberTextOf(std::string_view text);
 // Whether a result is a number's text marked as a number by these functions.
 bool isNumberResult(sqlite3_value* v);
 // The order of number fields' texts (kNumberCollation): numbers by value, then other texts.

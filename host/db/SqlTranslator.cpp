@@ -94,13 +94,16 @@ enum class Cat { operand, boundary, open, close, plus, minus, other };
 
 struct Piece {
   std::string text;
-  Cat cat;
+  Cat cat = Cat::other;
   std::string name;               // a name as written, for the type of the field it may name
   FieldType typed = FieldType::text;  // date, time or timestamp: a typed literal or the clock
   bool tableAlias = false;        // the name a table is given in FROM, JOIN or UPDATE
   bool compound = false;          // a SELECT of a query joined by UNION, EXCEPT or INTERSECT
   bool target = false;            // a field a statement writes into: a name, never a value to read
   bool storesText = false;        // the call that writes a value into a text field
+  size_t query = 0;               // the query the piece stands in (its scope for names)
+  size_t columnOf = static_cast<size_t>(-1);  // a value read from the first column of this query
+  std::optional<ValueKind> bound;  // a "?" whose value is known to be of this kind
 };
 
 Cat categoryOf(const Token& t) {
@@ -142,6 +145,16 @@ FieldType clockType(const Token& t) {
   return FieldType::text;
 }
 
+// The text of a string literal written between single quotes.
+std::string unquoteText(std::string_view quoted) {
+  std::string text;
+  for (size_t k = 1; k + 1 < quoted.size(); ++k) {
+    text += quoted[k];
+    if (quoted[k] == '\'') ++k;
+  }
+  return text;
+}
+
 void appendPiece(std::string& out, std::string_view text) {
   if (!out.empty()) out += ' ';
   out += text;
@@ -175,9 +188,13 @@ class DmlTranslator {
   };
 
   DmlTranslator(const Model* model, std::string_view sql, const std::vector<Token>& tokens,
-                const BaseTableInfo* ownTable = nullptr)
-      : model_(model), sql_(sql), tokens_(tokens) {
-    if (ownTable) tables_.push_back(ownTable);
+                const BaseTableInfo* ownTable = nullptr, const std::vector<ValueKind>* boundKinds = nullptr)
+      : model_(model), sql_(sql), tokens_(tokens), boundKinds_(boundKinds) {
+    queries_.emplace_back();
+    if (ownTable) {
+      tables_.push_back(ownTable);
+      queries_.front().sources.push_back({ownTable->name, ownTable, kNone});
+    }
   }
 
   Status matchParentheses() {
@@ -186,10 +203,20 @@ class DmlTranslator {
     depth_.assign(tokens_.size(), 0);
     caseEnd_.assign(tokens_.size(), kNone);
     size_t parameters = 0;
+    size_t longestInternal = 0;
+    for (const Token& t : tokens_) {
+      std::string_view name = t.kind == TokenKind::quotedIdentifier ? std::string_view(t.value) : t.text;
+      if (isName(t) && isInternalName(name)) longestInternal = std::max(longestInternal, name.size());
+    }
+    // Longer than any such name: none can be one of the translation's own.
+    if (longestInternal > 0) internalSuffix_ = "_" + std::string(longestInternal, '0');
     std::vector<size_t> open;
     std::vector<size_t> cases;  // CASE words not yet ended, each within the parentheses open at it
+    size_t signs = 0;  // the signs in a row before the token: each is an operator over the rest
     for (size_t i = 0; i < tokens_.size(); ++i) {
       if (tokens_[i].kind == TokenKind::parameter) parameterNumber_[i] = ++parameters;
+      signs = isSymbol(tokens_[i], "-") || isSymbol(tokens_[i], "+") || isWord(tokens_[i], "NOT") ? signs + 1 : 0;
+      if (signs + open.size() >= kMaxNesting) return syntaxError(sql_, tokens_, i, "The statement is nested too deeply");
       depth_[i] = open.size();
       if (isSymbol(tokens_[i], "(")) {
         if (open.size() + cases.size() >= kMaxNesting) return syntaxError(sql_, tokens_, i, "The statement is nested too deeply");
@@ -221,6 +248,11 @@ class DmlTranslator {
       if (isSymbol(t, "||")) return syntaxError(sql_, tokens_, i, "\"||\" is not supported: join texts with \"+\"");
       if (isWord(t, "GLOB")) return syntaxError(sql_, tokens_, i, "GLOB is not supported: use LIKE");
       if (isWord(t, "RETURNING")) return syntaxError(sql_, tokens_, i, "RETURNING is not supported");
+      if (isWord(t, "WITH") && !(next && isWord(*next, "TIES"))) return syntaxError(sql_, tokens_, i, "WITH is not supported");
+      // The functions the translation calls are its own, not the host's SQL.
+      if (t.kind == TokenKind::identifier && isInternalName(t.text) && next && isSymbol(*next, "(")) {
+        return Status::failure(errors::kSqlSyntax, "No such function: " + std::string(t.text) + ".");
+      }
       if (isWord(t, "OVER") && next && (isSymbol(*next, "(") || isName(*next))) {
         return syntaxError(sql_, tokens_, i, "Window functions are not supported");
       }
@@ -230,6 +262,15 @@ class DmlTranslator {
       if (isWord(t, "SELECT") && !hasFrom(i)) return syntaxError(sql_, tokens_, i, "SELECT needs FROM");
     }
     return Status::success();
+  }
+
+  static bool isInternalName(std::string_view name) { return name.size() >= 4 && equalWords(name.substr(0, 4), "ryx_"); }
+
+  // A name of the translation's own (a WITH query, its columns): one that no name the statement
+  // writes can be, since a user may name a table or field so too.
+  std::string internalName(std::string_view base) const {
+    if (internalSuffix_.empty()) return std::string(base);
+    return std::string(base) + internalSuffix_;
   }
 
   // Whether the SELECT at i has a FROM at its own level, before its level or query ends.
@@ -459,7 +500,6 @@ class DmlTranslator {
         open.pop_back();
       }
     }
-    findAliasTypes();
     for (const Limit& l : limits_) {
       if (Status s = limitSubquery(l, pieces_[l.placeholder].text); !s.ok()) return s;
     }
@@ -473,6 +513,36 @@ class DmlTranslator {
     std::string name;  // the name SQLite knows the table by in this statement
     std::int64_t baseId;
   };
+
+  // A FROM item of a query: a table, a catalog, or a query in parentheses.
+  struct Source {
+    std::string name;                      // as the query knows it: its alias, else its table's name
+    const BaseTableInfo* table = nullptr;  // a table's fields; none for a catalog or a query
+    size_t query = kNone;                  // a query in FROM: its (first) query
+  };
+  // A query: a SELECT with its FROM items as the scope of its names. Query 0 is the statement's
+  // own scope (the table of an UPDATE or DELETE, a calculation's table).
+  struct Query {
+    size_t parent = kNone;    // the query whose names its own names fall back on
+    size_t select = kNone;    // the piece of its SELECT
+    size_t compound = kNone;  // of a query joined by UNION, EXCEPT or INTERSECT: its place in compounds_
+    std::vector<Source> sources;
+  };
+
+  // The kind of the value bound to the n-th "?", when the statement is translated for values
+  // of known kinds.
+  std::optional<ValueKind> boundKind(size_t n) const {
+    if (!boundKinds_ || n == 0 || n > boundKinds_->size()) return std::nullopt;
+    return (*boundKinds_)[n - 1];
+  }
+  static FieldType boundFieldType(ValueKind kind) {
+    switch (kind) {
+      case ValueKind::date: return FieldType::date;
+      case ValueKind::time: return FieldType::time;
+      case ValueKind::timestamp: return FieldType::timestamp;
+      default: return FieldType::text;
+    }
+  }
 
   // Whether a name written in the statement, or one of its tables' fields, holds a character
   // beyond 0x80, where the name rule and SQLite's comparison part.
@@ -528,7 +598,17 @@ class DmlTranslator {
     return same;
   }
 
-  void push(std::string text, Cat cat) { pieces_.push_back({std::move(text), cat, {}, FieldType::text, false}); }
+  // A piece of the query being read.
+  Piece& pushPiece(std::string text, Cat cat, std::string name = {}, FieldType typed = FieldType::text) {
+    Piece& p = pieces_.emplace_back();
+    p.text = std::move(text);
+    p.cat = cat;
+    p.name = std::move(name);
+    p.typed = typed;
+    p.query = current_;
+    return p;
+  }
+  void push(std::string text, Cat cat) { pushPiece(std::move(text), cat); }
   void push(const Token& t) {
     // A "?" keeps its number: a statement written twice (FETCH FIRST ... PERCENT) binds it twice.
     // It goes through the function that turns a number bound as its digits back into a number.
@@ -539,7 +619,9 @@ class DmlTranslator {
       if (auto exact = exactNumber(t)) text = *exact;
     }
     const bool alias = std::find(aliasTokens_.begin(), aliasTokens_.end(), static_cast<size_t>(&t - tokens_.data())) != aliasTokens_.end();
-    pieces_.push_back({std::move(text), categoryOf(t), isName(t) ? nameOf(t) : std::string(), FieldType::text, alias});
+    Piece& p = pushPiece(std::move(text), categoryOf(t), isName(t) ? nameOf(t) : std::string());
+    p.tableAlias = alias;
+    if (t.kind == TokenKind::parameter) p.bound = boundKind(parameterNumber_[static_cast<size_t>(&t - tokens_.data())]);
   }
 
   // A number literal that SQLite would read as a double short of its digits (past 15
@@ -562,7 +644,7 @@ class DmlTranslator {
     }
     return std::string(kNumberOfFunction) + "(" + quoteText(*canonical) + ")";
   }
-  void pushTyped(std::string text, FieldType typed) { pieces_.push_back({std::move(text), Cat::operand, {}, typed, false}); }
+  void pushTyped(std::string text, FieldType typed) { pushPiece(std::move(text), Cat::operand, {}, typed); }
   // A field that a statement writes into: named as any field is, so that it resolves by the
   // name rule, but never read as a value.
   void pushTarget(const Token& t) {
@@ -577,6 +659,9 @@ class DmlTranslator {
     LevelState state;
     state.start = pieces_.size();
     std::vector<size_t> selects;  // the pieces of this level's SELECT words
+    const size_t enclosing = current_;
+    std::vector<size_t> levelQueries;  // the queries this level's SELECT words begin
+    bool derived = false;              // a "(" where FROM expects a table: a query in FROM
     size_t i = b;
     while (i < e) {
       const Token& t = tokens_[i];
@@ -597,6 +682,7 @@ class DmlTranslator {
           i = next.index;
           continue;
         }
+        derived = isSymbol(t, "(");
       }
       if (state.inOrder) {
         if (isSymbol(t, ",")) {
@@ -624,9 +710,12 @@ class DmlTranslator {
           continue;
         }
         push("(", Cat::open);
+        const size_t inner = queries_.size();
         if (Status s = level(i + 1, close); !s.ok()) return s;
         push(")", Cat::close);
         i = close + 1;
+        if (derived && inner < queries_.size() && queries_[inner].parent == current_) derivedTable(inner, i, e);
+        derived = false;
         continue;
       }
       if (t.kind == TokenKind::identifier) {
@@ -642,7 +731,8 @@ class DmlTranslator {
           size_t end = caseEnd_[i];
           push("(", Cat::open);
           push(t);
-          if (Status s = level(i + 1, end); !s.ok()) return s;
+          const bool simple = i + 1 < end && !isWord(tokens_[i + 1], "WHEN");
+          if (Status s = simple ? searchedCase(i + 1, end) : level(i + 1, end); !s.ok()) return s;
           push(tokens_[end]);
           push(")", Cat::close);
           i = end + 1;
@@ -708,16 +798,94 @@ class DmlTranslator {
       } else if (inFrom && isSymbol(t, ",")) {
         expectTable = true;
       }
-      if (isWord(t, "SELECT")) selects.push_back(pieces_.size());
+      if (isWord(t, "SELECT")) {
+        selects.push_back(pieces_.size());
+        queries_.push_back({enclosing, pieces_.size(), kNone, {}});
+        current_ = queries_.size() - 1;
+        levelQueries.push_back(current_);
+      }
       push(t);
       ++i;
     }
     if (state.inOrder) closeOrderTerm(state);
-    for (size_t at : selects) {
-      pieces_[at].compound = state.compound;
-      if (state.compound) compoundArms_[at] = selects;
+    for (size_t at : selects) pieces_[at].compound = state.compound;
+    if (state.compound && levelQueries.size() > 1) {
+      for (size_t q : levelQueries) queries_[q].compound = compounds_.size();
+      compounds_.push_back(std::move(levelQueries));
+    }
+    current_ = enclosing;
+    return Status::success();
+  }
+
+  // The query in FROM that begins with the query `inner`, its tokens ending before `next`: a
+  // FROM item known by the name given after it. It sees the queries round the query whose FROM
+  // holds it, not that query's other FROM items.
+  void derivedTable(size_t inner, size_t next, size_t e) {
+    if (queries_[inner].compound == kNone) {
+      queries_[inner].parent = queries_[current_].parent;
+    } else {
+      for (size_t arm : compounds_[queries_[inner].compound]) queries_[arm].parent = queries_[current_].parent;
+    }
+    size_t alias = next < e && isWord(tokens_[next], "AS") ? next + 1 : next;
+    std::string name;
+    if (alias < e && (tokens_[alias].kind == TokenKind::quotedIdentifier ||
+                      (tokens_[alias].kind == TokenKind::identifier && !isOneOf(tokens_[alias], kClauseWords)))) {
+      name = nameOf(tokens_[alias]);
+      aliasTokens_.push_back(alias);
+    }
+    queries_[current_].sources.push_back({std::move(name), nullptr, inner});
+  }
+
+  // The body of CASE V WHEN W THEN ... (after CASE, up to END) as CASE WHEN V = W THEN ...: each
+  // WHEN compares its value with V as "=" does.
+  Status searchedCase(size_t b, size_t e) {
+    std::vector<size_t> words;  // WHEN, THEN and ELSE of this CASE
+    for (size_t k = b; k < e; ++k) {
+      if (isSymbol(tokens_[k], "(")) {
+        k = match_[k];
+      } else if (isWord(tokens_[k], "CASE") && caseEnd_[k] != kNone) {
+        k = caseEnd_[k];
+      } else if (isWord(tokens_[k], "WHEN") || isWord(tokens_[k], "THEN") || isWord(tokens_[k], "ELSE")) {
+        words.push_back(k);
+      }
+    }
+    if (words.empty() || !isWord(tokens_[words.front()], "WHEN")) return level(b, e);  // refused as it stands
+    auto compared = [&](size_t from, size_t to) {
+      // A value with an operator weaker than "=" keeps its own parentheses.
+      bool wrap = !isOperand(from, to);
+      if (wrap) push("(", Cat::open);
+      if (Status s = level(from, to); !s.ok()) return s;
+      if (wrap) push(")", Cat::close);
+      return Status::success();
+    };
+    for (size_t w = 0; w < words.size(); ++w) {
+      const size_t from = words[w] + 1;
+      const size_t to = w + 1 < words.size() ? words[w + 1] : e;
+      push(tokens_[words[w]]);
+      if (!isWord(tokens_[words[w]], "WHEN") || from == to) {
+        if (Status s = level(from, to); !s.ok()) return s;
+        continue;
+      }
+      if (Status s = compared(b, words.front()); !s.ok()) return s;
+      push("=", Cat::boundary);
+      if (Status s = compared(from, to); !s.ok()) return s;
     }
     return Status::success();
+  }
+
+  // Whether the tokens from b to e hold no word or sign that binds weaker than "=", at their own
+  // level.
+  bool isOperand(size_t b, size_t e) const {
+    for (size_t k = b; k < e; ++k) {
+      if (isSymbol(tokens_[k], "(")) {
+        k = match_[k];
+      } else if (isWord(tokens_[k], "CASE") && caseEnd_[k] != kNone) {
+        k = caseEnd_[k];
+      } else if (isTruthToken(tokens_[k]) || isWord(tokens_[k], "COLLATE")) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // Whether the tokens from b to e, at their own level, make a truth value.
@@ -783,20 +951,12 @@ class DmlTranslator {
     };
     push("(", Cat::open);
     push("WITH", Cat::boundary);
-    push("ryx_values(ryx_value)", Cat::operand);
+    push(internalName("ryx_values") + "(" + internalName("ryx_value") + ")", Cat::operand);
     push("AS", Cat::boundary);
     push("(", Cat::open);
-    size_t subquery = pieces_.size();
+    const size_t subquery = queries_.size();
     if (Status s = level(open + 1, close); !s.ok()) return s;
     push(")", Cat::close);
-    // Each value is the subquery's one column: where that is a field, the value compares as
-    // the field does.
-    std::string valueName;
-    for (size_t from : {subquery + 2, subquery + 4}) {
-      if (from < pieces_.size() && isWordPiece(pieces_[from], "FROM") && isLoneField(subquery + 1, from)) {
-        valueName = pieces_[from - 1].name;
-      }
-    }
     push("SELECT", Cat::boundary);
     push("CASE", Cat::boundary);
     push("coalesce", Cat::operand);
@@ -808,7 +968,8 @@ class DmlTranslator {
     moved(pieces_.size());
     for (Piece& p : left) pieces_.push_back(std::move(p));
     pieces_.push_back(std::move(op));
-    pieces_.push_back({"ryx_value", Cat::operand, valueName});
+    // Each value is the subquery's one column, and compares as that column does.
+    pushPiece(internalName("ryx_value"), Cat::operand, internalName("ryx_value")).columnOf = subquery;
     push(")", Cat::close);
     pushCase({{"1", "2"}, {"0", "0"}}, "1");
     push(")", Cat::close);
@@ -817,7 +978,7 @@ class DmlTranslator {
     push(")", Cat::close);
     pushCase({{"2", "1"}, {"0", "0"}}, nullptr);
     push("FROM", Cat::boundary);
-    push("ryx_values", Cat::operand);
+    push(internalName("ryx_values"), Cat::operand);
     push(")", Cat::close);
     return Status::success();
   }
@@ -827,6 +988,7 @@ class DmlTranslator {
     std::string name = nameOf(tokens_[i]);
     if (auto catalog = catalogName(name); !catalog.empty()) {
       push(quoteName(catalog), Cat::operand);
+      if (allowAlias) queries_[current_].sources.push_back({std::string(catalog), nullptr, kNone});
       return {Status::success(), i + 1};
     }
     const OccurrenceInfo* occurrence = model_ ? model_->occurrence(name) : nullptr;
@@ -851,6 +1013,8 @@ class DmlTranslator {
       }
     }
     references_.push_back({reference, base->id});
+    // The table an INSERT writes into is no scope: its query's names are of its own tables.
+    if (allowAlias) queries_[current_].sources.push_back({reference, base, kNone});
     return {Status::success(), n};
   }
 
@@ -1115,9 +1279,9 @@ class DmlTranslator {
       return level(i, n);
     }
     std::string names;
-    for (size_t k = 0; k < columns.size(); ++k) names += (k ? ", ryx_c" : "ryx_c") + std::to_string(k + 1);
+    for (size_t k = 0; k < columns.size(); ++k) names += (k ? ", " : "") + internalName("ryx_c") + std::to_string(k + 1);
     push("WITH", Cat::boundary);
-    push("ryx_rows(" + names + ")", Cat::operand);
+    push(internalName("ryx_rows") + "(" + names + ")", Cat::operand);
     push("AS", Cat::boundary);
     push("(", Cat::open);
     if (Status s = level(i, n); !s.ok()) return s;
@@ -1125,7 +1289,7 @@ class DmlTranslator {
     push("SELECT", Cat::boundary);
     for (size_t k = 0; k < columns.size(); ++k) {
       if (k > 0) push(",", Cat::boundary);
-      std::string column = "ryx_c" + std::to_string(k + 1);
+      std::string column = internalName("ryx_c") + std::to_string(k + 1);
       // A column read from a query has lost what marks a long number: written into a text
       // field, a number goes as its canonical text, as VALUES writes it, a text as it is.
       if (columns[k]->type == FieldType::text) column = std::string(castFunction(FieldType::text)) + "(" + column + ")";
@@ -1136,7 +1300,7 @@ class DmlTranslator {
       if (!s.ok()) return s;
     }
     push("FROM", Cat::boundary);
-    push("ryx_rows", Cat::operand);
+    push(internalName("ryx_rows"), Cat::operand);
     return Status::success();
   }
 
@@ -1254,13 +1418,13 @@ class DmlTranslator {
         if (auto sortKey = key == term.e ? numberSortKey(term.b, key, level.start) : std::nullopt) expression = *sortKey;
         appendOrderTerm(order, "(" + expression + ")", term, key);
       }
-      ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank " + rendered(level.from, level.order);
+      ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS " + internalName("ryx_rank") + " " + rendered(level.from, level.order);
     } else {
       // Window functions see the rows before DISTINCT, so the rows are ranked once made
       // distinct, each ORDER BY term being one of their columns; a term that is none of them has
       // no one value in a distinct row to rank it by.
       std::string columns;
-      for (size_t k = 0; k < items.size(); ++k) columns += (k ? ", " : "") + items[k].first + " AS ryx_c" + std::to_string(k + 1);
+      for (size_t k = 0; k < items.size(); ++k) columns += (k ? ", " : "") + items[k].first + " AS " + internalName("ryx_c") + std::to_string(k + 1);
       for (const OrderTerm& term : level.terms) {
         size_t key = keyEnd(term);
         std::optional<size_t> item = namedItem(term.b, key, items);
@@ -1271,19 +1435,19 @@ class DmlTranslator {
         if (!item || items[*item].first == "*" || items[*item].first.ends_with(" *")) {
           return syntaxError(sql_, tokens_, l.ties, "WITH TIES after SELECT DISTINCT needs each ORDER BY term in the select list");
         }
-        std::string column = "ryx_c" + std::to_string(*item + 1);
+        std::string column = internalName("ryx_c") + std::to_string(*item + 1);
         if (key == term.e && numberSortKey(term.b, key, level.start)) {
           column = std::string(kNumberTextFunction) + "(" + column + ") COLLATE " + std::string(kNumberCollation);
         }
         appendOrderTerm(order, column, term, key);
       }
-      ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS ryx_rank FROM (SELECT DISTINCT " + columns + " " +
+      ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS " + internalName("ryx_rank") + " FROM (SELECT DISTINCT " + columns + " " +
                rendered(level.from, level.order) + ")";
     }
     // The count is read before the rows (the left of CROSS JOIN is SQLite's outer loop), so that
     // a "?" its clause does not take fails even where there are no rows.
-    out = "(SELECT count(*) FROM (SELECT " + count + " AS ryx_count) CROSS JOIN (" + ranked + ") WHERE ryx_rank <= " + l.offset +
-          " + ryx_count) - " + l.offset;
+    out = "(SELECT count(*) FROM (SELECT " + count + " AS " + internalName("ryx_count") + ") CROSS JOIN (" + ranked + ") WHERE " + internalName("ryx_rank") + " <= " + l.offset +
+          " + " + internalName("ryx_count") + ") - " + l.offset;
     return Status::success();
   }
 
@@ -1346,6 +1510,14 @@ class DmlTranslator {
     keyEach,        // the values of an IN list or the column of an IN subquery, each as key
     comparedEach,   // the column of an IN subquery, each as compared
     valueEach,      // the values of an IN list, each as value
+    listed,         // the values of an IN list, each as itemWants_ says
+  };
+
+  // An IN list whose values meet a text left side, some as numbers and some as texts: written
+  // as the OR of two IN lists, by the slice of the left side.
+  struct SplitIn {
+    size_t list;  // the slice of the list
+    bool negated;  // NOT IN
   };
 
   struct NameType {
@@ -1365,18 +1537,144 @@ class DmlTranslator {
     return Type::unknown;
   }
 
-  // What a name stands for: a field of the statement's tables, else a name AS gives.
-  std::optional<NameType> nameType(const std::string& name) const {
-    if (name.empty()) return std::nullopt;
-    if (std::optional<FieldType> f = fieldType(name)) return NameType{typeOfField(*f), true};
-    if (auto it = aliasTypes_.find(nameKey(name)); it != aliasTypes_.end()) return it->second;
+  // A "?" acts as the value bound to it would, written.
+  static Type typeOfBound(ValueKind kind) {
+    switch (kind) {
+      case ValueKind::empty: return Type::null;
+      case ValueKind::text: return Type::text;
+      case ValueKind::number: return Type::number;
+      case ValueKind::date: return Type::date;
+      case ValueKind::time: return Type::time;
+      case ValueKind::timestamp: return Type::timestamp;
+      case ValueKind::binary: return Type::container;
+    }
+    return Type::parameter;
+  }
+
+  // What the name at piece i stands for, found as SQLite finds it: a field of a table or a
+  // column of a query in FROM, among the FROM items of the name's own query, then of the
+  // queries round it (a correlated subquery); a name written "Item"."Name" among the columns of
+  // that item alone. A name that AS gives in a query's select list (which ORDER BY, GROUP BY
+  // and HAVING may use) stands for its value where no FROM item has the name. Each answer is
+  // kept: a name is asked for wherever it meets another value.
+  std::optional<NameType> nameTypeAt(size_t i) const {
+    const Piece& p = pieces_[i];
+    if (p.columnOf == kNone && p.name.empty()) return std::nullopt;
+    if (resolved_.size() != pieces_.size()) resolved_.assign(pieces_.size(), Resolution{});
+    Resolution& r = resolved_[i];
+    if (r.state == Resolution::done) return r.type;
+    if (r.state == Resolution::busy) return std::nullopt;  // a name that stands for itself
+    r.state = Resolution::busy;
+    std::optional<NameType> found;
+    if (p.columnOf != kNone) {
+      found = columnType(p.columnOf, 0);
+    } else {
+      const bool qualified = i >= 2 && pieces_[i - 1].text == "." && !pieces_[i - 2].name.empty();
+      for (size_t q = p.query; q != kNone && !found; q = queries_[q].parent) {
+        if (qualified) {
+          if (const Source* source = sourceNamed(q, pieces_[i - 2].name)) {
+            found = sourceColumn(*source, p.name);
+            break;
+          }
+          continue;
+        }
+        for (const Source& source : queries_[q].sources) {
+          if ((found = sourceColumn(source, p.name))) break;
+        }
+        if (!found) found = listedName(q, p.name);
+      }
+    }
+    resolved_[i] = {Resolution::done, found};
+    return found;
+  }
+
+  // The FROM item of query q known by `name`.
+  const Source* sourceNamed(size_t q, std::string_view name) const {
+    for (const Source& source : queries_[q].sources) {
+      if (!source.name.empty() && equalNames(source.name, name)) return &source;
+    }
+    return nullptr;
+  }
+
+  // The column `name` of a FROM item: a table's field, or a query's column.
+  std::optional<NameType> sourceColumn(const Source& source, std::string_view name) const {
+    if (source.table) {
+      const FieldInfo* f = source.table->field(name);
+      if (!f) return std::nullopt;
+      return NameType{typeOfField(f->type), true};
+    }
+    if (source.query != kNone) return columnNamed(source.query, name);
     return std::nullopt;
+  }
+
+  // The column of query q (the first of a compound) that `name` names: by the AS name of an
+  // item, else by the field an item names alone, else through a "*" among the query's own FROM
+  // items.
+  std::optional<NameType> columnNamed(size_t q, std::string_view name) const {
+    const std::vector<SelectItem>& items = selectItemsOf(queries_[q].select);
+    for (size_t c = 0; c < items.size(); ++c) {
+      if (!items[c].alias.empty() && equalNames(items[c].alias, name)) return columnType(q, c);
+    }
+    bool star = false;
+    for (size_t c = 0; c < items.size(); ++c) {
+      Range r = items[c].range;
+      if (items[c].alias.empty() && isLoneField(r.b, r.e) && equalNames(pieces_[r.e - 1].name, name)) return columnType(q, c);
+      star = star || (r.b < r.e && pieces_[r.e - 1].text == "*");
+    }
+    if (!star) return std::nullopt;
+    for (const Source& source : queries_[q].sources) {
+      if (auto t = sourceColumn(source, name)) return t;
+    }
+    return std::nullopt;
+  }
+
+  // A name that AS gives in query q's select list.
+  std::optional<NameType> listedName(size_t q, std::string_view name) const {
+    if (queries_[q].select == kNone) return std::nullopt;
+    const std::vector<SelectItem>& items = selectItemsOf(queries_[q].select);
+    for (const SelectItem& item : items) {
+      if (!item.alias.empty() && equalNames(item.alias, name) && item.range.b < item.range.e) {
+        return NameType{typeOf(item.range.b, item.range.e), isNumberColumn(item.range.b, item.range.e)};
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The type of column c of query q. A column of a query joined by UNION, EXCEPT or INTERSECT
+  // is of the common type of its queries' columns there, and a number field's column where
+  // each of them shows one.
+  NameType columnType(size_t q, size_t c) const {
+    const size_t first = queries_[q].compound == kNone ? q : compounds_[queries_[q].compound].front();
+    const std::uint64_t key = (static_cast<std::uint64_t>(first) << 32) | c;
+    if (auto known = columnTypes_.find(key); known != columnTypes_.end()) return known->second;
+    std::vector<Type> types;
+    bool column = true;
+    auto add = [&](size_t arm) {
+      const std::vector<SelectItem>& items = selectItemsOf(queries_[arm].select);
+      if (c >= items.size() || items[c].range.b >= items[c].range.e) {
+        column = false;
+        types.push_back(Type::unknown);
+        return;
+      }
+      Range r = items[c].range;
+      types.push_back(typeOf(r.b, r.e));
+      column = column && isNumberColumn(r.b, r.e);
+    };
+    if (queries_[q].compound == kNone) {
+      add(q);
+    } else {
+      for (size_t arm : compounds_[queries_[q].compound]) add(arm);
+    }
+    Type type = types.size() == 1 ? types.front() : commonType(types);
+    NameType result{type, column && type == Type::number};
+    columnTypes_.emplace(key, result);
+    return result;
   }
 
   // Whether the pieces from b to e are a number field's column (or a name AS gives one).
   bool isNumberColumn(size_t b, size_t e) const {
     if (!isLoneField(b, e)) return false;
-    std::optional<NameType> t = nameType(pieces_[e - 1].name);
+    std::optional<NameType> t = nameTypeAt(e - 1);
     return t && t->type == Type::number && t->column;
   }
 
@@ -1393,7 +1691,7 @@ class DmlTranslator {
       const Piece& p = pieces_[k];
       if (isWordPiece(p, "SELECT")) return false;
       bool called = k + 1 < pieces_.size() && pieces_[k + 1].cat == Cat::open;
-      if (!p.name.empty() && !called && nameType(p.name)) return false;
+      if (!p.name.empty() && !called && nameTypeAt(k)) return false;
     }
     return true;
   }
@@ -1413,6 +1711,14 @@ class DmlTranslator {
 
   Type typeOf(size_t b, size_t e) const {
     if (b >= e) return Type::unknown;
+    const std::uint64_t key = (static_cast<std::uint64_t>(b) << 32) | e;
+    if (auto known = types_.find(key); known != types_.end()) return known->second;
+    Type t = typeOfRange(b, e);
+    types_.emplace(key, t);
+    return t;
+  }
+
+  Type typeOfRange(size_t b, size_t e) const {
     for (size_t k = b; k < e; ++k) {
       if (pieces_[k].cat == Cat::open) {
         k = pieceMatch_[k];
@@ -1431,7 +1737,10 @@ class DmlTranslator {
         size_t end = k < operators.size() ? operators[k] : e;
         Type t = typeOf(start, end);
         if (t == Type::text) return Type::text;
-        if (t == Type::date || t == Type::time || t == Type::timestamp) {
+        const bool temporal = t == Type::date || t == Type::time || t == Type::timestamp;
+        if (temporal && t == result && pieces_[operators[k - 1]].cat == Cat::minus) {
+          result = Type::number;  // the days or seconds between two dates, times or timestamps
+        } else if (temporal) {
           result = t;
         } else if (result == Type::number && t != Type::number && t != Type::null) {
           result = Type::unknown;
@@ -1440,7 +1749,10 @@ class DmlTranslator {
       }
       return result;
     }
-    if (pieces_[b].cat == Cat::plus || pieces_[b].cat == Cat::minus) return typeOf(b + 1, e);
+    // Signs, however many, leave the type of what they stand before.
+    size_t first = b;
+    while (first < e && (pieces_[first].cat == Cat::plus || pieces_[first].cat == Cat::minus)) ++first;
+    if (first > b) return first < e ? typeOf(first, e) : Type::unknown;
     return operandType(b, e);
   }
 
@@ -1450,17 +1762,18 @@ class DmlTranslator {
       if (first.typed != FieldType::text) return typeOfField(first.typed);
       if (!first.name.empty()) {
         if (first.text.front() != '"' && equalWords(first.name, "NULL")) return Type::null;
-        std::optional<NameType> t = nameType(first.name);
+        std::optional<NameType> t = nameTypeAt(b);
         return t ? t->type : Type::unknown;
       }
       std::string_view s = first.text;
+      if (first.bound) return typeOfBound(*first.bound);
       if (s.starts_with(kArgumentFunction)) return Type::parameter;
       if (s.starts_with(kNumberOfFunction) || isNumberLiteral(b, e)) return Type::number;
       if (s.starts_with("'") || s == "ryx_timeval()" || s == "ryx_username()") return Type::text;
       return Type::unknown;
     }
     if (isLoneField(b, e)) {
-      std::optional<NameType> t = nameType(pieces_[e - 1].name);
+      std::optional<NameType> t = nameTypeAt(e - 1);
       return t ? t->type : Type::unknown;
     }
     if (first.cat == Cat::open && pieceMatch_[b] == e - 1 && b + 1 < e - 1) {
@@ -1587,8 +1900,9 @@ class DmlTranslator {
     Range range;
     std::string alias;
   };
-  std::vector<SelectItem> selectItemsOf(size_t select) const {
-    std::vector<SelectItem> items;
+  const std::vector<SelectItem>& selectItemsOf(size_t select) const {
+    if (auto known = selectItems_.find(select); known != selectItems_.end()) return known->second;
+    std::vector<SelectItem>& items = selectItems_[select];
     size_t start = select + 1;
     auto isEnd = [&](const Piece& p) {
       for (std::string_view w : {"FROM", "UNION", "EXCEPT", "INTERSECT", "ORDER", "WHERE", "GROUP", "HAVING", "LIMIT"}) {
@@ -1619,29 +1933,11 @@ class DmlTranslator {
   }
 
   // The type of the one column of the query whose SELECT is at `select`.
-  Type queryColumnType(size_t select) const {
-    std::vector<SelectItem> items = selectItemsOf(select);
-    return items.empty() ? Type::unknown : typeOf(items[0].range.b, items[0].range.e);
-  }
-
-  // The names that AS gives in select lists take the type of what they name, so that a query
-  // in FROM shows its columns' types.
-  void findAliasTypes() {
-    for (int pass = 0; pass < 2; ++pass) {
-      for (size_t k = 0; k < pieces_.size(); ++k) {
-        if (!isWordPiece(pieces_[k], "SELECT")) continue;
-        for (const SelectItem& item : selectItemsOf(k)) {
-          if (item.alias.empty() || item.range.b >= item.range.e) continue;
-          NameType t{typeOf(item.range.b, item.range.e), isNumberColumn(item.range.b, item.range.e)};
-          aliasTypes_[nameKey(item.alias)] = t;
-        }
-      }
-    }
-  }
+  Type queryColumnType(size_t select) const { return columnType(pieces_[select].query, 0).type; }
 
   void renderRange(size_t b, size_t e, std::string& out, Want want = Want::column) {
     if (b < e && isWordPiece(pieces_[b], "SELECT") && pieces_[b].compound) {
-      if (std::optional<std::string> sorted = sortedCompound(b, e)) return appendPiece(out, *sorted);
+      if (std::optional<std::string> sorted = sortedCompound(b, e, want)) return appendPiece(out, *sorted);
     }
     // The slices between the boundaries at this level, each with the boundary after it.
     std::vector<Range> slices;
@@ -1672,10 +1968,39 @@ class DmlTranslator {
           continue;
         }
       }
+      if (auto split = splitIns_.find(slices[k].b); split != splitIns_.end() && split->second.list > k) {
+        const size_t list = split->second.list;
+        renderSplitIn(slices[k], slices[list], split->second.negated, wants[k], out);
+        k = list;
+        if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
+        continue;
+      }
       renderSlice(slices[k], out, wants[k]);
       if (collated[k]) out += " COLLATE " + std::string(kNumberCollation);
       if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
     }
+  }
+
+  // left [NOT] IN (list), the list's values meeting the left side some as texts, some as
+  // numbers: the OR of the two IN lists, each compared as its values meet the left side.
+  void renderSplitIn(Range left, Range list, bool negated, Want leftWant, std::string& out) {
+    const std::vector<Want>& itemWants = itemWants_.at(list.b);
+    std::vector<Range> items = arguments(list.b);
+    std::string exact;
+    std::string numeric;
+    for (size_t k = 0; k < items.size(); ++k) {
+      std::string& group = itemWants[k] == Want::value ? exact : numeric;
+      if (!group.empty()) group += ", ";
+      std::string item;
+      renderSlice(items[k], item, itemWants[k]);
+      group += item;
+    }
+    std::string asText;
+    renderSlice(left, asText, leftWant);
+    std::string asNumber;
+    renderSlice(left, asNumber, Want::key);
+    appendPiece(out, std::string(negated ? "NOT " : "") + "(" + asText + " IN (" + exact + ") OR " + asNumber + " COLLATE " +
+                         std::string(kNumberCollation) + " IN (" + numeric + "))");
   }
 
   // Which slices of a query's range are its ORDER BY terms that bring no COLLATE of their own.
@@ -1732,9 +2057,9 @@ class DmlTranslator {
   // without its ORDER BY is read as a WITH query whose columns are named in the WITH itself,
   // and its rows sorted by each column's sort key (numberSortKey). Its answer is the same
   // columns. None when no term needs a key, or a term or "*" cannot be matched to a column.
-  std::optional<std::string> sortedCompound(size_t b, size_t e) {
-    auto arms = compoundArms_.find(b);
-    if (arms == compoundArms_.end() || arms->second.empty() || arms->second.front() != b) return std::nullopt;
+  std::optional<std::string> sortedCompound(size_t b, size_t e, Want want) {
+    const Query& query = queries_[pieces_[b].query];
+    if (query.compound == kNone || queries_[compounds_[query.compound].front()].select != b) return std::nullopt;
     size_t order = kNone;
     for (size_t k = b; k + 1 < e && order == kNone; ++k) {
       if (pieces_[k].cat == Cat::open) {
@@ -1745,8 +2070,8 @@ class DmlTranslator {
     }
     if (order == kNone) return std::nullopt;
     std::vector<std::vector<SelectItem>> armItems;
-    for (size_t arm : arms->second) {
-      armItems.push_back(selectItemsOf(arm));
+    for (size_t arm : compounds_[query.compound]) {
+      armItems.push_back(selectItemsOf(queries_[arm].select));
       for (const SelectItem& item : armItems.back()) {
         if (item.range.b < item.range.e && pieces_[item.range.e - 1].text == "*") return std::nullopt;
       }
@@ -1777,7 +2102,7 @@ class DmlTranslator {
         number = number || typeOf(r.b, r.e) == Type::number;
       }
       bool ownCollation = keyEnd < termEnd && isWordPiece(pieces_[keyEnd], "COLLATE");
-      std::string name = "ryx_c" + std::to_string(*column + 1);
+      std::string name = internalName("ryx_c") + std::to_string(*column + 1);
       if (!terms.empty()) terms += ", ";
       if (number && !numberColumns && !ownCollation) {
         anyKey = true;
@@ -1791,11 +2116,22 @@ class DmlTranslator {
       k = termEnd < e && pieces_[termEnd].text == "," ? termEnd + 1 : termEnd;
     }
     if (!anyKey) return std::nullopt;
+    // The columns keep the names the first query gives them, by which a query round this one
+    // knows them.
     std::string names;
-    for (size_t c = 0; c < first.size(); ++c) names += (c ? ", ryx_c" : "ryx_c") + std::to_string(c + 1);
+    std::string columns;
+    for (size_t c = 0; c < first.size(); ++c) {
+      std::string column = internalName("ryx_c") + std::to_string(c + 1);
+      names += (c ? ", " : "") + column;
+      Range r = first[c].range;
+      std::string name = !first[c].alias.empty() ? first[c].alias : isLoneField(r.b, r.e) ? pieces_[r.e - 1].name : std::string();
+      columns += (c ? ", " : "") + (name.empty() ? column : column + " AS " + quoteName(name));
+    }
+    std::string body;
+    renderRange(b, order, body, want);
     std::string limit = rendered(k, e);
-    return "WITH ryx_sorted(" + names + ") AS (" + rendered(b, order) + ") SELECT * FROM ryx_sorted ORDER BY " + terms +
-           (limit.empty() ? "" : " " + limit);
+    return "WITH " + internalName("ryx_sorted") + "(" + names + ") AS (" + body + ") SELECT " + columns + " FROM " +
+           internalName("ryx_sorted") + " ORDER BY " + terms + (limit.empty() ? "" : " " + limit);
   }
 
   // The column of a compound query that an ORDER BY term (pieces b to e) names: by its place,
@@ -1874,24 +2210,26 @@ class DmlTranslator {
   // field there, the fields' texts meet under their number order; where one computes a value,
   // each field goes as its number.
   Want compoundColumnWant(size_t select, size_t item) const {
-    auto arms = compoundArms_.find(select);
-    if (arms == compoundArms_.end()) return Want::column;
-    for (size_t arm : arms->second) {
-      std::vector<SelectItem> items = selectItemsOf(arm);
-      if (item >= items.size() || !isNumberColumn(items[item].range.b, items[item].range.e)) return Want::compoundValue;
-    }
-    return Want::column;
+    const size_t q = pieces_[select].query;
+    if (queries_[q].compound == kNone) return Want::column;
+    return columnType(q, item).column ? Want::column : Want::compoundValue;
   }
 
-  // Where two values meet in a comparison, LIKE, BETWEEN or IN, each side gets what the other's
-  // type asks. A number field's column meets a number or a constant under its own number order,
-  // so an index on it serves; any other number meets a text, a "?" or a computed number by
-  // canonical texts on every side, which hashes, indexes and comparisons of SQLite's all see
-  // alike.
+  // Where two values meet in a comparison, BETWEEN or IN, one rule holds. A number field's
+  // column holds its numbers' canonical texts under number order, so it stays as it is on its
+  // side, and what it meets is made canonical (a constant as the statement is translated, any
+  // other value by kNumberTextFunction): equal numbers are then equal texts under any plan of
+  // SQLite's, a join's as WHERE's, and an index on the field serves. Where a number meets a text
+  // and neither side is a number field, both sides are made canonical under number order. LIKE
+  // compares texts. An IN list is the OR of its equalities: each value meets the left side by
+  // itself.
   void meetTypes(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<Want>& wants,
                  std::vector<bool>& collated) {
     auto notAt = [&](size_t k) { return k < after.size() && after[k] != kNone && isWordPiece(pieces_[after[k]], "NOT"); };
     auto empty = [&](size_t k) { return slices[k].b == slices[k].e; };
+    auto comparable = [](Type t) { return t == Type::number || t == Type::text || t == Type::parameter || t == Type::null; };
+    // Whether two values of these types meet as numbers.
+    auto numeric = [&](Type a, Type b) { return (a == Type::number || b == Type::number) && comparable(a) && comparable(b); };
     for (size_t k = 0; k + 1 < slices.size(); ++k) {
       const Piece& op = pieces_[after[k]];
       bool like = isWordPiece(op, "LIKE");
@@ -1908,71 +2246,111 @@ class DmlTranslator {
         wants[left] = wants[right] = Want::text;
         continue;
       }
-      std::vector<size_t> others{right};
-      if (between && right + 1 < slices.size() && isWordPiece(pieces_[after[right]], "AND")) others.push_back(right + 1);
-      // The values the left side meets, with their types; an IN subquery meets it with its column.
-      std::vector<Range> values;
-      size_t subquery = kNone;
+      const Range l = slices[left];
+      const Type leftType = typeOf(l.b, l.e);
+      const bool leftField = isNumberColumn(l.b, l.e);
       if (in) {
         Range r = slices[right];
         if (pieces_[r.b].cat != Cat::open || pieceMatch_[r.b] != r.e - 1) continue;
         if (r.b + 1 < r.e - 1 && isWordPiece(pieces_[r.b + 1], "SELECT")) {
-          subquery = r.b + 1;
-          std::vector<SelectItem> items = selectItemsOf(subquery);
-          if (items.size() != 1) continue;
-          values.push_back(items[0].range);
+          // An IN subquery meets the left side with its one column.
+          const size_t subquery = pieces_[r.b + 1].query;
+          if (selectItemsOf(r.b + 1).size() != 1) continue;
+          NameType column = columnType(subquery, 0);
+          if (!numeric(leftType, column.type)) continue;
+          wants[left] = leftField ? Want::compared : Want::key;
+          collated[left] = !leftField;
+          wants[right] = column.column ? Want::comparedEach : Want::keyEach;
+          continue;
+        }
+        std::vector<Range> items = arguments(r.b);
+        std::vector<Want> itemWants;
+        bool anyNumeric = false;
+        bool anyExact = false;
+        for (Range item : items) {
+          Type t = typeOf(item.b, item.e);
+          bool meetsAsNumber = leftField ? comparable(t) : numeric(leftType, t);
+          anyNumeric = anyNumeric || meetsAsNumber;
+          anyExact = anyExact || !meetsAsNumber;
+          itemWants.push_back(!meetsAsNumber ? Want::value : isNumberColumn(item.b, item.e) ? Want::compared : Want::key);
+        }
+        if (!anyNumeric) continue;
+        if (leftField) {
+          wants[left] = Want::compared;
+        } else if (anyExact) {
+          // A text met by some values as a number and by others as a text: two IN lists.
+          splitIns_[l.b] = {right, left + 1 < right};
         } else {
-          values = arguments(r.b);
+          wants[left] = Want::key;
+          collated[left] = true;
         }
-      } else {
-        for (size_t o : others) values.push_back(slices[o]);
-      }
-      Range l = slices[left];
-      Type leftType = typeOf(l.b, l.e);
-      bool number = leftType == Type::number;
-      bool comparable = true;
-      // A value of no known type (ROWID, a function of SQLite's own) is compared as SQLite
-      // compares it.
-      auto meets = [&](Type t) {
-        number = number || t == Type::number;
-        comparable = comparable && (t == Type::number || t == Type::text || t == Type::parameter);
-      };
-      meets(leftType);
-      for (Range v : values) meets(typeOf(v.b, v.e));
-      if (!number || !comparable) continue;
-      auto plain = [&](Range r) { return isNumberColumn(r.b, r.e) || isNumberLiteral(r.b, r.e); };
-      bool allPlain = plain(l) && std::all_of(values.begin(), values.end(), plain);
-      bool othersConstant = subquery == kNone && std::all_of(values.begin(), values.end(), [&](Range v) { return isConstant(v.b, v.e); });
-      if (allPlain || (isNumberColumn(l.b, l.e) && othersConstant)) {
-        if (isNumberColumn(l.b, l.e)) wants[left] = Want::compared;
-        if (subquery != kNone) {
-          wants[right] = Want::comparedEach;
-        } else if (in && !isNumberColumn(l.b, l.e)) {
-          wants[right] = Want::valueEach;
-        } else if (!in) {
-          for (size_t o : others) {
-            if (isNumberColumn(slices[o].b, slices[o].e)) wants[o] = Want::compared;
-          }
-        }
+        itemWants_[r.b] = std::move(itemWants);
+        wants[right] = Want::listed;
         continue;
       }
-      if (!in && !between && isNumberColumn(slices[right].b, slices[right].e) && isConstant(l.b, l.e)) {
+      std::vector<size_t> others{right};
+      if (between && right + 1 < slices.size() && isWordPiece(pieces_[after[right]], "AND")) others.push_back(right + 1);
+      bool meets = false;
+      for (size_t o : others) meets = meets || numeric(leftType, typeOf(slices[o].b, slices[o].e));
+      if (!meets) continue;
+      if (leftField) {
+        wants[left] = Want::compared;
+        for (size_t o : others) wants[o] = isNumberColumn(slices[o].b, slices[o].e) ? Want::compared : Want::key;
+      } else if (!between && isNumberColumn(slices[right].b, slices[right].e)) {
         wants[right] = Want::compared;
-        continue;
-      }
-      wants[left] = Want::key;
-      collated[left] = true;
-      if (in) {
-        wants[right] = Want::keyEach;
+        wants[left] = Want::key;
       } else {
-        for (size_t o : others) wants[o] = Want::key;
+        wants[left] = Want::key;
+        collated[left] = true;
+        for (size_t o : others) wants[o] = isNumberColumn(slices[o].b, slices[o].e) ? Want::column : Want::key;
       }
     }
+  }
+
+  // A value made canonical as the statement is translated: a number written (with its sign),
+  // or a text written that writes a number, as kNumberTextFunction would answer it; none for
+  // any other value.
+  std::optional<std::string> canonicalConstant(Range r) const {
+    bool negative = false;
+    size_t b = r.b;
+    if (r.e == b + 2 && pieces_[b].cat == Cat::minus) {
+      negative = true;
+      ++b;
+    }
+    if (r.e != b + 1 || !pieces_[b].name.empty()) return std::nullopt;
+    const std::string& text = pieces_[b].text;
+    std::optional<std::string> canonical;
+    if (isNumberLiteral(b, r.e)) {
+      canonical = canonicalNumber(text);
+    } else if (text.starts_with(std::string(kNumberOfFunction) + "('") && text.ends_with("')")) {
+      canonical = text.substr(kNumberOfFunction.size() + 2, text.size() - kNumberOfFunction.size() - 4);
+    } else if (!negative && text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
+      std::string value = unquoteText(text);
+      return quoteText(numberTextOf(value).value_or(value));
+    }
+    if (!canonical) return std::nullopt;
+    if (negative && *canonical != "0") canonical->insert(canonical->begin(), '-');
+    return quoteText(*canonical);
   }
 
   // A slice, as its place wants it.
   void renderSlice(Range r, std::string& out, Want want) {
     if (r.b == r.e) return;
+    if (want == Want::listed) {
+      const std::vector<Want>& itemWants = itemWants_.at(r.b);
+      std::vector<Range> items = arguments(r.b);
+      std::string inner;
+      for (size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) inner += ", ";
+        std::string item;
+        renderSlice(items[k], item, itemWants[k]);
+        inner += item;
+      }
+      return appendPiece(out, "(" + inner + ")");
+    }
+    if (want == Want::key) {
+      if (auto constant = canonicalConstant(r)) return appendPiece(out, *constant);
+    }
     if (want == Want::keyEach || want == Want::comparedEach || want == Want::valueEach) {
       std::string inner;
       renderRange(r.b + 1, r.e - 1, inner, want == Want::keyEach ? Want::key : want == Want::valueEach ? Want::value : Want::compared);
@@ -2121,34 +2499,14 @@ class DmlTranslator {
   // The type of a date, time or timestamp field or literal, or of the clock; text otherwise.
   FieldType factorType(size_t b, size_t e) const {
     if (e == b + 1 && pieces_[b].typed != FieldType::text) return pieces_[b].typed;
-    const std::string* name = nullptr;
-    if (e == b + 1) name = &pieces_[b].name;
-    if (e == b + 3 && pieces_[b + 1].text == ".") name = &pieces_[b + 2].name;
-    if (!name || name->empty()) return FieldType::text;
-    return fieldType(*name).value_or(FieldType::text);
-  }
-
-  // The type of the fields of that name in the statement's tables; text when they differ. A
-  // name's type is asked wherever it meets another value, and a table's fields are searched in
-  // order, so each answer is kept for the statement (as long as no table joins it).
-  std::optional<FieldType> fieldType(const std::string& name) const {
-    if (fieldTypesOf_ != tables_.size()) {
-      fieldTypes_.clear();
-      fieldTypesOf_ = tables_.size();
+    if (e == b + 1 && pieces_[b].bound) return boundFieldType(*pieces_[b].bound);
+    if (!isLoneField(b, e)) return FieldType::text;
+    switch (typeOf(b, e)) {
+      case Type::date: return FieldType::date;
+      case Type::time: return FieldType::time;
+      case Type::timestamp: return FieldType::timestamp;
+      default: return FieldType::text;
     }
-    if (auto known = fieldTypes_.find(name); known != fieldTypes_.end()) return known->second;
-    std::optional<FieldType> found;
-    for (const BaseTableInfo* table : tables_) {
-      const FieldInfo* f = table->field(name);
-      if (!f) continue;
-      if (found && *found != f->type) {
-        found = FieldType::text;
-        break;
-      }
-      found = f->type;
-    }
-    fieldTypes_.emplace(name, found);
-    return found;
   }
 
   // Whether the pieces from b to e are one name, alone or qualified by its table.
@@ -2219,10 +2577,22 @@ class DmlTranslator {
   std::vector<Piece> pieces_;
   std::vector<size_t> pieceMatch_;
   std::vector<const BaseTableInfo*> tables_;  // every table the statement names
-  mutable std::unordered_map<std::string, std::optional<FieldType>> fieldTypes_;  // fieldType's answers
-  mutable size_t fieldTypesOf_ = 0;  // the count of tables_ they were found among
-  std::unordered_map<std::string, NameType> aliasTypes_;  // by nameKey: what each name AS gives stands for
-  std::unordered_map<size_t, std::vector<size_t>> compoundArms_;  // of each SELECT of a compound query: all of its SELECTs
+  // The queries, a tree by their parents: query 0 is the statement's own scope.
+  std::vector<Query> queries_;
+  std::vector<std::vector<size_t>> compounds_;  // the queries of each query joined by UNION, EXCEPT or INTERSECT
+  size_t current_ = 0;                          // the query being read
+  const std::vector<ValueKind>* boundKinds_;    // of each "?", the kind of its value; null: unknown
+  std::string internalSuffix_;                  // see internalName
+  struct Resolution {
+    enum State { open, busy, done } state = open;
+    std::optional<NameType> type;
+  };
+  mutable std::vector<Resolution> resolved_;  // of each piece: what its name stands for
+  mutable std::unordered_map<size_t, std::vector<SelectItem>> selectItems_;  // of each SELECT piece
+  mutable std::unordered_map<std::uint64_t, Type> types_;  // typeOf's answers, by range
+  mutable std::unordered_map<std::uint64_t, NameType> columnTypes_;  // columnType's answers
+  std::unordered_map<size_t, std::vector<Want>> itemWants_;  // of each IN list, by its "(": each value's want
+  std::unordered_map<size_t, SplitIn> splitIns_;             // by the first piece of the left side
   std::vector<Reference> references_;
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
   std::vector<size_t> aliasTokens_;  // the tokens that give a table its name in the statement
@@ -2523,6 +2893,10 @@ Status numbersWithinRange(const std::vector<Token>& tokens) {
 }  // namespace
 
 Status translateStatement(const Model& model, std::string_view sql, Translation& out) {
+  return translateStatement(model, sql, nullptr, out);
+}
+
+Status translateStatement(const Model& model, std::string_view sql, const std::vector<ValueKind>* boundKinds, Translation& out) {
   std::vector<Token> tokens;
   if (Status s = singleStatement(sql, tokens); !s.ok()) return s;
   if (Status s = numbersWithinRange(tokens); !s.ok()) return s;
@@ -2546,7 +2920,7 @@ Status translateStatement(const Model& model, std::string_view sql, Translation&
     out.sql = "DELETE FROM " + quoteName(base->name);
     return Status::success();
   }
-  DmlTranslator translator(&model, sql, tokens);
+  DmlTranslator translator(&model, sql, tokens, nullptr, boundKinds);
   if (Status s = translator.matchParentheses(); !s.ok()) return s;
   if (Status s = translator.refuseForeignSyntax(); !s.ok()) return s;
   if (Status s = translator.statement(out.kind); !s.ok()) return s;

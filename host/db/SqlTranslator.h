@@ -92,6 +92,7 @@
 
 #include "db/Model.h"
 #include "db/Status.h"
+#include "db/Value.h"
 
 namespace hostdb::detail {
 
@@ -130,6 +131,10 @@ inline constexpr std::string_view kBaseTableFieldsCatalog = "FileMaker_BaseTable
 inline constexpr std::string_view kCatalogs[] = {kTablesCatalog, kFieldsCatalog, kBaseTablesCatalog, kBaseTableFieldsCatalog};
 
 Status translateStatement(const Model& model, std::string_view sql, Translation& out);
+// The same, for the values of these kinds bound to its "?" in order: each "?" then compares,
+// converts and is stored as its value written would be. A "?" past the kinds given is of a kind
+// known only as it runs.
+Status translateStatement(const Model& model, std::string_view sql, const std::vector<ValueKind>* boundKinds, Translation& out);
 
 // What a statement is, told by its first word as translateStatement tells statements apart: a
 // query (SELECT), a change of records (INSERT, UPDATE, DELETE, TRUNCATE) or a schema change
