@@ -500,6 +500,9 @@ void explainNotOpened(const Options& options, const hostdb::Status& status) {
         const SolutionFile& earlier = options.solutions[j];
         if (!hostdb::detail::equalNames(std::filesystem::path(earlier.path).stem().string(), name))
           continue;
+        // One file by two paths: the message says so, and no copy is wanted.
+        std::error_code error;
+        if (std::filesystem::equivalent(earlier.path, options.solutions[i].path, error)) return;
         std::cerr << "ryx-host: \"" << earlier.path << "\" and \"" << options.solutions[i].path
                   << "\" are both named \"" << name
                   << "\", after their files; the host opens one file of a name at a time: open "

@@ -1117,6 +1117,7 @@ std::unique_ptr<File> File::create(const std::string& path, const std::string& n
   }
   // The file keeps the name and path it was made as; a file on disk is known by what it is.
   if (!path.empty()) impl->onDisk = diskNames(path);
+  if (struct stat info {}; !path.empty() && ::stat(path.c_str(), &info) == 0) impl->identity = std::make_pair(info.st_dev, info.st_ino);
   const std::string fileName = impl->onDisk ? impl->onDisk->first : name.empty() ? "Untitled" : name;
   const std::string hostPath = impl->onDisk ? impl->onDisk->second : std::string();
   if (!path.empty()) impl->useWriteAheadLog();

@@ -198,17 +198,17 @@ Status SqliteEngine::addFile(std::shared_ptr<hostdb::File> file) {
   if (!file) return Status::failure(errors::kFileMissing, "No file was given.");
   const std::string name = file->name();
   std::lock_guard lock(mutex_);
+  for (const auto& open : files_) {
+    if (sameName(open->name(), name)) {
+      return Status::failure(errors::kNameExists,
+                             "A file named " + quoted(name) + " is open already.");
+    }
+  }
   // Two openings of one file would be two models of it, each blind to the other's changes.
   for (const auto& open : files_) {
     if (open->sameFileAs(*file)) {
       return Status::failure(errors::kUnableToOpenFile,
                              "The file " + quoted(open->name()) + " is open already.");
-    }
-  }
-  for (const auto& open : files_) {
-    if (sameName(open->name(), name)) {
-      return Status::failure(errors::kNameExists,
-                             "A file named " + quoted(name) + " is open already.");
     }
   }
   files_.push_back(std::move(file));
@@ -403,7 +403,7 @@ std::shared_ptr<SqliteEngine> openSolution(const std::vector<std::string>& paths
     std::shared_ptr<hostdb::File> file = hostdb::File::open(path, &st);
     if (!file) return nullptr;
     if (st = engine->addFile(file); !st.ok()) {
-      // Which of the paths given leads to the file open already.
+      // Which of the paths given leads to the file open already, by its name or another.
       for (std::size_t i = 0; i < opened.size(); ++i) {
         if (!opened[i]->sameFileAs(*file)) continue;
         st.message = paths[i] == path ? quoted(path) + " is given twice; the file is open already."

@@ -1330,20 +1330,25 @@ TEST_F(RyxHostTest, OneFileByTwoNamesIsOpenedOnce) {
   std::filesystem::create_directories(home() / "elsewhere");
   const std::filesystem::path second = home() / "elsewhere" / "Second.sqlite";
   std::filesystem::create_hard_link(file, second);
+  const std::filesystem::path namesake = home() / "elsewhere" / "Main.sqlite";
+  std::filesystem::create_hard_link(file, namesake);
   const std::string before = content(file);
   struct Case {
     std::string first;
     std::string next;
     std::string message;
   };
-  const auto sameAs = [](const std::string& next, const std::string& first) {
-    return "\"" + next + "\" is the same file as \"" + first + "\", which is open already. (error 802)\n";
+  // A second path of the same name is refused for its name, and said to be the same file.
+  const auto sameAs = [](const std::string& next, const std::string& first, int error) {
+    return "\"" + next + "\" is the same file as \"" + first + "\", which is open already. (error " +
+           std::to_string(error) + ")\n";
   };
   const Case cases[] = {
-      {file.string(), pointer.string(), sameAs(pointer.string(), file.string())},
-      {pointer.string(), file.string(), sameAs(file.string(), pointer.string())},
-      {file.string(), second.string(), sameAs(second.string(), file.string())},
-      {file.string(), file.string(), "\"" + file.string() + "\" is given twice; the file is open already. (error 802)\n"},
+      {file.string(), pointer.string(), sameAs(pointer.string(), file.string(), 802)},
+      {pointer.string(), file.string(), sameAs(file.string(), pointer.string(), 802)},
+      {file.string(), second.string(), sameAs(second.string(), file.string(), 802)},
+      {file.string(), namesake.string(), sameAs(namesake.string(), file.string(), 12)},
+      {file.string(), file.string(), "\"" + file.string() + "\" is given twice; the file is open already. (error 12)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first + " then " + c.next);

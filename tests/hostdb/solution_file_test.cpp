@@ -218,6 +218,16 @@ TEST_F(SolutionFileTest, AFileIsKnownByWhatItIsWhateverItsName) {
     EXPECT_EQ(other->sameFileAs(*opened), same);
     EXPECT_EQ(opened->sameFileAs(*other), same);
   }
+  // A file made is known as what it is too.
+  const fs::path made = folder_ / "Made.sqlite";
+  const std::unique_ptr<File> created = createDemoSolution(made.string(), &status);
+  ASSERT_TRUE(created) << status.message;
+  fs::create_symlink(made, folder_ / "ToMade.sqlite");
+  const std::unique_ptr<File> createdAgain = File::open((folder_ / "ToMade.sqlite").string(), &status);
+  ASSERT_TRUE(createdAgain) << status.message;
+  EXPECT_TRUE(created->sameFileAs(*createdAgain));
+  EXPECT_FALSE(created->sameFileAs(*opened));
+
   const std::unique_ptr<File> memory = createDemoSolution("", &status);
   ASSERT_TRUE(memory) << status.message;
   EXPECT_FALSE(memory->sameFileAs(*opened));
