@@ -466,8 +466,9 @@ void explainNotMade(const std::string& path) {
 }
 
 // What to do when the solution files could not be opened: one that is missing is made with
-// --new-solution, in a folder that is there; a file that is no solution is left alone, and a
-// new one made at another path.
+// --new-solution, in a folder that is there; a folder given is no file; two files of one name
+// are opened apart; a file that is no solution is left alone, and a new one made at another
+// path.
 void explainNotOpened(const Options& options, const hostdb::Status& status) {
   if (status.code == hostdb::errors::kFileMissing) {
     // The first path that is no file is the one the opening stopped at.

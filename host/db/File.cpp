@@ -1117,7 +1117,9 @@ std::unique_ptr<File> File::create(const std::string& path, const std::string& n
   }
   // The file keeps the name and path it was made as; a file on disk is known by what it is.
   if (!path.empty()) impl->onDisk = diskNames(path);
-  if (struct stat info {}; !path.empty() && ::stat(path.c_str(), &info) == 0) impl->identity = std::make_pair(info.st_dev, info.st_ino);
+  if (struct stat info {}; !path.empty() && ::stat(path.c_str(), &info) == 0) {
+    impl->identity = std::make_pair(info.st_dev, info.st_ino);
+  }
   const std::string fileName = impl->onDisk ? impl->onDisk->first : name.empty() ? "Untitled" : name;
   const std::string hostPath = impl->onDisk ? impl->onDisk->second : std::string();
   if (!path.empty()) impl->useWriteAheadLog();
@@ -1173,10 +1175,11 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
   Status& st = status ? *status : local;
   std::error_code ec;
   struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    const bool folder = !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    st = Status::failure(errors::kFileMissing, folder ? "There is a folder at " + quoteName(path) + ", not a file."
-                                                      : "There is no file at " + quoteName(path) + ".");
+  const bool there = !path.empty() && ::stat(path.c_str(), &info) == 0;
+  if (!there || !S_ISREG(info.st_mode)) {
+    st = Status::failure(errors::kFileMissing, there && S_ISDIR(info.st_mode)
+                                                   ? "There is a folder at " + quoteName(path) + ", not a file."
+                                                   : "There is no file at " + quoteName(path) + ".");
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
