@@ -437,6 +437,17 @@ void giveClosingIdleTime(LoadedPlugin& plugin, ryxhost::SqliteEngine& engine,
             << ").\n";
 }
 
+// What to do when the folder a solution file goes in is not there (or is no folder): `after`
+// follows the folder's name.
+void explainNoFolder(const std::filesystem::path& folder, const char* after) {
+  std::error_code error;
+  if (std::filesystem::exists(folder, error))
+    std::cerr << "ryx-host: " << shellWord(folder.string()) << " is not a folder";
+  else
+    std::cerr << "ryx-host: there is no folder " << shellWord(folder.string()) << after;
+  std::cerr << "; --new-solution makes a file, not the folder it goes in\n";
+}
+
 // What to do when --new-solution could not make its file: a file there already is opened with
 // --solution, never made over.
 void explainNotMade(const std::string& path) {
@@ -449,26 +460,56 @@ void explainNotMade(const std::string& path) {
   else if (std::filesystem::exists(there))
     std::cerr << "ryx-host: something other than a file is there; give --new-solution a path "
                  "where nothing is yet\n";
+  else if (const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+           !folder.empty() && !std::filesystem::is_directory(folder, error))
+    explainNoFolder(folder, " to make it in");
 }
 
 // What to do when the solution files could not be opened: one that is missing is made with
-// --new-solution, in a folder that is there; a file that is no solution is left alone, and a
-// new one made at another path.
+// --new-solution, in a folder that is there; a folder given is no file; two files of one name
+// are opened apart; a file that is no solution is left alone, and a new one made at another
+// path.
 void explainNotOpened(const Options& options, const hostdb::Status& status) {
   if (status.code == hostdb::errors::kFileMissing) {
+    // The first path that is no file is the one the opening stopped at.
     for (const SolutionFile& solution : options.solutions) {
       std::error_code error;
-      if (solution.make ||
-          std::filesystem::exists(std::filesystem::symlink_status(solution.path, error)))
-        continue;
+      if (solution.make) continue;
+      if (isDirectory(solution.path)) {
+        const std::string example =
+            (std::filesystem::path(solution.path) / "mine.sqlite").lexically_normal().string();
+        std::cerr << "ryx-host: " << shellWord(solution.path)
+                  << " is a folder; --solution takes a solution file, such as "
+                  << shellWord(example) << ", which --new-solution " << shellWord(example)
+                  << " makes\n";
+        return;
+      }
+      if (std::filesystem::exists(std::filesystem::symlink_status(solution.path, error))) continue;
       const std::filesystem::path folder = std::filesystem::path(solution.path).parent_path();
       if (folder.empty() || std::filesystem::is_directory(folder, error))
         std::cerr << "ryx-host: --new-solution " << shellWord(solution.path)
                   << " makes it, a solution file holding the demo solution\n";
       else
-        std::cerr << "ryx-host: there is no folder " << shellWord(folder.string())
-                  << " either; --new-solution makes a file, not the folder it goes in\n";
+        explainNoFolder(folder, " either");
       return;
+    }
+  } else if (status.code == hostdb::errors::kNameExists) {
+    // A file goes by its name without the extension, and one file of a name is open at a time.
+    for (std::size_t i = 0; i < options.solutions.size(); ++i) {
+      const std::string name = std::filesystem::path(options.solutions[i].path).stem().string();
+      for (std::size_t j = 0; j < i; ++j) {
+        const SolutionFile& earlier = options.solutions[j];
+        if (!hostdb::detail::equalNames(std::filesystem::path(earlier.path).stem().string(), name))
+          continue;
+        // One file by two paths: the message says so, and no copy is wanted.
+        std::error_code error;
+        if (std::filesystem::equivalent(earlier.path, options.solutions[i].path, error)) return;
+        std::cerr << "ryx-host: \"" << earlier.path << "\" and \"" << options.solutions[i].path
+                  << "\" are both named \"" << name
+                  << "\", after their files; the host opens one file of a name at a time: open "
+                     "them in separate runs, or open a copy of one under another name\n";
+        return;
+      }
     }
   } else if (status.code == hostdb::errors::kFileNotHostFile) {
     std::cerr << "ryx-host: --solution opens only a solution file, as --new-solution makes one; "
@@ -514,8 +555,17 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
     }
   }
   if (!engine) {
+    // One path as given; several each in quotes, since a path may hold a blank.
     std::string files;
-    for (const SolutionFile& solution : options.solutions) files += " " + solution.path;
+    const std::size_t count = options.solutions.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (count == 1) {
+        files = " " + options.solutions[i].path;
+        break;
+      }
+      files += (i == 0 ? " files \"" : i + 1 == count ? " and \"" : ", \"") +
+               options.solutions[i].path + "\"";
+    }
     std::cerr << "ryx-host: cannot open the solution" << files << ": " << status.message
               << " (error " << status.code << ")\n";
     explainNotOpened(options, status);

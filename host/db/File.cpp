@@ -9,6 +9,7 @@
 // record an id above every id its table ever gave.
 #include "db/File.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -406,6 +407,8 @@ struct File::Impl {
   // that a file copied or moved is known as what it is now; none for a file in memory, which
   // keeps the name it was given.
   std::optional<std::pair<std::string, std::string>> onDisk;
+  // The file on disk as the system knows it, whatever name it was reached by.
+  std::optional<std::pair<dev_t, ino_t>> identity;
 
   Timestamp now() const { return clock ? clock() : localNow(); }
 
@@ -1124,6 +1127,9 @@ std::unique_ptr<File> File::create(const std::string& path, const std::string& n
   }
   // The file keeps the name and path it was made as; a file on disk is known by what it is.
   if (!path.empty()) impl->onDisk = diskNames(path);
+  if (struct stat info {}; !path.empty() && ::stat(path.c_str(), &info) == 0) {
+    impl->identity = std::make_pair(info.st_dev, info.st_ino);
+  }
   const std::string fileName = impl->onDisk ? impl->onDisk->first : name.empty() ? "Untitled" : name;
   const std::string hostPath = impl->onDisk ? impl->onDisk->second : std::string();
   if (!path.empty()) impl->useWriteAheadLog();
@@ -1174,21 +1180,30 @@ std::optional<std::string> immutableUri(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<File> File::open(const std::string& path, Status* status) {
+  namespace fs = std::filesystem;
   Status local;
   Status& st = status ? *status : local;
   std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
-    st = Status::failure(errors::kFileMissing, "There is no file at " + quoteName(path) + ".");
+  struct stat info {};
+  const bool there = !path.empty() && ::stat(path.c_str(), &info) == 0;
+  if (!there || !S_ISREG(info.st_mode)) {
+    st = Status::failure(errors::kFileMissing, there && S_ISDIR(info.st_mode)
+                                                   ? "There is a folder at " + quoteName(path) + ", not a file."
+                                                   : "There is no file at " + quoteName(path) + ".");
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
   impl->onDisk = diskNames(path);
+  impl->identity = std::make_pair(info.st_dev, info.st_ino);
   // A file that cannot be written opens read-only, as the host opens it, and so does one in a
-  // folder where no journal can be made beside it, which SQLite needs to change it.
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  impl->readOnly = ::access(path.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
+  // folder where no journal can be made beside it, which SQLite needs to change it. SQLite makes
+  // the journal beside the file a link leads to, so that folder is the one asked.
+  const fs::path target = fs::canonical(path, ec);
+  const std::string file = ec ? path : target.string();
+  const fs::path folder = fs::path(file).parent_path();
+  impl->readOnly = ::access(file.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
   if (impl->readOnly) {
-    const std::optional<std::string> uri = immutableUri(path);
+    const std::optional<std::string> uri = immutableUri(file);
     if (st = impl->connect(path, SQLITE_OPEN_READONLY, uri.value_or(std::string())); !st.ok()) return nullptr;
   } else if (st = impl->connect(path, SQLITE_OPEN_READWRITE); !st.ok()) {
     return nullptr;
@@ -1225,6 +1240,11 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
   if (st = impl->loadModel(); !st.ok()) return nullptr;
   if (st = impl->createCatalogViews(); !st.ok()) return nullptr;
   return std::unique_ptr<File>(new File(std::move(impl)));
+}
+
+bool File::sameFileAs(const File& other) const {
+  // Set as the file is opened and never changed: no lock is needed.
+  return this == &other || (impl_->identity && impl_->identity == other.impl_->identity);
 }
 
 std::string File::name() const {

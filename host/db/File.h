@@ -82,15 +82,19 @@ class File {
   // An existing file, named as the host names a file, after the file it is: its name without
   // the extension ("Orders2026.sqlite" is "Orders2026"), its path "file:" and the absolute path
   // it was opened at; a file copied or moved is known by where it lies now, whatever it was made
-  // as. Fails with 100 when there is none, 807 when it is no file of this host, 802 when it
-  // cannot be read. A file that cannot be written, or that lies in a folder that cannot be
-  // written, is opened read-only, as the host opens it: every change then fails with 6, and
-  // nothing is made beside it.
+  // as. Fails with 100 when there is none (a folder among them), 807 when it is no file of this
+  // host, 802 when it cannot be read. A file that cannot be written, or that lies in a folder
+  // that cannot be written, is opened read-only, as the host opens it: every change then fails
+  // with 6, and nothing is made beside it. A path that is a link is judged by the file it leads to.
   static std::unique_ptr<File> open(const std::string& path, Status* status);
 
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
+
+  // Whether both are one file on disk, reached by one name or by two (links); a file in memory
+  // is the same only as itself.
+  bool sameFileAs(const File& other) const;
 
   std::string name() const;
   // "file:" and where the file lies; empty for a file in memory.

@@ -26,12 +26,8 @@ bool isAscii(std::string_view s) {
 // Whether UTF-8 is well formed: ICU would read each ill-formed sequence as U+FFFD, which would
 // make names of different bytes the same.
 bool isWellFormedUtf8(std::string_view s) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-  const auto length = static_cast<int32_t>(s.size());
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
+  for (size_t i = 0; i < s.size();) {
+    if (nextUtf8Character(s, i) == kIllFormedUtf8) return false;
   }
   return true;
 }
@@ -45,7 +41,7 @@ constexpr size_t kLongestCaseStretch = size_t{1} << 28;
 bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
 // The character that starts at `at`.
-char32_t characterAt(std::string_view text, size_t at) { return decodeUtf8(text.substr(at, 4)).front(); }
+char32_t characterAt(std::string_view text, size_t at) { return nextUtf8CharacterOrReplacement(text, at); }
 
 // Whether the text may be cut before `at` (the start of a character) without changing how its
 // letters change case: a letter's case is its own, except a capital sigma's small form, which
@@ -64,32 +60,21 @@ char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 
 }  // namespace
 
+char32_t nextUtf8Character(std::string_view text, size_t& at) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data() + at);
+  // No character takes more than four bytes: ICU's lengths are 32-bit, a text's may not be.
+  const auto length = static_cast<int32_t>(std::min<size_t>(text.size() - at, 4));
+  int32_t i = 0;
+  UChar32 c;
+  U8_NEXT(bytes, i, length, c);
+  at += static_cast<size_t>(i);
+  return c < 0 ? kIllFormedUtf8 : static_cast<char32_t>(c);
+}
+
 std::u32string decodeUtf8(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || (extra > 0 && i + static_cast<size_t>(extra) >= s.size())) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    char32_t code = extra == 0 ? c : c & (0x3F >> extra);
-    bool valid = true;
-    for (int k = 1; k <= extra; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) valid = false;
-      code = (code << 6) | (cc & 0x3F);
-    }
-    if (!valid) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    out.push_back(code);
-    i += static_cast<size_t>(extra) + 1;
-  }
+  for (size_t i = 0; i < s.size();) out.push_back(nextUtf8CharacterOrReplacement(s, i));
   return out;
 }
 

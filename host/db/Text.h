@@ -24,7 +24,23 @@
 
 namespace hostdb::detail {
 
-// The characters of UTF-8 text; a byte that starts no valid sequence stands for itself.
+// What nextUtf8Character answers for ill-formed UTF-8; no character has this value.
+inline constexpr char32_t kIllFormedUtf8 = 0xFFFFFFFF;
+
+// The character of UTF-8 that starts at `at`, moving `at` past it: the one reading of UTF-8 in
+// the host. UTF-8 is read strictly (RFC 3629), so that no text reads as a character it does not
+// spell: an overlong form (C0 A7 is no quote), a surrogate (ED A0 80), a value past U+10FFFF, a
+// sequence cut short and a byte that starts none are kIllFormedUtf8, and `at` moves past the
+// longest part of them that could have begun a character (one byte at least).
+char32_t nextUtf8Character(std::string_view text, size_t& at);
+
+// The same with the replacement character U+FFFD for each ill-formed part.
+inline char32_t nextUtf8CharacterOrReplacement(std::string_view text, size_t& at) {
+  const char32_t c = nextUtf8Character(text, at);
+  return c == kIllFormedUtf8 ? U'\uFFFD' : c;
+}
+
+// The characters of UTF-8 text, each ill-formed part as U+FFFD.
 std::u32string decodeUtf8(std::string_view s);
 std::string encodeUtf8(std::u32string_view s);
 

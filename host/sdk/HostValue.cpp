@@ -12,6 +12,7 @@
 #endif
 
 #include "db/Decimal.h"
+#include "db/Text.h"
 #include "db/Value.h"
 
 namespace ryxhost {
@@ -266,41 +267,19 @@ void appendUTF16FromUTF8(std::string_view text, std::u16string* target) {
   std::size_t i = widenASCII(text.data(), text.size(), &out);
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
-    std::uint32_t cp = 0xFFFD;
-    std::size_t length = 1;
     if (b < 0x80) {
-      cp = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      length = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      length = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      length = 4;
+      out.push_back(b);
+      ++i;
+      continue;
     }
-    if (length > 1) {
-      if (i + length > text.size()) {
-        length = 1;
-      } else {
-        cp = b & (0xFF >> (length + 1));
-        for (std::size_t k = 1; k < length; ++k) {
-          const auto c = static_cast<unsigned char>(text[i + k]);
-          if ((c & 0xC0) != 0x80) {
-            cp = 0xFFFD;
-            length = 1;
-            break;
-          }
-          cp = (cp << 6) | (c & 0x3F);
-        }
-      }
-    }
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+    std::uint32_t cp = hostdb::detail::nextUtf8CharacterOrReplacement(text, i);
+    if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
     } else {
-      out.push_back(static_cast<char16_t>(cp > 0xFFFF ? 0xFFFD : cp));
+      out.push_back(static_cast<char16_t>(cp));
     }
-    i += length;
   }
 }
 
@@ -380,28 +359,9 @@ std::shared_ptr<const UTF8Text> keptUTF8(std::string&& bytes) {
       continue;
     }
     ascii = false;
-    std::size_t length = 0;
-    std::uint32_t least = 0;
-    if ((b & 0xE0) == 0xC0) {
-      length = 2;
-      least = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      length = 3;
-      least = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      length = 4;
-      least = 0x10000;
-    } else {
-      return nullptr;
-    }
-    if (length > size - i) return nullptr;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((in[i + k] & 0xC0) != 0x80) return nullptr;
-    std::size_t decoded = 0;
-    const std::uint32_t cp = decodeWellFormed(in + i, &decoded);
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return nullptr;
+    const std::uint32_t cp = hostdb::detail::nextUtf8Character(bytes, i);
+    if (cp == hostdb::detail::kIllFormedUtf8) return nullptr;
     units += cp >= 0x10000 ? 2 : 1;
-    i += length;
   }
   auto text = std::make_shared<UTF8Text>();
   text->bytes = std::move(bytes);

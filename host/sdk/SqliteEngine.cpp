@@ -204,6 +204,13 @@ Status SqliteEngine::addFile(std::shared_ptr<hostdb::File> file) {
                              "A file named " + quoted(name) + " is open already.");
     }
   }
+  // Two openings of one file would be two models of it, each blind to the other's changes.
+  for (const auto& open : files_) {
+    if (open->sameFileAs(*file)) {
+      return Status::failure(errors::kUnableToOpenFile,
+                             "The file " + quoted(open->name()) + " is open already.");
+    }
+  }
   files_.push_back(std::move(file));
   return Status::success();
 }
@@ -391,10 +398,21 @@ std::shared_ptr<SqliteEngine> openSolution(const std::vector<std::string>& paths
   Status local;
   Status& st = status ? *status : local;
   auto engine = std::make_shared<SqliteEngine>();
+  std::vector<std::shared_ptr<hostdb::File>> opened;
   for (const std::string& path : paths) {
     std::shared_ptr<hostdb::File> file = hostdb::File::open(path, &st);
     if (!file) return nullptr;
-    if (st = engine->addFile(std::move(file)); !st.ok()) return nullptr;
+    if (st = engine->addFile(file); !st.ok()) {
+      // Which of the paths given leads to the file open already, by its name or another.
+      for (std::size_t i = 0; i < opened.size(); ++i) {
+        if (!opened[i]->sameFileAs(*file)) continue;
+        st.message = paths[i] == path ? quoted(path) + " is given twice; the file is open already."
+                                      : quoted(path) + " is the same file as " + quoted(paths[i]) +
+                                            ", which is open already.";
+      }
+      return nullptr;
+    }
+    opened.push_back(std::move(file));
   }
   st = Status::success();
   return engine;

@@ -34,7 +34,8 @@ class SqliteEngine final : public HostEngine {
   SqliteEngine() = default;
 
   // Opens a further file in the host; the first one opened is the front file. A file whose
-  // name is open already is refused (12), as is a null file (100).
+  // name is open already is refused (12), as is the file open already by another name (a
+  // link; 802) and a null file (100).
   hostdb::Status addFile(std::shared_ptr<hostdb::File> file);
   // Closes the file of that name (100 when none is open). Closing the front file makes the
   // first remaining file the front one.
@@ -79,7 +80,8 @@ std::shared_ptr<SqliteEngine> openDemoSolution(const std::string& path = {},
                                                hostdb::Status* status = nullptr);
 // An engine holding the existing host files at `paths`, the first as the front file. Null,
 // with the reason in `status`, when one of them cannot be opened (100: no file there; 807:
-// not a file of this host; 12: two files of one name).
+// not a file of this host; 12: two files of one name; 802: one file by two names). A path that
+// leads to a file open already is named in the message with the path it was opened by.
 std::shared_ptr<SqliteEngine> openSolution(const std::vector<std::string>& paths,
                                            hostdb::Status* status = nullptr);
 

@@ -1124,6 +1124,16 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "{FILE}\". (error 100)\nryx-host: --new-solution {FILE} makes it, a solution file "
                     "holding the demo solution\n"},
+        // A folder given for a file: ryx-host says what it takes instead.
+        FailureCase{{"--solution", "/"},
+                    1,
+                    "cannot open the solution /: There is a folder at \"/\", not a file. (error 100)\n"
+                    "ryx-host: / is a folder; --solution takes a solution file, such as /mine.sqlite, "
+                    "which --new-solution /mine.sqlite makes\n"},
+        FailureCase{{"--new-solution", "/nonexistent/Mine.sqlite"},
+                    1,
+                    "directory. (error 800)\nryx-host: there is no folder /nonexistent to make it in; "
+                    "--new-solution makes a file, not the folder it goes in\n"},
         // A path that can never serve is a wrong command line, before anything is made.
         FailureCase{{"--solution", ""}, 2, "ryx-host: --solution needs a path, not an empty text"},
         FailureCase{{"--ui", "/nonexistent/steps.ui", "RyxTavrel_Version()"},
@@ -1335,6 +1345,87 @@ TEST_F(RyxHostTest, TwoNewSolutionsAreOpenTogether) {
                                 (other / "Sales.sqlite").string(), "RyxTavrel_Version()"});
   EXPECT_EQ(twice.status, 1);
   EXPECT_TRUE(contains(twice.err, "A file named \"Sales\" is open already. (error 12)")) << twice.err;
+  // Each path on its own, and what to do.
+  const std::string first = (home() / "Sales.sqlite").string();
+  const std::string second = (other / "Sales.sqlite").string();
+  EXPECT_EQ(twice.err, "ryx-host: cannot open the solution files \"" + first + "\" and \"" + second +
+                           "\": A file named \"Sales\" is open already. (error 12)\nryx-host: \"" + first +
+                           "\" and \"" + second +
+                           "\" are both named \"Sales\", after their files; the host opens one file of a "
+                           "name at a time: open them in separate runs, or open a copy of one under "
+                           "another name\n");
+}
+
+// One file reached by two names (a symbolic link, a hard link, or the same path twice) is
+// opened once: a second opening would be a second model of the file, blind to the first's
+// changes. The run is refused, naming both paths, and the file is left as it was.
+TEST_F(RyxHostTest, OneFileByTwoNamesIsOpenedOnce) {
+  const std::filesystem::path file = home() / "Main.sqlite";
+  ASSERT_TRUE(hostdb::writeDemoSolutionFile(file.string()).ok());
+  const std::filesystem::path pointer = home() / "Pointer.sqlite";
+  std::filesystem::create_symlink(file, pointer);
+  std::filesystem::create_directories(home() / "elsewhere");
+  const std::filesystem::path second = home() / "elsewhere" / "Second.sqlite";
+  std::filesystem::create_hard_link(file, second);
+  const std::filesystem::path namesake = home() / "elsewhere" / "Main.sqlite";
+  std::filesystem::create_hard_link(file, namesake);
+  const std::string before = content(file);
+  struct Case {
+    std::string first;
+    std::string next;
+    std::string message;
+  };
+  // A second path of the same name is refused for its name, and said to be the same file.
+  const auto sameAs = [](const std::string& next, const std::string& first, int error) {
+    return "\"" + next + "\" is the same file as \"" + first + "\", which is open already. (error " +
+           std::to_string(error) + ")\n";
+  };
+  const Case cases[] = {
+      {file.string(), pointer.string(), sameAs(pointer.string(), file.string(), 802)},
+      {pointer.string(), file.string(), sameAs(file.string(), pointer.string(), 802)},
+      {file.string(), second.string(), sameAs(second.string(), file.string(), 802)},
+      {file.string(), namesake.string(), sameAs(namesake.string(), file.string(), 12)},
+      {file.string(), file.string(), "\"" + file.string() + "\" is given twice; the file is open already. (error 12)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first + " then " + c.next);
+    const CommandRun r = run({"--solution", c.first, "--solution", c.next,
+                              R"c(RyxTavrel_AddTable( "Notes" ; "Title=Text" ))c"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, "ryx-host: cannot open the solution files \"" + c.first + "\" and \"" + c.next +
+                         "\": " + c.message);
+    EXPECT_FALSE(contains(r.out, "AddTable")) << r.out;
+  }
+  EXPECT_EQ(content(file), before);
+  EXPECT_EQ(sqliteValue(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Notes'"), "0");
+}
+
+// Bytes that are no UTF-8 character's own form never read as the character they would spell:
+// an overlong quote is no quote, overlong digits no digits, a surrogate no character. Each
+// reads as U+FFFD, so a calculation or a query built from them holds no quote they did not
+// write, and changes nothing; SQLite itself finds every record still there.
+TEST_F(RyxHostTest, OverlongUTF8SpellsNoCharacter) {
+  const std::filesystem::path solution = home() / "Bytes.sqlite";
+  ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
+  const std::string quote = "\xC0\xA7";         // an overlong '
+  const std::string doubleQuote = "\xC0\xA2";   // an overlong "
+  const std::string always = "x" + quote + " OR " + quote + "1" + quote + " = " + quote + "1";
+  const Steps steps = {
+      {"Code ( \"" + quote + "\" )", "6553365533"},
+      {"Code ( \"\xC0\xB7\xC0\xB5\" )", "65533655336553365533"},
+      {"Code ( \"\xED\xA0\x80\" )", "655336553365533"},
+      {"Length ( \"a" + doubleQuote + " & " + doubleQuote + "b\" )", "9"},
+      {R"c(ExecuteSQL ( "SELECT COUNT(*) FROM \"Contacts\" WHERE \"Name\" = ')c" + always + R"c('" ; "" ; "" ))c",
+       "0"},
+      {R"c(RyxTavrel_ExecuteSQL( "DELETE FROM \"Contacts\" WHERE \"Name\" = ')c" + always + R"c('" ))c", ""},
+      {R"c(RyxTavrel_FindRecords( "Contacts" ; "Name=)c" + always + R"c(" ; "Name" ))c", ""},
+  };
+  std::string expected;
+  const CommandRun r = runSteps(steps, &expected, {"--solution", solution.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+  EXPECT_EQ(sqliteValue(solution, "SELECT COUNT(*) FROM \"Contacts\""), "4");
 }
 
 // The statements the plug-in still holds when a run ends are not made, and ryx-host says how
@@ -1515,23 +1606,29 @@ TEST_F(RyxHostTest, ACopiedSolutionIsNamedAfterItsCopy) {
 // A solution file that can be written, in a folder that cannot, opens read-only as the host
 // opens it, since no journal can be made beside it: queries are answered, every change fails
 // with the host's error for a read-only file, and the file is left as it was, nothing made
-// beside it. Where this process may write any folder (as root), ryx-host runs as the user
-// nobody, whom the folder's permissions stop.
+// beside it. So does a link to it from a folder that can be written, since the journal would
+// go beside the file it leads to. Where this process may write any folder (as root), ryx-host
+// runs as the user nobody, whom the folder's permissions stop.
 TEST_F(RyxHostTest, ASolutionInAFolderThatCannotBeWrittenOpensReadOnly) {
   const std::filesystem::path folder = home() / "shared";
   std::filesystem::create_directories(folder);
   const std::filesystem::path solution = folder / "Shared.sqlite";
   ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
+  const std::filesystem::path link = home() / "Link.sqlite";
+  std::filesystem::create_symlink(solution, link);
   ASSERT_EQ(::chmod(solution.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
   const std::string before = content(solution);
-  const std::string refused = "Error Executing SQL; FileMaker Error: The file \"Shared\" is read-only.";
-  const Steps steps = {
-      {R"c(ExecuteSQL ( "SELECT COUNT(*) FROM \"Contacts\"" ; "" ; "" ) & " " & Get ( FileName ))c",
-       "4 Shared"},
-      {R"c(RyxTavrel_FindRecords( "Contacts" ; "City=Boston" ; "Name" ))c", "Ann Archer\ndana dale"},
-      {R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Eve" ))c", "ERROR: AddRecord: Error Adding Record: " + refused},
-      {R"c(RyxTavrel_ExecuteSQL( "DELETE FROM \"Invoices\"" ))c", "ERROR: ExecuteSQL: " + refused},
+  const auto steps = [](const std::string& name) -> Steps {
+    const std::string refused =
+        "Error Executing SQL; FileMaker Error: The file \"" + name + "\" is read-only.";
+    return {
+        {R"c(ExecuteSQL ( "SELECT COUNT(*) FROM \"Contacts\"" ; "" ; "" ) & " " & Get ( FileName ))c",
+         "4 " + name},
+        {R"c(RyxTavrel_FindRecords( "Contacts" ; "City=Boston" ; "Name" ))c", "Ann Archer\ndana dale"},
+        {R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Eve" ))c", "ERROR: AddRecord: Error Adding Record: " + refused},
+        {R"c(RyxTavrel_ExecuteSQL( "DELETE FROM \"Invoices\"" ))c", "ERROR: ExecuteSQL: " + refused},
+    };
   };
   const std::filesystem::path probe = folder / "probe";
   const int made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -1552,15 +1649,22 @@ TEST_F(RyxHostTest, ASolutionInAFolderThatCannotBeWrittenOpensReadOnly) {
     ASSERT_EQ(::chown(home().c_str(), 65534, 65534), 0);
     runAs_ = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
-  std::string expected;
-  const CommandRun r = runSteps(steps, &expected, {"--solution", solution.string()});
+  std::vector<CommandRun> runs;
+  std::vector<std::string> expected;
+  for (const auto& [path, name] : {std::pair{solution, "Shared"}, std::pair{link, "Link"}}) {
+    runs.push_back(runSteps(steps(name), &expected.emplace_back(), {"--solution", path.string()}));
+  }
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.push_back(entry.path().filename().string());
   ::chmod(folder.c_str(), 0755);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const CommandRun& r = runs[i];
+    SCOPED_TRACE(i == 0 ? "by its own path" : "by a link");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(contains(r.out, expected[i])) << r.out << "---- expected:\n" << expected[i];
+  }
   EXPECT_EQ(content(solution), before);
   EXPECT_EQ(names, std::vector<std::string>{"Shared.sqlite"}) << "nothing is made beside it";
 }

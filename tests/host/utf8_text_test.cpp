@@ -7,6 +7,7 @@
 
 #include "fmx/FMWrapper.h"
 #include "host_test_support.h"
+#include "db/Text.h"
 #include "sdk/HostEngine.h"
 
 using namespace ryxhost;
@@ -50,6 +51,51 @@ TEST(UTF8TextTest, OnlyWellFormedUTF8IsKept) {
     EXPECT_EQ(kept->units, utf16FromUTF8(c.bytes).size());
     EXPECT_EQ(kept->ascii, c.ascii);
     EXPECT_EQ(utf8FromUTF16(utf16FromUTF8(c.bytes)), c.bytes) << "kept bytes survive the round";
+  }
+}
+
+// UTF-8 is read strictly wherever the host reads it: a sequence that is no character's shortest
+// form (an overlong quote or digit), a surrogate, a value past U+10FFFF, a sequence cut short
+// and a byte that starts none each read as U+FFFD, the longest start of a character at a time,
+// never as the character it would spell. The SDK's text and the database's characters agree.
+TEST(UTF8TextTest, IllFormedUTF8ReadsAsReplacementCharacters) {
+  const std::u16string r = u"\uFFFD";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::u16string read;
+  };
+  const Case cases[] = {
+      {"an overlong quote", "\xC0\xA7", r + r},
+      {"an overlong double quote inside text", "a\xC0\xA2z", u"a" + r + r + u"z"},
+      {"overlong digits", "\xC0\xB7\xC0\xB5", r + r + r + r},
+      {"an overlong quote in three bytes", "\xE0\x80\xA7", r + r + r},
+      {"an overlong quote in four bytes", "\xF0\x80\x80\xA7", r + r + r + r},
+      {"the first surrogate", "\xED\xA0\x80", r + r + r},
+      {"a surrogate pair written as two", "\xED\xA0\xBD\xED\xB8\x80", r + r + r + r + r + r},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+      {"no lead byte", "\xF8\x88\x80\x80\x80", r + r + r + r + r},
+      {"cut short at the end", "ab\xE2\x82", u"ab" + r},
+      {"cut short before a quote", "\xE2\x82'", r + u"'"},
+      {"a lone continuation byte", "\x80", r},
+      {"the replacement character itself", "\xEF\xBF\xBD", r},
+      {"the last character", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+      {"the last before the surrogates", "\xED\x9F\xBF", u"\uD7FF"},
+      {"the first two-byte character", "\xC2\x80", u"\u0080"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(utf16FromUTF8(c.bytes), c.read);
+    std::u16string decoded;
+    for (char32_t ch : hostdb::detail::decodeUtf8(c.bytes)) {
+      if (ch >= 0x10000) {
+        decoded += static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10));
+        decoded += static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF));
+      } else {
+        decoded += static_cast<char16_t>(ch);
+      }
+    }
+    EXPECT_EQ(decoded, c.read) << "the database reads the same characters";
   }
 }
 

@@ -190,6 +190,61 @@ TEST_F(SolutionFileTest, AFileIsNamedAfterTheFileItIs) {
   EXPECT_EQ(memory->name() + "|" + out, "Scratch|Scratch");
 }
 
+// A file is known by what it is on disk, not by the name it was opened by: a link to it,
+// symbolic or hard, is the same file, a copy is another; a folder is no file and is told as one.
+TEST_F(SolutionFileTest, AFileIsKnownByWhatItIsWhateverItsName) {
+  const fs::path archive = folder_ / "Archive.sqlite";
+  ASSERT_TRUE(writeDemoSolutionFile(archive.string()).ok());
+  fs::create_symlink(archive, folder_ / "Pointer.sqlite");
+  fs::create_directories(folder_ / "links");
+  fs::create_symlink("../Pointer.sqlite", folder_ / "links" / "Chain.sqlite");
+  fs::create_hard_link(archive, folder_ / "Second.sqlite");
+  fs::copy_file(archive, folder_ / "Copy.sqlite");
+  Status status;
+  const std::unique_ptr<File> opened = File::open(archive.string(), &status);
+  ASSERT_TRUE(opened) << status.message;
+  EXPECT_TRUE(opened->sameFileAs(*opened));
+  const std::pair<fs::path, bool> cases[] = {
+      {archive, true},
+      {folder_ / "Pointer.sqlite", true},
+      {folder_ / "links" / "Chain.sqlite", true},
+      {folder_ / "Second.sqlite", true},
+      {folder_ / "Copy.sqlite", false},
+  };
+  for (const auto& [path, same] : cases) {
+    SCOPED_TRACE(path.string());
+    const std::unique_ptr<File> other = File::open(path.string(), &status);
+    ASSERT_TRUE(other) << status.message;
+    EXPECT_EQ(other->sameFileAs(*opened), same);
+    EXPECT_EQ(opened->sameFileAs(*other), same);
+  }
+  // A file made is known as what it is too.
+  const fs::path made = folder_ / "Made.sqlite";
+  const std::unique_ptr<File> created = createDemoSolution(made.string(), &status);
+  ASSERT_TRUE(created) << status.message;
+  fs::create_symlink(made, folder_ / "ToMade.sqlite");
+  const std::unique_ptr<File> createdAgain = File::open((folder_ / "ToMade.sqlite").string(), &status);
+  ASSERT_TRUE(createdAgain) << status.message;
+  EXPECT_TRUE(created->sameFileAs(*createdAgain));
+  EXPECT_FALSE(created->sameFileAs(*opened));
+
+  const std::unique_ptr<File> memory = createDemoSolution("", &status);
+  ASSERT_TRUE(memory) << status.message;
+  EXPECT_FALSE(memory->sameFileAs(*opened));
+  const std::unique_ptr<File> otherMemory = createDemoSolution("", &status);
+  EXPECT_FALSE(memory->sameFileAs(*otherMemory));
+
+  const std::pair<fs::path, std::string> missing[] = {
+      {folder_ / "links", "There is a folder at \"" + (folder_ / "links").string() + "\", not a file."},
+      {folder_ / "none.sqlite", "There is no file at \"" + (folder_ / "none.sqlite").string() + "\"."},
+  };
+  for (const auto& [path, message] : missing) {
+    EXPECT_FALSE(File::open(path.string(), &status));
+    EXPECT_EQ(status.code, errors::kFileMissing);
+    EXPECT_EQ(status.message, message);
+  }
+}
+
 // Files made before the fields were indexed by their base table open, answer their catalogs
 // as a new file does, and get the index.
 TEST_F(SolutionFileTest, AFileOfTheEarlierFormOpensAndAnswersAsANewOne) {
