@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -429,6 +430,146 @@ int compareCanonicalNumbers(std::string_view a, std::string_view b) {
   if (negativeA != negativeB) return negativeA ? -1 : 1;
   if (!negativeA) return compareMagnitudes(a, b);
   return -compareMagnitudes(a.substr(1), b.substr(1));
+}
+
+namespace {
+
+using boost::multiprecision::cpp_int;
+
+// Digits kept beyond those a result needs, so that the error of the digits cut on the way stays
+// below its last place.
+constexpr long long kGuardDigits = 10;
+
+cpp_int tenToThe(long long n) { return boost::multiprecision::pow(cpp_int(10), static_cast<unsigned>(n)); }
+
+// A number above 0 as m * 10^e.
+struct ScaledNumber {
+  cpp_int m;
+  long long e = 0;
+};
+
+// The number of a canonical text without its sign, its trailing zeros in the exponent.
+ScaledNumber scaledOf(std::string_view magnitude) {
+  int fraction = 0;
+  ScaledNumber n{wholeOf(magnitude, fraction), -fraction};
+  while (n.m != 0 && n.m % 10 == 0) {
+    n.m /= 10;
+    ++n.e;
+  }
+  return n;
+}
+
+// Cuts m to its first `digits` digits or one more, toward zero: exact where the digits cut are
+// zeros.
+void keepDigits(ScaledNumber& n, long long digits) {
+  // msb(m) * log10(2), rounded down, and 1 count at most one digit fewer than m has.
+  constexpr double kLog10Of2 = 0.30102999566398119521;
+  const long long least = static_cast<long long>(static_cast<double>(boost::multiprecision::msb(n.m)) * kLog10Of2 - 1e-9) + 1;
+  if (least <= digits) return;
+  n.m /= tenToThe(least - digits);
+  n.e += least - digits;
+}
+
+// x^n for a whole n above 0 by squaring, to `digits` significant digits at least; exact where the
+// power has no more (its intermediate powers have fewer digits than it).
+ScaledNumber wholePower(ScaledNumber x, const cpp_int& n, long long digits) {
+  keepDigits(x, digits);
+  ScaledNumber r = x;
+  for (unsigned bit = boost::multiprecision::msb(n); bit-- > 0;) {
+    r.m *= r.m;
+    r.e *= 2;
+    keepDigits(r, digits);
+    if (boost::multiprecision::bit_test(n, bit)) {
+      r.m *= x.m;
+      r.e += x.e;
+      keepDigits(r, digits);
+    }
+  }
+  return r;
+}
+
+// The decimal logarithm of a canonical number above 0; near 1 from the difference to 1, which
+// keeps its digits when the number has many more.
+long double logarithmOf(std::string_view magnitude) {
+  if (compareCanonicalNumbers(magnitude, "0.5") > 0 && compareCanonicalNumbers(magnitude, "2") < 0) {
+    const std::optional<std::string> difference = combineCanonicalNumbers('-', magnitude, "1", std::numeric_limits<int>::max());
+    return std::log1p(std::strtold(difference->c_str(), nullptr)) / std::log(10.0L);
+  }
+  return std::log10(std::strtold(std::string(magnitude).c_str(), nullptr));
+}
+
+// x^y for x above 0 and y with a fraction, from the processor's extended precision, when its
+// error bound leaves no doubt about the rounding of the last place; nothing otherwise. Most
+// results below 10 come out so, at a small part of the cost of the decimals' logarithm.
+std::optional<std::string> nearbyFractionalPower(std::string_view x, std::string_view y, int places) {
+  static_assert(std::numeric_limits<long double>::digits >= 64, "an extended precision is needed");
+  if (places < 0 || places > 18) return std::nullopt;
+  const long double base = std::strtold(std::string(x).c_str(), nullptr);
+  const long double exponent = std::strtold(std::string(y).c_str(), nullptr);
+  // The power in units of the last place; 10^places is exact.
+  const long double units = std::pow(base, exponent) * std::pow(10.0L, places);
+  if (!(units < 0x1p62L)) return std::nullopt;
+  // x and y each read to within half of their last bit (which y ln x carries into the power),
+  // the power to within two of its last bits, the units to within half of one: twice that.
+  const long double error = 2 * units * (std::fabs(exponent) + std::fabs(exponent * std::log(base)) + 5) * 0x1p-64L;
+  const long double whole = std::floor(units);
+  const long double fraction = units - whole;
+  if (std::fabs(fraction - 0.5L) <= error) return std::nullopt;
+  return canonicalOfScaled(cpp_int(static_cast<long long>(fraction > 0.5L ? whole + 1 : whole)), places);
+}
+
+// x^y for x above 0 and y with a fraction, as e^(y ln x) with `Digits` significant digits.
+template <unsigned Digits>
+std::optional<std::string> fractionalPower(std::string_view x, std::string_view y, int places) {
+  using Number = boost::multiprecision::number<boost::multiprecision::cpp_dec_float<Digits>, boost::multiprecision::et_off>;
+  const Number r = boost::multiprecision::exp(Number(std::string(y)) * boost::multiprecision::log(Number(std::string(x))));
+  // Below half of the last place: 0, and no canonical number.
+  if (r * boost::multiprecision::pow(Number(10), places) < Number("0.5")) return std::string("0");
+  std::optional<std::string> canonical = canonicalNumber(r.str(Digits, std::ios_base::scientific));
+  if (!canonical) return std::nullopt;
+  return roundCanonicalNumber(*canonical, places, Rounding::halfAwayFromZero);
+}
+
+}  // namespace
+
+std::optional<std::string> powerOfCanonicalNumbers(std::string_view x, std::string_view y, int places) {
+  const bool negativeX = !x.empty() && x[0] == '-';
+  const bool negativeY = !y.empty() && y[0] == '-';
+  const std::string_view magnitudeX = x.substr(negativeX ? 1 : 0);
+  const std::string_view magnitudeY = y.substr(negativeY ? 1 : 0);
+  const bool whole = magnitudeY.find('.') == std::string_view::npos;
+  const bool odd = whole && (magnitudeY.back() - '0') % 2 == 1;
+  if (magnitudeX == "0") {
+    if (negativeY) return std::nullopt;
+    return std::string(magnitudeY == "0" ? "1" : "0");
+  }
+  if (negativeX && !whole) return std::nullopt;
+  if (magnitudeY == "0") return std::string("1");
+  if (magnitudeX == "1") return std::string(negativeX && odd ? "-1" : "1");
+  // The result's size first, so that no exponent is ever cut to fit an integer: past the host's
+  // numbers there is no answer, below half of the last place it is 0.
+  const long double size = logarithmOf(magnitudeX) * std::strtold(std::string(y).c_str(), nullptr);
+  if (size > kMaxMagnitude + 1) return std::nullopt;
+  if (size < -(kMaxMagnitude + places + 1)) return std::string("0");
+  const long long wholeDigits = static_cast<long long>(std::min(magnitudeY.find('.'), magnitudeY.size()));
+  const long long digits = std::max(static_cast<long long>(std::ceil(size)) + places, 0LL) + wholeDigits + kGuardDigits;
+  if (!whole) {
+    if (std::optional<std::string> nearby = nearbyFractionalPower(magnitudeX, y, places)) return nearby;
+    if (digits <= 40) return fractionalPower<40>(magnitudeX, y, places);
+    if (digits <= 100) return fractionalPower<100>(magnitudeX, y, places);
+    return fractionalPower<450>(magnitudeX, y, places);
+  }
+  const ScaledNumber power = wholePower(scaledOf(magnitudeX), cpp_int(magnitudeY), digits);
+  cpp_int units;
+  if (!negativeY) {
+    const long long shift = power.e + places;
+    units = shift >= 0 ? cpp_int(power.m * tenToThe(shift)) : roundedQuotient(power.m, tenToThe(-shift));
+  } else if (const long long shift = places - power.e; shift >= 0) {
+    // 1 / (m * 10^e) in units of 10^-places; below 1 of them it rounds to 0.
+    units = roundedQuotient(tenToThe(shift), power.m);
+  }
+  if (negativeX && odd) units = -units;
+  return canonicalOfScaled(units, places);
 }
 
 }  // namespace hostdb::detail

@@ -81,5 +81,12 @@ std::optional<std::string> roundCanonicalNumber(std::string_view canonical, long
 // The canonical text of the square root, rounded half away from zero to `places` digits after
 // the point (exact where the root has no more); nothing for a negative number.
 std::optional<std::string> squareRootOfCanonicalNumber(std::string_view canonical, int places = kDecimalPlaces);
+// The canonical text of x ^ y from the canonical texts of both, rounded half away from zero to
+// `places` digits after the point: exact for a whole exponent, with a negative base's sign by the
+// exponent's parity; nothing for 0 to a power below 0, a negative number to a fractional power
+// and a result past the host's numbers. The result's size is told first, so no exponent is cut
+// to fit an integer and a result below half of the last place is 0 at once; a whole power is
+// made by squaring whole numbers cut to the digits the result needs.
+std::optional<std::string> powerOfCanonicalNumbers(std::string_view x, std::string_view y, int places = kDecimalPlaces);
 
 }  // namespace hostdb::detail

@@ -633,28 +633,6 @@ Value numberValue(const Decimal& d) {
   return v ? *v : questionMark();
 }
 
-// x ^ y. The result's size is told from the logarithms first, so that no exponent is ever cut
-// to fit an integer: past the host's numbers there is no answer, below its 16 places the answer
-// is 0. A whole exponent is exact by repeated multiplication and keeps a negative base's sign
-// by its parity; a fractional one has no real answer for a negative base, nor any exponent
-// below 0 for 0.
-Value power(const Decimal& x, const Decimal& y) {
-  namespace mp = boost::multiprecision;
-  const bool whole = mp::floor(y) == y;
-  if (x == 0) return y < 0 ? questionMark() : numberValue(y == 0 ? Decimal(1) : Decimal(0));
-  if (x < 0 && !whole) return questionMark();
-  const Decimal size = mp::log10(mp::abs(x)) * y;
-  if (size > kMaxMagnitude + 1) return questionMark();
-  if (size < -(kMaxMagnitude + kDecimalPlaces + 1)) return numberValue(0);
-  long long n = 0;
-  if (whole && isInt64(y, n) && n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
-    return numberValue(mp::pow(x, static_cast<int>(n)));
-  }
-  Decimal r = mp::pow(mp::abs(x), y);
-  const bool odd = whole && y - 2 * mp::floor(y / 2) != 0;
-  return numberValue(x < 0 && odd ? Decimal(-r) : r);
-}
-
 // GetAsNumber of a text: its digits and its first decimal point ("-0012.50"), which may be past
 // the host's numbers; nothing when the text has no digit. The number is negative when its first
 // digits follow a minus sign or stand inside parentheses, unless a period comes before the sign
@@ -825,6 +803,41 @@ bool isDateLike(const Value& v) {
   return v.kind() == ValueKind::date || v.kind() == ValueKind::time || v.kind() == ValueKind::timestamp;
 }
 
+// x ^ y on a number past the host's numbers, which only a text's digits give: its size told
+// from the logarithms first, as powerOfCanonicalNumbers does.
+Value powerOfDecimals(const Decimal& x, const Decimal& y) {
+  namespace mp = boost::multiprecision;
+  const bool whole = mp::floor(y) == y;
+  if (x == 0) return y < 0 ? questionMark() : numberValue(y == 0 ? Decimal(1) : Decimal(0));
+  if (x < 0 && !whole) return questionMark();
+  const Decimal size = mp::log10(mp::abs(x)) * y;
+  if (size > kMaxMagnitude + 1) return questionMark();
+  if (size < -(kMaxMagnitude + kDecimalPlaces + 1)) return numberValue(0);
+  Decimal r = mp::pow(mp::abs(x), y);
+  const bool odd = whole && y - 2 * mp::floor(y / 2) != 0;
+  return numberValue(x < 0 && odd ? Decimal(-r) : r);
+}
+
+// The canonical text of an operand's number; nothing past the host's numbers.
+std::optional<std::string> canonicalOperand(const Value& v) {
+  if (v.kind() == ValueKind::number && isCanonicalNumber(v.textPart())) return std::string(v.textPart());
+  const Decimal d = numberOrZero(v);
+  if (d == 0) return std::string("0");
+  return canonicalNumber(d.str(std::numeric_limits<Decimal>::digits10, std::ios_base::scientific));
+}
+
+// x ^ y: exact for whole exponents, with a negative base's sign by the exponent's parity, and
+// "?" where there is no answer (Decimal.h).
+Value power(const Value& a, const Value& b) {
+  const std::optional<std::string> x = canonicalOperand(a);
+  const std::optional<std::string> y = canonicalOperand(b);
+  if (!x || !y) return powerOfDecimals(numberOrZero(a), numberOrZero(b));
+  const std::optional<std::string> r = powerOfCanonicalNumbers(*x, *y);
+  if (!r) return questionMark();
+  const std::optional<Value> v = Value::numberFromText(*r);
+  return v ? *v : questionMark();
+}
+
 // Arithmetic on two numbers in their canonical texts; nothing for other values.
 std::optional<Value> exactArithmetic(char operation, const Value& a, const Value& b) {
   if (a.kind() != ValueKind::number || b.kind() != ValueKind::number || !isCanonicalNumber(a.textPart()) ||
@@ -837,6 +850,7 @@ std::optional<Value> exactArithmetic(char operation, const Value& a, const Value
 }
 
 Value arithmetic(Op op, const Value& a, const Value& b) {
+  if (op == Op::pow) return power(a, b);
   if (op == Op::add || op == Op::sub || op == Op::mul || op == Op::div) {
     char operation = op == Op::add ? '+' : op == Op::sub ? '-' : op == Op::mul ? '*' : '/';
     if (auto r = exactArithmetic(operation, a, b)) return *r;
@@ -871,7 +885,6 @@ Value arithmetic(Op op, const Value& a, const Value& b) {
     case Op::div:
       if (y == 0) return questionMark();
       return numberValue(x / y);
-    case Op::pow: return power(x, y);
     default: return Value();
   }
 }

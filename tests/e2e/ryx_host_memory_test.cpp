@@ -3,7 +3,8 @@
 // "Running out of memory", whether a text function, a change of letter case or the host's own
 // ExecuteSQL ran out; the calculations after it run, and the solution file, read by SQLite
 // directly, is whole and holds the record added after them. And the most memory ryx-host holds
-// while it removes 131,072 found records, beside a run that only evaluates 1.
+// while it removes 131,072 found records, and while it answers a compound query of 10,001
+// SELECTs, beside a run that only evaluates 1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -214,4 +215,31 @@ TEST_F(RyxHostMemoryTest, RemovingManyFoundRecordsHoldsTheirStatementOnce) {
       << "bare " << bare.peakKB << " kB, removal " << removed.peakKB << " kB";
 }
 
+// A compound query of 10,001 SELECTs (as a user's generated report may send) is translated with
+// memory in proportion to its text: ryx-host takes less than 80 MB more at its peak than it
+// takes to evaluate 1 on the same file. It answers as two of the queries do, or with SQLite's
+// refusal of so many terms, and the next calculation runs.
+TEST_F(RyxHostMemoryTest, TenThousandUnionsTakeMemoryInProportionToTheStatement) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  const LimitedRun made = run({"--new-solution", solution.string(), "1"}, RLIM_INFINITY);
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  const LimitedRun bare = run({"--solution", solution.string(), "1"}, RLIM_INFINITY);
+  ASSERT_EQ(bare.status, 0) << bare.out << bare.err;
+
+  // The statement is built by the calculation: one argument of its size would pass the most a
+  // command line takes.
+  const std::string query = R"(u = "SELECT \"Name\" FROM \"Contacts\"")";
+  const std::string unions = "Let ( [ " + query +
+                             R"( ; a = "XXXXXXXXXX" ; b = Substitute ( a ; "X" ; a ) ; c = Substitute ( b ; "X" ; b ) ])"
+                             R"( ; RyxTavrel_ExecuteSQL ( u & Substitute ( c ; "X" ; " UNION " & u ) ; "," ; "/" ) ))";
+  const std::string two = "Let ( " + query + R"( ; RyxTavrel_ExecuteSQL ( u & " UNION " & u ; "," ; "/" ) ))";
+  const LimitedRun ran = run({"--solution", solution.string(), unions, two}, RLIM_INFINITY);
+  ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+  const std::string names = "Ann Archer/Bob Baker/Cleo O'Brien/dana dale";
+  EXPECT_NE(ran.out.find(printed(two, names)), std::string::npos) << ran.out;
+  const bool answered = ran.out.find(printed(unions, names)) != std::string::npos ||
+                        ran.out.find(printed(unions, "ERROR: ExecuteSQL: Error Executing SQL; FileMaker Error: Too many terms in compound SELECT.")) != std::string::npos;
+  EXPECT_TRUE(answered) << ran.out;
+  EXPECT_LE(ran.peakKB - bare.peakKB, 80 * 1024) << "bare " << bare.peakKB << " kB, 10,000 UNIONs " << ran.peakKB << " kB";
+}
 }  // namespace

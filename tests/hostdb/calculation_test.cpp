@@ -384,6 +384,19 @@ TEST_F(CalculationTest, APowerAnswersByTheWholeExponent) {
   for (const auto& [calculation, expected] : cases) EXPECT_EQ(typed(calculation), expected) << calculation;
 }
 
+// A power is rounded once to the host's 16 places, from its exact digits or from enough of them:
+// a whole power with a tie at the 17th place rounds away from zero, and a fractional power with
+// close to 400 digits before the point keeps its places.
+TEST_F(CalculationTest, APowerIsRoundedOnceToItsPlaces) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2 ^ -17", "number: 0.0000076293945313"},
+      {"(-2) ^ -17", "number: -0.0000076293945313"},
+      {"0.5 ^ 17", "number: 0.0000076293945313"},
+      {"Mod ( 2691245270047458501684688325138 ^ 12.75 ; 1 )", "number: 0.4396672583889094"},
+  };
+  for (const auto& [calculation, expected] : cases) EXPECT_EQ(typed(calculation), expected) << calculation;
+}
+
 // Round with places before the point beyond the number's digits answers 0, as SQL's ROUND
 // does; places beyond the number's own leave it as it is.
 TEST_F(CalculationTest, RoundBeyondTheNumbersDigitsAnswersZero) {
