@@ -9,7 +9,9 @@
 # The cases are cross products of small tables (operands, operators, functions, clauses,
 # arguments), so that a kind of value meets every road of the host's SQL and calculations: number,
 # text, date, time and timestamp fields, numbers of many digits, texts that read as numbers, empty
-# texts and NULL. Nothing reads the clock, so every answer is the same on every run.
+# texts and NULL. Later sections put one name, value or form on several roads of one statement
+# (see the note above them). Nothing is drawn at random and nothing reads the clock, so the corpus
+# and every answer are the same on every run.
 
 import itertools
 import sys
@@ -758,6 +760,462 @@ for crit in FIND_CRITERIA:
     case(f'RyxTavrel_RemoveRecordByFind ( "Contacts" ; "{crit}" ; 1 ; 0 ; 0 ; 1 ) & "¶" & {READ_CONTACTS}')
 for crit in ["Amount=99.9", "Amount=99.90", "Paid=", "Paid=200", "Issued=3/5/2024", "Due=4/5/2024 17:00:00", "ContactID=1"]:
     case(f'RyxTavrel_FindRecords ( "Invoices" ; "{crit}" ; "Number¶Amount¶Paid¶Issued¶Due¶Balance" )')
+
+# ---------------------------------------------------------------------------------------------
+# The shapes below put one name, value or form on several roads of one statement: a name in
+# several queries or tables, a value written and bound, an equality spelled as IN, as CASE and as
+# a join, and the same join with and without an index. A case that makes tables of its own runs
+# them first, each statement a calculation of its own (a table is made at the idle time after).
+
+
+def made(*statements):
+    """Calculations that make and fill a case's own tables through the plug-in."""
+    return [plugin_sql(s) for s in statements]
+
+
+def written_and_bound(template, pairs, run=host_sql):
+    """Each statement twice: with its value bound to "?" and with the value written in it."""
+    for argument, literal in pairs:
+        case(run(template.replace("?", literal)))
+        case(run(template, argument))
+
+
+# A value bound to "?" (a calculation) and the same value written in SQL.
+BOUND_AND_WRITTEN = [("75", "75"), ("75.0", "75.0"), ('"75"', "'75'"), ('"75.0"', "'75.0'"), ('" 75"', "' 75'"),
+                     ("250.5", "250.5"), ('"250.50"', "'250.50'"), ("1500", "1500"), ('"1.5e3"', "'1.5e3'"),
+                     ("10^20", "100000000000000000000"), ("0.00001", "0.00001"), ("1/4", "0.25"), ("-0", "0"),
+                     ("12345678901234567890123", "12345678901234567890123"), ('"abc"', "'abc'"), ('""', "''")]
+
+section("Names in several queries: one AS name over a number and a text")
+# Each pair: a number column and a text one, both named v, from two FROM items.
+SAME_NAME_PAIRS = [
+    ("SELECT Credit AS v FROM Contacts WHERE ROWID = 2", "SELECT Name AS v FROM Contacts WHERE ROWID = 1"),
+    ("SELECT Credit * 1 AS v FROM Contacts WHERE ROWID = 2", "SELECT City AS v FROM Contacts WHERE ROWID = 4"),
+    ("SELECT Amount AS v FROM Invoices WHERE Number = 'INV-1002'", "SELECT Number AS v FROM Invoices WHERE Number = 'INV-1001'"),
+    ("SELECT Credit AS v FROM Contacts", "SELECT '250.50' AS v FROM Contacts WHERE ROWID = 1"),
+    ("SELECT Credit AS v FROM Contacts WHERE ROWID = 4", "SELECT CAST(Credit AS VARCHAR) AS v FROM Contacts WHERE ROWID = 4"),
+    ("SELECT Born AS v FROM Contacts WHERE ROWID = 2", "SELECT Name AS v FROM Contacts WHERE ROWID = 3"),
+    ("SELECT CallAt AS v FROM Contacts WHERE ROWID = 4", "SELECT '17:45:00' AS v FROM Contacts WHERE ROWID = 1"),
+]
+SAME_NAME_USES = ["{0}.v + 1, {0}.v - 1, {0}.v * 2", "{0}.v / 2", "-{0}.v", "{0}.v + '|'", "LENGTH({0}.v)", "UPPER({0}.v)",
+                  "CAST({0}.v AS VARCHAR)", "ROUND({0}.v, 0)", "COALESCE({0}.v, 0)",
+                  "CASE WHEN {0}.v = '250.5' THEN 'y' ELSE 'n' END", "CASE {0}.v WHEN 250.5 THEN 'y' ELSE 'n' END"]
+SAME_NAME_CONDITIONS = ["{0}.v = '250.5'", "{0}.v = 250.50", "{0}.v = '75.0'", "{0}.v > 100", "{0}.v < '3'",
+                        "{0}.v IN ('250.5', 1)", "{0}.v LIKE '2%'", "{0}.v BETWEEN 200 AND 300"]
+for number_query, text_query in SAME_NAME_PAIRS:
+    orders = [f"({number_query}) a, ({text_query}) b", f"({text_query}) b, ({number_query}) a"]
+    for items in orders:
+        for use in SAME_NAME_USES:
+            case(host_sql(f"SELECT {use.format('a')}, {use.format('b')} FROM {items}"))
+        for cond in SAME_NAME_CONDITIONS:
+            case(host_sql(f"SELECT COUNT(*) FROM {items} WHERE {cond.format('a')}"))
+            case(host_sql(f"SELECT COUNT(*) FROM {items} WHERE {cond.format('b')}"))
+        case(plugin_sql(f"SELECT a.v + 1, b.v + 1, a.v = b.v FROM {items}"))
+    # The same name in a query and in the subqueries around and within it.
+    for q in [f"SELECT v + 1 FROM ({number_query}) p WHERE v IN (SELECT v FROM ({text_query}) q)",
+              f"SELECT v + 1 FROM ({number_query}) p WHERE v NOT IN (SELECT v FROM ({text_query}) q)",
+              f"SELECT v + 1 FROM ({text_query}) q WHERE v NOT IN (SELECT v FROM ({number_query}) p)",
+              f"SELECT (SELECT MAX(v) FROM ({text_query}) q) + '|', v + 1 FROM ({number_query}) p",
+              f"SELECT v + 1, (SELECT MAX(v) FROM ({text_query}) q) + '|' FROM ({number_query}) p",
+              f"SELECT (SELECT MAX(v) + 1 FROM ({number_query}) p), v + 1 FROM ({text_query}) q",
+              f"SELECT p.v + 1 FROM ({number_query}) p WHERE EXISTS (SELECT * FROM ({text_query}) q WHERE q.v <> p.v)",
+              f"SELECT p.v + 1 FROM ({number_query}) p WHERE (SELECT COUNT(*) FROM ({text_query}) q WHERE q.v < p.v) >= 0",
+              f"SELECT v + 1 FROM ({number_query}) p UNION ALL SELECT v + '|' FROM ({text_query}) q",
+              f"SELECT v + '|' FROM ({text_query}) q UNION ALL SELECT v + 1 FROM ({number_query}) p",
+              f"SELECT v FROM ({number_query}) p UNION SELECT v FROM ({text_query}) q ORDER BY 1",
+              f"SELECT d.v + 1 FROM (SELECT v FROM ({number_query}) p) d, (SELECT v FROM ({text_query}) q) e",
+              f"SELECT e.v + 1 FROM (SELECT v FROM ({number_query}) p) d, (SELECT v FROM ({text_query}) q) e",
+              f"SELECT a.v + 1 FROM ({number_query}) a JOIN ({text_query}) b ON a.v <> b.v",
+              f"SELECT a.v + 1 FROM ({text_query}) b JOIN ({number_query}) a ON a.v <> b.v",
+              f"SELECT a.v + 1, b.v FROM ({number_query}) a LEFT JOIN ({text_query}) b ON 1 = 1 ORDER BY a.v"]:
+        case(host_sql(q))
+
+# ---------------------------------------------------------------------------------------------
+section("Fields of one name in several tables")
+# Notes: text fields named as Invoices' number and date fields, a number field named as Contacts'
+# text field. ' 99.9' and '1200.0' are the numbers of two invoices' amounts.
+NOTES = made("CREATE TABLE Notes (Amount VARCHAR, Credit VARCHAR, Name NUMERIC, Issued VARCHAR)",
+             "INSERT INTO Notes (Amount, Credit, Name, Issued) VALUES ('1200.0', '75.0', 1500, '9')",
+             "INSERT INTO Notes (Amount, Credit, Name, Issued) VALUES (' 99.9', ' 75', 0, '2024-01-10')",
+             "INSERT INTO Notes (Amount, Credit, Name, Issued) VALUES ('480.750', 'abc', 250.5, '')")
+NOTES_INDEXES = [[], made("CREATE INDEX ON Notes (Amount)"), made("CREATE INDEX ON Invoices (Amount)"),
+                 made("CREATE INDEX ON Notes (Amount)", "CREATE INDEX ON Invoices (Amount)", "CREATE INDEX ON Notes (Name)",
+                      "CREATE INDEX ON Contacts (Credit)")]
+NOTES_QUERIES = [
+    "SELECT Invoices.Amount + 0 FROM Invoices, Notes ORDER BY 1",
+    "SELECT \"Invoices\".\"Amount\" + 0, \"Notes\".\"Amount\" + 0 FROM \"Notes\", \"Invoices\" ORDER BY 1, 2",
+    "SELECT Notes.Amount + '|', Invoices.Amount + '|' FROM Invoices, Notes WHERE Invoices.Number = 'INV-1003'",
+    "SELECT LENGTH(Notes.Amount), LENGTH(Invoices.Amount) FROM Notes, Invoices WHERE Invoices.Number = 'INV-1002'",
+    "SELECT COUNT(*) FROM Invoices, Notes WHERE Invoices.Amount = Notes.Amount",
+    "SELECT COUNT(*) FROM Notes, Invoices WHERE Invoices.Amount = Notes.Amount",
+    "SELECT COUNT(*) FROM Invoices, Notes WHERE Notes.Amount = Invoices.Amount",
+    "SELECT COUNT(*) FROM Notes, Invoices WHERE Notes.Amount = Invoices.Amount",
+    "SELECT i.Number, n.Amount FROM Invoices i JOIN Notes n ON i.Amount = n.Amount ORDER BY 1",
+    "SELECT i.Number, n.Amount FROM Notes n JOIN Invoices i ON i.Amount = n.Amount ORDER BY 1",
+    "SELECT i.Number, n.Amount FROM Invoices i LEFT JOIN Notes n ON n.Amount = i.Amount ORDER BY 1",
+    "SELECT n.Amount, i.Number FROM Notes n LEFT JOIN Invoices i ON n.Amount = i.Amount ORDER BY 2",
+    "SELECT Number FROM Invoices WHERE Amount IN (SELECT Amount FROM Notes) ORDER BY 1",
+    "SELECT Number FROM Invoices WHERE Amount NOT IN (SELECT Amount FROM Notes) ORDER BY 1",
+    "SELECT Amount FROM Notes WHERE Amount IN (SELECT Amount FROM Invoices) ORDER BY 1",
+    "SELECT Amount FROM Notes WHERE Amount NOT IN (SELECT Amount FROM Invoices) ORDER BY 1",
+    "SELECT Number FROM Invoices WHERE EXISTS (SELECT * FROM Notes WHERE Notes.Amount = Invoices.Amount) ORDER BY 1",
+    "SELECT Number FROM Invoices WHERE EXISTS (SELECT * FROM Notes WHERE Amount = Invoices.Amount) ORDER BY 1",
+    "SELECT Amount FROM Notes WHERE EXISTS (SELECT * FROM Invoices WHERE Amount = Notes.Amount) ORDER BY 1",
+    "SELECT Number FROM Invoices i WHERE Amount = ANY (SELECT Amount FROM Notes) ORDER BY 1",
+    "SELECT Number, (SELECT COUNT(*) FROM Notes WHERE Notes.Amount = Invoices.Amount) FROM Invoices ORDER BY 1",
+    "SELECT Amount FROM Invoices UNION SELECT Amount FROM Notes ORDER BY 1",
+    "SELECT Amount FROM Notes INTERSECT SELECT Amount FROM Invoices",
+    "SELECT MAX(Notes.Amount), MAX(Invoices.Amount), MIN(Notes.Amount), MIN(Invoices.Amount) FROM Invoices, Notes",
+    "SELECT DISTINCT Notes.Amount FROM Invoices, Notes ORDER BY Notes.Amount",
+    "SELECT DISTINCT Invoices.Amount FROM Notes, Invoices ORDER BY Invoices.Amount",
+    "SELECT c.Name FROM Contacts c, Notes n WHERE c.Credit = n.Credit ORDER BY 1",
+    "SELECT c.Name FROM Notes n, Contacts c WHERE c.Credit = n.Credit ORDER BY 1",
+    "SELECT Contacts.Name + '|', Notes.Name + 1 FROM Contacts, Notes WHERE Contacts.Credit = Notes.Name ORDER BY 2",
+    "SELECT Contacts.Name + '|', Notes.Name + 1 FROM Notes, Contacts WHERE Notes.Name = Contacts.Credit ORDER BY 2",
+    "SELECT Notes.Issued + '|', Invoices.Issued + 1 FROM Invoices, Notes WHERE Notes.Issued = Invoices.Issued",
+    "SELECT Number FROM Invoices, Notes WHERE Invoices.Issued - DATE '2024-01-01' = Notes.Issued",
+    "SELECT x.Amount + 1 FROM (SELECT Amount FROM Notes) x ORDER BY 1",
+    "SELECT x.Amount + 1 FROM (SELECT Amount FROM Invoices) x, (SELECT Amount AS y FROM Notes) z ORDER BY 1",
+]
+for query in NOTES_QUERIES:
+    for indexes in NOTES_INDEXES:
+        case(*NOTES, *indexes, host_sql(query))
+    case(*NOTES, plugin_sql(query))
+
+# ---------------------------------------------------------------------------------------------
+section("AS names equal to field names")
+# (inner value, its AS name, table): each name is also a field's name of another type.
+RENAMED = [("Credit", "City", "Contacts"), ("Credit", "Name", "Contacts"), ("Name", "Credit", "Contacts"),
+           ("Born", "Name", "Contacts"), ("Name", "Born", "Contacts"), ("Credit * 1", "City", "Contacts"),
+           ("City", "CallAt", "Contacts"), ("Credit", "Created", "Contacts"), ("Amount", "Number", "Invoices"),
+           ("Number", "Amount", "Invoices"), ("Issued", "Amount", "Invoices"), ("Paid", "Issued", "Invoices")]
+RENAMED_USES = ["x.{0} + 1", "x.{0} * 2", "x.{0} - 1", "x.{0} + '|'", "LENGTH(x.{0})", "UPPER(x.{0})",
+                "CASE WHEN x.{0} = '75.0' THEN 'y' ELSE 'n' END", "x.{0} = 75"]
+for value, name, table in RENAMED:
+    inner = f"SELECT {value} AS {name} FROM {table}"
+    for use in RENAMED_USES:
+        case(host_sql(f"SELECT {use.format(name)} FROM ({inner}) x"))
+    for cond in ["= '75'", "= '75.0'", "= 250.5", "> 100", "< '3'", "IN ('75.0', 1200)", "IS NULL"]:
+        case(host_sql(f"SELECT COUNT(*) FROM ({inner}) x WHERE x.{name} {cond}"))
+    for q in [f"SELECT {name} FROM ({inner}) x ORDER BY {name}", f"SELECT {name} + 1 FROM ({inner}) x",
+              f"{inner} ORDER BY {name}", f"SELECT {value} AS {name}, {name} FROM {table}",
+              f"SELECT x.{name} + 1, t.{name} FROM ({inner}) x, {table} t WHERE x.{name} = t.{value.split()[0]}",
+              f"SELECT t.{name}, x.{name} + 1 FROM {table} t, ({inner}) x WHERE x.{name} = t.{value.split()[0]}",
+              f"SELECT MAX(x.{name}) + 1 FROM ({inner}) x", f"SELECT x.{name} FROM ({inner}) x UNION SELECT {name} FROM {table}"]:
+        case(host_sql(q))
+    case(plugin_sql(f"SELECT x.{name} + 1, x.{name} + '|' FROM ({inner}) x"))
+
+# ---------------------------------------------------------------------------------------------
+section("IN lists over a text field against the OR of equalities")
+# T's text field holds three spellings of 75; its number field 75 and others.
+T75 = made("CREATE TABLE T (t VARCHAR, n NUMERIC)", "INSERT INTO T (t, n) VALUES ('75', 75)",
+           "INSERT INTO T (t, n) VALUES ('75.0', 0.5)", "INSERT INTO T (t, n) VALUES (' 75', -1)",
+           "INSERT INTO T (t, n) VALUES ('-1', NULL)")
+IN_ITEMS = ["'75'", "'75.0'", "' 75'", "75", "75.0", "-1", "'-1'", "7.5e1", "NULL", "'abc'", "0.5", "'.5'"]
+for a, b in itertools.product(IN_ITEMS, repeat=2):
+    if a == b:
+        continue
+    calcs = []
+    for field in ["t", "n"]:
+        calcs += [host_sql(f"SELECT t FROM T WHERE {field} IN ({a}, {b}) ORDER BY t"),
+                  host_sql(f"SELECT t FROM T WHERE {field} = {a} OR {field} = {b} ORDER BY t"),
+                  host_sql(f"SELECT t FROM T WHERE {field} NOT IN ({a}, {b}) ORDER BY t"),
+                  host_sql(f"SELECT t FROM T WHERE NOT ({field} = {a} OR {field} = {b}) ORDER BY t")]
+    case(*T75, *calcs)
+for a in IN_ITEMS:
+    case(*T75, host_sql(f"SELECT t FROM T WHERE t IN ({a}) ORDER BY t"), host_sql(f"SELECT t FROM T WHERE t = {a} ORDER BY t"),
+         host_sql(f"SELECT t FROM T WHERE t IN (SELECT {a} FROM Contacts) ORDER BY t"),
+         host_sql(f"SELECT t FROM T WHERE {a} IN (t, 'x') ORDER BY t"), host_sql(f"SELECT t FROM T WHERE {a} = t OR {a} = 'x' ORDER BY t"),
+         plugin_sql(f"SELECT t FROM T WHERE t IN ({a}, -1) ORDER BY t"))
+# IN lists over the demo's fields, and each list's OR.
+for field, items in [("Credit", ["'75.0'", "75", "' 75'", "'1500'", "250.50", "'250.5'", "'abc'", "NULL"]),
+                     ("Name", ["'dana dale'", "75", "'75'", "1500", "'Ann Archer'"]),
+                     ("Credit * 1", ["'75.0'", "75", "'250.50'", "1500.0"]),
+                     ("Born", ["DATE '2001-01-15'", "'2001-01-15'", "'1/15/2001'", "0"])]:
+    for a, b in itertools.combinations(items, 2):
+        case(host_sql(f"SELECT Name FROM Contacts WHERE {field} IN ({a}, {b})"))
+        case(host_sql(f"SELECT Name FROM Contacts WHERE {field} = {a} OR {field} = {b}"))
+        case(host_sql(f"SELECT Name FROM Contacts WHERE {field} NOT IN ({b}, {a})"))
+
+# ---------------------------------------------------------------------------------------------
+section("Simple CASE against searched CASE")
+CASE_VALUES = ["Credit", "Credit * 1", "Credit + 0", "Credit / 1", "Name", "City", "Born", "CallAt", "Created",
+               "CAST(Credit AS VARCHAR)", "-Credit", "COALESCE(Credit, 0)"]
+CASE_WHENS = ["'75.0'", "75", "'75'", "75.0", "250.5", "'250.50'", "' 75'", "'1500'", "1.5e3", "NULL", "-75",
+              "DATE '2001-01-15'", "'2001-01-15'", "TIME '17:45:00'", "'17:45:00'", "'Boston'", "Credit", "Name"]
+for v in CASE_VALUES:
+    for w in CASE_WHENS:
+        case(host_sql(f"SELECT Name, CASE {v} WHEN {w} THEN 'y' ELSE 'n' END FROM Contacts"))
+        case(host_sql(f"SELECT Name, CASE WHEN {v} = {w} THEN 'y' ELSE 'n' END FROM Contacts"))
+    case(plugin_sql(f"SELECT CASE {v} WHEN '75.0' THEN 'y' WHEN 250.5 THEN 'z' ELSE 'n' END FROM Contacts"))
+    for argument in ["75", '"75.0"', '"75"', "250.5"]:
+        case(host_sql(f"SELECT Name, CASE {v} WHEN ? THEN 'y' ELSE 'n' END FROM Contacts", argument))
+        case(host_sql(f"SELECT Name, CASE WHEN {v} = ? THEN 'y' ELSE 'n' END FROM Contacts", argument))
+for v in ["Amount", "Amount * 1", "Issued - DATE '2024-01-01'", "Paid", "Number"]:
+    for w in ["'1200.0'", "1200", "'99.90'", "'9'", "9", "NULL", "'INV-1001'"]:
+        case(host_sql(f"SELECT Number, CASE {v} WHEN {w} THEN 'y' ELSE 'n' END FROM Invoices"))
+        case(host_sql(f"SELECT Number, CASE WHEN {v} = {w} THEN 'y' ELSE 'n' END FROM Invoices"))
+for e in ["CASE Credit WHEN 75 THEN Name WHEN '250.5' THEN Credit END", "CASE Credit * 1 WHEN Credit THEN 1 END",
+          "CASE Name WHEN 'dana dale' THEN Credit * 1 ELSE Name END", "CASE Credit WHEN 75 THEN 1 ELSE 'x' END + 1",
+          "CASE Credit WHEN NULL THEN 'null' ELSE 'not' END", "CASE NULL WHEN NULL THEN 'y' ELSE 'n' END"]:
+    case(host_sql(f"SELECT {e} FROM Contacts"))
+
+# ---------------------------------------------------------------------------------------------
+section("Bound values against written ones")
+BOUND_TEMPLATES = ["SELECT Name FROM Contacts WHERE Credit = ?", "SELECT Name FROM Contacts WHERE Credit > ?",
+                   "SELECT Name FROM Contacts WHERE Credit IN (?, -1)", "SELECT Name FROM Contacts WHERE Credit BETWEEN ? AND 2000",
+                   "SELECT Name FROM Contacts WHERE Credit * 1 = ?", "SELECT Name FROM Contacts WHERE CAST(Credit AS VARCHAR) = ?",
+                   "SELECT Name FROM Contacts WHERE Name > ?", "SELECT LENGTH(?) FROM Contacts WHERE ROWID = 1",
+                   "SELECT UPPER(?) FROM Contacts WHERE ROWID = 1", "SELECT ? + '|' FROM Contacts WHERE ROWID = 1",
+                   "SELECT ? + 1 FROM Contacts WHERE ROWID = 1", "SELECT CAST(? AS VARCHAR) FROM Contacts WHERE ROWID = 1",
+                   "SELECT SUBSTRING(?, 1, 5) FROM Contacts WHERE ROWID = 1", "SELECT ? FROM Contacts WHERE ROWID = 1",
+                   "SELECT CASE ? WHEN 75 THEN 'y' ELSE 'n' END FROM Contacts WHERE ROWID = 1",
+                   "SELECT Number FROM Invoices WHERE Amount >= ?", "SELECT COUNT(*) FROM Invoices i CROSS JOIN Contacts c WHERE c.Credit = ?"]
+for template in BOUND_TEMPLATES:
+    written_and_bound(template, BOUND_AND_WRITTEN)
+for argument, literal in BOUND_AND_WRITTEN:
+    calcs = []
+    for template in ["SELECT t FROM T WHERE t = ? ORDER BY t", "SELECT t FROM T WHERE t IN (?, -1) ORDER BY t",
+                     "SELECT t FROM T WHERE t > ? ORDER BY t", "SELECT t FROM T WHERE t BETWEEN ? AND '8' ORDER BY t",
+                     "SELECT t FROM T WHERE n = ? ORDER BY t", "SELECT t FROM T WHERE n IN (?, 0) ORDER BY t"]:
+        calcs += [host_sql(template.replace("?", literal)), host_sql(template, argument)]
+    case(*T75, *calcs)
+    # Written into a text and a number field, then read back by the host.
+    case(*T75, plugin_sql_ex("INSERT INTO T (t, n) VALUES (?, ?)", argument, argument) + ' & "¶" & ' +
+         host_sql("SELECT t, n, LENGTH(t), t + '|' FROM T WHERE ROWID > 4"),
+         plugin_sql(f"INSERT INTO T (t, n) VALUES ({literal}, {literal})") + ' & "¶" & ' +
+         host_sql("SELECT t, n, LENGTH(t), t + '|' FROM T WHERE ROWID > 5"))
+for argument in ["10^20", "-10^20", "10^21", "2^70", "1/3", "0.00001", "12345678901234567890123", "1.5", "10^-20"]:
+    for template in ["SELECT LENGTH(?) FROM Contacts WHERE ROWID = 1", "SELECT UPPER(?) FROM Contacts WHERE ROWID = 1",
+                     "SELECT LOWER(?) + '|' FROM Contacts WHERE ROWID = 1", "SELECT TRIM(?) FROM Contacts WHERE ROWID = 1",
+                     "SELECT REPLACE(?, '0', 'o') FROM Contacts WHERE ROWID = 1", "SELECT POSITION('e' IN ?) FROM Contacts WHERE ROWID = 1"]:
+        case(host_sql(template, argument))
+    case(plugin_sql_ex("UPDATE Contacts SET Name = ?, City = ? WHERE ROWID = 1", argument, argument) + ' & "¶" & ' +
+         host_sql("SELECT Name, City, LENGTH(Name) FROM Contacts WHERE ROWID = 1"))
+    case(plugin_sql_ex("INSERT INTO Contacts (Name, Credit) VALUES (?, ?)", argument, argument) + ' & "¶" & ' +
+         host_sql("SELECT Name, Credit, LENGTH(Name), LENGTH(Credit) FROM Contacts WHERE ROWID = 5"))
+
+# ---------------------------------------------------------------------------------------------
+section("Compound queries in FROM and in IN")
+COMPOUND_FIRST = ["Credit", "Credit * 1", "CAST(Credit AS VARCHAR)", "ROUND(Credit, 1)", "Name"]
+COMPOUND_SECOND = ["Amount", "Amount * 1", "Paid", "Number", "'75'"]
+COMPOUND_ORDERS = ["", " ORDER BY 1", " ORDER BY 1 DESC", " ORDER BY v"]
+for op in ["UNION", "UNION ALL", "INTERSECT", "EXCEPT"]:
+    for first, second in itertools.product(COMPOUND_FIRST, COMPOUND_SECOND):
+        for order in COMPOUND_ORDERS:
+            compound = f"SELECT {first} AS v FROM Contacts {op} SELECT {second} FROM Invoices{order}"
+            case(host_sql(f"SELECT x.v FROM ({compound}) x"))
+            case(host_sql(f"SELECT Name FROM Contacts WHERE Credit IN ({compound})"))
+            case(host_sql(f"SELECT Name FROM Contacts WHERE Credit NOT IN ({compound})"))
+            if order == " ORDER BY 1":
+                case(host_sql(f"SELECT x.v + 1, x.v + '|' FROM ({compound}) x"))
+                case(host_sql(f"SELECT Number FROM Invoices WHERE Amount IN ({compound})"))
+                case(plugin_sql(f"SELECT x.v FROM ({compound}) x"))
+for q in ["SELECT x.v FROM (SELECT Credit * 1 AS v FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1) x",
+          "SELECT Name FROM Contacts WHERE Credit IN (SELECT Credit * 1 FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1)",
+          "SELECT Name FROM Contacts WHERE Credit NOT IN (SELECT Credit * 1 FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1)",
+          "SELECT x.v FROM (SELECT Credit AS v FROM Contacts UNION SELECT Amount FROM Invoices UNION SELECT Paid FROM Invoices ORDER BY 1) x",
+          "SELECT x.v FROM (SELECT Credit * 1 AS v FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1 FETCH FIRST 2 ROWS ONLY) x",
+          "SELECT x.v FROM (SELECT Credit * 1 AS v FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1 OFFSET 1 ROWS) x",
+          "SELECT x.v FROM (SELECT Credit * 1 AS v FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY Credit * 1) x",
+          "SELECT x.v FROM (SELECT Credit * 1 AS v FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1) x WHERE x.v = '75.0'",
+          "SELECT x.v FROM (SELECT Credit * 1 AS v FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1) x ORDER BY x.v DESC",
+          "SELECT (SELECT MAX(v) FROM (SELECT Credit * 1 AS v FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1) x) FROM Contacts WHERE ROWID = 1",
+          "SELECT Name FROM Contacts WHERE EXISTS (SELECT Credit * 1 FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1)",
+          "SELECT Name FROM Contacts WHERE Credit = ANY (SELECT Credit * 1 FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1)",
+          "SELECT Name FROM Contacts WHERE Credit > ALL (SELECT Credit * 1 FROM Contacts WHERE Credit < 100 UNION SELECT Amount FROM Invoices WHERE Amount < 100 ORDER BY 1)",
+          "SELECT x.v FROM ((SELECT Credit AS v FROM Contacts) UNION (SELECT Amount FROM Invoices)) x",
+          "SELECT x.v FROM (SELECT x.v FROM (SELECT Credit * 1 AS v FROM Contacts UNION SELECT Amount FROM Invoices ORDER BY 1) x) x"]:
+    case(host_sql(q))
+    case(plugin_sql(q))
+
+# ---------------------------------------------------------------------------------------------
+section("A number field named by AS in the first query of a compound in FROM")
+for op in ["UNION", "UNION ALL", "INTERSECT", "EXCEPT"]:
+    for second in ["Name FROM Contacts", "City FROM Contacts", "Credit * 1 FROM Contacts", "Number FROM Invoices",
+                   "Amount FROM Invoices", "'75.0' FROM Invoices", "CAST(Credit AS VARCHAR) FROM Contacts"]:
+        for cond in ["= '75.0'", "= 75", "= '75'", "= 75.0", "IN ('75.0', 'x')", "> '1000'", "= ' 75'", "+ 1 = 76"]:
+            case(host_sql(f"SELECT x FROM (SELECT Credit AS x FROM Contacts {op} SELECT {second}) d WHERE x {cond}"))
+U = made("CREATE TABLE U (n NUMERIC, t VARCHAR)", "INSERT INTO U (n, t) VALUES (75, 'a')",
+         "INSERT INTO U (n, t) VALUES (250.5, '75.0')", "INSERT INTO U (n, t) VALUES (12345678901234567890123456789, '1e2')")
+for second in ['"t" FROM "U"', '"n" * 1 FROM "U"', '"t" + \'\' FROM "U"', '"Name" FROM "Contacts"']:
+    calcs = [host_sql(f'SELECT x FROM (SELECT "n" AS x FROM "U" UNION SELECT {second}) d WHERE x {cond}')
+             for cond in ["= '75.0'", "= 75", "= '250.50'", "> 100", "= '12345678901234567890123456789.0'"]]
+    case(*U, *calcs)
+
+# ---------------------------------------------------------------------------------------------
+section("Joins with and without indexes, in both orders")
+JOIN_TABLES = made("CREATE TABLE A (k NUMERIC, s VARCHAR)", "CREATE TABLE B (k NUMERIC, s VARCHAR)",
+                   "INSERT INTO A (k, s) VALUES (75, '75')", "INSERT INTO A (k, s) VALUES (250.5, '250.50')",
+                   "INSERT INTO A (k, s) VALUES (100000000000000000000, '1e20')", "INSERT INTO A (k, s) VALUES (0.1, ' 0.1')",
+                   "INSERT INTO A (k, s) VALUES (NULL, 'x')", "INSERT INTO A (k, s) VALUES (3, '3.0')",
+                   "INSERT INTO B (k, s) VALUES (75, '75.0')", "INSERT INTO B (k, s) VALUES (250.5, '250.5')",
+                   "INSERT INTO B (k, s) VALUES (1e20, '100000000000000000000')", "INSERT INTO B (k, s) VALUES (0.1, '0.1')",
+                   "INSERT INTO B (k, s) VALUES (7, NULL)", "INSERT INTO B (k, s) VALUES (3, '3')")
+JOIN_INDEXES = [[], made("CREATE INDEX ON B (k)"), made("CREATE INDEX ON A (s)"),
+                made("CREATE INDEX ON B (k)", "CREATE INDEX ON A (k)", "CREATE INDEX ON A (s)", "CREATE INDEX ON B (s)")]
+JOIN_CONDITIONS = ["b.k = a.k", "b.k = a.s", "a.s = b.k", "b.k = a.k * 1", "b.k + 0 = a.k", "b.s = a.k", "b.s = a.s",
+                   "b.k = CAST(a.s AS NUMERIC)", "b.k = a.s + ''"]
+JOIN_FORMS = ["SELECT a.s, b.s FROM A a JOIN B b ON {} ORDER BY 1, 2", "SELECT a.s, b.s FROM B b JOIN A a ON {} ORDER BY 1, 2",
+              "SELECT a.s, b.s FROM A a, B b WHERE {} ORDER BY 1, 2", "SELECT a.s, b.s FROM B b, A a WHERE {} ORDER BY 1, 2",
+              "SELECT a.s, b.s FROM A a LEFT JOIN B b ON {} ORDER BY 1, 2", "SELECT a.s FROM A a WHERE EXISTS (SELECT * FROM B b WHERE {}) ORDER BY 1"]
+for cond in JOIN_CONDITIONS:
+    for indexes in JOIN_INDEXES:
+        case(*JOIN_TABLES, *indexes, *[host_sql(form.format(cond)) for form in JOIN_FORMS])
+for indexes in JOIN_INDEXES:
+    case(*JOIN_TABLES, *indexes, host_sql("SELECT a.s FROM A a WHERE a.k IN (SELECT k FROM B) ORDER BY 1"),
+         host_sql("SELECT a.s FROM A a WHERE a.s IN (SELECT k FROM B) ORDER BY 1"),
+         host_sql("SELECT b.s FROM B b WHERE b.k IN (SELECT s FROM A) ORDER BY 1"),
+         host_sql("SELECT b.s FROM B b WHERE b.k NOT IN (SELECT s FROM A WHERE s IS NOT NULL) ORDER BY 1"),
+         plugin_sql("SELECT a.s, b.s FROM A a JOIN B b ON b.k = a.s ORDER BY 1, 2"))
+# A number field beside a constant in another form, in the inner table of a join.
+CROSS_FORMS = ["SELECT COUNT(*) FROM Invoices i CROSS JOIN Contacts c WHERE c.Credit = {}",
+               "SELECT COUNT(*) FROM Contacts c CROSS JOIN Invoices i WHERE c.Credit = {}",
+               "SELECT COUNT(*) FROM Invoices i, Contacts c WHERE c.Credit = {}",
+               "SELECT COUNT(*) FROM Invoices i JOIN Contacts c ON c.Credit = {}",
+               "SELECT COUNT(*) FROM Invoices i LEFT JOIN Contacts c ON c.Credit = {}",
+               "SELECT COUNT(*) FROM Invoices i CROSS JOIN Contacts c WHERE {} = c.Credit",
+               "SELECT COUNT(*) FROM Invoices i CROSS JOIN Contacts c WHERE c.Credit IN ({}, -1)",
+               "SELECT COUNT(*) FROM Contacts c WHERE c.Credit = {}"]
+CROSS_CONSTANTS = ["75", "75.0", "'75.0'", "'75'", "75.00", "7.5e1", "' 75'", "'75.00'"]
+for form in CROSS_FORMS:
+    for constant in CROSS_CONSTANTS:
+        case(host_sql(form.format(constant)))
+    for argument in ['"75.0"', "75", '"75"', "75.0"]:
+        case(host_sql(form.format("?"), argument))
+    case(*made("CREATE INDEX ON Contacts (Credit)"), *[host_sql(form.format(c)) for c in CROSS_CONSTANTS])
+for form in ["SELECT COUNT(*) FROM Contacts c CROSS JOIN Invoices i WHERE i.Amount = {}",
+             "SELECT COUNT(*) FROM Invoices i CROSS JOIN Contacts c WHERE i.Amount = {}"]:
+    for constant in ["99.9", "99.90", "'99.9'", "'99.90'", "9.99e1", "'1200.0'", "1.2e3"]:
+        case(host_sql(form.format(constant)))
+
+# ---------------------------------------------------------------------------------------------
+section("Duplicates among numbers and the texts of their digits")
+DIGIT_PAIRS = [("75", "'75'"), ("75.0", "'75'"), ("75", "'75.0'"), ("0.5", "'0.5'"), ("0.5", "'.5'"),
+               ("100000000000000000000", "'100000000000000000000'"), ("1e20", "'100000000000000000000'"),
+               ("12345678901234567890123456789", "'12345678901234567890123456789'"),
+               ("-12345678901234567890123456789", "'-12345678901234567890123456789'"),
+               ("1234567890123456789012345678.9", "'1234567890123456789012345678.9'"),
+               ("99999999999999999999999999999", "'99999999999999999999999999999'"),
+               ("12345678901234567", "'12345678901234567'")]
+for number, text in DIGIT_PAIRS:
+    for first, second in [(number, text), (text, number)]:
+        for op in ["UNION", "INTERSECT", "EXCEPT"]:
+            case(host_sql(f"SELECT {first} {ONE_ROW} {op} SELECT {second} {ONE_ROW}"))
+        both_rows = f"SELECT {first} AS v {ONE_ROW} UNION ALL SELECT {second} {ONE_ROW}"
+        case(host_sql(f"SELECT DISTINCT v FROM ({both_rows}) d"))
+        case(host_sql(f"SELECT COUNT(DISTINCT v) FROM ({both_rows}) d"))
+        case(host_sql(f"SELECT v, COUNT(*) FROM ({both_rows}) d GROUP BY v"))
+    case(plugin_sql(f"SELECT {number} {ONE_ROW} UNION SELECT {text} {ONE_ROW}"))
+D = made("CREATE TABLE D (n NUMERIC, t VARCHAR)",
+         "INSERT INTO D (n, t) VALUES (12345678901234567890123456789, '12345678901234567890123456789')",
+         "INSERT INTO D (n, t) VALUES (75, '75')", "INSERT INTO D (n, t) VALUES (0.5, '0.50')")
+for q in ["SELECT n FROM D UNION SELECT t FROM D ORDER BY 1", "SELECT t FROM D UNION SELECT n FROM D ORDER BY 1",
+          "SELECT n FROM D INTERSECT SELECT t FROM D", "SELECT t FROM D INTERSECT SELECT n FROM D",
+          "SELECT n FROM D EXCEPT SELECT t FROM D", "SELECT t FROM D EXCEPT SELECT n FROM D",
+          "SELECT DISTINCT v FROM (SELECT n AS v FROM D UNION ALL SELECT t FROM D) x ORDER BY 1",
+          "SELECT COUNT(DISTINCT v) FROM (SELECT t AS v FROM D UNION ALL SELECT n FROM D) x",
+          "SELECT n, t FROM D WHERE n = t", "SELECT COUNT(*) FROM D x, D y WHERE x.n = y.t"]:
+    case(*D, host_sql(q))
+
+# ---------------------------------------------------------------------------------------------
+section("Date differences compared with texts")
+for e, table in [("Issued - DATE '2024-01-01'", "Invoices"), ("Issued - Issued", "Invoices"),
+                 ("DATE '2024-01-10' - Issued", "Invoices"), ("Born - DATE '1980-01-01'", "Contacts"),
+                 ("Due - TIMESTAMP '2024-01-01 00:00:00'", "Invoices"), ("CallAt - TIME '09:00:00'", "Contacts")]:
+    key = "Number" if table == "Invoices" else "Name"
+    for cond in ["= '9'", "= 9", "> '8'", "< '10'", "IN ('9', 21)", "= '9.0'", "BETWEEN '8' AND '10'", "LIKE '9%'", "= ' 9'"]:
+        case(host_sql(f"SELECT {key} FROM {table} WHERE {e} {cond}"))
+    for use in ["{} + '|'", "LENGTH({})", "{} + 1", "CASE {} WHEN '9' THEN 'y' ELSE 'n' END", "CAST({} AS VARCHAR)"]:
+        both(f"SELECT {key}, {use.format(e)} FROM {table}")
+    case(host_sql(f"SELECT {key} FROM {table} WHERE {e} = ?", '"9"'))
+    case(host_sql(f"SELECT {key} FROM {table} WHERE {e} = ?", "9"))
+
+# ---------------------------------------------------------------------------------------------
+section("User names that look like the host's own")
+INTERNAL_FIELDS = made("CREATE TABLE T (ryx_value NUMERIC, ryx_c VARCHAR, ryx_rank NUMERIC, ryx_rows VARCHAR, ryx_count NUMERIC)",
+                       "INSERT INTO T (ryx_value, ryx_c, ryx_rank, ryx_rows, ryx_count) VALUES (75, 'a', 2, 'x', 1)",
+                       "INSERT INTO T (ryx_value, ryx_c, ryx_rank, ryx_rows, ryx_count) VALUES (1, 'b', 1, 'y', 2)")
+for q in ["SELECT ryx_value FROM T WHERE ryx_value = ANY (SELECT Credit FROM Contacts)",
+          "SELECT ryx_value FROM T WHERE \"ryx_value\" = ANY (SELECT \"Credit\" FROM \"Contacts\")",
+          "SELECT ryx_value FROM T WHERE ryx_value > ALL (SELECT Credit FROM Contacts WHERE Credit < 50)",
+          "SELECT ryx_value FROM T WHERE ryx_value <> ALL (SELECT Credit FROM Contacts)",
+          "SELECT ryx_c FROM T WHERE ryx_c = SOME (SELECT ryx_c FROM T WHERE ryx_rank = 1)",
+          "SELECT ryx_value, ryx_rank FROM T ORDER BY ryx_rank FETCH FIRST 1 ROWS WITH TIES",
+          "SELECT ryx_value FROM T ORDER BY ryx_value FETCH FIRST 50 PERCENT ROWS ONLY",
+          "SELECT ryx_rows, ryx_count FROM T ORDER BY ryx_count OFFSET 1 ROWS",
+          "SELECT ryx_value + 1, ryx_c + '|', ryx_rank * 2 FROM T ORDER BY 1",
+          "SELECT Name FROM Contacts WHERE Credit = ANY (SELECT ryx_value FROM T)"]:
+    case(*INTERNAL_FIELDS, host_sql(q))
+for table in ["ryx_values", "ryx_rows", "ryx_sorted", "ryx_c"]:
+    calcs = made(f"CREATE TABLE {table} (v NUMERIC, ryx_value VARCHAR)", f"INSERT INTO {table} (v, ryx_value) VALUES (75, '1500')")
+    case(*calcs, host_sql(f"SELECT * FROM {table}"),
+         host_sql("SELECT Name FROM Contacts WHERE Credit = ANY (SELECT Amount FROM Invoices)"),
+         host_sql(f"SELECT Name FROM Contacts WHERE Credit > ALL (SELECT v FROM {table})"),
+         host_sql(f"SELECT Name FROM Contacts WHERE Credit = ANY (SELECT ryx_value FROM {table})"),
+         host_sql("SELECT Name FROM Contacts ORDER BY City FETCH FIRST 1 ROWS WITH TIES"),
+         host_sql("SELECT Name FROM Contacts ORDER BY City FETCH FIRST 50 PERCENT ROWS ONLY"))
+for f in ["ryx_number_text(75.0)", "ryx_number_text('75.0')", "ryx_add(1, 2)", "ryx_sub(1, 2)", "ryx_mul(2, 3)",
+          "ryx_div(1, 3)", "ryx_pow(10, 20)", "ryx_number_of('75')", "ryx_store_number('75.0')", "ryx_arg(1)",
+          "ryx_cast_varchar(75)", "ryx_cast_numeric('75')", "ryx_cast_date('2024-01-01')", "ryx_left('abc', 1)",
+          "ryx_right('abc', 1)", "ryx_strval_truth(1)", "ryx_username()",
+          "ryx_row_count(1, 0, 'x')", "ryx_percent_rows(1, 2)", "Name COLLATE ryx_number", "typeof(Credit)",
+          "hex(Name)", "quote(Name)", "printf('%d', 5)", "sqlite_version() + ''", "unicode('A')", "instr(Name, 'a')",
+          "ifnull(NULL, 1)", "iif(1, 2, 3)", "total(Credit)", "group_concat(Name)", "likelihood(1, 0.5)"]:
+    case(host_sql(f"SELECT {f} FROM Contacts WHERE ROWID = 1"))
+for q in ["SELECT Name FROM Contacts ORDER BY Credit COLLATE ryx_number", "SELECT name FROM sqlite_master",
+          "SELECT COUNT(*) FROM sqlite_schema", "SELECT * FROM pragma_table_info('Contacts')",
+          "SELECT Name FROM Contacts WHERE rowid = 1", "SELECT Name FROM Contacts WHERE _rowid_ = 1", "SELECT oid FROM Contacts"]:
+    case(host_sql(q))
+
+# ---------------------------------------------------------------------------------------------
+section("WITH inside parentheses")
+# The host has no WITH; one within parentheses names a table of the file, so that a translation
+# that lets it through to SQLite runs it.
+RECURSION = ('WITH RECURSIVE "Invoices" ("Amount") AS (SELECT 1 FROM "Contacts" WHERE ROWID = 1 UNION ALL '
+             'SELECT "Amount" + 1 FROM "Invoices"{}) SELECT "Amount" FROM "Invoices"')
+for q in ["SELECT * FROM (WITH Invoices AS (SELECT Name FROM Contacts) SELECT Name FROM Invoices) d",
+          "SELECT * FROM (WITH \"Invoices\" AS (SELECT \"Credit\" FROM \"Contacts\") SELECT * FROM \"Invoices\") d",
+          "SELECT Name FROM Contacts WHERE Credit IN (WITH Invoices AS (SELECT Credit FROM Contacts) SELECT Credit FROM Invoices)",
+          "SELECT (WITH Invoices AS (SELECT Credit FROM Contacts) SELECT MAX(Credit) FROM Invoices) FROM Contacts",
+          "SELECT Name FROM Contacts WHERE EXISTS (WITH Invoices AS (SELECT Name FROM Contacts) SELECT * FROM Invoices)",
+          "SELECT * FROM ((WITH Invoices AS (SELECT Name FROM Contacts) SELECT Name FROM Invoices)) d",
+          "SELECT Name FROM Contacts WHERE Credit = ANY (WITH Invoices AS (SELECT Credit FROM Contacts) SELECT Credit FROM Invoices)",
+          "SELECT * FROM (SELECT Name FROM Contacts UNION WITH Invoices AS (SELECT City FROM Contacts) SELECT City FROM Invoices) d",
+          "SELECT * FROM (WITH Contacts AS (SELECT Number FROM Invoices), Clients AS (SELECT Amount FROM Invoices) SELECT * FROM Contacts, Clients) d",
+          "SELECT COUNT(*) FROM (" + RECURSION.format(' WHERE "Amount" < 10') + ") d"]:
+    both(q)
+# A recursion without end: the run stops it after its time, as it stops any calculation that
+# gives no answer.
+case(host_sql("SELECT COUNT(*) FROM (" + RECURSION.format("") + ") d"))
+
+# ---------------------------------------------------------------------------------------------
+section("Numbers past the host's range written as text")
+for v in ["'1e400'", "'-1e400'", "'1e-500'", "'-1e-500'", "'1e399'", "'9.99e399'", "'1e-399'", "' 1e400'", "'1E400'",
+          "1e-500", "'1" + "0" * 400 + "'", "'0." + "0" * 400 + "1'", "'1e+400'", "'1e99999999999999999999'"]:
+    insert = plugin_sql(f"INSERT INTO Invoices (Number, Amount) VALUES ('BIG', {v})")
+    case(f'{insert} & "¶" & {host_sql("SELECT Number, Amount FROM Invoices WHERE Number = ?", calc_text("BIG"))}',
+         host_sql("SELECT Number FROM Invoices WHERE Amount > 1e399"),
+         host_sql("SELECT Number FROM Invoices WHERE Amount > 0 AND Amount < 1e-399"),
+         host_sql("SELECT Number, Amount + 0, LENGTH(Amount) FROM Invoices ORDER BY Amount"))
+    update = plugin_sql(f"UPDATE Contacts SET Credit = {v} WHERE ROWID = 1")
+    case(f'{update} & "¶" & {host_sql("SELECT Name, Credit FROM Contacts WHERE ROWID = 1")}')
+    case(*made("CREATE TABLE T (n NUMERIC)"), plugin_sql(f"INSERT INTO T (n) VALUES ({v})"), host_sql("SELECT n, n * 1 FROM T"))
+for argument in ['"1e400"', '"1e-500"', '"-1e400"', '" 1e400"']:
+    case(plugin_sql_ex("INSERT INTO Invoices (Number, Amount) VALUES ('BIG', ?)", argument) + ' & "¶" & ' +
+         host_sql("SELECT Number, Amount FROM Invoices WHERE Number = 'BIG'"))
+    case(host_sql("SELECT Number FROM Invoices WHERE Amount < ?", argument))
+
+# ---------------------------------------------------------------------------------------------
+section("Statements at the limits")
+for signs in [100, 1000, 50000]:
+    case(host_sql(f"SELECT Name FROM Contacts WHERE Credit = {'- ' * signs}75"))
+for depth in [100, 1000, 50000]:
+    case(host_sql(f"SELECT Name FROM Contacts WHERE Credit = {'(' * depth}75{')' * depth}"))
+for count in [100, 2000]:
+    case(host_sql(" UNION ".join(f"SELECT {i} FROM Contacts WHERE ROWID = 1" for i in range(count))
+                  + " ORDER BY 1 FETCH FIRST 3 ROWS ONLY"))
+    case(host_sql("SELECT COUNT(*) FROM (" + " UNION ALL ".join(f"SELECT {i} AS v FROM Contacts" for i in range(count)) + ") d"))
 
 sys.stdout.write("# The differential corpus: written by generate.py beside it; do not edit by hand.\n")
 sys.stdout.write("\n".join(out) + "\n")

@@ -4,6 +4,7 @@
 # standard library only) for its subprocess and thread pool; scripts/differential starts it.
 #
 #   run.py OLD_BUILD_DIR NEW_BUILD_DIR [CORPUS] [--report FILE] [--jobs N] [--batch N]
+#          [--timeout SECONDS] [--memory MB] [--answers FILE]
 #
 # The corpus holds one case a line: one calculation, or several separated by tabs, which run in
 # that order in one ryx-host (so that a schema change made at the idle time after one is there
@@ -12,9 +13,15 @@
 # HOME of its own. A case of one calculation that can change nothing (no statement that changes
 # records or the schema, no plug-in function but RyxTavrel_ExecuteSQL, no $variable, which may
 # outlive its calculation) shares a ryx-host with other such cases, which keeps it as independent
-# as a process of its own; a batch whose process ends early, runs too long or writes to standard
-# error runs its cases again one a process, so that each answer (or failure) belongs to its case
-# alone.
+# as a process of its own; a batch whose process ends early or writes to standard error runs its
+# cases again, so that each answer (or failure) belongs to its case alone.
+#
+# A calculation that gives no answer within --timeout seconds is stopped, and so is a ryx-host
+# that takes more than --memory megabytes: such a case answers "[ryx-host gave no answer in N s
+# and was stopped]" (whatever it printed before it, which depends on when it was stopped, is left
+# out), and one that ends by a signal answers which. The report counts them as their own kinds of
+# answer (timeout, crash), so a statement that never ends or ends the process is one difference
+# among others, not a run that never ends.
 #
 # Exit status: 0 when no case differs, 1 when some do, 2 for a wrong command line.
 
@@ -23,13 +30,17 @@ import concurrent.futures
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
-BATCH_TIMEOUT = 120
-CASE_TIMEOUT = 30
+# Seconds without an answer before a calculation is stopped, and megabytes of address space a
+# ryx-host may take, unless the command line says otherwise.
+DEFAULT_TIMEOUT = 60
+DEFAULT_MEMORY = 2048
 # Words of statements that change records or the schema; a calculation naming one runs alone.
 CHANGE_WORDS = re.compile(r"\b(INSERT|UPDATE|DELETE|CREATE|DROP|ALTER|TRUNCATE)\b", re.IGNORECASE)
 # A plug-in function other than the plain SQL one may keep state (stored rows, preferences).
@@ -37,6 +48,8 @@ STATEFUL_PLUGIN_CALL = re.compile(r"RyxTavrel_(?!ExecuteSQL\s*\()", re.IGNORECAS
 # A $variable may outlive its calculation in the session.
 VARIABLE = re.compile(r"\$")
 SESSION_END = re.compile(r"\nSession -?\d+ ended; plug-in shut down\.\n$")
+TIMEOUT_NOTE = re.compile(r"\[ryx-host gave no answer in \d+ s and was stopped\]")
+CRASH_NOTE = re.compile(r"\[ryx-host was ended by signal ")
 
 
 class Case:
@@ -77,22 +90,75 @@ def read_corpus(path):
     return cases
 
 
-def run_host(host, calculations, timeout):
+def run_process(command, stdin, env, cwd, timeout):
+    """Runs a command, feeding it stdin; stops it when its standard output stays silent for
+    timeout seconds (ryx-host flushes each answer as it is given). Answers its standard output,
+    standard error, exit status (negative for a signal) and whether it was stopped."""
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env=env, cwd=cwd)
+    out, err = [], []
+    last_output = [time.monotonic()]
+
+    def feed():
+        try:
+            proc.stdin.write(stdin)
+            proc.stdin.close()
+        except OSError:
+            pass  # It ended before reading all its input: its status tells why.
+
+    def drain(stream, chunks, is_output):
+        while True:
+            chunk = stream.read1(65536)
+            if not chunk:
+                return
+            chunks.append(chunk)
+            if is_output:
+                last_output[0] = time.monotonic()
+
+    threads = [threading.Thread(target=feed, daemon=True),
+               threading.Thread(target=drain, args=(proc.stdout, out, True), daemon=True),
+               threading.Thread(target=drain, args=(proc.stderr, err, False), daemon=True)]
+    for t in threads:
+        t.start()
+    stopped = False
+    while True:
+        try:
+            proc.wait(timeout=0.5)
+            break
+        except subprocess.TimeoutExpired:
+            if time.monotonic() - last_output[0] > timeout:
+                proc.kill()
+                proc.wait()
+                stopped = True
+                break
+    for t in threads:
+        t.join(timeout=10)
+    return b"".join(out), b"".join(err), proc.returncode, stopped
+
+
+def signal_name(status):
+    try:
+        return signal.Signals(-status).name
+    except ValueError:
+        return f"signal {-status}"
+
+
+def run_host(host, calculations):
     """Runs the calculations in one ryx-host; answers the answers it gave (None for those it
-    did not reach), its standard error and a note on how it ended when that was not normal."""
+    did not reach or did not finish), its standard error, a note on how it ended when that was
+    not normal, and whether it was stopped for giving no answer in time."""
     home = tempfile.mkdtemp(prefix="ryx-diff-home-")
     try:
         env = dict(os.environ, HOME=home, LC_ALL="C.UTF-8", TZ="UTC", LD_LIBRARY_PATH=host.library_path)
-        stdin = "".join(c + "\n" for c in calculations)
-        try:
-            proc = subprocess.run(host.command(), input=stdin.encode("utf-8"), stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, env=env, cwd=home, timeout=timeout)
-            out, err, status, note = proc.stdout, proc.stderr, proc.returncode, None
-        except subprocess.TimeoutExpired as e:
-            out, err, status = e.stdout or b"", e.stderr or b"", None
-            note = f"[ryx-host ran past {timeout} s and was stopped]"
+        stdin = "".join(c + "\n" for c in calculations).encode("utf-8")
+        out, err, status, stopped = run_process(host.command(), stdin, env, home, host.timeout)
     finally:
         shutil.rmtree(home, ignore_errors=True)
+    note = None
+    if stopped:
+        note = f"[ryx-host gave no answer in {host.timeout} s and was stopped]"
+    elif status is not None and status < 0:
+        note = f"[ryx-host was ended by signal {signal_name(status)}]"
     text = out.decode("utf-8", errors="backslashreplace")
     answers = [None] * len(calculations)
     ended = bool(SESSION_END.search(text))
@@ -110,21 +176,25 @@ def run_host(host, calculations, timeout):
             answers[i] = text[start:positions[i + 1][0]]
         elif ended:
             answers[i] = text[start:SESSION_END.search(text).start()]
+        elif stopped:
+            # Each answer is flushed whole as it is given (and ends in a line break): a process
+            # stopped while waiting for one has shown nothing after the calculation waited for.
+            answers[i] = text[start:] or None
         else:
             # The last one reached, in a process that did not end normally: its answer may be cut.
             answers[i] = None
-            answers_partial = text[start:]
             if note is None:
                 note = f"[ryx-host ended with status {status} before its session ended]"
-            note += "\n" + answers_partial.rstrip("\n")
+            if text[start:].strip("\n"):
+                note += "\n" + text[start:].rstrip("\n")
     answers = [a[:-1] if a is not None and a.endswith("\n") else a for a in answers]
     if status not in (0, 3, None) and note is None:
         note = f"[ryx-host ended with status {status}]"
-    return answers, err.decode("utf-8", errors="backslashreplace"), note
+    return answers, err.decode("utf-8", errors="backslashreplace"), note, stopped
 
 
 def run_case_alone(host, case):
-    answers, err, note = run_host(host, case.calculations, CASE_TIMEOUT)
+    answers, err, note, _ = run_host(host, case.calculations)
     parts = []
     for calc_index, answer in enumerate(answers):
         if answer is None:
@@ -139,13 +209,21 @@ def run_case_alone(host, case):
 
 def run_batch(host, batch):
     """The answers of a batch of cases, each as if it ran alone."""
-    answers, err, note = run_host(host, [c.calculations[0] for c in batch], BATCH_TIMEOUT)
+    answers, err, note, stopped = run_host(host, [c.calculations[0] for c in batch])
     results = {}
-    for case, answer in zip(batch, answers):
-        if answer is None or err:
+    for i, (case, answer) in enumerate(zip(batch, answers)):
+        if err:
             results[case.number] = run_case_alone(host, case)
-        else:
+        elif answer is not None:
             results[case.number] = answer
+        else:
+            # The process ended or was stopped in this case. The cases share nothing: one that
+            # gave no answer in time would give none alone either; one that ended the process
+            # runs alone for an answer of its own; the ones after it run as a batch again.
+            results[case.number] = note if stopped else run_case_alone(host, case)
+            if i + 1 < len(batch):
+                results.update(run_batch(host, batch[i + 1:]))
+            break
     return results
 
 
@@ -157,7 +235,9 @@ class Host:
     """A copy of a build's ryx-host, its SDK library and the plug-in's bundle, taken as the run
     starts, so that a build made again while the run goes on changes none of its answers."""
 
-    def __init__(self, build_dir, copy_root, attempts=6, pause=10):
+    def __init__(self, build_dir, copy_root, timeout=DEFAULT_TIMEOUT, memory=DEFAULT_MEMORY, attempts=6, pause=10):
+        self.timeout = timeout
+        self.memory = memory
         for needed in ("host/cli/ryx-host", HOST_LIBRARY, PLUGIN_BUNDLE):
             if not os.path.exists(os.path.join(build_dir, needed)):
                 raise RunError(f"{build_dir} is no build of ryx-host: {needed} is missing in it")
@@ -185,12 +265,14 @@ class Host:
         built = max(os.path.getmtime(p) for p in (program, os.path.join(build_dir, HOST_LIBRARY),
                                                    os.path.join(self.plugin, "Contents", "MacOS", "Ryx Tavrel")))
         self.description = describe_build(build_dir, built)
-        answers, err, note = run_host(self, ["1 + 1"], CASE_TIMEOUT)
+        answers, err, note, _ = run_host(self, ["1 + 1"])
         if answers != ["2"]:
             raise RunError(f"its first calculation answered {answers} {note or ''} {err}".rstrip())
 
     def command(self):
-        return [self.program, "--plugin", self.plugin]
+        # The shell sets the limit of address space and gives way to ryx-host.
+        return ["/bin/sh", "-c", 'ulimit -v "$0" && exec "$@"', str(self.memory * 1024),
+                self.program, "--plugin", self.plugin]
 
 
 def describe_build(build_dir, built):
@@ -210,7 +292,12 @@ def describe_build(build_dir, built):
 
 
 def answer_kind(answer):
-    """What an answer is, for the report's tally: an error, the host's "?", nothing, or a value."""
+    """What an answer is, for the report's tally: a calculation stopped for taking too long, a
+    process ended by a signal, an error, the host's "?", nothing, or a value."""
+    if TIMEOUT_NOTE.search(answer):
+        return "timeout"
+    if CRASH_NOTE.search(answer):
+        return "crash"
     lines = [line for line in answer.split("\n") if line.strip()]
     if any(re.match(r"(\[\d+\] )?(ERROR: |Error \d+: |\[ryx-host )", line) for line in lines):
         return "error"
@@ -233,14 +320,19 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--batch", type=int, default=100, help="read-only cases sharing one ryx-host")
     parser.add_argument("--answers", help="also write every case with both answers here")
+    parser.add_argument("--timeout", type=int, default=DEFAULT_TIMEOUT,
+                        help=f"seconds a calculation may go without an answer (default {DEFAULT_TIMEOUT})")
+    parser.add_argument("--memory", type=int, default=DEFAULT_MEMORY,
+                        help=f"megabytes of address space a ryx-host may take (default {DEFAULT_MEMORY})")
     args = parser.parse_args()
-    if args.jobs < 1 or args.batch < 1:
-        parser.error("--jobs and --batch take a positive number")
+    if min(args.jobs, args.batch, args.timeout, args.memory) < 1:
+        parser.error("--jobs, --batch, --timeout and --memory take a positive number")
 
     cases = read_corpus(args.corpus)
     copies = tempfile.mkdtemp(prefix="ryx-diff-builds-")
     try:
-        hosts = {"old": Host(args.old, os.path.join(copies, "old")), "new": Host(args.new, os.path.join(copies, "new"))}
+        hosts = {side: Host(build, os.path.join(copies, side), args.timeout, args.memory)
+                 for side, build in (("old", args.old), ("new", args.new))}
         return run(args, cases, hosts)
     finally:
         shutil.rmtree(copies, ignore_errors=True)
@@ -291,6 +383,10 @@ def run(args, cases, hosts):
         f"({len(batched)} in batches of up to {args.batch}, {len(alone)} alone)",
         f"Time:    {elapsed:.1f} s with {args.jobs} jobs",
         f"Differ:  {len(differing)} cases",
+        "Stopped: " + "; ".join(
+            f"{side} {sum(answer_kind(a) == 'timeout' for a in answers[side].values())} without an answer in "
+            f"{args.timeout} s, {sum(answer_kind(a) == 'crash' for a in answers[side].values())} ended by a signal"
+            for side in ("old", "new")),
         "",
         "Sections (cases, differing):",
     ]
@@ -315,7 +411,7 @@ def run(args, cases, hosts):
         with open(tmp, "w", encoding="utf-8") as f:
             f.write(report)
         os.replace(tmp, args.report)
-        print("\n".join(lines[:6]))
+        print("\n".join(lines[:7]))
     else:
         sys.stdout.write(report)
     return 1 if differing else 0
