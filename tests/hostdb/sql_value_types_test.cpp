@@ -294,6 +294,11 @@ TEST_F(NumberMeetsTextPlansTest, AJoinFindsWhatWhereFindsUnderEveryPlan) {
       R"(SELECT COUNT(*) FROM "M" WHERE "V" IN (SELECT "W" FROM "P"))",
       R"(SELECT COUNT(*) FROM "P" WHERE "W" IN (SELECT "V" FROM "M"))",
       R"(SELECT COUNT(*) FROM "P" WHERE "W" = ANY (SELECT "V" FROM "M"))",
+      // A computed number on either side.
+      R"(SELECT COUNT(*) FROM "M" "X" JOIN "P" "Y" ON "X"."V" = "Y"."W" * 1)",
+      R"(SELECT COUNT(*) FROM "P" "Y" JOIN "M" "X" ON "Y"."W" * 1 = "X"."V")",
+      R"(SELECT COUNT(*) FROM "P" "Y" CROSS JOIN "M" "X" WHERE "X"."V" * 1 = "Y"."W")",
+      R"(SELECT COUNT(*) FROM "M" "X" JOIN "P" "Y" ON "X"."V" + 0 = "Y"."W" * 1)",
   };
   for (const char* index : {"", R"(CREATE INDEX ON "M"."V")", R"(CREATE INDEX ON "P"."W")"}) {
     if (*index) {
@@ -325,6 +330,27 @@ TEST_F(NumberMeetsTextPlansTest, ANumberFieldSortsByItsIndex) {
     EXPECT_NE(steps.find("INDEX"), std::string::npos) << c.sql << "\n" << steps;
   }
   EXPECT_EQ(textOf(*file_, R"(SELECT "V" * 1.0000000000000001 FROM "M" ORDER BY 1)"), "0.5000000000000001\r25.0000000000000025\r1000.0000000000001");
+}
+
+// A number field met by a text, a computed number, a constant in another form or a "?" stays
+// as it is on its side, so that its index finds the rows, in a join's inner loop as in WHERE.
+TEST_F(NumberMeetsTextPlansTest, ANumberFieldMetByAnyValueIsFoundByItsIndex) {
+  ASSERT_EQ(textOf(*file_, R"(CREATE INDEX ON "M"."V")"), "");
+  const SqlCase cases[] = {
+      {R"(SELECT COUNT(*) FROM "P" "Y" JOIN "M" "X" ON "X"."V" = "Y"."W")", "2"},
+      {R"(SELECT COUNT(*) FROM "P" "Y" JOIN "M" "X" ON "Y"."W" = "X"."V")", "2"},
+      {R"(SELECT COUNT(*) FROM "P" "Y" JOIN "M" "X" ON "X"."V" = "Y"."W" * 1)", "2"},
+      {R"(SELECT COUNT(*) FROM "M" "X" WHERE "V" = '1000.0')", "1"},
+      {R"(SELECT COUNT(*) FROM "M" "X" WHERE "V" = 1000.00)", "1"},
+      {R"(SELECT COUNT(*) FROM "M" "X" WHERE "V" > '1e2')", "1"},
+      {R"(SELECT COUNT(*) FROM "M" "X" WHERE "V" IN ('0.50', 1e3))", "2"},
+  };
+  for (const SqlCase& c : cases) {
+    EXPECT_EQ(textOf(*file_, c.sql), c.expected) << c.sql;
+    // The index is searched for each value, not read through.
+    const std::string steps = plan(c.sql);
+    EXPECT_NE(steps.find("SEARCH X USING COVERING INDEX"), std::string::npos) << c.sql << "\n" << steps;
+  }
 }
 
 }  // namespace
