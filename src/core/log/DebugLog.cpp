@@ -140,41 +140,42 @@ void sendToSystemLog(const ucstring& sender, const std::string& fileColumn, unsi
   asl_close(client);
 }
 
-// Whether no one but this user can put an item into the folder `ref` or take one out of it:
-// the folder is this user's (or, for a folder the log only goes into, the superuser's, who may
-// do anything anyway) and neither its group nor others may write it. A symbolic link counts as
-// the folder it leads to.
-bool closedToOthers(const FSRef& ref, bool superuserMayOwn) {
+// Whether no one but this user can put an item into the folder at `path` or take one out of
+// it: the folder is this user's (or, for a folder the log only goes into, the superuser's, who
+// may do anything anyway) and neither its group nor others may write it. A symbolic link
+// counts as the folder it leads to.
+bool closedToOthers(const std::string& path, bool superuserMayOwn) {
+  FSRef ref;
   FSCatalogInfo info;
-  if (FSGetCatalogInfo(&ref, &info, nullptr, nullptr) != noErr) return false;
+  if (FSPathMakeRef(path.c_str(), &ref, nullptr) != noErr ||
+      FSGetCatalogInfo(&ref, &info, nullptr, nullptr) != noErr)
+    return false;
   const std::uint32_t owner = info.permissions.userID;
   const bool owned = owner == geteuid() || (superuserMayOwn && owner == 0);
   return S_ISDIR(info.permissions.mode) && owned &&
          (info.permissions.mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// A folder the log makes or keeps its files in: this user's, closed to others.
-bool ownFolder(const RyxFileRef& folder) {
-  FSRef ref;
-  return folder.pathAsFSRef(&ref, true) && closedToOthers(ref, false);
+std::string posixPath(const RyxFileRef& item) {
+  return ucstringToUTF8String(item.pathAsString(RyxFileRefPathStylePOSIX, true));
 }
+
+// The folder that holds the item at the absolute `path`.
+std::string holderPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// A folder the log makes or keeps its files in: this user's, closed to others.
+bool ownFolder(const std::string& path) { return closedToOthers(path, false); }
 
 // A folder that the log goes into, closed to others, so that no one else can move what the
 // log keeps there away and put something of theirs in its place.
-bool closedFolder(const RyxFileRef& folder) {
-  FSRef ref;
-  return folder.pathAsFSRef(&ref, true) && closedToOthers(ref, true);
-}
-
-// The folder that holds `folder` is closed to others; false also while it is missing.
-bool heldByClosedFolder(const RyxFileRef& folder) {
-  FSRef ref;
-  return folder.pathAsFSRef(&ref, false) && closedToOthers(ref, true);
-}
+bool closedFolder(const std::string& path) { return closedToOthers(path, true); }
 
 // A folder the log may keep its files in: its own, in a folder closed to others.
-bool logFolderIsSafe(const RyxFileRef& folder) {
-  return heldByClosedFolder(folder) && ownFolder(folder);
+bool logFolderIsSafe(const std::string& path) {
+  return closedFolder(holderPath(path)) && ownFolder(path);
 }
 
 // A candidate folder serves when it exists or can be made; a folder that another thread made
@@ -184,11 +185,14 @@ bool logFolderIsSafe(const RyxFileRef& folder) {
 // Nothing is made in a folder open to others; a missing holder is made with the folder, for its
 // owner alone.
 bool usable(RyxFileRef* folder) {
-  FSRef holder;
-  if (folder->pathAsFSRef(&holder, false) && !closedToOthers(holder, true)) return false;
+  const std::string path = posixPath(*folder);
+  const std::string holder = holderPath(path);
+  FSRef holderRef;
+  if (FSPathMakeRef(holder.c_str(), &holderRef, nullptr) == noErr && !closedFolder(holder))
+    return false;
   const bool there = folder->dirExists() ||
                      folder->createDir(nullptr, RyxFileAccess::OwnerOnly) || folder->dirExists();
-  return there && logFolderIsSafe(*folder);
+  return there && logFolderIsSafe(path);
 }
 
 // Held while a line searches for the log folder, so that threads writing their first lines
@@ -201,7 +205,7 @@ bool rememberedLogFolder(RyxFileRef* folder) {
   const ucstring remembered = debugLogFolderName();
   if (remembered.empty()) return false;
   RyxFileRef candidate;
-  if (candidate.parsePath(remembered) && logFolderIsSafe(candidate)) {
+  if (logFolderIsSafe(ucstringToUTF8String(remembered)) && candidate.parsePath(remembered)) {
     *folder = candidate;
     return true;
   }
@@ -244,11 +248,11 @@ bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
   if (preferences.setToSystemFolder(RyxFileRefSystemFolderPreferences)) {
     // The preferences' own folders, made as the preferences make them: their owner's alone;
     // one that is there is entered only when it is closed to others.
-    bool entered = closedFolder(preferences);
+    bool entered = closedFolder(posixPath(preferences));
     for (const ucstring& level : {u"Ryx"_uc, u"Ryx Tavrel"_uc, u"2.1"_uc}) {
       if (!entered) break;
       preferences.createDir(&level, RyxFileAccess::OwnerOnly);
-      entered = preferences.selectDirName(level) && ownFolder(preferences);
+      entered = preferences.selectDirName(level) && ownFolder(posixPath(preferences));
     }
     if (entered) {
       preferences.addItem(logFolderName);
@@ -296,7 +300,7 @@ void appendToLogFile(const RyxFileRef& folder, DebugVariables* entry, const RyxD
 
   RyxFileRef file = directory;
   file.addItem(entry->fileName);
-  const std::string path = ucstringToUTF8String(file.pathAsString(RyxFileRefPathStylePOSIX, true));
+  const std::string path = posixPath(file);
   const std::string bytes = line + '\r';
   if (started && appendToItem(path.c_str(), bytes) != fnfErr) return;
   const OSErr made = createItemWithContent(
