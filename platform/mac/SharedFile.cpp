@@ -1,5 +1,6 @@
 #include "mac/SharedFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -79,6 +80,43 @@ int createInPlace(const std::string& target, const std::string& bytes, mode_t mo
   return error;
 }
 
+// Whether the file open as `fd`, found at `target` with two names, has as its other name the
+// passing name under which createItemWithContent, here or in another process, is giving it its
+// name right now: that name goes a moment later, and until then the file is still the new one.
+// A passing name gone since the first look leaves the file with one name.
+bool secondNameIsPassing(int fd, const std::string& target, const struct stat& file) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folderPath = target.substr(0, slash + 1);
+  const std::string prefix = "." + target.substr(slash + 1) + ".";
+  const std::string suffix = ".new";
+  bool found = false;
+  if (DIR* folder = opendir(folderPath.c_str())) {
+    while (const dirent* item = readdir(folder)) {
+      const std::string name = item->d_name;
+      if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) ||
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix))
+        continue;
+      struct stat other {};
+      if (fstatat(dirfd(folder), name.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+          other.st_dev == file.st_dev && other.st_ino == file.st_ino) {
+        found = true;
+        break;
+      }
+    }
+    closedir(folder);
+  }
+  struct stat now {};
+  return found || (fstat(fd, &now) == 0 && now.st_nlink == 1);
+}
+
+// Whether the file open as `fd` at `target` may take appended bytes: a plain file of this user's
+// with no name but this one, so that nothing reaches a file that someone else can read or that
+// stands elsewhere under a name of its own.
+bool appendableFile(int fd, const std::string& target, const struct stat& file) {
+  if (!S_ISREG(file.st_mode) || file.st_uid != geteuid()) return false;
+  return file.st_nlink == 1 || (file.st_nlink == 2 && secondNameIsPassing(fd, target, file));
+}
+
 }  // namespace
 
 OSErr tryLockItem(const char* path, int* handle) {
@@ -110,12 +148,14 @@ OSErr appendToItem(const char* path, const std::string& bytes) {
   // A link at the name is refused (ELOOP), not followed, so that nothing reaches the item it
   // names; without blocking, so that a pipe there is refused (ENXIO while no one reads it)
   // rather than waited on.
-  const int fd = open(fileSystemHostPathForTesting(path).c_str(),
-                      O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const std::string target = fileSystemHostPathForTesting(path);
+  const int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP || errno == ENXIO ? OSErr(paramErr) : errorFromErrno(errno);
+  // Judged on the open file, so that nothing can be put at the name between the look and the
+  // write.
   struct stat info {};
   int error = fstat(fd, &info) == 0 ? 0 : errno;
-  if (error == 0 && !S_ISREG(info.st_mode)) {
+  if (error == 0 && !appendableFile(fd, target, info)) {
     close(fd);
     return paramErr;
   }

@@ -11,6 +11,9 @@
 // Paths are absolute POSIX paths in UTF-8 of the file system of FileSystem.h, taken below its
 // root like every other call there. The calls answer File Manager result codes.
 //
+// Appending reaches only a plain file of this user's that has no other name, so that bytes
+// meant for it never reach a file that someone else can read or that has a name elsewhere.
+//
 // Any call can be made to fail on purpose (injectSharedFileFailureForTesting).
 #pragma once
 
@@ -28,12 +31,16 @@ OSErr tryLockItem(const char* path, int* handle);
 void unlockItem(int handle);
 
 // Appends `bytes` to the file at `path` in one write in append mode. fnfErr when nothing is
-// there; paramErr for a null or relative path, and for an item that is no plain file: a
-// symbolic link at the name is refused, never followed, as are a folder and a pipe.
+// there; paramErr for a null or relative path, and for an item that is no plain file of this
+// user's with this name alone: a symbolic link at the name is refused, never followed, as are
+// a folder, a pipe, another user's file and a file with a second name (a hard link), judged on
+// the file as it is opened. A file that createItemWithContent is giving its name at that moment
+// still has its passing name; it counts as having one.
 OSErr appendToItem(const char* path, const std::string& bytes);
 
 // Makes the file at `path` holding `bytes`, so that no other process ever sees it without
-// them: written beside it under a passing name, then given its own name in one step (a hard
+// them: written beside it under a passing name ("." + its name + "." + the process id + "." + a
+// count + ".new"), then given its own name in one step (a hard
 // link). Where the file system has no hard links (link(2) answers EPERM, ENOTSUP, EXDEV or
 // EMLINK), the file is made in place instead, only when nothing is there, and the bytes are
 // written in one write at once: another process may then see it empty for that moment.

@@ -3,6 +3,8 @@
 // lock. Every test lays out its machine inside a temporary root, with a frozen clock in UTC,
 // and captures the system log, so nothing is written outside the temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -604,6 +607,189 @@ TEST_F(DebugLogTest, ALinkAtALogFilesNameIsNeverWrittenThrough) {
     EXPECT_EQ(columns(lines[1]).back(), "a second later");
   }
 }
+
+// --- Files and folders of other users -----------------------------------------------------------
+
+constexpr uid_t kNobody = 65534;
+
+bool runsAsRoot() { return geteuid() == 0; }
+
+// What stands at the name of a thread's log file: a second name of a file that also has a name
+// outside the log folder, the user's own or another user's, or another user's file of one name.
+struct PlantedFileCase {
+  const char* what;
+  bool beforeTheFirstLine;  // where the first file goes, else over the file the thread writes to
+  bool secondName;
+  bool anotherUsers;
+};
+
+void PrintTo(const PlantedFileCase& c, std::ostream* out) { *out << c.what; }
+
+class DebugLogPlantedFileTest : public DebugLogTest,
+                                public ::testing::WithParamInterface<PlantedFileCase> {};
+
+// The lines are the log's own: a file at a log file's name takes them only when this user owns
+// it and it has no other name, checked on the file as it is opened. Anything else there cannot
+// be opened as the log's file, so the line is dropped, as for a symbolic link, and the file
+// keeps what it held, then and a second later.
+TEST_P(DebugLogPlantedFileTest, IsNeverWrittenThrough) {
+  const PlantedFileCase& c = GetParam();
+  if (c.anotherUsers && !runsAsRoot())
+    GTEST_SKIP() << "only the superuser can give a file to another user";
+  const std::string theirs = "/Users/user/theirs.txt";
+  const auto plant = [&] {
+    fs::remove(host(logFileOfThisThread()));
+    if (c.secondName) {
+      makeFile(theirs, "their own");
+      ASSERT_EQ(link(host(theirs).c_str(), host(logFileOfThisThread()).c_str()), 0);
+    } else {
+      makeFile(logFileOfThisThread(), "their own");
+    }
+    if (c.anotherUsers) {
+      ASSERT_EQ(chown(host(logFileOfThisThread()).c_str(), kNobody, kNobody), 0);
+    }
+  };
+  if (c.beforeTheFirstLine) {
+    makeFolder(kDesktopLogs);
+    plant();
+    turnOn();
+  } else {
+    turnOn();
+    ASSERT_EQ(allLines().size(), 9u);
+    plant();
+  }
+  debugOutput(__FILE__, 1, std::string("TopSecretValue"), 0);
+  setCurrentAbsoluteTimeForTesting(kFrozenTime + 1);
+  debugOutput(__FILE__, 2, std::string("a second later"), 0);
+
+  EXPECT_EQ(filesIn(kDesktopLogs),
+            std::vector<std::string>{fs::path(logFileOfThisThread()).filename().string()});
+  EXPECT_EQ(contentOf(logFileOfThisThread()), "their own");
+  struct stat info {};
+  ASSERT_EQ(lstat(host(logFileOfThisThread()).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_nlink, c.secondName ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtALogFilesName, DebugLogPlantedFileTest,
+    ::testing::Values(
+        PlantedFileCase{"a second name of the user's own file, over the thread's file", false,
+                        true, false},
+        PlantedFileCase{"a second name of the user's own file, where the next file goes", true,
+                        true, false},
+        PlantedFileCase{"a second name of another user's file, over the thread's file", false,
+                        true, true},
+        PlantedFileCase{"a second name of another user's file, where the next file goes", true,
+                        true, true},
+        PlantedFileCase{"another user's file, over the thread's file", false, false, true},
+        PlantedFileCase{"another user's file, where the next file goes", true, false, true}));
+
+// A folder on the way to the log's files: the log folder, or a folder it goes into, that is
+// there already, made open to others or given to another user, or a link to one.
+struct FolderOnTheRoadCase {
+  const char* what;
+  int blocked;                 // candidates blocked before it, with a file of the folder's name
+  std::string folder;          // made with `mode`, and given to another user if `anotherUsers`
+  unsigned mode;
+  bool anotherUsers;
+  std::string linkedFrom;      // when set, a symbolic link to `folder` made there
+  std::string expected;        // the log folder the line settles on; empty: none
+};
+
+void PrintTo(const FolderOnTheRoadCase& c, std::ostream* out) { *out << c.what; }
+
+class DebugLogFolderOnTheRoadTest : public DebugLogTest,
+                                    public ::testing::WithParamInterface<FolderOnTheRoadCase> {};
+
+const std::string kPluginLogs = "/Apps/Plugins/Ryx Tavrel Debug Logs";
+
+// The log makes and uses only folders that this user owns and that no one else may write: a
+// folder that another user owns, or that its group or everyone may write, could have its files
+// read or swapped by someone else. A folder reached through a symbolic link is the folder the
+// link leads to. Such a folder, as the log folder or as a folder the log folder goes into, is a
+// place that cannot be used: the log goes on to the next place, whether the folder was there
+// before the first line or came between two lines. The refused folder is left as it was, with
+// nothing made in it.
+TEST_P(DebugLogFolderOnTheRoadTest, OnlyAFolderClosedToOthersIsUsed) {
+  const FolderOnTheRoadCase& c = GetParam();
+  if (c.anotherUsers && !runsAsRoot())
+    GTEST_SKIP() << "only the superuser can give a folder to another user";
+  host_.pluginPath = "/Apps/Plugins/Ryx Tavrel.fmplugin";
+  for (const bool betweenTwoLines : {false, true}) {
+    SCOPED_TRACE(betweenTwoLines ? "planted between two lines" : "planted before the first");
+    for (const std::string made : {"/Users/user/Desktop", "/Users/user/Library", "/Users/other",
+                                   "/Apps", "/Ryx Tavrel Debug Logs", "/tmp"})
+      fs::remove_all(host(made));
+    makeFolder("/Apps/Plugins/Ryx Tavrel.fmplugin");
+    cleanupDebugVarsCache();
+    setDebugLogFolderName(u""_uc);
+    const auto plant = [&] {
+      for (int i = 0; i < c.blocked; ++i) {
+        fs::remove_all(host(kCandidates[i]));
+        makeFile(kCandidates[i]);
+      }
+      fs::remove_all(host(c.linkedFrom.empty() ? c.folder : c.linkedFrom));
+      makeFolder(c.folder);
+      ASSERT_EQ(chmod(host(c.folder).c_str(), c.mode), 0);
+      if (c.anotherUsers) {
+        ASSERT_EQ(chown(host(c.folder).c_str(), kNobody, kNobody), 0);
+      }
+      if (!c.linkedFrom.empty()) fs::create_symlink(host(c.folder), host(c.linkedFrom));
+    };
+    if (betweenTwoLines) {
+      turnOn();
+      ASSERT_EQ(u8(debugLogFolderName()), kDesktopLogs);
+      plant();
+    } else {
+      plant();
+      turnOn();
+    }
+    debugOutput(__FILE__, 1, std::string("where"), 0);
+
+    EXPECT_EQ(u8(debugLogFolderName()), c.expected);
+    if (!c.expected.empty()) {
+      const std::vector<std::string> lines = linesOf(logFileOfThisThread(c.expected));
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines[0], kHeader5);
+      EXPECT_EQ(columns(lines.back()).back(), "where");
+    }
+    if (c.expected != kDesktopLogs) {
+      EXPECT_EQ(filesIn(c.folder), std::vector<std::string>{});
+      struct stat info {};
+      ASSERT_EQ(stat(host(c.folder).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.mode);
+      EXPECT_EQ(info.st_uid, c.anotherUsers ? kNobody : geteuid());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DebugLogFolderOnTheRoadTest,
+    ::testing::Values(
+        FolderOnTheRoadCase{"the log folder, left open to everyone", 0, kDesktopLogs, 0777,
+                            false, "", kPluginLogs},
+        FolderOnTheRoadCase{"the log folder, open to its group", 0, kDesktopLogs, 0770, false, "",
+                            kPluginLogs},
+        FolderOnTheRoadCase{"the desktop, open to its group", 0, "/Users/user/Desktop", 0770,
+                            false, "", kPluginLogs},
+        FolderOnTheRoadCase{"the plug-in's folder, open to everyone", 1, "/Apps/Plugins", 0777,
+                            false, "", "/Ryx Tavrel Debug Logs"},
+        FolderOnTheRoadCase{"the desktop, a link to a folder of the user's own", 0,
+                            "/Users/user/Elsewhere", 0700, false, "/Users/user/Desktop",
+                            kDesktopLogs},
+        FolderOnTheRoadCase{"the log folder, another user's", 0, kDesktopLogs, 0700, true, "",
+                            kPluginLogs},
+        FolderOnTheRoadCase{"the log folder, another user's, left open to everyone", 0,
+                            kDesktopLogs, 0777, true, "", kPluginLogs},
+        FolderOnTheRoadCase{"the desktop, a link to another user's folder", 0,
+                            "/Users/other/Desktop", 0755, true, "/Users/user/Desktop",
+                            kPluginLogs},
+        FolderOnTheRoadCase{"a folder of the preferences' own, another user's", 3,
+                            "/Users/user/Library/Preferences/Ryx/Ryx Tavrel", 0755, true, "",
+                            "/tmp/TemporaryItems/Ryx Tavrel Debug Logs"},
+        FolderOnTheRoadCase{"the temporary items, made first by another user", 4,
+                            "/tmp/TemporaryItems", 0755, true, "", ""}));
 
 TEST_F(DebugLogTest, TheRememberedFolderIsTriedFirstAndForgottenWhenGone) {
   makeFolder("/Elsewhere");

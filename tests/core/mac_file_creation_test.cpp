@@ -174,27 +174,69 @@ TEST_F(MacFileCreation, AStandardFolderMadeByTheLookupIsItsOwnersAlone) {
 // ---- Appending --------------------------------------------------------------------------------
 
 // An append reaches a plain file at its name and nothing else: a symbolic link there is refused,
-// not followed, whether it names a file or nothing, and a pipe is refused rather than waited on.
+// not followed, whether it names a file or nothing, a pipe is refused rather than waited on, and
+// a file that has a second name (a hard link to a file elsewhere) is refused under either name.
 TEST_F(MacFileCreation, AnAppendReachesOnlyAPlainFileAtItsName) {
   makeFile("/dir/file", "theirs");
   makeFolder("/dir/folder");
+  makeFile("/elsewhere", "named twice");
   ASSERT_EQ(symlink(host("/dir/file").c_str(), host("/dir/link").c_str()), 0);
   ASSERT_EQ(symlink(host("/dir/nowhere").c_str(), host("/dir/dangling").c_str()), 0);
   ASSERT_EQ(mkfifo(host("/dir/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(link(host("/elsewhere").c_str(), host("/dir/second").c_str()), 0);
   const struct {
     const char* path;
     OSErr expected;
   } cases[] = {
       {"/dir/link", paramErr},   {"/dir/dangling", paramErr}, {"/dir/folder", paramErr},
       {"/dir/pipe", paramErr},   {"/dir/missing", fnfErr},    {"dir/file", paramErr},
-      {"/dir/file", noErr},
+      {"/dir/second", paramErr}, {"/elsewhere", paramErr},    {"/dir/file", noErr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(appendToItem(c.path, "line\r"), c.expected);
   }
   EXPECT_EQ(contentOf("/dir/file"), "theirs" "line\r");
-  EXPECT_EQ(names(), (std::set<std::string>{"dangling", "file", "folder", "link", "pipe"}));
+  EXPECT_EQ(contentOf("/elsewhere"), "named twice");
+  EXPECT_EQ(names(),
+            (std::set<std::string>{"dangling", "file", "folder", "link", "pipe", "second"}));
+}
+
+// A file that another process is giving its name has its passing name beside it for a moment:
+// an append then still reaches it, as the file's one name to come. A second name of any other
+// form, or a passing name in another folder, is a hard link and refused.
+TEST_F(MacFileCreation, AnAppendReachesAFileStillBesideItsPassingName) {
+  makeFolder("/other");
+  const struct {
+    const char* what;
+    std::string secondName;
+    OSErr expected;
+  } cases[] = {
+      {"its passing name beside it", "/dir/.log.4242.7.new", noErr},
+      {"a passing name's form in another folder", "/other/.log.4242.7.new", paramErr},
+      {"a passing name's form for another file", "/dir/.other.4242.7.new", paramErr},
+      {"a name of another form beside it", "/dir/log.copy", paramErr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(host("/dir/log"));
+    makeFile(c.secondName, "header\r");
+    ASSERT_EQ(link(host(c.secondName).c_str(), host("/dir/log").c_str()), 0);
+    EXPECT_EQ(appendToItem("/dir/log", "line\r"), c.expected);
+    EXPECT_EQ(contentOf("/dir/log"), c.expected == noErr ? "header\rline\r" : "header\r");
+    std::filesystem::remove(host(c.secondName));
+  }
+}
+
+// An append reaches only a file of this user's: another user's file, even one that this user
+// may write, is refused and keeps what it held.
+TEST_F(MacFileCreation, AnAppendRefusesAnotherUsersFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+  makeFile("/dir/theirs", "theirs");
+  ASSERT_EQ(chmod(host("/dir/theirs").c_str(), 0666), 0);
+  ASSERT_EQ(chown(host("/dir/theirs").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(appendToItem("/dir/theirs", "line\r"), paramErr);
+  EXPECT_EQ(contentOf("/dir/theirs"), "theirs");
 }
 
 // ---- The exclusive copy -----------------------------------------------------------------------

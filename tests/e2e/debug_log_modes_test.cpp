@@ -1,7 +1,8 @@
 // The debug log as ryx-host leaves it in a home, read back without the plug-in: its lines carry
 // the statements the plug-in sends, values included, so its folder and files are made for
-// their owner alone whatever the umask, and a symbolic link planted at a log file's name
-// between two calculations is never written through.
+// their owner alone whatever the umask, and a symbolic link or a second name of another file
+// planted at a log file's name between two calculations is never written through, nor is a
+// folder of another user's planted on the way to the log's files written into.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -61,7 +62,9 @@ std::string threadOf(const fs::path& file) {
 // test can change the home between two of them.
 class Host {
  public:
-  explicit Host(const fs::path& home) : errors_(home.string() + ".err") {
+  // `command`: the words that start ryx-host; the build's ryx-host by default.
+  explicit Host(const fs::path& home, std::vector<std::string> command = {RYX_HOST_COMMAND})
+      : errors_(home.string() + ".err") {
     int input[2] = {-1, -1};
     int output[2] = {-1, -1};
     EXPECT_EQ(pipe2(input, O_CLOEXEC), 0);
@@ -72,10 +75,11 @@ class Host {
     posix_spawn_file_actions_adddup2(&actions, output[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::string command = RYX_HOST_COMMAND;
-    char* argv[] = {command.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     // HOME is the test's temporary home already.
-    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ), 0);
+    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(output[1]);
@@ -192,6 +196,7 @@ TEST_F(DebugLogModesTest, AFreshHomeGetsALogForItsOwnerAloneHoldingWhatItHeld) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(home() / "Desktop");
+    umask(022);
     if (c.folderThere) {
       fs::create_directories(logs());
       fs::permissions(logs(), *c.folderThere);
@@ -216,6 +221,110 @@ TEST_F(DebugLogModesTest, AFreshHomeGetsALogForItsOwnerAloneHoldingWhatItHeld) {
     const std::string text = plainLogText();
     EXPECT_NE(text.find(kStatement), std::string::npos) << text;
     EXPECT_EQ(text.rfind(kHeader + "\r", 0), 0u) << text;
+  }
+}
+
+// Between two calculations every log file is replaced by a second name of a file that has its
+// first name outside the log folder: the user's own, or another user's. The log writes only to a
+// file of the user's that has one name, so what the next calculation logs never reaches the
+// file: that thread's lines are dropped while it stands.
+TEST_F(DebugLogModesTest, AHardLinkPlantedAtALogFilesNameIsNeverWrittenThrough) {
+  // Another user's file last: where no file can be given to another user the test ends there.
+  for (const bool anotherUsers : {false, true}) {
+    SCOPED_TRACE(anotherUsers ? "another user's file" : "a file of the user's own");
+    if (anotherUsers && geteuid() != 0)
+      GTEST_SKIP() << "only the superuser can give a file to another user";
+    fs::remove_all(home() / "Desktop");
+    fs::remove_all(home() / "theirs");
+    fs::create_directories(home() / "theirs");
+
+    Host host(home());
+    EXPECT_EQ(host.answer(kDebugOn).rfind("Debugging turned on; file location=", 0), 0u);
+    std::map<std::string, fs::path> planted;  // name: the file's first name
+    for (const auto& entry : fs::directory_iterator(logs())) {
+      const fs::path file = entry.path();
+      const fs::path first = home() / "theirs" / file.filename();
+      std::ofstream(first, std::ios::binary) << kTheirs;
+      if (anotherUsers) {
+        ASSERT_EQ(chown(first.c_str(), 65534, 65534), 0);
+      }
+      // In one step, so that a line written meanwhile never finds the name free.
+      const fs::path passing = logs() / ".planting";
+      fs::create_hard_link(first, passing);
+      fs::rename(passing, file);
+      planted[file.filename().string()] = first;
+    }
+    ASSERT_FALSE(planted.empty());
+    EXPECT_EQ(host.answer(kAddSecret), kAdded);
+    EXPECT_EQ(host.answer("RyxTavrel_Configure( \"GET\" ; \"DebugMode\" )"), "Debugging is on.");
+    const auto [status, errors] = host.finish();
+    EXPECT_EQ(status, 0) << errors;
+
+    for (const auto& [name, first] : planted) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(content(first), kTheirs);
+      EXPECT_EQ(fs::hard_link_count(first), 2u);
+      EXPECT_TRUE(fs::equivalent(first, logs() / name));
+    }
+  }
+}
+
+// Between two calculations the log's folder becomes one that another user made: a folder made
+// by nobody and left open to everyone in the log folder's place, or a desktop that is a link to
+// a folder of nobody's. The log uses no folder of another user's: the next calculation's lines
+// go to the next place, the folder beside the plug-in, made for the user alone, and nobody's
+// folder holds nothing of them.
+TEST_F(DebugLogModesTest, AnotherUsersFolderPlantedOnTheWayIsNeverWrittenInto) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a folder to another user";
+  const fs::path theirs = home() / "theirs";
+  const struct {
+    const char* what;
+    fs::path planted;  // where nobody's folder stands in the home
+    fs::perms mode;
+  } cases[] = {
+      {"the log folder, nobody's and open to everyone", logs(), fs::perms(0777)},
+      {"the desktop, a link to nobody's folder", home() / "Desktop", fs::perms(0755)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home() / "Desktop");
+    fs::remove_all(theirs);
+    HostCopy copy;
+    ASSERT_EQ(copy.error(), "");
+    const fs::path beside = copy.folder() / "Ryx Tavrel Debug Logs";
+
+    Host host(home(), copy.command());
+    EXPECT_EQ(host.answer(kDebugOn).rfind("Debugging turned on; file location=", 0), 0u);
+    ASSERT_FALSE(fs::is_empty(logs()));
+    fs::remove_all(c.planted);
+    fs::create_directory(theirs);
+    fs::permissions(theirs, c.mode);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    if (c.planted == logs())
+      fs::rename(theirs, logs());
+    else
+      fs::create_directory_symlink(theirs, c.planted);
+    const fs::path nobodys = c.planted == logs() ? logs() : theirs;
+
+    EXPECT_EQ(host.answer(kAddSecret), kAdded);
+    EXPECT_EQ(host.answer("RyxTavrel_Configure( \"GET\" ; \"DebugMode\" )"), "Debugging is on.");
+    const auto [status, errors] = host.finish();
+    EXPECT_EQ(status, 0) << errors;
+
+    EXPECT_TRUE(fs::is_empty(nobodys));
+    struct stat info {};
+    ASSERT_EQ(stat(nobodys.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(fs::status(nobodys).permissions(), c.mode);
+
+    ASSERT_EQ(modeOf(beside), "0700");
+    std::string text;
+    for (const auto& entry : fs::directory_iterator(beside)) {
+      EXPECT_EQ(modeOf(entry.path()), "0600") << entry.path();
+      EXPECT_EQ(content(entry.path()).rfind(kHeader + "\r", 0), 0u) << entry.path();
+      text += content(entry.path());
+    }
+    EXPECT_NE(text.find(kStatement), std::string::npos) << text;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "core/log/DebugLog.h"
 
 #include <execinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "core/threads/RyxLock.h"
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringUtilities.h"
+#include "mac/FileSystem.h"
 #include "mac/SharedFile.h"
 #include "mac/SystemLog.h"
 
@@ -137,12 +140,59 @@ void sendToSystemLog(const ucstring& sender, const std::string& fileColumn, unsi
   asl_close(client);
 }
 
+// Whether no one but this user can put an item into the folder at `path` or take one out of
+// it: the folder is this user's (or, for a folder the log only goes into, the superuser's, who
+// may do anything anyway) and neither its group nor others may write it. A symbolic link
+// counts as the folder it leads to.
+bool closedToOthers(const std::string& path, bool superuserMayOwn) {
+  FSRef ref;
+  FSCatalogInfo info;
+  if (FSPathMakeRef(path.c_str(), &ref, nullptr) != noErr ||
+      FSGetCatalogInfo(&ref, &info, nullptr, nullptr) != noErr)
+    return false;
+  const std::uint32_t owner = info.permissions.userID;
+  const bool owned = owner == geteuid() || (superuserMayOwn && owner == 0);
+  return S_ISDIR(info.permissions.mode) && owned &&
+         (info.permissions.mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string posixPath(const RyxFileRef& item) {
+  return ucstringToUTF8String(item.pathAsString(RyxFileRefPathStylePOSIX, true));
+}
+
+// The folder that holds the item at the absolute `path`.
+std::string holderPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// A folder the log makes or keeps its files in: this user's, closed to others.
+bool ownFolder(const std::string& path) { return closedToOthers(path, false); }
+
+// A folder that the log goes into, closed to others, so that no one else can move what the
+// log keeps there away and put something of theirs in its place.
+bool closedFolder(const std::string& path) { return closedToOthers(path, true); }
+
+// A folder the log may keep its files in: its own, in a folder closed to others.
+bool logFolderIsSafe(const std::string& path) {
+  return closedFolder(holderPath(path)) && ownFolder(path);
+}
+
 // A candidate folder serves when it exists or can be made; a folder that another thread made
 // a moment ago serves as well. The lines carry what the plug-in works on, values included, so
-// a folder the log makes is its owner's alone; one that is there keeps its permissions.
+// a folder the log makes is its owner's alone; one that is there keeps its permissions, and
+// serves only when no one else may change what is in it or in the folder that holds it.
+// Nothing is made in a folder open to others; a missing holder is made with the folder, for its
+// owner alone.
 bool usable(RyxFileRef* folder) {
-  return folder->dirExists() || folder->createDir(nullptr, RyxFileAccess::OwnerOnly) ||
-         folder->dirExists();
+  const std::string path = posixPath(*folder);
+  const std::string holder = holderPath(path);
+  FSRef holderRef;
+  if (FSPathMakeRef(holder.c_str(), &holderRef, nullptr) == noErr && !closedFolder(holder))
+    return false;
+  const bool there = folder->dirExists() ||
+                     folder->createDir(nullptr, RyxFileAccess::OwnerOnly) || folder->dirExists();
+  return there && logFolderIsSafe(path);
 }
 
 // Held while a line searches for the log folder, so that threads writing their first lines
@@ -155,7 +205,7 @@ bool rememberedLogFolder(RyxFileRef* folder) {
   const ucstring remembered = debugLogFolderName();
   if (remembered.empty()) return false;
   RyxFileRef candidate;
-  if (candidate.parsePath(remembered) && candidate.dirExists()) {
+  if (logFolderIsSafe(ucstringToUTF8String(remembered)) && candidate.parsePath(remembered)) {
     *folder = candidate;
     return true;
   }
@@ -196,14 +246,13 @@ bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
 
   RyxFileRef preferences;
   if (preferences.setToSystemFolder(RyxFileRefSystemFolderPreferences)) {
-    bool entered = true;
-    // The preferences' own folders, made as the preferences make them: their owner's alone.
+    // The preferences' own folders, made as the preferences make them: their owner's alone;
+    // one that is there is entered only when it is closed to others.
+    bool entered = closedFolder(posixPath(preferences));
     for (const ucstring& level : {u"Ryx"_uc, u"Ryx Tavrel"_uc, u"2.1"_uc}) {
+      if (!entered) break;
       preferences.createDir(&level, RyxFileAccess::OwnerOnly);
-      if (!preferences.selectDirName(level)) {
-        entered = false;
-        break;
-      }
+      entered = preferences.selectDirName(level) && ownFolder(posixPath(preferences));
     }
     if (entered) {
       preferences.addItem(logFolderName);
@@ -237,8 +286,10 @@ std::string newLogFileName(const RyxDateTime& when, long threadID) {
 // process truncates what another wrote or puts a line before the header.
 //
 // A new file is its owner's alone, as its folder is. Whatever stands at the file's name is
-// opened only when it is a plain file: a symbolic link planted there is refused, never written
-// through, and the line is dropped as for any file that cannot be opened.
+// written to only when it is a plain file of this user's with no other name: a symbolic link, a
+// second name of a file that stands elsewhere (a hard link) or another user's file planted
+// there is refused, never written through, and the line is dropped as for any file that cannot
+// be opened.
 void appendToLogFile(const RyxFileRef& folder, DebugVariables* entry, const RyxDateTime& when,
                      long threadID, const std::string& line, bool sessions) {
   RyxFileRef directory = folder;
@@ -249,7 +300,7 @@ void appendToLogFile(const RyxFileRef& folder, DebugVariables* entry, const RyxD
 
   RyxFileRef file = directory;
   file.addItem(entry->fileName);
-  const std::string path = ucstringToUTF8String(file.pathAsString(RyxFileRefPathStylePOSIX, true));
+  const std::string path = posixPath(file);
   const std::string bytes = line + '\r';
   if (started && appendToItem(path.c_str(), bytes) != fnfErr) return;
   const OSErr made = createItemWithContent(

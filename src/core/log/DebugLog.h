@@ -9,9 +9,12 @@
 // header. Each line goes out in one write in append mode, so it lands whole also when another
 // process writes to the same file (its thread can have the same id). The lines carry what the
 // plug-in works on, values included, so the folders and files the log makes are its owner's
-// alone (0700 and 0600), and only a plain file at a log file's name is ever opened: a symbolic
-// link there is refused, never written through. Each line can also be copied to the operating
-// system's log. Logging never reports an error and never throws: a line that cannot be written
+// alone (0700 and 0600). It writes only into a folder of this user's that no one else may
+// write, standing in a folder closed to others as well (a folder another user owns, or one its
+// group or everyone may write, is a place that cannot be used, and the search goes on), and
+// only to a plain file of this user's with no other name: a symbolic link or a hard link at a
+// log file's name is refused, never written through. Each line can also be copied to the
+// operating system's log. Logging never reports an error and never throws: a line that cannot be written
 // is dropped.
 //
 // Nothing is formatted while debug mode is off: callers test debugMode() before they build a
