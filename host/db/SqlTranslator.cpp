@@ -2,10 +2,13 @@
 //
 // The work runs in two passes. The first walks the statement's structure: it resolves table
 // occurrences, rewrites typed literals and casts, and wraps values bound for date and time
-// fields; its output is a list of pieces, each classed by the part it plays in an expression.
-// The second renders the pieces: it finds the operators' operands among them (operands joined
-// by "+" and "-" between two weaker operators, and so on), which keeps the operators' precedence
-// without a full expression parser, gives each operand its type (typeOf) and writes a
+// fields; its output is a list of pieces, each classed by the part it plays in an expression,
+// and the tree of the statement's queries: each SELECT is a query whose FROM items (tables,
+// catalogs, queries in parentheses) are the scope of its names, under the query round it, and
+// each piece knows its query. The second renders the pieces: it finds the operators' operands
+// among them (operands joined by "+" and "-" between two weaker operators, and so on), which
+// keeps the operators' precedence without a full expression parser, gives each operand its type
+// (typeOf, each name's from what it names in its own query, kept once found) and writes a
 // conversion only where the place an operand stands in wants another type (Want).
 #include "db/SqlTranslator.h"
 
@@ -249,10 +252,6 @@ class DmlTranslator {
       if (isWord(t, "GLOB")) return syntaxError(sql_, tokens_, i, "GLOB is not supported: use LIKE");
       if (isWord(t, "RETURNING")) return syntaxError(sql_, tokens_, i, "RETURNING is not supported");
       if (isWord(t, "WITH") && !(next && isWord(*next, "TIES"))) return syntaxError(sql_, tokens_, i, "WITH is not supported");
-      // The functions the translation calls are its own, not the host's SQL.
-      if (t.kind == TokenKind::identifier && isInternalName(t.text) && next && isSymbol(*next, "(")) {
-        return Status::failure(errors::kSqlSyntax, "No such function: " + std::string(t.text) + ".");
-      }
       if (isWord(t, "OVER") && next && (isSymbol(*next, "(") || isName(*next))) {
         return syntaxError(sql_, tokens_, i, "Window functions are not supported");
       }
@@ -673,6 +672,11 @@ class DmlTranslator {
           i = stored.end;
           continue;
         }
+      }
+      // The functions the translation calls are its own, not the host's SQL: a call written in a
+      // value (a table's name before its list of fields is read as a table's).
+      if (isName(t) && isInternalName(nameOf(t)) && i + 1 < e && isSymbol(tokens_[i + 1], "(") && !expectTable) {
+        return Status::failure(errors::kSqlSyntax, "No such function: " + nameOf(t) + ".");
       }
       if (expectTable) {
         expectTable = false;

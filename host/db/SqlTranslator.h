@@ -23,8 +23,10 @@
 // Choices the host's documents leave open, made here (the pages of the host's SQL reference
 // they follow are named):
 // - Every form the host refuses (LIMIT, a SELECT without FROM, "||", GLOB, window functions,
-//   RETURNING, several rows of VALUES, IN (), a field named twice in INSERT, other type words)
-//   is the syntax error 8310, with a message that names the form.
+//   RETURNING, WITH (but WITH TIES), several rows of VALUES, IN (), a field named twice in
+//   INSERT, other type words) is the syntax error 8310, with a message that names the form. The
+//   translation's own functions are no functions of the host's SQL, and the names it gives its
+//   own queries and columns are none that the statement writes.
 // - "OFFSET and FETCH FIRST clauses": OFFSET needs ROW or ROWS and a whole number of at least
 //   0; the count of FETCH FIRST is a whole number of at least 1, or with PERCENT a positive
 //   number; WITH TIES needs ORDER BY. A count bound to "?" is held to the same rule as it runs,
@@ -47,21 +49,30 @@
 // - Comparisons (=, <>, <, >, <=, >=), IN, DISTINCT and GROUP BY compare texts by their exact
 //   characters, as the host compares text case-sensitively, "<" and ">" in the same code-point
 //   order.
+// - Every name is found in its own query, as SQLite finds it: a field of one of the query's FROM
+//   items or a column of a query in FROM (a name qualified by an item among that item's columns
+//   alone), then in the queries round it; a name that AS gives in the select list where no FROM
+//   item has the name. Its type is that field's or column's, whatever another query or table
+//   names alike.
 // - Each value has one type, decided once from what it is: a field's type, a literal's, a
 //   function's result type, the common type of the arms of CASE, COALESCE, NULLIF and the
-//   scalar MAX and MIN (a number where one arm is a number), a subquery's column, the value that
-//   AS names in a query in FROM. A "?" is bound as it runs, a text or a number. Conversions
-//   stand only where two types meet. A number that a text function or LIKE takes is its
-//   canonical text ("Functions that return character strings"). A number field's column met by
-//   a number or a constant compares in its column's number order, with every digit, so that an
-//   index on it serves; any other meeting of a number with a text, a "?" or a computed number
-//   compares both sides' canonical texts in number order, so equal numbers are equal texts under
-//   any plan of SQLite's, a join's as WHERE's ("Relational operators"). A number field handed
-//   on (to a function, as a CASE or COALESCE arm, in an IN list, as a column of a query joined
-//   by UNION, EXCEPT or INTERSECT beside a computed one) goes as its number; where every query
-//   of a compound shows a number field, the column stays the fields' texts under their number
-//   order, so that ORDER BY may name it as the first query does. A number of more than 15
-//   significant digits travels as a text marked as a number, as a computed one does.
+//   scalar MAX and MIN (a number where one arm is a number), a query's column (the common type
+//   of the columns of a query joined by UNION, EXCEPT or INTERSECT), a date less a date a number
+//   of days. A "?" acts as the value bound to it would, written: a number, a text, a date. A
+//   number that a text function or LIKE takes is its canonical text ("Functions that return
+//   character strings").
+// - Where a number meets a text one rule holds ("Relational operators"): a number field's
+//   column holds its numbers' canonical texts under number order, so it stays as it is on its
+//   side, and what it meets is made canonical (a constant as the statement is translated, any
+//   other value as it runs); equal numbers are then equal texts under any plan of SQLite's, a
+//   join's as WHERE's, and an index on the field serves. Where neither side is a number field,
+//   both are made canonical under number order. An IN list is the OR of its equalities, each
+//   value meeting the left side by itself, and CASE V WHEN W is CASE WHEN V = W. A number field
+//   handed on (to a function, as a CASE or COALESCE arm, as a column of a query joined by
+//   UNION, EXCEPT or INTERSECT beside a computed one) goes as its number; where every query of
+//   a compound shows a number field, the column stays the fields' texts under their number
+//   order. A number of more than 15 significant digits travels as a text marked as a number, as
+//   a computed one does.
 // - ORDER BY sorts numbers by value: a term of number type (written, or the select item it
 //   names by place or AS name) sorts by its canonical text under number order, the long and
 //   the short numbers alike, where SQLite would put every text after every number; the values

@@ -133,7 +133,8 @@ TEST_F(SqlScopesTest, ABoundValueActsAsThatValueWritten) {
 // of the user's.
 TEST_F(SqlScopesTest, TheTranslationsOwnNamesAreNotTheUsers) {
   for (const char* sql : {R"(CREATE TABLE "R" ("ryx_value" numeric, "k" numeric))", R"(INSERT INTO "R" ("ryx_value", "k") VALUES (5, 1))",
-                          R"(CREATE TABLE "ryx_values" ("ryx_value" numeric))", R"(INSERT INTO "ryx_values" ("ryx_value") VALUES (7))"}) {
+                          R"(CREATE TABLE "ryx_values" ("ryx_value" numeric))", R"(INSERT INTO ryx_values (ryx_value) VALUES (7))",
+                          R"(UPDATE ryx_values SET ryx_value = ryx_value + 0)"}) {
     ASSERT_EQ(text(sql), "") << sql;
   }
   const SqlCase cases[] = {
@@ -143,6 +144,7 @@ TEST_F(SqlScopesTest, TheTranslationsOwnNamesAreNotTheUsers) {
       {R"(SELECT "ryx_value" FROM "ryx_values" WHERE 7 = ANY (SELECT "ryx_value" FROM "ryx_values"))", "7"},
       {R"(SELECT ryx_number_text(75.0) FROM "Contacts")", "ERROR 8310: No such function: ryx_number_text."},
       {R"(SELECT RYX_ADD(1, 2) FROM "Contacts")", "ERROR 8310: No such function: RYX_ADD."},
+      {R"(SELECT "ryx_add"(1, 2) FROM "Contacts")", "ERROR 8310: No such function: ryx_add."},
       {R"(SELECT * FROM (WITH "Invoices" AS (SELECT 1 AS a FROM "Contacts") SELECT a FROM "Invoices") d)",
        "ERROR 8310: WITH is not supported near \"WITH\" (line 1, column 16)."},
       {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IN (WITH RECURSIVE r(x) AS (SELECT 1 FROM "Contacts" UNION ALL SELECT x + 1 FROM r) SELECT x FROM r))",
