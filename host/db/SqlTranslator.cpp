@@ -675,7 +675,8 @@ class DmlTranslator {
       }
       // The functions the translation calls are its own, not the host's SQL: a call written in a
       // value (a table's name before its list of fields is read as a table's).
-      if (isName(t) && isInternalName(nameOf(t)) && i + 1 < e && isSymbol(tokens_[i + 1], "(") && !expectTable) {
+      if (isName(t) && isInternalName(t.kind == TokenKind::quotedIdentifier ? std::string_view(t.value) : t.text) && i + 1 < e &&
+          isSymbol(tokens_[i + 1], "(") && !expectTable) {
         return Status::failure(errors::kSqlSyntax, "No such function: " + nameOf(t) + ".");
       }
       if (expectTable) {
@@ -1715,6 +1716,7 @@ class DmlTranslator {
 
   Type typeOf(size_t b, size_t e) const {
     if (b >= e) return Type::unknown;
+    if (e == b + 1) return typeOfRange(b, e);  // one piece: known at once
     const std::uint64_t key = (static_cast<std::uint64_t>(b) << 32) | e;
     if (auto known = types_.find(key); known != types_.end()) return known->second;
     Type t = typeOfRange(b, e);
