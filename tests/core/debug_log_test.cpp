@@ -170,6 +170,20 @@ class DebugLogTest : public FileRefMachine {
     return folder + "/2024_02_29-13_14_15-" + threadIDText() + ".txt";
   }
   std::vector<std::string> allLines() const { return linesOf(logFileOfThisThread()); }
+  // Plants something at the log's place, either before debug mode is turned on (in the log
+  // folder made for it) or between the lines written once it is on.
+  template <typename Plant>
+  void plantAt(bool beforeTheFirstLine, Plant plant) {
+    if (beforeTheFirstLine) {
+      makeFolder(kDesktopLogs);
+      plant();
+      turnOn();
+    } else {
+      turnOn();
+      ASSERT_EQ(allLines().size(), 9u);
+      plant();
+    }
+  }
   // The lines written since startLog.
   std::vector<std::string> newLines() const {
     std::vector<std::string> lines = allLines();
@@ -573,15 +587,8 @@ TEST_F(DebugLogTest, ALinkAtALogFilesNameIsNeverWrittenThrough) {
       fs::remove(host(logFileOfThisThread()));
       fs::create_symlink(host(target), host(logFileOfThisThread()));
     };
-    if (c.beforeTheFirstLine) {
-      makeFolder(kDesktopLogs);
-      plant();
-      turnOn();
-    } else {
-      turnOn();
-      ASSERT_EQ(allLines().size(), 9u);
-      plant();
-    }
+    plantAt(c.beforeTheFirstLine, plant);
+    if (HasFatalFailure()) return;
     debugOutput(__FILE__, 1, std::string("TopSecretValue"), 0);
 
     const std::string linkName = fs::path(logFileOfThisThread()).filename().string();
@@ -649,15 +656,8 @@ TEST_P(DebugLogPlantedFileTest, IsNeverWrittenThrough) {
       ASSERT_EQ(chown(host(logFileOfThisThread()).c_str(), kNobody, kNobody), 0);
     }
   };
-  if (c.beforeTheFirstLine) {
-    makeFolder(kDesktopLogs);
-    plant();
-    turnOn();
-  } else {
-    turnOn();
-    ASSERT_EQ(allLines().size(), 9u);
-    plant();
-  }
+  plantAt(c.beforeTheFirstLine, plant);
+  if (HasFatalFailure()) return;
   debugOutput(__FILE__, 1, std::string("TopSecretValue"), 0);
   setCurrentAbsoluteTimeForTesting(kFrozenTime + 1);
   debugOutput(__FILE__, 2, std::string("a second later"), 0);

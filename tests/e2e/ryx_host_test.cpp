@@ -297,12 +297,7 @@ TEST_F(RyxHostTest, ANumberFieldIsOneNumberOnEverySQLRoad) {
       {"ExecuteSQL ( " + fetch + " ; \"\" ; \"/\" ; 0 )", "?"},
   };
   std::string expected;
-  std::vector<std::string> arguments = {"--solution", sales.string()};
-  for (const auto& [calculation, result] : steps) {
-    arguments.push_back(calculation);
-    expected += "> " + calculation + "\n" + result + "\n\n";
-  }
-  const CommandRun r = run(arguments);
+  const CommandRun r = runSteps(steps, &expected, {"--solution", sales.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
 
@@ -335,12 +330,7 @@ TEST_F(RyxHostTest, ANumberWrittenOrBoundIsStoredAsTheHostWritesIt) {
       {R"c(RyxTavrel_ExecuteSQL( "SELECT \"T\" FROM \"B\" WHERE \"V\" > 1e399 OR \"V\" = 0" ))c", "near 0"},
   };
   std::string expected;
-  std::vector<std::string> arguments = {"--solution", sales.string()};
-  for (const auto& [calculation, result] : steps) {
-    arguments.push_back(calculation);
-    expected += "> " + calculation + "\n" + result + "\n\n";
-  }
-  const CommandRun r = run(arguments);
+  const CommandRun r = runSteps(steps, &expected, {"--solution", sales.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
 
