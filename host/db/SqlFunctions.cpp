@@ -795,6 +795,12 @@ void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
+// The order of two canonical texts under number order, as a number.
+void numberOrderFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+  sqlite3_result_int(ctx, compareNumberTexts(valueText(argv[0]), valueText(argv[1])));
+}
+
 // A bound parameter, which acts as the value it holds written in the statement: an integer as
 // itself; a number bound as a double or as a marked blob (its digits) as that number, which
 // where a text is wanted is its canonical text ("100000000000000000000", not SQLite's
@@ -1239,6 +1245,7 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {kNumberOfFunction.data(), 1, numberOfFunction},
       {kStoreNumberFunction.data(), 1, storeNumberFunction},
       {kNumberTextFunction.data(), 1, numberTextFunction},
+      {kNumberOrderFunction.data(), 2, numberOrderFunction},
       {kArgumentFunction.data(), 1, argumentFunction},
       {"ryx_cast_varchar", 1, castVarchar},
       {"ryx_cast_numeric", 1, castNumeric},

@@ -83,6 +83,10 @@ inline constexpr std::string_view kArgumentFunction = "ryx_arg";
 // on both sides where a number meets a text, so that equal numbers are equal texts under any
 // plan (a hash or an index of SQLite's own compares bytes) and kNumberCollation orders them.
 inline constexpr std::string_view kNumberTextFunction = "ryx_number_text";
+// The order of two canonical texts as kNumberCollation orders them (-1, 0 or 1; NULL where
+// either is NULL): where two computed values are compared by size, so that no COLLATE in a
+// comparison reaches the expression round it (SQLite hands an explicit collation outwards).
+inline constexpr std::string_view kNumberOrderFunction = "ryx_number_order";
 // The declared type of a number field's column: text affinity (SQLite keeps the digits as they
 // are written) under number order. Files written before it hold NUMERIC columns, read as ever.
 inline constexpr std::string_view kNumberColumnType = "DECIMAL_TEXT";

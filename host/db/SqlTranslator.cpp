@@ -252,6 +252,21 @@ class DmlTranslator {
       if (isWord(t, "GLOB")) return syntaxError(sql_, tokens_, i, "GLOB is not supported: use LIKE");
       if (isWord(t, "RETURNING")) return syntaxError(sql_, tokens_, i, "RETURNING is not supported");
       if (isWord(t, "WITH") && !(next && isWord(*next, "TIES"))) return syntaxError(sql_, tokens_, i, "WITH is not supported");
+      if (isWord(t, "WINDOW") && next && isName(*next) && i + 2 < tokens_.size() && isWord(tokens_[i + 2], "AS")) {
+        return syntaxError(sql_, tokens_, i, "Window functions are not supported");
+      }
+      // VALUES gives the one row of INSERT ... VALUES, and no query of its own.
+      if (isWord(t, "VALUES") && (depth_[i] > 0 || !isWord(tokens_.front(), "INSERT"))) {
+        return syntaxError(sql_, tokens_, i, "VALUES is supported in INSERT only");
+      }
+      // x IN (...) is a truth value: an operator after its list would take the list for its
+      // operand, which SQLite reads as a table.
+      if (isWord(t, "IN") && next && isSymbol(*next, "(") && match_[i + 1] + 1 < tokens_.size()) {
+        const Token& after = tokens_[match_[i + 1] + 1];
+        for (std::string_view op : {"+", "-", "*", "/", "%", "^", "**"}) {
+          if (isSymbol(after, op)) return syntaxError(sql_, tokens_, match_[i + 1] + 1, "An IN list ends its value: write (x IN (...))");
+        }
+      }
       if (isWord(t, "OVER") && next && (isSymbol(*next, "(") || isName(*next))) {
         return syntaxError(sql_, tokens_, i, "Window functions are not supported");
       }
@@ -1518,6 +1533,14 @@ class DmlTranslator {
     listed,         // the values of an IN list, each as itemWants_ says
   };
 
+  // A comparison by size of two values made canonical, or BETWEEN over them: written with
+  // kNumberOrderFunction, by the slice of the left side.
+  struct Ordered {
+    size_t op;                   // the slice whose boundary after it is the operator
+    std::vector<size_t> others;  // the slices compared with the left side
+    bool negated;                // NOT BETWEEN
+  };
+
   // An IN list whose values meet a text left side, some as numbers and some as texts: written
   // as the OR of two IN lists, by the slice of the left side.
   struct SplitIn {
@@ -1963,8 +1986,7 @@ class DmlTranslator {
     slices.push_back({sliceStart, e});
     after.push_back(kNone);
     std::vector<Want> wants = sliceWants(b, e, slices, after, want);
-    std::vector<bool> collated(slices.size(), false);
-    meetTypes(slices, after, wants, collated);
+    meetTypes(slices, after, wants);
     std::vector<bool> orderTerms = orderTermSlices(b, e, slices, after);
     for (size_t k = 0; k < slices.size(); ++k) {
       if (orderTerms[k]) {
@@ -1974,6 +1996,13 @@ class DmlTranslator {
           continue;
         }
       }
+      if (auto ordered = ordered_.find(slices[k].b); ordered != ordered_.end() && ordered->second.op >= k) {
+        const Ordered o = ordered->second;
+        renderOrdered(slices, after, k, o, wants, out);
+        k = o.others.back();
+        if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
+        continue;
+      }
       if (auto split = splitIns_.find(slices[k].b); split != splitIns_.end() && split->second.list > k) {
         const size_t list = split->second.list;
         renderSplitIn(slices[k], slices[list], split->second.negated, wants[k], out);
@@ -1982,9 +2011,25 @@ class DmlTranslator {
         continue;
       }
       renderSlice(slices[k], out, wants[k]);
-      if (collated[k]) out += " COLLATE " + std::string(kNumberCollation);
       if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
     }
+  }
+
+  // left <op> right, or left [NOT] BETWEEN low AND high, over canonical texts: each comparison
+  // as kNumberOrderFunction's answer against 0.
+  void renderOrdered(const std::vector<Range>& slices, const std::vector<size_t>& after, size_t left, const Ordered& o,
+                     const std::vector<Want>& wants, std::string& out) {
+    std::string l;
+    renderSlice(slices[left], l, wants[left]);
+    auto order = [&](size_t other, std::string_view op) {
+      std::string r;
+      renderSlice(slices[other], r, wants[other]);
+      return std::string(kNumberOrderFunction) + "(" + l + ", " + r + ") " + std::string(op) + " 0";
+    };
+    const Piece& op = pieces_[after[o.op]];
+    if (!isWordPiece(op, "BETWEEN")) return appendPiece(out, order(o.others.front(), op.text));
+    appendPiece(out, std::string(o.negated ? "NOT " : "") + "(" + order(o.others.front(), ">=") + " AND " +
+                         order(o.others.back(), "<=") + ")");
   }
 
   // left [NOT] IN (list), the list's values meeting the left side some as texts, some as
@@ -2005,8 +2050,7 @@ class DmlTranslator {
     renderSlice(left, asText, leftWant);
     std::string asNumber;
     renderSlice(left, asNumber, Want::key);
-    appendPiece(out, std::string(negated ? "NOT " : "") + "(" + asText + " IN (" + exact + ") OR " + asNumber + " COLLATE " +
-                         std::string(kNumberCollation) + " IN (" + numeric + "))");
+    appendPiece(out, std::string(negated ? "NOT " : "") + "(" + asText + " IN (" + exact + ") OR " + asNumber + " IN (" + numeric + "))");
   }
 
   // Which slices of a query's range are its ORDER BY terms that bring no COLLATE of their own.
@@ -2229,8 +2273,7 @@ class DmlTranslator {
   // and neither side is a number field, both sides are made canonical under number order. LIKE
   // compares texts. An IN list is the OR of its equalities: each value meets the left side by
   // itself.
-  void meetTypes(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<Want>& wants,
-                 std::vector<bool>& collated) {
+  void meetTypes(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<Want>& wants) {
     auto notAt = [&](size_t k) { return k < after.size() && after[k] != kNone && isWordPiece(pieces_[after[k]], "NOT"); };
     auto empty = [&](size_t k) { return slices[k].b == slices[k].e; };
     auto comparable = [](Type t) { return t == Type::number || t == Type::text || t == Type::parameter || t == Type::null; };
@@ -2248,6 +2291,10 @@ class DmlTranslator {
       if (empty(right) && notAt(right) && right + 1 < slices.size()) ++right;
       if (empty(left) || empty(right)) continue;
       if (slices[left].e == slices[left].b + 1 && pieces_[slices[left].b].target) continue;  // SET "Field" = value
+      // In a chain of comparisons (a = b = c, a < b <> c) SQLite compares the truth value of one
+      // with the next value: that meeting is of no number and a text.
+      if (left > 0 && after[left - 1] != kNone && precedence(pieces_[after[left - 1]]) >= precedence(op)) continue;
+      if (after[right] != kNone && precedence(pieces_[after[right]]) > precedence(op)) continue;
       if (like) {
         wants[left] = wants[right] = Want::text;
         continue;
@@ -2265,7 +2312,6 @@ class DmlTranslator {
           NameType column = columnType(subquery, 0);
           if (!numeric(leftType, column.type)) continue;
           wants[left] = leftField ? Want::compared : Want::key;
-          collated[left] = !leftField;
           wants[right] = column.column ? Want::comparedEach : Want::keyEach;
           continue;
         }
@@ -2288,7 +2334,6 @@ class DmlTranslator {
           splitIns_[l.b] = {right, left + 1 < right};
         } else {
           wants[left] = Want::key;
-          collated[left] = true;
         }
         itemWants_[r.b] = std::move(itemWants);
         wants[right] = Want::listed;
@@ -2307,10 +2352,19 @@ class DmlTranslator {
         wants[left] = Want::key;
       } else {
         wants[left] = Want::key;
-        collated[left] = true;
         for (size_t o : others) wants[o] = isNumberColumn(slices[o].b, slices[o].e) ? Want::column : Want::key;
+        // Equal numbers are equal canonical texts; their sizes are compared by number order.
+        if (between || !(op.text == "=" || op.text == "<>" || op.text == "!=")) ordered_[l.b] = {k, others, left < k};
       }
     }
+  }
+
+  // How tightly a comparison binds, as SQLite reads it: "<", ">", "<=" and ">=" before "=",
+  // "<>", IS, IN, LIKE and BETWEEN; 0 for any other word or sign.
+  static int precedence(const Piece& p) {
+    if (p.text == "<" || p.text == ">" || p.text == "<=" || p.text == ">=") return 2;
+    if (isComparison(p) || isWordPiece(p, "IS") || isWordPiece(p, "IN") || isWordPiece(p, "LIKE") || isWordPiece(p, "BETWEEN")) return 1;
+    return 0;
   }
 
   // A value made canonical as the statement is translated: a number written (with its sign),
@@ -2497,7 +2551,9 @@ class DmlTranslator {
         std::string value = std::string(kNumberOfFunction) + "(" + field + ")";
         return appendPiece(out, aliased ? value : value + " AS " + quoteName(pieces_[e - 1].name));
       }
-      case Want::compared: return appendPiece(out, field + " COLLATE " + std::string(kNumberCollation));
+      // The column's own number order compares it, so that no COLLATE reaches the expression
+      // round the comparison.
+      case Want::compared: return appendPiece(out, field);
       default: return appendPiece(out, field);
     }
   }
@@ -2599,6 +2655,7 @@ class DmlTranslator {
   mutable std::unordered_map<std::uint64_t, NameType> columnTypes_;  // columnType's answers
   std::unordered_map<size_t, std::vector<Want>> itemWants_;  // of each IN list, by its "(": each value's want
   std::unordered_map<size_t, SplitIn> splitIns_;             // by the first piece of the left side
+  std::unordered_map<size_t, Ordered> ordered_;              // by the first piece of the left side
   std::vector<Reference> references_;
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
   std::vector<size_t> aliasTokens_;  // the tokens that give a table its name in the statement

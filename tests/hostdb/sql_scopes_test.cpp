@@ -102,6 +102,32 @@ TEST_F(SqlScopesTest, EveryRoadComparesAsItsEqualitiesDo) {
   for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }
 
+// A comparison made over numbers stays a truth value of its own: chained to another, or
+// inside CASE, it hands no number order to what is round it.
+TEST_F(SqlScopesTest, AComparisonIsATruthValueOfItsOwn) {
+  const SqlCase cases[] = {
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE 1 = 1 = 1)", "4"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" < 100 <> 0 ORDER BY 1)", "Cleo O'Brien\rdana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" = 75 = 1)", "dana dale"},
+      {R"(SELECT "Credit" * 1 < '100' = 1 FROM "Contacts" ORDER BY "Credit")", "1\r1\r0\r0"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IN (SELECT "Amount" FROM "Invoices") = 0)", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE CASE WHEN 1 = 1 THEN '75' END = '75.0')", "0"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE CASE WHEN "Credit" > 0 THEN '75' ELSE 'z' END = '75.0')", "0"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE CASE WHEN "Credit" * 1 > 100 THEN '75' END = '75.0')", "0"},
+      {R"(SELECT DISTINCT CASE WHEN 1 = 1 THEN "t" END FROM "U" ORDER BY 1)", " 75\r75\r75.0"},
+      // BETWEEN over computed numbers is the two comparisons, by size.
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" * 1 BETWEEN '100' AND 300)", "Bob Baker"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" * 1 NOT BETWEEN '100' AND 300 ORDER BY 1)", "Ann Archer\rCleo O'Brien\rdana dale"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" + 0 >= '1e3')", "Ann Archer"},
+      // Forms SQLite would run but the host's SQL does not have.
+      {R"(SELECT "Credit" IN (75) + 0 FROM "Contacts")", "ERROR 8310: An IN list ends its value: write (x IN (...)) near \"+\" (line 1, column 25)."},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" IN (VALUES (75)))",
+       "ERROR 8310: VALUES is supported in INSERT only near \"VALUES\" (line 1, column 50)."},
+      {R"(SELECT 1 FROM "Contacts" WINDOW w AS ())", "ERROR 8310: Window functions are not supported near \"WINDOW\" (line 1, column 26)."},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
 // A "?" acts as the value bound to it would, written: a number as a number, a text as a text.
 TEST_F(SqlScopesTest, ABoundValueActsAsThatValueWritten) {
   struct Case {
