@@ -1512,24 +1512,23 @@ class DmlTranslator {
   //
   // Each value's type is decided once, from what it is: a field's type, a literal's, a
   // function's result type, the common type of the arms of CASE, COALESCE, NULLIF and the
-  // scalar MAX and MIN, a subquery's column, the expression that AS names. A "?" is bound as it
-  // runs, a text or a number: its type is a parameter's, met as an unknown value. The place a
-  // value stands in says what it wants (a Want); a conversion is written only where the two
-  // differ.
+  // scalar MAX and MIN, a query's column, what a name names in its own query. A "?" is of the
+  // kind of the value bound to it where the statement is translated for it, else a parameter's,
+  // met as a value of unknown type. The place a value stands in says what it wants (a Want); a
+  // conversion is written only where the two differ.
 
   enum class Type { unknown, parameter, null, number, text, date, time, timestamp, container, truth };
 
   enum class Want {
     column,         // the value as SQLite holds it: a number field's column as its canonical text
-    compared,       // a number field's column met by a number or a constant: under number order
+    compared,       // a number field's column met as a number: as it is, under its column's number order
     value,          // handed on: a number field as its number
     compoundValue,  // a column of a compound query beside computed ones: as value, keeping its name
     text,           // a text: a number as its canonical text
-    key,            // a number met by a text or a value of unknown type, and that value: each as
-                    // its canonical text (kNumberTextFunction) under number order
-    keyEach,        // the values of an IN list or the column of an IN subquery, each as key
+    key,            // a value met as a number: its canonical text (a constant's as the statement
+                    // is translated, any other's by kNumberTextFunction)
+    keyEach,        // the column of an IN subquery, each as key
     comparedEach,   // the column of an IN subquery, each as compared
-    valueEach,      // the values of an IN list, each as value
     listed,         // the values of an IN list, each as itemWants_ says
   };
 
@@ -1711,17 +1710,6 @@ class DmlTranslator {
     if (e != b + 1 || !pieces_[b].name.empty() || pieces_[b].text.empty()) return false;
     char c = pieces_[b].text.front();
     return (c >= '0' && c <= '9') || c == '.';
-  }
-
-  // Whether the pieces from b to e read no field: literals, "?" and functions of them.
-  bool isConstant(size_t b, size_t e) const {
-    for (size_t k = b; k < e; ++k) {
-      const Piece& p = pieces_[k];
-      if (isWordPiece(p, "SELECT")) return false;
-      bool called = k + 1 < pieces_.size() && pieces_[k + 1].cat == Cat::open;
-      if (!p.name.empty() && !called && nameTypeAt(k)) return false;
-    }
-    return true;
   }
 
   static bool isArithmetic(const Piece& p) {
@@ -2411,9 +2399,9 @@ class DmlTranslator {
     if (want == Want::key) {
       if (auto constant = canonicalConstant(r)) return appendPiece(out, *constant);
     }
-    if (want == Want::keyEach || want == Want::comparedEach || want == Want::valueEach) {
+    if (want == Want::keyEach || want == Want::comparedEach) {
       std::string inner;
-      renderRange(r.b + 1, r.e - 1, inner, want == Want::keyEach ? Want::key : want == Want::valueEach ? Want::value : Want::compared);
+      renderRange(r.b + 1, r.e - 1, inner, want == Want::keyEach ? Want::key : Want::compared);
       appendPiece(out, "(" + inner + ")");
       return;
     }
