@@ -1533,7 +1533,7 @@ class DmlTranslator {
   };
 
   // A comparison by size of two values made canonical, or BETWEEN over them: written with
-  // kNumberOrderFunction, by the slice of the left side.
+  // kNumberOrderFunction.
   struct Ordered {
     size_t op;                   // the slice whose boundary after it is the operator
     std::vector<size_t> others;  // the slices compared with the left side
@@ -1541,10 +1541,17 @@ class DmlTranslator {
   };
 
   // An IN list whose values meet a text left side, some as numbers and some as texts: written
-  // as the OR of two IN lists, by the slice of the left side.
+  // as the OR of two IN lists.
   struct SplitIn {
     size_t list;  // the slice of the list
     bool negated;  // NOT IN
+  };
+
+  // The comparisons of one range written in a form of their own, by the slice of their left
+  // side in that range.
+  struct Rewrites {
+    std::unordered_map<size_t, SplitIn> splits;
+    std::unordered_map<size_t, Ordered> ordered;
   };
 
   struct NameType {
@@ -1974,7 +1981,8 @@ class DmlTranslator {
     slices.push_back({sliceStart, e});
     after.push_back(kNone);
     std::vector<Want> wants = sliceWants(b, e, slices, after, want);
-    meetTypes(slices, after, wants);
+    Rewrites rewrites;
+    meetTypes(slices, after, wants, rewrites);
     std::vector<bool> orderTerms = orderTermSlices(b, e, slices, after);
     for (size_t k = 0; k < slices.size(); ++k) {
       if (orderTerms[k]) {
@@ -1984,14 +1992,14 @@ class DmlTranslator {
           continue;
         }
       }
-      if (auto ordered = ordered_.find(slices[k].b); ordered != ordered_.end() && ordered->second.op >= k) {
-        const Ordered o = ordered->second;
+      if (auto ordered = rewrites.ordered.find(k); ordered != rewrites.ordered.end()) {
+        const Ordered& o = ordered->second;
         renderOrdered(slices, after, k, o, wants, out);
         k = o.others.back();
         if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
         continue;
       }
-      if (auto split = splitIns_.find(slices[k].b); split != splitIns_.end() && split->second.list > k) {
+      if (auto split = rewrites.splits.find(k); split != rewrites.splits.end()) {
         const size_t list = split->second.list;
         renderSplitIn(slices[k], slices[list], split->second.negated, wants[k], out);
         k = list;
@@ -2261,7 +2269,7 @@ class DmlTranslator {
   // and neither side is a number field, both sides are made canonical under number order. LIKE
   // compares texts. An IN list is the OR of its equalities: each value meets the left side by
   // itself.
-  void meetTypes(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<Want>& wants) {
+  void meetTypes(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<Want>& wants, Rewrites& rewrites) {
     auto notAt = [&](size_t k) { return k < after.size() && after[k] != kNone && isWordPiece(pieces_[after[k]], "NOT"); };
     auto empty = [&](size_t k) { return slices[k].b == slices[k].e; };
     auto comparable = [](Type t) { return t == Type::number || t == Type::text || t == Type::parameter || t == Type::null; };
@@ -2319,7 +2327,7 @@ class DmlTranslator {
           wants[left] = Want::compared;
         } else if (anyExact) {
           // A text met by some values as a number and by others as a text: two IN lists.
-          splitIns_[l.b] = {right, left + 1 < right};
+          rewrites.splits[left] = {right, left + 1 < right};
         } else {
           wants[left] = Want::key;
         }
@@ -2342,7 +2350,7 @@ class DmlTranslator {
         wants[left] = Want::key;
         for (size_t o : others) wants[o] = isNumberColumn(slices[o].b, slices[o].e) ? Want::column : Want::key;
         // Equal numbers are equal canonical texts; their sizes are compared by number order.
-        if (between || !(op.text == "=" || op.text == "<>" || op.text == "!=")) ordered_[l.b] = {k, others, left < k};
+        if (between || !(op.text == "=" || op.text == "<>" || op.text == "!=")) rewrites.ordered[left] = {k, others, left < k};
       }
     }
   }
@@ -2642,8 +2650,6 @@ class DmlTranslator {
   mutable std::unordered_map<std::uint64_t, Type> types_;  // typeOf's answers, by range
   mutable std::unordered_map<std::uint64_t, NameType> columnTypes_;  // columnType's answers
   std::unordered_map<size_t, std::vector<Want>> itemWants_;  // of each IN list, by its "(": each value's want
-  std::unordered_map<size_t, SplitIn> splitIns_;             // by the first piece of the left side
-  std::unordered_map<size_t, Ordered> ordered_;              // by the first piece of the left side
   std::vector<Reference> references_;
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
   std::vector<size_t> aliasTokens_;  // the tokens that give a table its name in the statement
