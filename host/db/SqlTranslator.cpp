@@ -1734,50 +1734,154 @@ class DmlTranslator {
 
   Type typeOf(size_t b, size_t e) const {
     if (b >= e) return Type::unknown;
-    if (e == b + 1) return typeOfRange(b, e);  // one piece: known at once
-    const std::uint64_t key = (static_cast<std::uint64_t>(b) << 32) | e;
+    if (e == b + 1) return typeOfPiece(b);  // one piece: known at once
+    const std::uint64_t key = rangeKey(b, e);
+    if (auto parsed = exprAt_.find(key); parsed != exprAt_.end()) return exprType(parsed->second);
     if (auto known = types_.find(key); known != types_.end()) return known->second;
-    Type t = typeOfRange(b, e);
-    types_.emplace(key, t);
-    return t;
-  }
-
-  Type typeOfRange(size_t b, size_t e) const {
     for (size_t k = b; k < e; ++k) {
       if (pieces_[k].cat == Cat::open) {
         k = pieceMatch_[k];
       } else if (pieces_[k].cat == Cat::boundary) {
-        return isTruthPiece(pieces_[k]) ? Type::truth : Type::unknown;
+        Type t = isTruthPiece(pieces_[k]) ? Type::truth : Type::unknown;
+        types_.emplace(key, t);
+        return t;
       }
     }
+    return exprType(exprOf(b, e));
+  }
+
+  Type typeOfPiece(size_t i) const {
+    const Piece& p = pieces_[i];
+    if (p.cat == Cat::boundary) return isTruthPiece(p) ? Type::truth : Type::unknown;
+    if (p.cat == Cat::plus || p.cat == Cat::minus) return Type::unknown;
+    return operandType(i, i + 1);
+  }
+
+  static std::uint64_t rangeKey(size_t b, size_t e) { return (static_cast<std::uint64_t>(b) << 32) | e; }
+
+  // --- Arithmetic, parsed once ------------------------------------------------------------
+  //
+  // A value between two boundaries is its factors joined by the arithmetic operators: "+" and
+  // "-" bind weakest, then "*", "/" and "%", then "^" and "**", each from left to right. A sign
+  // is part of its factor and binds tighter than any of them ("- 2 ^ 2" is 4). Each range is
+  // parsed once into nodes, and each node's type is found once, from its operands'.
+  struct Expr {
+    enum class Kind { factor, add, subtract, multiply, divide, modulo, power };
+    Kind kind = Kind::factor;
+    Range range;
+    size_t left = kNone;  // an operator's operands, by their place in exprs_
+    size_t right = kNone;
+    std::optional<Type> type;
+  };
+
+  static Expr::Kind operatorKind(const Piece& p) {
+    if (p.cat == Cat::plus) return Expr::Kind::add;
+    if (p.cat == Cat::minus) return Expr::Kind::subtract;
+    if (p.text == "*") return Expr::Kind::multiply;
+    if (p.text == "/") return Expr::Kind::divide;
+    if (p.text == "%") return Expr::Kind::modulo;
+    return Expr::Kind::power;
+  }
+
+  // How tightly an operator binds: 0 for "+" and "-", 1 for "*", "/" and "%", 2 for "^", "**".
+  static int arithmeticLevel(Expr::Kind kind) {
+    switch (kind) {
+      case Expr::Kind::add:
+      case Expr::Kind::subtract: return 0;
+      case Expr::Kind::multiply:
+      case Expr::Kind::divide:
+      case Expr::Kind::modulo: return 1;
+      default: return 2;
+    }
+  }
+
+  // The node of the pieces from b to e, which hold no boundary at their own level.
+  size_t exprOf(size_t b, size_t e) const {
+    if (auto parsed = exprAt_.find(rangeKey(b, e)); parsed != exprAt_.end()) return parsed->second;
     std::vector<size_t> operators = binaryOperators(b, e, isArithmetic);
-    if (!operators.empty()) {
-      // "+" and "-" join texts and move dates; the other operators compute numbers.
-      bool additive = std::any_of(operators.begin(), operators.end(), [&](size_t k) { return pieces_[k].cat != Cat::other; });
-      if (!additive) return Type::number;
-      Type result = Type::number;
-      size_t start = b;
-      for (size_t k = 0; k <= operators.size(); ++k) {
-        size_t end = k < operators.size() ? operators[k] : e;
-        Type t = typeOf(start, end);
-        if (t == Type::text) return Type::text;
-        const bool temporal = t == Type::date || t == Type::time || t == Type::timestamp;
-        if (temporal && t == result && pieces_[operators[k - 1]].cat == Cat::minus) {
-          result = Type::number;  // the days or seconds between two dates, times or timestamps
-        } else if (temporal) {
-          result = t;
-        } else if (result == Type::number && t != Type::number && t != Type::null) {
-          result = Type::unknown;
-        }
-        start = end + 1;
+    return exprNode(b, e, operators.data(), operators.data() + operators.size(), 0);
+  }
+
+  // The node of b to e, whose binary operators are [first, last), parsed from operators of
+  // `level` on: the range is split at its operators of the weakest level it holds, each part
+  // being the operand of the operator after it.
+  size_t exprNode(size_t b, size_t e, const size_t* first, const size_t* last, int level) const {
+    const std::uint64_t key = rangeKey(b, e);
+    if (auto parsed = exprAt_.find(key); parsed != exprAt_.end()) return parsed->second;
+    for (; level <= 2; ++level) {
+      std::vector<const size_t*> at;
+      for (const size_t* k = first; k != last; ++k) {
+        if (arithmeticLevel(operatorKind(pieces_[*k])) == level) at.push_back(k);
       }
-      return result;
+      if (at.empty()) continue;
+      size_t node = exprNode(b, *at.front(), first, at.front(), level + 1);
+      for (size_t k = 0; k < at.size(); ++k) {
+        const size_t* next = k + 1 < at.size() ? at[k + 1] : last;
+        const size_t end = k + 1 < at.size() ? *at[k + 1] : e;
+        size_t right = exprNode(*at[k] + 1, end, at[k] + 1, next, level + 1);
+        Expr joined;
+        joined.kind = operatorKind(pieces_[*at[k]]);
+        joined.range = {b, end};
+        joined.left = node;
+        joined.right = right;
+        node = addExpr(std::move(joined));
+      }
+      return node;
     }
-    // Signs, however many, leave the type of what they stand before.
-    size_t first = b;
-    while (first < e && (pieces_[first].cat == Cat::plus || pieces_[first].cat == Cat::minus)) ++first;
-    if (first > b) return first < e ? typeOf(first, e) : Type::unknown;
-    return operandType(b, e);
+    Expr factor;
+    factor.range = {b, e};
+    return addExpr(std::move(factor));
+  }
+
+  size_t addExpr(Expr expr) const {
+    exprs_.push_back(std::move(expr));
+    const size_t node = exprs_.size() - 1;
+    exprAt_.emplace(rangeKey(exprs_[node].range.b, exprs_[node].range.e), node);
+    return node;
+  }
+
+  // A chain of operators is walked down its left operands, not recursed: a statement may
+  // join thousands of values by "+".
+  Type exprType(size_t node) const {
+    if (exprs_[node].type) return *exprs_[node].type;
+    std::vector<size_t> spine;  // the operators down the left operands, each waiting for its left's type
+    size_t n = node;
+    while (!exprs_[n].type && exprs_[n].kind != Expr::Kind::factor) {
+      spine.push_back(n);
+      n = exprs_[n].left;
+    }
+    Type type = exprs_[n].type ? *exprs_[n].type : factorType(exprs_[n].range);
+    exprs_[n].type = type;
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      const Expr x = exprs_[*it];
+      // "*", "/", "%" and "^" compute numbers.
+      if (x.kind == Expr::Kind::add || x.kind == Expr::Kind::subtract) {
+        type = additiveType(type, exprType(x.right), x.kind == Expr::Kind::subtract);
+      } else {
+        type = Type::number;
+      }
+      exprs_[*it].type = type;
+    }
+    return type;
+  }
+
+  // Signs, however many, leave the type of what they stand before.
+  Type factorType(Range r) const {
+    size_t first = r.b;
+    while (first < r.e && (pieces_[first].cat == Cat::plus || pieces_[first].cat == Cat::minus)) ++first;
+    if (first == r.e) return Type::unknown;
+    return first > r.b ? typeOf(first, r.e) : operandType(first, r.e);
+  }
+
+  // "+" and "-" join texts and move dates, times and timestamps; a date less a date (a time less
+  // a time, ...) is the number of days (seconds) between them.
+  static Type additiveType(Type left, Type right, bool subtract) {
+    auto temporal = [](Type t) { return t == Type::date || t == Type::time || t == Type::timestamp; };
+    if (left == Type::text || right == Type::text) return Type::text;
+    if (temporal(right)) return subtract && left == right ? Type::number : right;
+    if (temporal(left)) return left;
+    const bool number = left == Type::number || left == Type::null;
+    return number && (right == Type::number || right == Type::null) ? Type::number : Type::unknown;
   }
 
   Type operandType(size_t b, size_t e) const {
@@ -2420,24 +2524,49 @@ class DmlTranslator {
     appendPiece(out, std::string(kNumberTextFunction) + "(" + inner + ")");
   }
 
-  // A run of pieces between two boundaries: a chain of terms joined by binary "+" and "-",
-  // which become nested calls of the host's "+" and "-".
-  void renderChain(size_t b, size_t e, std::string& out, Want want) {
-    std::vector<size_t> operators = binaryOperators(b, e, [](const Piece& p) { return p.cat == Cat::plus || p.cat == Cat::minus; });
-    if (operators.empty()) {
-      renderTerm(b, e, out, false, want);
-      return;
+  // A run of pieces between two boundaries, written from its nodes: "+" and "-" become the
+  // host's operators that add numbers and join texts, "*" and "/" its exact ones ("/" divides
+  // truly), "^" and "**" its power.
+  void renderChain(size_t b, size_t e, std::string& out, Want want) { renderExpr(exprOf(b, e), out, false, want); }
+
+  void renderExpr(size_t node, std::string& out, bool inArithmetic, Want want) {
+    std::vector<size_t> spine;  // the operators down the left operands, innermost last
+    size_t n = node;
+    while (exprs_[n].kind != Expr::Kind::factor) {
+      spine.push_back(n);
+      n = exprs_[n].left;
     }
-    std::string chain;
-    renderTerm(b, operators.front(), chain, true, want);
-    for (size_t k = 0; k < operators.size(); ++k) {
-      size_t termEnd = k + 1 < operators.size() ? operators[k + 1] : e;
-      std::string term;
-      renderTerm(operators[k] + 1, termEnd, term, true, want);
-      std::string_view function = pieces_[operators[k]].cat == Cat::plus ? kAddFunction : kSubtractFunction;
-      chain = std::string(function) + "(" + chain + ", " + term + ")";
+    const Range first = exprs_[n].range;
+    if (spine.empty()) return renderFactor(first.b, first.e, out, inArithmetic, want);
+    // Each operator wraps the chain so far: its call's name goes before the first operand (the
+    // names gathered backwards, innermost first), its right operand after.
+    std::string calls;
+    std::string operands;
+    renderFactor(first.b, first.e, operands, true, want);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      const Expr x = exprs_[*it];  // rendering may parse further ranges, which moves the nodes
+      std::string right;
+      renderExpr(x.right, right, true, want);
+      std::string_view function;
+      switch (x.kind) {
+        case Expr::Kind::add: function = kAddFunction; break;
+        case Expr::Kind::subtract: function = kSubtractFunction; break;
+        case Expr::Kind::multiply: function = kMultiplyFunction; break;
+        case Expr::Kind::divide: function = kDivideFunction; break;
+        case Expr::Kind::power: function = kPowerFunction; break;
+        case Expr::Kind::modulo:
+        case Expr::Kind::factor: break;
+      }
+      calls += '(';
+      calls.insert(calls.end(), function.rbegin(), function.rend());
+      operands += function.empty() ? " % " : ", ";
+      operands += right;
+      operands += ')';
     }
-    appendPiece(out, chain);
+    std::reverse(calls.begin(), calls.end());
+    if (!out.empty()) out += ' ';
+    out += calls;
+    out += operands;
   }
 
   // The places of the binary operators among the pieces from b to e (an operator right after
@@ -2461,50 +2590,6 @@ class DmlTranslator {
       }
     }
     return operators;
-  }
-
-  // A term: factors joined by "*" and "/" (exact and true division) or "%".
-  void renderTerm(size_t b, size_t e, std::string& out, bool inArithmetic, Want want) {
-    std::vector<size_t> operators = binaryOperators(b, e, [](const Piece& p) {
-      return p.cat == Cat::other && (p.text == "*" || p.text == "/" || p.text == "%");
-    });
-    if (operators.empty()) {
-      renderPower(b, e, out, inArithmetic, want);
-      return;
-    }
-    std::string chain;
-    renderPower(b, operators.front(), chain, true, want);
-    for (size_t k = 0; k < operators.size(); ++k) {
-      size_t factorEnd = k + 1 < operators.size() ? operators[k + 1] : e;
-      std::string factor;
-      renderPower(operators[k] + 1, factorEnd, factor, true, want);
-      const std::string& op = pieces_[operators[k]].text;
-      if (op == "%") {
-        chain = "(" + chain + " % " + factor + ")";
-      } else {
-        chain = std::string(op == "*" ? kMultiplyFunction : kDivideFunction) + "(" + chain + ", " + factor + ")";
-      }
-    }
-    appendPiece(out, chain);
-  }
-
-  // Factors joined by "^" or "**", which bind tighter than "*" and "/", from left to right.
-  void renderPower(size_t b, size_t e, std::string& out, bool inArithmetic, Want want) {
-    std::vector<size_t> operators =
-        binaryOperators(b, e, [](const Piece& p) { return p.cat == Cat::other && (p.text == "^" || p.text == "**"); });
-    if (operators.empty()) {
-      renderFactor(b, e, out, inArithmetic, want);
-      return;
-    }
-    std::string chain;
-    renderFactor(b, operators.front(), chain, true, want);
-    for (size_t k = 0; k < operators.size(); ++k) {
-      size_t factorEnd = k + 1 < operators.size() ? operators[k + 1] : e;
-      std::string factor;
-      renderFactor(operators[k] + 1, factorEnd, factor, true, want);
-      chain = std::string(kPowerFunction) + "(" + chain + ", " + factor + ")";
-    }
-    appendPiece(out, chain);
   }
 
   // An operand. In arithmetic a date, time or timestamp (a field of that type, a typed literal,
@@ -2647,7 +2732,9 @@ class DmlTranslator {
   };
   mutable std::vector<Resolution> resolved_;  // of each piece: what its name stands for
   mutable std::unordered_map<size_t, std::vector<SelectItem>> selectItems_;  // of each SELECT piece
-  mutable std::unordered_map<std::uint64_t, Type> types_;  // typeOf's answers, by range
+  mutable std::unordered_map<std::uint64_t, Type> types_;  // typeOf's answers for ranges with a boundary
+  mutable std::vector<Expr> exprs_;                        // the nodes of the values parsed
+  mutable std::unordered_map<std::uint64_t, size_t> exprAt_;  // the node of each range parsed
   mutable std::unordered_map<std::uint64_t, NameType> columnTypes_;  // columnType's answers
   std::unordered_map<size_t, std::vector<Want>> itemWants_;  // of each IN list, by its "(": each value's want
   std::vector<Reference> references_;

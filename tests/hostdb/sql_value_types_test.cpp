@@ -93,6 +93,26 @@ TEST_F(SqlValueTypesTest, CompoundQueriesKeepTheirColumnsNames) {
             "1500\r1200");
 }
 
+// An operator's value is of the type its own operands give it: a product is a number though a
+// text stands in it, and a sum of numbers met by a text compares as numbers.
+TEST_F(SqlValueTypesTest, AnOperatorsTypeComesFromItsOwnOperands) {
+  const SqlCase cases[] = {
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE '10' * 1 + 5 = '15.0')", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE 5 + '10' * 1 = '15.0')", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE '2' ^ 2 - 1 = '3.0')", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" + '10' % 3 = '76.0')", "1"},
+      {R"(SELECT 'a' + 'b' + 1 * 2, "Issued" + 2 * 3 FROM "Invoices" WHERE "Number" = 'INV-1001')", "ab2,2024-01-16"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+  // A sum of many terms is walked, not recursed: past the calls SQLite parses nested it is an
+  // error.
+  std::string sum = "1";
+  for (int k = 1; k < 30; ++k) sum += " + 1";
+  EXPECT_EQ(text("SELECT " + sum + " FROM \"Contacts\" WHERE \"Name\" = 'dana dale'"), "30");
+  for (int k = 30; k < 200000; ++k) sum += " + 1";
+  EXPECT_TRUE(text("SELECT " + sum + " FROM \"Contacts\"").starts_with("ERROR")) << "200,000 terms";
+}
+
 // 1500, 250.5 and 75 times a factor of 17 digits: numbers past a double's digits.
 TEST_F(SqlValueTypesTest, ComputedNumbersOfEveryLengthCompareAndAddAsNumbers) {
   const SqlCase cases[] = {
