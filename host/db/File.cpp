@@ -242,7 +242,11 @@ void appendCellText(sqlite3_stmt* stmt, int c, ColumnKind kind, std::string& out
       out.append(text);
       break;
     }
-    case SQLITE_BLOB: out += containerName(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c)); break;
+    case SQLITE_BLOB: {
+      sqlite3_value* v = sqlite3_column_value(stmt, c);
+      out += isNumberResult(v) ? numberResultText(v) : containerName(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c));
+      break;
+    }
     default: break;
   }
 }
@@ -258,7 +262,12 @@ Value storedValue(sqlite3_stmt* stmt, int c) {
       }
       return Value::text(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
                                      static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
-    case SQLITE_BLOB: return decodeContainer(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c));
+    case SQLITE_BLOB:
+      // A long number kept apart from texts comes as its digits in a marked blob.
+      if (sqlite3_value* v = sqlite3_column_value(stmt, c); isNumberResult(v)) {
+        if (auto n = Value::numberFromText(std::string(numberResultText(v)))) return *n;
+      }
+      return decodeContainer(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c));
     default: return Value();
   }
 }

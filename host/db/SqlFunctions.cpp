@@ -31,7 +31,19 @@ constexpr unsigned int kTimestampSubtype = 'S';
 constexpr unsigned int kNumberSubtype = 'N';
 constexpr int kFunctionFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
 
+// The digits of a number kept apart from texts as a marked blob (a "?" bound to a long number,
+// or a long number in a column where numbers meet texts); none for any other value.
+std::optional<std::string_view> markedDigits(sqlite3_value* v) {
+  if (sqlite3_value_type(v) != SQLITE_BLOB) return std::nullopt;
+  const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+  const int size = sqlite3_value_bytes(v);
+  if (size < 4 || std::memcmp(bytes, kNumberMagic, 4) != 0) return std::nullopt;
+  return std::string_view(bytes + 4, static_cast<size_t>(size - 4));
+}
+
+// A text's characters, and a marked number's digits.
 std::string_view valueText(sqlite3_value* v) {
+  if (std::optional<std::string_view> digits = markedDigits(v)) return *digits;
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
   return text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
 }
@@ -41,7 +53,10 @@ std::string textForm(sqlite3_value* v) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(v));
     case SQLITE_FLOAT: return formatNumber(sqlite3_value_double(v));
-    case SQLITE_BLOB: return std::string(containerName(sqlite3_value_blob(v), sqlite3_value_bytes(v)));
+    case SQLITE_BLOB: {
+      if (std::optional<std::string_view> digits = markedDigits(v)) return std::string(*digits);
+      return std::string(containerName(sqlite3_value_blob(v), sqlite3_value_bytes(v)));
+    }
     case SQLITE_NULL: return {};
     default: return std::string(valueText(v));
   }
@@ -85,19 +100,22 @@ std::optional<Decimal> decimalOf(sqlite3_value* v) {
     case SQLITE_INTEGER: return Decimal(static_cast<long long>(sqlite3_value_int64(v)));
     case SQLITE_FLOAT: return decimalFromDouble(finiteDouble(v));
     case SQLITE_TEXT: return parseDecimal(trimBlanks(valueText(v)));
+    case SQLITE_BLOB: return markedDigits(v) ? parseDecimal(valueText(v)) : std::nullopt;
     default: return std::nullopt;
   }
 }
 
-// Whether a value is a number's text marked as such.
+// Whether a value is a long number marked as such: its text with the number's subtype, or its
+// digits as a marked blob.
 bool isNumberText(sqlite3_value* v) {
-  return sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_subtype(v) == kNumberSubtype;
+  return (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_subtype(v) == kNumberSubtype) || markedDigits(v);
 }
 
-// Whether a value joins as text in "+" and "-": a text that is not a marked number, or a blob.
+// Whether a value joins as text in "+" and "-": a text that is not a marked number, or a blob
+// that is none.
 bool joinsAsText(sqlite3_value* v) {
   int type = sqlite3_value_type(v);
-  return type == SQLITE_BLOB || (type == SQLITE_TEXT && !isNumberText(v));
+  return (type == SQLITE_BLOB || type == SQLITE_TEXT) && !isNumberText(v);
 }
 
 // Whether SQLite writes the double as the text of its decimal, as the host writes the number:
@@ -269,6 +287,7 @@ std::optional<Fixed> fixedOf(sqlite3_value* v) {
       return fixedOfText(std::string_view(buffer, static_cast<size_t>(end - buffer)));
     }
     case SQLITE_TEXT: return fixedOfText(trimBlanks(valueText(v)));
+    case SQLITE_BLOB: return markedDigits(v) ? fixedOfText(valueText(v)) : std::nullopt;
     default: return std::nullopt;
   }
 }
@@ -387,6 +406,7 @@ std::optional<std::string> canonicalOf(sqlite3_value* v) {
     case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(v));
     case SQLITE_FLOAT: return formatNumber(finiteDouble(v));
     case SQLITE_TEXT: return canonicalNumber(trimBlanks(valueText(v)));
+    case SQLITE_BLOB: return markedDigits(v) ? std::optional<std::string>(valueText(v)) : std::nullopt;
     default: return std::nullopt;
   }
 }
@@ -640,7 +660,7 @@ int rankOf(sqlite3_value* v) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: return 1;
     case SQLITE_TEXT: return isNumberText(v) ? 1 : 2;
-    default: return 3;
+    default: return isNumberText(v) ? 1 : 3;
   }
 }
 
@@ -694,7 +714,9 @@ void castNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
     case SQLITE_NULL: return sqlite3_result_null(ctx);
     case SQLITE_FLOAT: finiteDouble(v); [[fallthrough]];
     case SQLITE_INTEGER: return sqlite3_result_value(ctx, v);
-    case SQLITE_BLOB: return conversionError(ctx, v, "a number");
+    case SQLITE_BLOB:
+      if (isNumberText(v)) return resultNumberText(ctx, valueText(v));
+      return conversionError(ctx, v, "a number");
     default: break;
   }
   std::string_view text = trimBlanks(valueText(v));
@@ -753,6 +775,9 @@ void answerNumberValue(sqlite3_context* ctx, sqlite3_value* v) {
       if (std::optional<std::string> number = numberTextOf(text)) return answerCanonical(*number);
       break;
     }
+    case SQLITE_BLOB:
+      if (isNumberText(v)) return answerCanonical(valueText(v));
+      break;
     default: break;
   }
   const unsigned int subtype = typedSubtype(v);
@@ -770,6 +795,26 @@ void numberOfFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // so that numerically equal values are equal texts.
 void numberTextFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   answerNumberValue<NumberForm::text>(ctx, argv[0]);
+}
+
+// A number in a column where numbers meet texts: as the number it writes, a long one as a
+// marked blob, so that DISTINCT and a query joined by UNION, EXCEPT or INTERSECT keep it apart
+// from the text of its digits, as they keep SQLite's integers and doubles.
+void numberApartFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  if (markedDigits(v)) return sqlite3_result_value(ctx, v);
+  std::optional<std::string> canonical;
+  if (sqlite3_value_type(v) == SQLITE_TEXT && !typedSubtype(v)) {
+    const std::string_view text = valueText(v);
+    canonical = isNumberText(v) || isCanonicalNumber(text) ? std::optional<std::string>(text) : numberTextOf(text);
+  }
+  if (!canonical) return answerNumberValue<NumberForm::number>(ctx, v);
+  const char* last = canonical->data() + canonical->size();
+  std::int64_t n = 0;
+  if (auto [end, ec] = std::from_chars(canonical->data(), last, n); ec == std::errc() && end == last) return sqlite3_result_int64(ctx, n);
+  if (const std::optional<double> d = doubleOfDecimal(*canonical)) return sqlite3_result_double(ctx, *d);
+  const std::string blob = encodeNumberArgument(*canonical);
+  sqlite3_result_blob(ctx, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
 }
 
 // A value written into a number field: a number as its canonical text (an integer as itself),
@@ -791,6 +836,9 @@ void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
       if (isBelowHostNumbers(trimmed)) return sqlite3_result_text(ctx, "0", 1, SQLITE_STATIC);
       return sqlite3_result_value(ctx, v);
     }
+    case SQLITE_BLOB:
+      if (isNumberText(v)) return resultText(ctx, std::string(valueText(v)));
+      return sqlite3_result_value(ctx, v);
     default: return sqlite3_result_value(ctx, v);
   }
 }
@@ -1245,6 +1293,7 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {kNumberOfFunction.data(), 1, numberOfFunction},
       {kStoreNumberFunction.data(), 1, storeNumberFunction},
       {kNumberTextFunction.data(), 1, numberTextFunction},
+      {kNumberApartFunction.data(), 1, numberApartFunction},
       {kNumberOrderFunction.data(), 2, numberOrderFunction},
       {kArgumentFunction.data(), 1, argumentFunction},
       {"ryx_cast_varchar", 1, castVarchar},
@@ -1316,6 +1365,8 @@ std::string encodeNumberArgument(std::string_view canonical) {
 }
 
 bool isNumberResult(sqlite3_value* v) { return isNumberText(v); }
+
+std::string_view numberResultText(sqlite3_value* v) { return valueText(v); }
 
 bool isRowCount(std::string_view canonical, RowCount kind) {
   if (canonical[0] == '-' || canonical == "0") return kind == RowCount::offset && canonical == "0";

@@ -28,7 +28,10 @@
 // - DAYNAME and MONTHNAME answer English names ("Monday", "January"); DAYOFWEEK counts from
 //   Sunday (1); USERNAME and USER answer "Admin", the account of a new file.
 // - A value's date, time or timestamp kind travels between these functions as an SQLite
-//   subtype, so that "Issued" + 30 moves a date while 'text' + 30 joins texts.
+//   subtype, so that "Issued" + 30 moves a date while 'text' + 30 joins texts. A subtype is lost
+//   where SQLite keeps a row (a compound query, DISTINCT), so a long number that must stay apart
+//   from the text of its digits there travels as a marked blob, which every function here, and
+//   the file's reading of results, reads as the number.
 // - "Character operators": "-" with a text on either side joins the texts and moves the trailing
 //   blanks of the first to the end, keeping every blank ('ROBERT ' - 'JONES ' is 'ROBERTJONES'
 //   and two blanks; the reference's page shows its example with the blanks run together).
@@ -83,6 +86,10 @@ inline constexpr std::string_view kArgumentFunction = "ryx_arg";
 // on both sides where a number meets a text, so that equal numbers are equal texts under any
 // plan (a hash or an index of SQLite's own compares bytes) and kNumberCollation orders them.
 inline constexpr std::string_view kNumberTextFunction = "ryx_number_text";
+// A number in a column of a query joined by UNION, EXCEPT or INTERSECT where numbers meet texts:
+// the number, a long one as a marked blob, which no text equals. Every function here reads
+// such a blob as the number, as it reads a marked text.
+inline constexpr std::string_view kNumberApartFunction = "ryx_number_apart";
 // The order of two canonical texts as kNumberCollation orders them (-1, 0 or 1; NULL where
 // either is NULL): where two computed values are compared by size, so that no COLLATE in a
 // comparison reaches the expression round it (SQLite hands an explicit collation outwards).
@@ -128,8 +135,10 @@ std::string encodeNumberArgument(std::string_view canonical);
 // The canonical text that kNumberTextFunction makes of a text that writes a number (blanks
 // round it aside); none for a text that writes none.
 std::optional<std::string> numberTextOf(std::string_view text);
-// Whether a result is a number's text marked as a number by these functions.
+// Whether a result is a long number marked as a number by these functions (its text, or its
+// digits in a marked blob), and its digits.
 bool isNumberResult(sqlite3_value* v);
+std::string_view numberResultText(sqlite3_value* v);
 // The order of number fields' texts (kNumberCollation): numbers by value, then other texts.
 int compareNumberTexts(std::string_view a, std::string_view b);
 

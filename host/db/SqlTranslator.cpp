@@ -1524,6 +1524,8 @@ class DmlTranslator {
     compared,       // a number field's column met as a number: as it is, under its column's number order
     value,          // handed on: a number field as its number
     compoundValue,  // a column of a compound query beside computed ones: as value, keeping its name
+    apart,          // a number in a column of a compound query where numbers meet texts: as
+                    // compoundValue, a long number kept apart from the text of its digits
     text,           // a text: a number as its canonical text
     key,            // a value met as a number: its canonical text (a constant's as the statement
                     // is translated, any other's by kNumberTextFunction)
@@ -2362,7 +2364,27 @@ class DmlTranslator {
   Want compoundColumnWant(size_t select, size_t item) const {
     const size_t q = pieces_[select].query;
     if (queries_[q].compound == kNone) return Want::column;
-    return columnType(q, item).column ? Want::column : Want::compoundValue;
+    if (columnType(q, item).column) return Want::column;
+    return numbersMeetTexts(q, item) && itemType(q, item) == Type::number ? Want::apart : Want::compoundValue;
+  }
+
+  // Whether column c of the compound that query q is part of shows numbers in some of its
+  // queries and other values in others.
+  bool numbersMeetTexts(size_t q, size_t c) const {
+    bool numbers = false;
+    bool others = false;
+    for (size_t arm : compounds_[queries_[q].compound]) {
+      const Type t = itemType(arm, c);
+      numbers = numbers || t == Type::number;
+      others = others || (t != Type::number && t != Type::null);
+    }
+    return numbers && others;
+  }
+
+  // The type of the item of query q's select list at place c; unknown where it has none there.
+  Type itemType(size_t q, size_t c) const {
+    const std::vector<SelectItem>& items = selectItemsOf(queries_[q].select);
+    return c < items.size() ? typeOf(items[c].range.b, items[c].range.e) : Type::unknown;
   }
 
   // Where two values meet in a comparison, BETWEEN or IN, one rule holds. A number field's
@@ -2496,6 +2518,15 @@ class DmlTranslator {
   // A slice, as its place wants it.
   void renderSlice(Range r, std::string& out, Want want) {
     if (r.b == r.e) return;
+    if (want == Want::apart) {
+      std::string inner;
+      renderChain(r.b, r.e, inner, Want::value);
+      std::string value = std::string(kNumberApartFunction) + "(" + inner + ")";
+      // The column keeps the field's name, by which ORDER BY and an outer query know it.
+      const bool aliased = r.e < pieces_.size() && isWordPiece(pieces_[r.e], "AS");
+      if (!aliased && isLoneField(r.b, r.e)) value += " AS " + quoteName(pieces_[r.e - 1].name);
+      return appendPiece(out, value);
+    }
     if (want == Want::listed) {
       const std::vector<Want>& itemWants = itemWants_.at(r.b);
       std::vector<Range> items = arguments(r.b);

@@ -73,6 +73,11 @@
 //   a compound shows a number field, the column stays the fields' texts under their number
 //   order. A number of more than 15 significant digits travels as a text marked as a number, as
 //   a computed one does.
+// - A number and a text are two values wherever values are told apart (UNION, EXCEPT,
+//   INTERSECT, DISTINCT, GROUP BY), at every length: in a column where some queries of a
+//   compound show numbers and others texts, a number of more than 15 significant digits goes
+//   as its digits in a marked blob, which no text equals, as SQLite's integers and doubles are
+//   apart from texts already. Read as a value it is the number again.
 // - ORDER BY sorts numbers by value: a term of number type (written, or the select item it
 //   names by place or AS name) sorts by its canonical text under number order, the long and
 //   the short numbers alike, where SQLite would put every text after every number; the values

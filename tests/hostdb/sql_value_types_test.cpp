@@ -113,6 +113,33 @@ TEST_F(SqlValueTypesTest, AnOperatorsTypeComesFromItsOwnOperands) {
   EXPECT_TRUE(text("SELECT " + sum + " FROM \"Contacts\"").starts_with("ERROR")) << "200,000 terms";
 }
 
+// A number and a text are two values to UNION, INTERSECT, EXCEPT, DISTINCT and GROUP BY, a
+// number of 29 digits and the text of its digits as 75 and '75' are; each keeps what it is.
+TEST_F(SqlValueTypesTest, ANumberAndTheTextOfItsDigitsAreTwoValuesAtEveryLength) {
+  const std::string longNumber = "12345678901234567890123456789";
+  ASSERT_EQ(text(R"(CREATE TABLE "U" ("n" numeric, "t" varchar))"), "");
+  ASSERT_EQ(text(R"(INSERT INTO "U" ("n", "t") VALUES (75, '75'))"), "");
+  ASSERT_EQ(text(R"(INSERT INTO "U" ("n", "t") VALUES ()" + longNumber + ", '" + longNumber + "')"), "");
+  const std::string both = "75\r75\r" + longNumber + "\r" + longNumber;
+  const std::string each = "75\r" + longNumber;
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(SELECT "n" FROM "U" UNION SELECT "t" FROM "U" ORDER BY 1)", both},
+      {R"(SELECT "t" FROM "U" UNION SELECT "n" FROM "U" ORDER BY 1)", both},
+      {R"(SELECT "n" * 1 FROM "U" UNION SELECT "t" FROM "U" ORDER BY 1)", both},
+      {R"(SELECT "n" FROM "U" INTERSECT SELECT "t" FROM "U")", ""},
+      {R"(SELECT "n" FROM "U" EXCEPT SELECT "t" FROM "U" ORDER BY 1)", each},
+      {R"(SELECT "n" FROM "U" UNION SELECT "n" * 1 FROM "U" UNION SELECT "t" FROM "U" ORDER BY 1)", both},
+      {R"(SELECT COUNT(*) FROM (SELECT DISTINCT x FROM (SELECT "n" AS x FROM "U" UNION ALL SELECT "t" FROM "U") d) e)", "4"},
+      {R"(SELECT COUNT(*) FROM (SELECT x FROM (SELECT "n" AS x FROM "U" UNION ALL SELECT "t" FROM "U") d GROUP BY x) e)", "4"},
+      // The column is of numbers: both are found by the number, and both add as numbers.
+      {R"(SELECT x + 1 FROM (SELECT "n" AS x FROM "U" UNION SELECT "t" FROM "U") d WHERE x = '0)" + longNumber + R"(')",
+       "12345678901234567890123456790\r12345678901234567890123456790"},
+      {R"(SELECT LENGTH(x), UPPER(x) FROM (SELECT "n" AS x FROM "U" UNION SELECT 'a' FROM "U") d ORDER BY 1)",
+       "1,A\r2,75\r29," + longNumber},
+  };
+  for (const auto& [sql, expected] : cases) EXPECT_EQ(text(sql), expected) << sql;
+}
+
 // 1500, 250.5 and 75 times a factor of 17 digits: numbers past a double's digits.
 TEST_F(SqlValueTypesTest, ComputedNumbersOfEveryLengthCompareAndAddAsNumbers) {
   const SqlCase cases[] = {
@@ -334,6 +361,25 @@ TEST_F(NumberMeetsTextPlansTest, AJoinFindsWhatWhereFindsUnderEveryPlan) {
 
 // A number field sorted as it is keeps its column's number order, which an index on it
 // serves, whichever way ORDER BY names it; a number computed from it sorts by value.
+// A long number read from a query where numbers meet texts, written into fields, is stored as
+// each field keeps its values: its digits as text.
+TEST_F(NumberMeetsTextPlansTest, ALongNumberKeptApartFromTextsIsStoredAsItsDigits) {
+  const std::string longNumber = "12345678901234567890123456789";
+  ASSERT_EQ(textOf(*file_, R"(CREATE TABLE "Kept" ("N" numeric, "T" varchar))"), "");
+  ASSERT_EQ(textOf(*file_, R"(INSERT INTO "Kept" ("N", "T") SELECT x, x FROM (SELECT )" + longNumber +
+                                R"( AS x FROM "M" UNION SELECT 'a' FROM "M") d WHERE x <> 'a')"),
+            "");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT typeof(N) || ':' || N || ',' || typeof(T) || ':' || T FROM Kept", -1, &stmt, nullptr), SQLITE_OK);
+  std::string stored;
+  while (sqlite3_step(stmt) == SQLITE_ROW) stored += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  EXPECT_EQ(stored, "text:" + longNumber + ",text:" + longNumber);
+}
+
 TEST_F(NumberMeetsTextPlansTest, ANumberFieldSortsByItsIndex) {
   ASSERT_EQ(textOf(*file_, R"(CREATE INDEX ON "M"."V")"), "");
   ASSERT_EQ(textOf(*file_, R"(INSERT INTO "M" ("V", "W") VALUES (25, 'x'))"), "");
