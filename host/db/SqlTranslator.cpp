@@ -1627,12 +1627,11 @@ class DmlTranslator {
     return NameType{typeOf(r.b, r.e), isNumberColumn(r.b, r.e)};
   }
 
-  // The FROM item of query q known by `name`.
+  // The FROM item of query q known by `name`: one known by it as written before one that is the
+  // same name by the rule, as a table reference is found.
   const Source* sourceNamed(size_t q, std::string_view name) const {
-    for (const Source& source : queries_[q].sources) {
-      if (!source.name.empty() && equalNames(source.name, name)) return &source;
-    }
-    return nullptr;
+    if (name.empty()) return nullptr;
+    return findNamed(queries_[q].sources, name, [](const Source& source) -> std::string_view { return source.name; });
   }
 
   // The column `name` of a FROM item: a table's field, or a query's column.

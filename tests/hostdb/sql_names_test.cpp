@@ -59,6 +59,9 @@ TEST_F(SqlNamesTest, ANameIsTheFieldOfItsOwnQuerysTable) {
       {R"(SELECT x."{f}" FROM (SELECT "k" AS "{F}" FROM "Counts") x, "Labels" WHERE "Labels"."k" = 'b1' ORDER BY 1)", "a1\ra2"},
       // The first column of that name in the select list.
       {R"(SELECT y."{f}" + 1 FROM (SELECT "{f}", "k" AS "{F}" FROM "Counts") y ORDER BY 1)", "10\r11"},
+      // Two FROM items whose names are one by the rule: each written as it is named is its own.
+      {R"(SELECT "{f}"."k", "{F}"."k", "{f}"."{F}" + 1 FROM "Counts" "{F}", "Labels" "{f}" WHERE "{F}"."k" = 'a1' AND "{f}"."k" = 'b2')",
+       "b2,a1,91"},
       // IN with a subquery of the other table.
       {R"(SELECT "k" FROM "Counts" WHERE "{f}" IN (SELECT "{F}" FROM "Labels" WHERE "k" = 'b2'))", "a2"},
   };
