@@ -454,26 +454,30 @@ class DmlTranslator {
   Status expression() { return level(0, tokens_.size()); }
 
   // SQLite tells names apart by the case of a-z alone, the host by the name rule (db/Text.h), so
-  // each name the statement writes goes to SQLite as the thing it names is known: a name before
-  // "." as the table reference it names, any other as the field it names (of the table that
-  // qualifies it, else of any table of the statement). A name that names neither (a select
-  // item's AS name, and the ORDER BY that uses it) goes as it was first written. Keywords and
-  // function names stay as they are. A statement and tables of names in a-z alone need nothing:
-  // SQLite's own comparison is then the rule.
+  // each name the statement writes goes to SQLite as the thing it names is known there, found in
+  // the name's own query as its type is (namedAt): a name before "." as the FROM item it names,
+  // any other as the field or query column it names, or as the AS name it uses. A field that a
+  // statement writes into is of its target table. A select item's AS name stays as written, and
+  // a name that names nothing goes as it was first written. Keywords and function names stay as
+  // they are. A statement and tables of names in a-z alone need nothing: SQLite's own comparison
+  // is then the rule.
   void resolveNames() {
     if (!namesNeedResolving()) return;
+    matchPieces();
     std::unordered_map<std::string, std::string> firstWritten;  // by nameKey
     for (size_t i = 0; i < pieces_.size(); ++i) {
       Piece& p = pieces_[i];
-      if (p.name.empty() || p.tableAlias || !isNameUse(i)) continue;
-      std::string_view known;
+      if (p.name.empty() || p.tableAlias || p.columnOf != kNone || !isNameUse(i)) continue;
+      std::optional<std::string_view> known;
       if (i + 1 < pieces_.size() && pieces_[i + 1].text == ".") {
-        if (const Reference* r = referenceNamed(p.name)) known = r->name;
-      } else if (const FieldInfo* f = fieldNamed(p.name, qualifierOf(i))) {
-        known = f->name;
+        known = sourceSpelling(i);
+      } else if (p.target) {
+        if (const FieldInfo* f = tables_.front()->field(p.name)) known = f->name;
+      } else if (i == 0 || !isWordPiece(pieces_[i - 1], "AS")) {
+        if (auto named = namedAt(i)) known = spellingOf(*named, 0);
       }
-      if (known.empty()) known = firstWritten.try_emplace(nameKey(p.name), p.name).first->second;
-      if (!equalWords(known, p.name)) p.text = quoteName(known);
+      if (!known) known = firstWritten.try_emplace(nameKey(p.name), p.name).first->second;
+      if (!equalWords(*known, p.name)) p.text = quoteName(*known);
     }
   }
 
@@ -502,7 +506,8 @@ class DmlTranslator {
     return Status::success();
   }
 
-  Status render(std::string& out) {
+  // Pairs each "(" piece with its ")".
+  void matchPieces() {
     pieceMatch_.assign(pieces_.size(), 0);
     std::vector<size_t> open;
     for (size_t i = 0; i < pieces_.size(); ++i) {
@@ -514,6 +519,10 @@ class DmlTranslator {
         open.pop_back();
       }
     }
+  }
+
+  Status render(std::string& out) {
+    matchPieces();
     for (const Limit& l : limits_) {
       if (Status s = limitSubquery(l, pieces_[l.placeholder].text); !s.ok()) return s;
     }
@@ -584,32 +593,8 @@ class DmlTranslator {
     return sqlite3_keyword_check(p.text.data(), static_cast<int>(p.text.size())) == 0;
   }
 
-  // The table that qualifies the field name at piece i ("Table"."Field"); null when none does.
-  const BaseTableInfo* qualifierOf(size_t i) const {
-    if (i < 2 || pieces_[i - 1].text != "." || pieces_[i - 2].name.empty()) return nullptr;
-    const Reference* r = referenceNamed(pieces_[i - 2].name);
-    if (!r) return nullptr;
-    for (const BaseTableInfo* table : tables_) {
-      if (table->id == r->baseId) return table;
-    }
-    return nullptr;
-  }
-
   const Reference* referenceNamed(std::string_view name) const {
     return findNamed(references_, name, [](const Reference& r) -> std::string_view { return r.name; });
-  }
-
-  // The field that `name` names, of `table` or else of any of the statement's tables: one
-  // written as `name` is, but for the case of a-z, before one that is the same name by the rule.
-  const FieldInfo* fieldNamed(std::string_view name, const BaseTableInfo* table) const {
-    if (table) return table->field(name);
-    const FieldInfo* same = nullptr;
-    for (const BaseTableInfo* t : tables_) {
-      const FieldInfo* f = t->field(name);
-      if (f && equalWords(f->name, name)) return f;
-      if (!same) same = f;
-    }
-    return same;
   }
 
   // A piece of the query being read.
@@ -1587,12 +1572,38 @@ class DmlTranslator {
     return Type::parameter;
   }
 
+  // What a name stands for: a table's field, or column `column` of query `query` (the first of
+  // a compound); `listed` when it is the item of its own query's select list whose AS name it uses.
+  struct Named {
+    const FieldInfo* field = nullptr;
+    size_t query = kNone;
+    size_t column = 0;
+    bool listed = false;
+  };
+
   // What the name at piece i stands for, found as SQLite finds it: a field of a table or a
   // column of a query in FROM, among the FROM items of the name's own query, then of the
   // queries round it (a correlated subquery); a name written "Item"."Name" among the columns of
   // that item alone. A name that AS gives in a query's select list (which ORDER BY, GROUP BY
-  // and HAVING may use) stands for its value where no FROM item has the name. Each answer is
-  // kept: a name is asked for wherever it meets another value.
+  // and HAVING may use) stands for its value where no FROM item has the name.
+  std::optional<Named> namedAt(size_t i) const {
+    const Piece& p = pieces_[i];
+    const bool qualified = i >= 2 && pieces_[i - 1].text == "." && !pieces_[i - 2].name.empty();
+    for (size_t q = p.query; q != kNone; q = queries_[q].parent) {
+      if (qualified) {
+        if (const Source* source = sourceNamed(q, pieces_[i - 2].name)) return sourceColumn(*source, p.name);
+        continue;
+      }
+      for (const Source& source : queries_[q].sources) {
+        if (auto named = sourceColumn(source, p.name)) return named;
+      }
+      if (auto named = listedName(q, p.name)) return named;
+    }
+    return std::nullopt;
+  }
+
+  // The type of what the name at piece i stands for (namedAt). Each answer is kept: a name is
+  // asked for wherever it meets another value.
   std::optional<NameType> nameTypeAt(size_t i) const {
     const Piece& p = pieces_[i];
     if (p.columnOf == kNone && p.name.empty()) return std::nullopt;
@@ -1604,76 +1615,94 @@ class DmlTranslator {
     std::optional<NameType> found;
     if (p.columnOf != kNone) {
       found = columnType(p.columnOf, 0);
-    } else {
-      const bool qualified = i >= 2 && pieces_[i - 1].text == "." && !pieces_[i - 2].name.empty();
-      for (size_t q = p.query; q != kNone && !found; q = queries_[q].parent) {
-        if (qualified) {
-          if (const Source* source = sourceNamed(q, pieces_[i - 2].name)) {
-            found = sourceColumn(*source, p.name);
-            break;
-          }
-          continue;
-        }
-        for (const Source& source : queries_[q].sources) {
-          if ((found = sourceColumn(source, p.name))) break;
-        }
-        if (!found) found = listedName(q, p.name);
-      }
+    } else if (auto named = namedAt(i)) {
+      found = typeOfNamed(*named);
     }
     resolved_[i] = {Resolution::done, found};
     return found;
   }
 
-  // The FROM item of query q known by `name`.
+  NameType typeOfNamed(const Named& named) const {
+    if (named.field) return NameType{typeOfField(named.field->type), true};
+    if (!named.listed) return columnType(named.query, named.column);
+    Range r = selectItemsOf(queries_[named.query].select)[named.column].range;
+    return NameType{typeOf(r.b, r.e), isNumberColumn(r.b, r.e)};
+  }
+
+  // The FROM item of query q known by `name`: one known by it as written before one that is the
+  // same name by the rule, as a table reference is found.
   const Source* sourceNamed(size_t q, std::string_view name) const {
-    for (const Source& source : queries_[q].sources) {
-      if (!source.name.empty() && equalNames(source.name, name)) return &source;
-    }
-    return nullptr;
+    if (name.empty()) return nullptr;
+    return findNamed(queries_[q].sources, name, [](const Source& source) -> std::string_view { return source.name; });
   }
 
   // The column `name` of a FROM item: a table's field, or a query's column.
-  std::optional<NameType> sourceColumn(const Source& source, std::string_view name) const {
+  std::optional<Named> sourceColumn(const Source& source, std::string_view name) const {
     if (source.table) {
       const FieldInfo* f = source.table->field(name);
       if (!f) return std::nullopt;
-      return NameType{typeOfField(f->type), true};
+      return Named{f};
     }
     if (source.query != kNone) return columnNamed(source.query, name);
     return std::nullopt;
   }
 
-  // The column of query q (the first of a compound) that `name` names: by the AS name of an
-  // item, else by the field an item names alone, else through a "*" among the query's own FROM
-  // items.
-  std::optional<NameType> columnNamed(size_t q, std::string_view name) const {
+  // The column of query q (the first of a compound) that `name` names: the first item, in the
+  // order of the select list, whose AS name it is, or that names the field alone without one,
+  // or a column that a "*" brings (of the FROM item a "x.*" names, of each FROM item for "*").
+  std::optional<Named> columnNamed(size_t q, std::string_view name) const {
     const std::vector<SelectItem>& items = selectItemsOf(queries_[q].select);
     for (size_t c = 0; c < items.size(); ++c) {
-      if (!items[c].alias.empty() && equalNames(items[c].alias, name)) return columnType(q, c);
-    }
-    bool star = false;
-    for (size_t c = 0; c < items.size(); ++c) {
       Range r = items[c].range;
-      if (items[c].alias.empty() && isLoneField(r.b, r.e) && equalNames(pieces_[r.e - 1].name, name)) return columnType(q, c);
-      star = star || (r.b < r.e && pieces_[r.e - 1].text == "*");
-    }
-    if (!star) return std::nullopt;
-    for (const Source& source : queries_[q].sources) {
-      if (auto t = sourceColumn(source, name)) return t;
+      if (!items[c].alias.empty()) {
+        if (equalNames(items[c].alias, name)) return Named{nullptr, q, c};
+      } else if (isLoneField(r.b, r.e)) {
+        if (equalNames(pieces_[r.e - 1].name, name)) return Named{nullptr, q, c};
+      } else if (r.e == r.b + 1 && pieces_[r.b].text == "*") {
+        for (const Source& source : queries_[q].sources) {
+          if (auto named = sourceColumn(source, name)) return named;
+        }
+      } else if (r.e == r.b + 3 && pieces_[r.e - 1].text == "*" && pieces_[r.b + 1].text == "." && !pieces_[r.b].name.empty()) {
+        const Source* source = sourceNamed(q, pieces_[r.b].name);
+        if (auto named = source ? sourceColumn(*source, name) : std::nullopt) return named;
+      }
     }
     return std::nullopt;
   }
 
   // A name that AS gives in query q's select list.
-  std::optional<NameType> listedName(size_t q, std::string_view name) const {
+  std::optional<Named> listedName(size_t q, std::string_view name) const {
     if (queries_[q].select == kNone) return std::nullopt;
     const std::vector<SelectItem>& items = selectItemsOf(queries_[q].select);
-    for (const SelectItem& item : items) {
-      if (!item.alias.empty() && equalNames(item.alias, name) && item.range.b < item.range.e) {
-        return NameType{typeOf(item.range.b, item.range.e), isNumberColumn(item.range.b, item.range.e)};
-      }
+    for (size_t c = 0; c < items.size(); ++c) {
+      const SelectItem& item = items[c];
+      if (!item.alias.empty() && equalNames(item.alias, name) && item.range.b < item.range.e) return Named{nullptr, q, c, true};
     }
     return std::nullopt;
+  }
+
+  // The name SQLite knows the FROM item by that the name at piece i names, in the name's own
+  // query or the queries round it; else the table reference of the statement it names.
+  std::optional<std::string_view> sourceSpelling(size_t i) const {
+    for (size_t q = pieces_[i].query; q != kNone; q = queries_[q].parent) {
+      if (const Source* source = sourceNamed(q, pieces_[i].name)) return source->name;
+    }
+    if (const Reference* r = referenceNamed(pieces_[i].name)) return r->name;
+    return std::nullopt;
+  }
+
+  // The name SQLite knows what a name stands for by: a field's own name, a column's AS name as
+  // written, or the name of the field or column that the column shows alone. `depth` counts the
+  // queries passed through.
+  std::optional<std::string_view> spellingOf(const Named& named, size_t depth) const {
+    if (named.field) return named.field->name;
+    const std::vector<SelectItem>& items = selectItemsOf(queries_[named.query].select);
+    if (named.column >= items.size()) return std::nullopt;
+    const SelectItem& item = items[named.column];
+    if (!item.alias.empty()) return item.alias;
+    if (!isLoneField(item.range.b, item.range.e) || depth > queries_.size()) return std::nullopt;
+    auto inner = namedAt(item.range.e - 1);
+    return inner ? spellingOf(*inner, depth + 1) : std::nullopt;
   }
 
   // The type of column c of query q. A column of a query joined by UNION, EXCEPT or INTERSECT

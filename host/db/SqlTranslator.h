@@ -53,7 +53,9 @@
 //   items or a column of a query in FROM (a name qualified by an item among that item's columns
 //   alone), then in the queries round it; a name that AS gives in the select list where no FROM
 //   item has the name. Its type is that field's or column's, whatever another query or table
-//   names alike.
+//   names alike. It goes to SQLite spelt as that field, column or AS name is, so that where
+//   another table holds a field of the same name by the name rule spelt otherwise, SQLite finds
+//   the one the name names.
 // - Each value has one type, decided once from what it is: a field's type, a literal's, a
 //   function's result type, the common type of the arms of CASE, COALESCE, NULLIF and the
 //   scalar MAX and MIN (a number where one arm is a number), a query's column (the common type

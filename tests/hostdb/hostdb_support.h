@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,6 +30,32 @@ inline std::string textOf(File& file, const std::string& sql,
   std::string out;
   Status s = file.executeSQLText(sql, parameters, ",", "\r", &out);
   if (!s.ok()) return "ERROR " + std::to_string(s.code) + ": " + s.message;
+  return out;
+}
+
+// Each row of SQLite's own answer to `sql` on the file at `path`, read without the host, its
+// columns joined by ",", the rows by "|"; "ERROR ..." when SQLite refuses it.
+inline std::string storedRows(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "ERROR open";
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    out = std::string("ERROR ") + sqlite3_errmsg(db);
+  } else {
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      if (!out.empty()) out += "|";
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        if (c > 0) out += ",";
+        out += reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+      }
+    }
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
   return out;
 }
 

@@ -25,32 +25,8 @@ class InsertTest : public FileOnDiskTest {
     createFile("Insert");
   }
 
-  // Each row of SQLite's answer to `sql` on the file itself, its columns joined by ",", the
-  // rows by "|".
-  std::string stored(const char* sql) {
-    sqlite3* db = nullptr;
-    std::string out;
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      sqlite3_close(db);
-      return "ERROR open";
-    }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-      out = std::string("ERROR ") + sqlite3_errmsg(db);
-    } else {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        if (!out.empty()) out += "|";
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-          if (c > 0) out += ",";
-          out += reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-        }
-      }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
-  }
-
+  // Each row of SQLite's answer to `sql` on the file itself.
+  std::string stored(const char* sql) { return storedRows(path_, sql); }
 };
 
 // Values bound for a number, a date and a text field, and what each field stores (SQLite's
