@@ -267,6 +267,14 @@ class DmlTranslator {
           if (isSymbol(after, op)) return syntaxError(sql_, tokens_, match_[i + 1] + 1, "An IN list ends its value: write (x IN (...))");
         }
       }
+      // A join's condition is written with ON, where the comparison is the host's; SQLite would
+      // compare the columns of USING and NATURAL itself.
+      if (isWord(t, "USING") && next && isSymbol(*next, "(")) return syntaxError(sql_, tokens_, i, "USING is not supported: join with ON");
+      if (isWord(t, "NATURAL") && next &&
+          (isWord(*next, "JOIN") || isWord(*next, "INNER") || isWord(*next, "LEFT") || isWord(*next, "RIGHT") ||
+           isWord(*next, "FULL") || isWord(*next, "CROSS"))) {
+        return syntaxError(sql_, tokens_, i, "NATURAL JOIN is not supported: join with ON");
+      }
       if (isWord(t, "OVER") && next && (isSymbol(*next, "(") || isName(*next))) {
         return syntaxError(sql_, tokens_, i, "Window functions are not supported");
       }

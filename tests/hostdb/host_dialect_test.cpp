@@ -434,6 +434,10 @@ TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
       {R"(SELECT "Name" FROM "Contacts" WHERE "Name" GLOB 'A*')", "GLOB"},
       {R"(SELECT ROW_NUMBER() OVER (ORDER BY "Name") FROM "Contacts")", "Window functions"},
       {R"(DELETE FROM "Contacts" WHERE ROWID = 1 RETURNING "Name")", "RETURNING"},
+      // SQLite would compare the joined columns by its own rule, not the host's.
+      {R"(SELECT COUNT(*) FROM "Contacts" c JOIN "Invoices" i USING ("Name"))", "USING is not supported"},
+      {R"(SELECT COUNT(*) FROM "Contacts" NATURAL JOIN "Invoices")", "NATURAL JOIN is not supported"},
+      {R"(SELECT COUNT(*) FROM "Contacts" natural left outer join "Invoices")", "NATURAL JOIN is not supported"},
       {R"(INSERT INTO "Contacts" ("Name") VALUES ('a'), ('b'))", "one row"},
       {R"(SELECT "Name" FROM "Contacts" WHERE "City" IN ())", "at least one value"},
       {R"(INSERT INTO "Contacts" ("Name", "City", "name") VALUES ('a', 'b', 'c'))", "named twice"},
