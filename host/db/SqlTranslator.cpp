@@ -250,6 +250,7 @@ class DmlTranslator {
       if (isWord(t, "LIMIT")) return syntaxError(sql_, tokens_, i, "LIMIT is not supported: use OFFSET and FETCH FIRST");
       if (isSymbol(t, "||")) return syntaxError(sql_, tokens_, i, "\"||\" is not supported: join texts with \"+\"");
       if (isWord(t, "GLOB")) return syntaxError(sql_, tokens_, i, "GLOB is not supported: use LIKE");
+      if (isSymbol(t, "[")) return syntaxError(sql_, tokens_, i, "\"[\" is not supported: quote a name with double quotes");
       if (isWord(t, "RETURNING")) return syntaxError(sql_, tokens_, i, "RETURNING is not supported");
       if (isWord(t, "WITH") && !(next && isWord(*next, "TIES"))) return syntaxError(sql_, tokens_, i, "WITH is not supported");
       if (isWord(t, "WINDOW") && next && isName(*next) && i + 2 < tokens_.size() && isWord(tokens_[i + 2], "AS")) {

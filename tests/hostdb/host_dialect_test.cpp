@@ -432,6 +432,7 @@ TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
       {R"(SELECT "Name" FROM "Contacts" WHERE "Name" IN (SELECT 'Ann Archer'))", "SELECT needs FROM"},
       {R"(SELECT "Name" || 'x' FROM "Contacts")", "\"||\""},
       {R"(SELECT "Name" FROM "Contacts" WHERE "Name" GLOB 'A*')", "GLOB"},
+      {R"(SELECT [Name] FROM "Contacts")", "quote a name with double quotes"},
       {R"(SELECT ROW_NUMBER() OVER (ORDER BY "Name") FROM "Contacts")", "Window functions"},
       {R"(DELETE FROM "Contacts" WHERE ROWID = 1 RETURNING "Name")", "RETURNING"},
       // SQLite would compare the joined columns by its own rule, not the host's.
