@@ -1207,6 +1207,32 @@ for argument in ['"1e400"', '"1e-500"', '"-1e400"', '" 1e400"']:
     case(host_sql("SELECT Number FROM Invoices WHERE Amount < ?", argument))
 
 # ---------------------------------------------------------------------------------------------
+section("An operator's type from its own operands")
+# A product, quotient, remainder or power is a number whatever stands in it; a sum or difference
+# is of its own two operands' types, however many operators the value holds.
+for e in ["'10' * 1 + 5", "5 + '10' * 1", "'2' ^ 2 - 1", "Credit + '10' % 3", "'7' / 7 + Credit", "Name * 0 + 5",
+          "Born - Born * 1", "1 * Born + 2", "Born + 2 * 3", "'a' + 'b' + 1 * 2", "Credit * 1 + Credit - Credit",
+          "- '10' * 1 + 5", "('10' * 1) + 5", "'10' * (1 + 5)", "2 ^ 2 ^ 3 - 63", "'1' + 2 * 3"]:
+    for cond in ["= '15.0'", "= 15", "> '9'", "IN ('15.0', 'x')", "BETWEEN '14' AND '16'", "LIKE '1%'"]:
+        case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e} {cond}"))
+    both(f"SELECT Name, {e}, LENGTH({e}), {e} + '|' FROM Contacts ORDER BY Name")
+for terms in [10, 30, 36, 40, 200]:
+    case(host_sql("SELECT " + " + ".join(["1"] * terms) + " " + ONE_ROW))
+    case(host_sql("SELECT " + " * ".join(["Credit"] * min(terms, 3)) + " - " + " - ".join(["1"] * terms) + " " + ONE_ROW))
+
+# ---------------------------------------------------------------------------------------------
+section("Joins by USING and NATURAL, and names in brackets")
+for q in ["SELECT COUNT(*) FROM Contacts c JOIN Invoices i USING (Name)", "SELECT COUNT(*) FROM Contacts NATURAL JOIN Invoices",
+          "SELECT COUNT(*) FROM Contacts NATURAL LEFT OUTER JOIN Invoices", "SELECT [Name] FROM Contacts",
+          "SELECT Name FROM Contacts c JOIN Invoices i ON c.ROWID = i.ContactID ORDER BY Name",
+          "SELECT COUNT(*) FROM Contacts natural, Invoices"]:
+    both(q)
+case(*made("CREATE TABLE A (k NUMERIC, v VARCHAR)", "CREATE TABLE B (k VARCHAR, w VARCHAR)",
+           "INSERT INTO A (k, v) VALUES (75, 'a')", "INSERT INTO B (k, w) VALUES ('75.0', 'b')"),
+     host_sql("SELECT COUNT(*) FROM A JOIN B USING (k)"), host_sql("SELECT COUNT(*) FROM A NATURAL JOIN B"),
+     host_sql("SELECT COUNT(*) FROM A JOIN B ON A.k = B.k"))
+
+# ---------------------------------------------------------------------------------------------
 section("Statements at the limits")
 for signs in [100, 1000, 50000]:
     case(host_sql(f"SELECT Name FROM Contacts WHERE Credit = {'- ' * signs}75"))
