@@ -446,7 +446,7 @@ struct DecimalAggregate {
 
 void aggregateStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   int type = sqlite3_value_type(argv[0]);
-  if (type == SQLITE_NULL || type == SQLITE_BLOB) return;
+  if (type == SQLITE_NULL || (type == SQLITE_BLOB && !isNumberText(argv[0]))) return;
   auto* state = static_cast<DecimalAggregate*>(sqlite3_aggregate_context(ctx, sizeof(DecimalAggregate)));
   if (!state) return sqlite3_result_error_nomem(ctx);
   if (!state->inDecimal) {

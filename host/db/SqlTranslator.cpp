@@ -2776,8 +2776,11 @@ class DmlTranslator {
       std::string arg;
       renderRange(a.b, a.e, arg, want);
       Type t = typeOf(a.b, a.e);
+      // A column of numbers read from a query may hold a long one kept apart from texts, which
+      // SQLite's own NULLIF would compare by its bytes.
+      bool readNumber = t == Type::number && isLoneField(a.b, a.e) && !isNumberColumn(a.b, a.e);
       bool meetsNumber = f.arguments == Arguments::common && f.type == Type::number &&
-                         (t == Type::text || t == Type::parameter || t == Type::unknown);
+                         (t == Type::text || t == Type::parameter || t == Type::unknown || readNumber);
       out += meetsNumber ? std::string(kNumberOfFunction) + "(" + arg + ")" : arg;
     }
   }

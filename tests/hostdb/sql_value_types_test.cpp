@@ -136,6 +136,9 @@ TEST_F(SqlValueTypesTest, ANumberAndTheTextOfItsDigitsAreTwoValuesAtEveryLength)
        "12345678901234567890123456790\r12345678901234567890123456790"},
       {R"(SELECT LENGTH(x), UPPER(x) FROM (SELECT "n" AS x FROM "U" UNION SELECT 'a' FROM "U") d ORDER BY 1)",
        "1,A\r2,75\r29," + longNumber},
+      {R"(SELECT SUM(x), COUNT(x) FROM (SELECT "n" AS x FROM "U" UNION SELECT 'a' FROM "U") d)", "12345678901234567890123456864,3"},
+      {R"(SELECT COUNT(*) FROM (SELECT "n" AS x FROM "U" UNION SELECT 'a' FROM "U") d WHERE NULLIF(x, )" + longNumber + ") IS NULL",
+       "1"},
   };
   for (const auto& [sql, expected] : cases) EXPECT_EQ(text(sql), expected) << sql;
 }
