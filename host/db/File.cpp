@@ -1186,6 +1186,28 @@ std::optional<std::string> immutableUri(const std::string& path) {
   return uri + "?immutable=1";
 }
 
+// Why the item SQLite would keep beside the file at `file` (its write-ahead log, the log's
+// shared memory, the rollback journal) must not be opened: SQLite writes into what stands at
+// those names, and empties the shared memory's file, so each must be a plain file of this
+// user's with that name alone, or missing. Empty when none is in the way.
+std::string besideItemInTheWay(const std::string& file, const std::string& path) {
+  for (const char* beside : {"-wal", "-shm", "-journal"}) {
+    struct stat info {};
+    const std::string item = file + beside;
+    if (::lstat(item.c_str(), &info) != 0) continue;
+    const char* what = S_ISLNK(info.st_mode)    ? "is a symbolic link"
+                       : S_ISDIR(info.st_mode)  ? "is a folder"
+                       : !S_ISREG(info.st_mode) ? "is no plain file"
+                       : info.st_uid != ::geteuid() ? "belongs to another user"
+                       : info.st_nlink != 1     ? "is a second name of another file"
+                                                : nullptr;
+    if (what)
+      return "The file " + quoteName(path) + " cannot be opened: " + quoteName(item) +
+             ", where it keeps its changes, " + what + "; move it away and open the file again.";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::unique_ptr<File> File::open(const std::string& path, Status* status) {
@@ -1210,6 +1232,10 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
   const fs::path target = fs::canonical(path, ec);
   const std::string file = ec ? path : target.string();
   const fs::path folder = fs::path(file).parent_path();
+  if (const std::string inTheWay = besideItemInTheWay(file, path); !inTheWay.empty()) {
+    st = Status::failure(errors::kUnableToOpenFile, inTheWay);
+    return nullptr;
+  }
   impl->readOnly = ::access(file.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
   if (impl->readOnly) {
     const std::optional<std::string> uri = immutableUri(file);

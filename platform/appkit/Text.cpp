@@ -28,24 +28,29 @@ std::string utf8FromString(const String& text) {
 String stringFromUTF8(const std::string& text) {
   String out;
   out.reserve(text.size());
+  const auto byte = [&text](size_t at) { return static_cast<unsigned char>(text[at]); };
   for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 && lead < 0xF0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : 0;
-    char32_t c = extra ? lead & (0x3F >> extra) : lead;
-    size_t next = i + 1;
-    bool valid = lead < 0x80 || extra > 0;
-    for (int k = 0; valid && k < extra; ++k, ++next) {
-      if (next >= text.size() || (static_cast<unsigned char>(text[next]) & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      c = (c << 6) | (static_cast<unsigned char>(text[next]) & 0x3F);
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      out += char16_t(lead);
+      ++i;
+      continue;
     }
-    // Overlong forms, surrogates and values past the last code point are no characters.
-    const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (valid && (c < least[extra] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)) valid = false;
-    if (!valid) {
-      // One replacement for the lead byte and the continuation bytes that followed it.
+    // The bytes that may follow the lead byte first are narrower where a wider range would
+    // spell an overlong form (E0, F0), a surrogate (ED) or a value past U+10FFFF (F4).
+    const int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 && lead < 0xF0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : 0;
+    const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    char32_t c = lead & (0x3F >> extra);
+    size_t next = i + 1;
+    int taken = 0;
+    for (; taken < extra && next < text.size(); ++taken, ++next) {
+      const unsigned char b = byte(next);
+      if (taken == 0 ? b < low || b > high : (b & 0xC0) != 0x80) break;
+      c = (c << 6) | (b & 0x3F);
+    }
+    if (extra == 0 || taken < extra) {
+      // One replacement for each longest start of a character that cannot be completed.
       out += char16_t(0xFFFD);
       i = next;
       continue;

@@ -10,7 +10,9 @@ namespace appkit {
 
 // The text as UTF-8; a surrogate without its partner becomes U+FFFD.
 std::string utf8FromString(const String& text);
-// UTF-8 text as a toolkit string; a byte that starts no valid sequence becomes U+FFFD.
+// UTF-8 text as a toolkit string, read strictly as the host reads it: an overlong form, a
+// surrogate, a value past U+10FFFF, a cut sequence and a byte that starts none become U+FFFD,
+// one for each longest start of a character that cannot be completed.
 String stringFromUTF8(const std::string& text);
 
 }  // namespace appkit

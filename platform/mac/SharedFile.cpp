@@ -123,9 +123,16 @@ OSErr tryLockItem(const char* path, int* handle) {
   if (!absolute(path) || !handle) return paramErr;
   *handle = -1;
   if (const int error = injectedError(SharedFileCall::Lock)) return errorFromErrno(error);
-  const int fd =
-      open(fileSystemHostPathForTesting(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return errorFromErrno(errno);
+  // A link at the name is refused, not followed, so that no file is made or opened where it
+  // leads; without blocking, so that a pipe there is refused rather than waited on.
+  const int fd = open(fileSystemHostPathForTesting(path).c_str(),
+                      O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == ELOOP ? OSErr(paramErr) : errorFromErrno(errno);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return paramErr;
+  }
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     const int error = errno;

@@ -25,7 +25,8 @@
 // Takes the lock of the file at `path` without waiting, making the file (empty, for its owner
 // alone, so that no other user can open it to hold the lock) when it is missing: noErr and a
 // handle for unlockItem; fBsyErr while another handle holds it (in this process or another).
-// paramErr for a null or relative path or a null handle.
+// paramErr for a null or relative path or a null handle, and for an item that is no plain file
+// (a symbolic link at the name is refused, never followed; a pipe is not waited on).
 OSErr tryLockItem(const char* path, int* handle);
 // Gives the lock back and closes its handle. A negative handle is ignored.
 void unlockItem(int handle);

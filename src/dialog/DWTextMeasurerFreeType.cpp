@@ -65,6 +65,9 @@ bool DWTextMeasurerFreeType::measure(const ucstring& text, int wrapWidth, int* w
         text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
       codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
+    } else if (codePoint >= 0xD800 && codePoint < 0xE000) {
+      // Drawn as the replacement character, as the text leaves for the screen in UTF-8.
+      codePoint = 0xFFFD;
     }
     if (codePoint == 0x0D || codePoint == 0x0A) continue;
     advances[first] = face_->advance(codePoint);

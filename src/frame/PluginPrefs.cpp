@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/files/ItemOwnership.h"
 #include "core/log/DebugLog.h"
 #include "core/threads/Clock.h"
 #include "core/variables/PasswordScramble.h"
@@ -44,6 +45,10 @@ constexpr char16_t kCouldNotKeep[] = u"Could not Keep the Unreadable Prefs File:
 const ucstring kUnreadableSuffix = u".unreadable"_uc;
 const ucstring kLockFileName = u".Ryx Tavrel Prefs.lock"_uc;
 constexpr char16_t kCouldNotLock[] = u"Could not Lock the Prefs File: ";
+constexpr char16_t kFolderNotOwn[] =
+    u"The Prefs Folder belongs to another User or others may change what is in it: ";
+constexpr char16_t kLockNotAFile[] =
+    u"Could not Lock the Prefs File: it is a link or no plain File: ";
 constexpr char16_t kLockTimedOut[] = u"Timed out waiting for another process to save the Prefs: ";
 
 // The file holds passwords in a form that takes no key to read: the folders and files the
@@ -177,6 +182,7 @@ class SaveLock {
     for (;;) {
       const OSErr result = tryLockItem(path.c_str(), &handle_);
       if (result == noErr) return ucstring();
+      if (result == paramErr) return StrCat(kLockNotAFile) + ucstringFromUTF8String(path);
       if (result != fBsyErr)
         return StrCat(kCouldNotLock) + ucstringFromUTF8String(path) + u"; MacError: " +
                RyxFileRef::ucstringFromMacError(result);
@@ -641,6 +647,13 @@ ucstring PluginPrefs::save() {
   const std::unique_ptr<FunctionDebug> debug = traceScope(__LINE__, "PluginPrefs::save");
   if (!generateSystemPath(true)) {
     const ucstring error = StrCat(kNoPrefsFolder);
+    if (debug) debug->output(__LINE__, error);
+    return error;
+  }
+  // Nothing of the save, its lock included, goes into a folder that another user may change.
+  if (!folderClosedToOthers(posixPathOf(systemPathRef()), false)) {
+    const ucstring error = StrCat(kCouldNotSave) + kFolderNotOwn +
+                           systemPathRef().pathAsString(RyxFileRefPathStylePOSIX, true);
     if (debug) debug->output(__LINE__, error);
     return error;
   }

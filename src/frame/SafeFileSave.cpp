@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/files/ItemOwnership.h"
 #include "core/files/RyxStream.h"
 #include "core/text/StringConcatenator.h"
 #include "core/files/StringListFile.h"
@@ -19,6 +20,9 @@ constexpr char16_t kNotReplaced[] = u"Could not Replace File: ";
 constexpr char16_t kNotAFile[] = u"; The Path references neither a File nor a Folder.";
 constexpr char16_t kNoLink[] = u"Could not Follow the Link: ";
 constexpr char16_t kModeNotKept[] = u"Could not Keep the File's Permissions: ";
+constexpr char16_t kFolderNotOwn[] =
+    u"; The Folder belongs to another User or others may change what is in it.";
+constexpr char16_t kFileNotOwn[] = u"; The File belongs to another User.";
 
 ucstring posixPath(const RyxFileRef& ref) {
   return ref.pathAsString(RyxFileRefPathStylePOSIX, true);
@@ -68,6 +72,14 @@ ucstring replaceFile(RyxFileRef& target, RyxFileAccess newFileAccess, Write writ
   OSErr result = itemKind(targetPath.c_str(), &kind);
   if (result == noErr && kind == ItemKind::Other)
     return StrCat(kSavingTo) + posixPath(file) + kNotAFile;
+  // What is saved is this user's: it goes only into a folder that no one else may change, and
+  // never takes the place of another user's file, wherever a link leads.
+  RyxFileRef holder = file;
+  holder.removeLastItem();
+  if (!folderClosedToOthers(ucstringToUTF8String(posixPath(holder)), false))
+    return StrCat(kSavingTo) + posixPath(file) + kFolderNotOwn;
+  if (kind == ItemKind::RegularFile && !itemIsOwn(targetPath))
+    return StrCat(kSavingTo) + posixPath(file) + kFileNotOwn;
 
   RyxFileRef temporary = temporaryFileFor(file);
   const std::string temporaryPath = ucstringToUTF8String(posixPath(temporary));

@@ -8,9 +8,10 @@
 // temporary file behind.
 //
 // A symbolic link at the target is followed: its target file gets the new content and the
-// link stays. The new file keeps the old one's permissions and, where the process may give
-// them, its owner and group; where there was no file, it has the access asked for. Only a
-// plain file is replaced: a pipe, socket or device at the target is refused.
+// link stays. The new file keeps the old one's permissions and group; where there was no file,
+// it has the access asked for. Only a plain file of this user's is replaced, in a folder of
+// this user's that neither its group nor others may write, wherever a link leads: a pipe,
+// socket or device at the target is refused, and so are another user's file and folder.
 //
 // Usage:
 //   ucstring error = saveListReplacingFile(lines, prefsFile, StringLineEndingTypeCR,
@@ -29,7 +30,8 @@
 // "Could not Flush File to Disk: " or "Could not Replace File: " + the target's POSIX path +
 // "; MacError: " + the code, "Could not Follow the Link: " or "Could not Keep the File's
 // Permissions: " + the path + "; MacError: " + the code, and "Error Saving to " + the path +
-// "; The Path references neither a File nor a Folder.".
+// "; The Path references neither a File nor a Folder.", "; The File belongs to another User."
+// or "; The Folder belongs to another User or others may change what is in it.".
 ucstring saveListReplacingFile(const ucstringlist& list, RyxFileRef& file,
                                StringLineEndingType lineEnding, short characterSet, bool writeMark,
                                RyxFileAccess newFileAccess = RyxFileAccess::Default);

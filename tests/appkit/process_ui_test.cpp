@@ -67,22 +67,32 @@ TEST(ProcessUIText, UTF8BothWays) {
     EXPECT_EQ(utf8FromString(c.text), c.utf8) << c.utf8;
     EXPECT_EQ(stringFromUTF8(c.utf8), c.text) << c.utf8;
   }
-  // What is no character becomes U+FFFD, once for each broken sequence.
+  // What is no character becomes U+FFFD, once for each longest start of a character that
+  // cannot be completed, as the host reads the same bytes.
   const String lone = u"x" + String(1, char16_t(0xD83D)) + u"y" + String(1, char16_t(0xDE42));
   EXPECT_EQ(utf8FromString(lone), "x\xef\xbf\xbdy\xef\xbf\xbd");
   struct Broken {
     std::string utf8;
     String text;
   };
+  const String r = u"\ufffd";
   const Broken broken[] = {
-      {"a\x80" "b", u"a\ufffdb"},               // a continuation byte alone
-      {"a\xc3", u"a\ufffd"},                    // cut short at the end
-      {"\xe2\x80" "b", u"\ufffdb"},             // cut short before a plain letter
-      {"\xc0\xaf", u"\ufffd\ufffd"},           // overlong "/": no lead byte
-      {"\xe0\x80\xaf", u"\ufffd"},             // overlong in three bytes
-      {"\xed\xa0\x80", u"\ufffd"},             // an encoded surrogate
-      {"\xf4\x90\x80\x80", u"\ufffd"},        // past U+10FFFF
-      {"\xff", u"\ufffd"},
+      {"a\x80" "b", u"a" + r + u"b"},                    // a continuation byte alone
+      {"a\xc3", u"a" + r},                               // cut short at the end
+      {"\xe2\x80" "b", r + u"b"},                        // cut short before a plain letter
+      {"\xe2\x82'", r + u"'"},                           // cut short before a quote
+      {"\xc0\xaf", r + r},                               // overlong "/": no lead byte
+      {"\xc0\xa7", r + r},                               // overlong quote
+      {"\xe0\x80\xaf", r + r + r},                       // overlong in three bytes
+      {"\xf0\x80\x80\xa7", r + r + r + r},               // overlong in four bytes
+      {"\xed\xa0\x80", r + r + r},                       // an encoded surrogate
+      {"\xed\xa0\xbd\xed\xb8\x80", r + r + r + r + r + r},  // a surrogate pair written as two
+      {"\xf4\x90\x80\x80", r + r + r + r},               // past U+10FFFF
+      {"\xf8\x88\x80\x80\x80", r + r + r + r + r},       // no lead byte
+      {"\xff", r},
+      {"\xef\xbf\xbd", r},                               // the replacement character itself
+      {"\xf4\x8f\xbf\xbf", u"\U0010FFFF"},               // the last character
+      {"\xed\x9f\xbf", u"\ud7ff"},                       // the last before the surrogates
   };
   for (const Broken& b : broken) EXPECT_EQ(stringFromUTF8(b.utf8), b.text) << testing::PrintToString(b.utf8);
 }

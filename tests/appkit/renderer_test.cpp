@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "appkit/Window.h"
@@ -113,6 +116,73 @@ TEST(Renderer, AFolderThatDoesNotExistGivesAnErrorAndNoFile) {
   EXPECT_NE(renderWindowToPNG(*w, path), "");
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+  w->release();
+}
+
+// Whatever stands beside the picture's place, at the name a picture used to be written under
+// before it took its own, is left as it is: a link to a file of the user's is not written
+// through, a pipe no one reads does not keep the process waiting, a folder stays. What stands
+// at the picture's own name is replaced as a whole, a link itself and not the file it leads
+// to, and a folder there is told with its reason.
+TEST(Renderer, NothingPlantedAtOrBesideThePicturesPlaceIsWrittenThrough) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(RYX_TEST_OUTPUT_DIR) / "renderer_planted";
+  const fs::path picture = folder / "x.png";
+  const fs::path partial = folder / "x.png.partial";
+  const fs::path own = folder / "own.txt";
+  enum Plant { Link, HardLink, Pipe, Folder };
+  const struct {
+    const char* what;
+    fs::path at;
+    Plant plant;
+    bool written;  // a picture stands at its name afterwards
+  } cases[] = {
+      {"a link to the user's file beside it", partial, Link, true},
+      {"a second name of the user's file beside it", partial, HardLink, true},
+      {"a pipe beside it", partial, Pipe, true},
+      {"a folder beside it", partial, Folder, true},
+      {"a link to the user's file at its name", picture, Link, true},
+      {"a second name of the user's file at its name", picture, HardLink, true},
+      {"a pipe at its name", picture, Pipe, true},
+      {"a folder at its name", picture, Folder, false},
+  };
+  Window* w = make<Window>(Rect{0, 0, 20, 20}, kTitledWindowMask, 2, true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    { std::ofstream(own) << "the user's own"; }
+    switch (c.plant) {
+      case Link: fs::create_symlink(own, c.at); break;
+      case HardLink: fs::create_hard_link(own, c.at); break;
+      case Pipe: ASSERT_EQ(mkfifo(c.at.c_str(), 0600), 0); break;
+      case Folder: fs::create_directory(c.at); break;
+    }
+    const std::string error = renderWindowToPNG(*w, picture.string());
+    std::ifstream in(own, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own");
+    const fs::file_status planted = fs::symlink_status(c.at);
+    if (c.at == partial) {
+      EXPECT_EQ(planted.type(), c.plant == Link     ? fs::file_type::symlink
+                                : c.plant == Pipe   ? fs::file_type::fifo
+                                : c.plant == Folder ? fs::file_type::directory
+                                                    : fs::file_type::regular);
+    }
+    if (c.written) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(fs::symlink_status(picture).type(), fs::file_type::regular);
+      cairo_surface_t* png = cairo_image_surface_create_from_png(picture.c_str());
+      EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+      cairo_surface_destroy(png);
+    } else {
+      EXPECT_EQ(error, "The picture could not be written to " + picture.string() + ": Is a directory");
+      EXPECT_TRUE(fs::is_directory(picture));
+    }
+    // Nothing is left beside it but what was there.
+    std::size_t items = 0;
+    for (const auto& item : fs::directory_iterator(folder)) (void)item, ++items;
+    EXPECT_EQ(items, c.at == partial ? 3u : 2u);
+  }
   w->release();
 }
 

@@ -175,6 +175,26 @@ TEST(FreeTypeMeasurer, GoldensOfThePinnedFont) {
   }
 }
 
+// A surrogate without its partner is drawn as U+FFFD, as the text leaves for the screen in
+// UTF-8, so it is measured as that character; a pair is measured as the one character it is.
+TEST(FreeTypeMeasurer, ASurrogateAloneIsMeasuredAsTheCharacterDrawnForIt) {
+  DWTextMeasurerFreeType measurer;
+  ASSERT_TRUE(measurer.loaded());
+  const auto widthOf = [&measurer](const ucstring& text) {
+    int width = -1;
+    int height = -1;
+    EXPECT_TRUE(measurer.measure(text, 0, &width, &height));
+    return width;
+  };
+  const ucstring replacement(1, unichar(0xFFFD));
+  for (const unichar alone : {unichar(0xD83D), unichar(0xDE42)}) {
+    EXPECT_EQ(widthOf(u"a"_uc + ucstring(1, alone) + u"b"_uc),
+              widthOf(u"a"_uc + replacement + u"b"_uc))
+        << std::hex << alone;
+  }
+  EXPECT_EQ(widthOf(ucstring{unichar(0xD83D), unichar(0xDE42)}), widthOf(uc(u"\U0001F642")));
+}
+
 TEST(FreeTypeMeasurer, AMissingFontMeasuresNothing) {
   DWTextMeasurerFreeType measurer("/nonexistent/font.ttf");
   EXPECT_FALSE(measurer.loaded());

@@ -1,7 +1,7 @@
 // The preferences file under faults: a file that could not be read whole is kept beside it
 // before the first save that replaces it, as a copy where the file system has no hard links;
-// a save keeps the file's permissions and owner and writes through a symbolic link; only a
-// plain file is opened or replaced.
+// a save keeps the file's permissions and writes through a symbolic link of the user's; only a
+// plain file of the user's, in a folder no one else may change, is opened or replaced.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -229,13 +229,9 @@ TEST_F(PrefsFaultTest, APipeAtThePrefsPathIsNeitherOpenedNorReplaced) {
 
 // ---- What a save keeps ------------------------------------------------------------------------
 
-TEST_F(PrefsFaultTest, ASaveKeepsTheFilesPermissionsAndOwner) {
+TEST_F(PrefsFaultTest, ASaveKeepsTheFilesPermissions) {
   makeFile(kPrefsFile, kMark + "a=\"1\"");
-  ASSERT_EQ(chmod(host(kPrefsFile).c_str(), 0600), 0);
-  const bool mayGiveAway = geteuid() == 0;
-  if (mayGiveAway) {
-    ASSERT_EQ(chown(host(kPrefsFile).c_str(), 4321, 4322), 0);
-  }
+  ASSERT_EQ(chmod(host(kPrefsFile).c_str(), 0640), 0);
 
   PluginPrefs prefs;
   ASSERT_TRUE(prefs.load(true));
@@ -243,10 +239,99 @@ TEST_F(PrefsFaultTest, ASaveKeepsTheFilesPermissionsAndOwner) {
   ASSERT_EQ(u8(prefs.save()), "");
   EXPECT_EQ(read(kPrefsFile), kMark + "a=\"2\"");
   const struct stat info = status(kPrefsFile);
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
-  if (mayGiveAway) {
-    EXPECT_EQ(info.st_uid, 4321u);
-    EXPECT_EQ(info.st_gid, 4322u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(info.st_uid, geteuid());
+}
+
+// What another user planted where a save goes, between a load and the save: a file of theirs at
+// the file's name or where a link there leads, a folder of theirs, or one open to others, that
+// holds the file or that a link leads into. The save says so and leaves all of it as it was:
+// nothing is written into their folder, no file of theirs is replaced, and no file of the
+// user's is given to them.
+TEST_F(PrefsFaultTest, NothingOfAnotherUsersIsSavedOverOrInto) {
+  const uid_t nobody = 65534;
+  const std::string theirs = "/Users/nobody";
+  const std::string theirFile = theirs + "/prefs.txt";
+  const std::string notOwn = "; The Folder belongs to another User or others may change what is in it.";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string error;
+    std::string untouched;  // a file that keeps "a=1", read directly
+  };
+  const Case cases[] = {
+      {"their file at the file's name",
+       [&] { ASSERT_EQ(chown(host(kPrefsFile).c_str(), nobody, nobody), 0); },
+       "Error Saving to " + kPrefsFile + "; The File belongs to another User.", kPrefsFile},
+      {"a second name of their file at the file's name",
+       [&] {
+         std::filesystem::remove(host(kPrefsFile));
+         std::filesystem::create_hard_link(host(theirFile), host(kPrefsFile));
+       },
+       "Error Saving to " + kPrefsFile + "; The File belongs to another User.", theirFile},
+      {"a link at the file's name to their file in their folder",
+       [&] {
+         std::filesystem::remove(host(kPrefsFile));
+         std::filesystem::create_symlink(host(theirFile), host(kPrefsFile));
+       },
+       "Error Saving to " + theirFile + notOwn, theirFile},
+      {"a link at the file's name into their folder where no file is",
+       [&] {
+         std::filesystem::remove(host(kPrefsFile));
+         std::filesystem::create_symlink(host(theirs + "/new.txt"), host(kPrefsFile));
+       },
+       "Error Saving to " + theirs + "/new.txt" + notOwn, kPrefsFile + ".unused"},
+      {"the version folder, a link to their folder",
+       [&] {
+         std::filesystem::remove_all(host(kVersionFolder));
+         std::filesystem::create_symlink(host(theirs), host(kVersionFolder));
+         std::filesystem::copy_file(host(theirFile), host(theirs + "/Ryx Tavrel Prefs"));
+         ASSERT_EQ(chown(host(theirs + "/Ryx Tavrel Prefs").c_str(), nobody, nobody), 0);
+       },
+       "The Prefs Folder belongs to another User or others may change what is in it: " +
+           kVersionFolder,
+       kPrefsFile},
+      {"a link at the lock's name into their folder",
+       [&] {
+         std::filesystem::create_symlink(host(theirs + "/lock"),
+                                         host(kVersionFolder + "/" + kPrefsLockFileName));
+       },
+       "Could not Lock the Prefs File: it is a link or no plain File: " + kVersionFolder + "/" +
+           kPrefsLockFileName,
+       kPrefsFile},
+      {"the version folder open to everyone",
+       [&] { ASSERT_EQ(chmod(host(kVersionFolder).c_str(), 0777), 0); },
+       "The Prefs Folder belongs to another User or others may change what is in it: " +
+           kVersionFolder,
+       kPrefsFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(host(kVersionFolder));
+    std::filesystem::remove_all(host(theirs));
+    makeFolder(theirs);
+    makeFile(theirFile, kMark + "a=\"1\"");
+    ASSERT_EQ(chown(host(theirs).c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chown(host(theirFile).c_str(), nobody, nobody), 0);
+    makeFile(kPrefsFile, kMark + "a=\"1\"");
+    PluginPrefs prefs;
+    ASSERT_TRUE(prefs.load(true));
+    c.plant();
+    const auto everything = [&] {
+      std::set<std::string> found;
+      for (const auto& entry : std::filesystem::directory_iterator(host(theirs)))
+        found.insert(entry.path().filename().string());
+      return found;
+    };
+    const std::set<std::string> theirsBefore = everything();
+
+    prefs.setStringPref(uc("a"), uc("2"));
+    EXPECT_EQ(u8(prefs.save()), "Could not Save Prefs: " + c.error);
+    if (c.untouched != kPrefsFile + ".unused") {
+      EXPECT_EQ(read(c.untouched), kMark + "a=\"1\"");
+    }
+    EXPECT_EQ(everything(), theirsBefore);
+    EXPECT_EQ(status(theirFile).st_uid, nobody);
   }
 }
 

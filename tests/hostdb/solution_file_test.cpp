@@ -451,6 +451,71 @@ TEST_F(SolutionFileTest, AFileThatCannotBeWrittenOpensReadOnly) {
   }
 }
 
+// What stands beside a solution file at the names where SQLite keeps its changes (the
+// write-ahead log, its shared memory, the rollback journal) is written into, or emptied, as
+// the file opens: a second name of a file of the user's, a link, a pipe, a folder or another
+// user's file there is refused with the name and what to do, and is left as it was; a plain
+// file of the user's there (a log left by a run that ended early) is the file's own.
+TEST_F(SolutionFileTest, WhatStandsWhereItsChangesGoIsNeverWrittenThrough) {
+  const fs::path path = folder_ / "Mine.sqlite";
+  const fs::path own = folder_ / "own.txt";
+  enum Plant { HardLink, Link, Pipe, Folder, Theirs, Leftover };
+  const struct {
+    Plant plant;
+    const char* what;  // empty: the file opens
+  } plants[] = {
+      {HardLink, "is a second name of another file"},
+      {Link, "is a symbolic link"},
+      {Pipe, "is no plain file"},
+      {Folder, "is a folder"},
+      {Theirs, "belongs to another user"},
+      {Leftover, ""},
+  };
+  for (const char* beside : {"-wal", "-shm", "-journal"}) {
+    for (const auto& p : plants) {
+      SCOPED_TRACE(std::string(beside) + " " + std::to_string(p.plant));
+      fs::remove_all(folder_);
+      fs::create_directories(folder_);
+      ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
+      { std::ofstream(own) << "the user's own, long enough to be more than nothing"; }
+      const fs::path at = path.string() + beside;
+      switch (p.plant) {
+        case HardLink: fs::create_hard_link(own, at); break;
+        case Link: fs::create_symlink(own, at); break;
+        case Pipe: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+        case Folder: fs::create_directory(at); break;
+        case Theirs:
+          fs::copy_file(own, at);
+          ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+          break;
+        case Leftover: std::ofstream{at}; break;
+      }
+      Status st;
+      {
+        auto file = File::open(path.string(), &st);
+        if (*p.what == 0) {
+          ASSERT_TRUE(file) << st.message;
+          continue;
+        }
+        EXPECT_FALSE(file);
+      }
+      EXPECT_EQ(st.code, errors::kUnableToOpenFile);
+      EXPECT_EQ(st.message, "The file \"" + path.string() + "\" cannot be opened: \"" + at.string() +
+                                "\", where it keeps its changes, " + p.what +
+                                "; move it away and open the file again.");
+      EXPECT_EQ(content(own), "the user's own, long enough to be more than nothing");
+      struct stat info {};
+      EXPECT_EQ(::lstat(at.c_str(), &info), 0);
+      if (p.plant == Theirs) {
+        EXPECT_EQ(content(at), content(own));
+      }
+      if (p.plant == Pipe) {
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+      }
+    }
+  }
+}
+
 TEST_F(SolutionFileTest, LeavesWhatIsAtThePathAndMakesNothing) {
   const fs::path existing = folder_ / "Existing.sqlite";
   std::ofstream(existing, std::ios::binary) << "someone's data";

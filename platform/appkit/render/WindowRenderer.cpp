@@ -5,7 +5,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -680,6 +685,43 @@ TextFieldLines textFieldLinesForRendering(const TextField& field) {
   });
 }
 
+namespace {
+
+// Writes `bytes` into a new file beside `path` and renames it over whatever stands at `path`,
+// so that a failure leaves no half-written picture. The new file is made under a name of its
+// own that nothing stands at (never through a link, never a pipe that would keep the process
+// waiting), so that nothing someone put beside the picture's place is written into.
+std::string replaceWithBytes(const std::string& path, const std::string& bytes) {
+  static std::atomic<unsigned long> counter{0};
+  const std::size_t slash = path.rfind('/');
+  const std::string beside = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
+                             path.substr(slash == std::string::npos ? 0 : slash + 1) + "." +
+                             std::to_string(static_cast<long>(getpid())) + ".";
+  const auto failed = [&path](int error) {
+    return "The picture could not be written to " + path + ": " + std::strerror(error);
+  };
+  std::string partial;
+  int fd = -1;
+  while (fd < 0) {
+    partial = beside + std::to_string(++counter) + ".partial";
+    fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return failed(errno);
+  }
+  int error = 0;
+  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno != EINTR) error = errno;
+    if (written > 0) done += static_cast<std::size_t>(written);
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(partial.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0) return {};
+  unlink(partial.c_str());
+  return failed(error);
+}
+
+}  // namespace
+
 std::string renderWindowToPNG(const Window& window, const std::string& path) {
   std::lock_guard lock(renderMutex);
   if (!font().error.empty()) return font().error;
@@ -703,19 +745,18 @@ std::string renderWindowToPNG(const Window& window, const std::string& path) {
     cairo_restore(cr);
   }
   cairo_destroy(cr);
-  // Written beside the target and renamed over it, so a failure leaves no half-written file.
-  const std::string partial = path + ".partial";
-  const cairo_status_t status = cairo_surface_write_to_png(surface, partial.c_str());
+  std::string bytes;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    std::remove(partial.c_str());
-    return std::string("The picture could not be written to ") + path + ": " +
-           cairo_status_to_string(status);
-  }
-  if (std::rename(partial.c_str(), path.c_str()) != 0) {
-    std::remove(partial.c_str());
-    return "The picture could not be written to " + path;
-  }
+  if (status != CAIRO_STATUS_SUCCESS)
+    return "The picture could not be written to " + path + ": " + cairo_status_to_string(status);
+  return replaceWithBytes(path, bytes);
   return {};
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/system/MacHelpers.h"
 #include "core/dates/RyxDateTime.h"
+#include "core/files/ItemOwnership.h"
 #include "core/files/RyxFileRef.h"
 #include "core/threads/RyxLock.h"
 #include "core/text/StringConcatenator.h"
@@ -140,22 +141,6 @@ void sendToSystemLog(const ucstring& sender, const std::string& fileColumn, unsi
   asl_close(client);
 }
 
-// Whether no one but this user can put an item into the folder at `path` or take one out of
-// it: the folder is this user's (or, for a folder the log only goes into, the superuser's, who
-// may do anything anyway) and neither its group nor others may write it. A symbolic link
-// counts as the folder it leads to.
-bool closedToOthers(const std::string& path, bool superuserMayOwn) {
-  FSRef ref;
-  FSCatalogInfo info;
-  if (FSPathMakeRef(path.c_str(), &ref, nullptr) != noErr ||
-      FSGetCatalogInfo(&ref, &info, nullptr, nullptr) != noErr)
-    return false;
-  const std::uint32_t owner = info.permissions.userID;
-  const bool owned = owner == geteuid() || (superuserMayOwn && owner == 0);
-  return S_ISDIR(info.permissions.mode) && owned &&
-         (info.permissions.mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 std::string posixPath(const RyxFileRef& item) {
   return ucstringToUTF8String(item.pathAsString(RyxFileRefPathStylePOSIX, true));
 }
@@ -167,11 +152,11 @@ std::string holderPath(const std::string& path) {
 }
 
 // A folder the log makes or keeps its files in: this user's, closed to others.
-bool ownFolder(const std::string& path) { return closedToOthers(path, false); }
+bool ownFolder(const std::string& path) { return folderClosedToOthers(path, false); }
 
 // A folder that the log goes into, closed to others, so that no one else can move what the
 // log keeps there away and put something of theirs in its place.
-bool closedFolder(const std::string& path) { return closedToOthers(path, true); }
+bool closedFolder(const std::string& path) { return folderClosedToOthers(path, true); }
 
 // A folder the log may keep its files in: its own, in a folder closed to others.
 bool logFolderIsSafe(const std::string& path) {
