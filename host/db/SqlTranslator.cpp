@@ -946,9 +946,15 @@ class DmlTranslator {
     if (start == comparison) return syntaxError(sql_, tokens_, open - 1, "ANY and ALL need a value to compare");
     std::vector<Piece> left(pieces_.begin() + static_cast<std::ptrdiff_t>(start), pieces_.begin() + static_cast<std::ptrdiff_t>(comparison));
     Piece op = pieces_[comparison];
+    // A query in the left operand is known by its SELECT, which types the value it answers.
+    std::vector<size_t> leftQueries;
+    for (size_t q = 0; q < queries_.size(); ++q) {
+      if (queries_[q].select != kNone && queries_[q].select >= start && queries_[q].select < comparison) leftQueries.push_back(q);
+    }
     pieces_.resize(start);
     auto moved = [&](size_t to) {  // pieces noted by place move with the left operand
       for (size_t& at : rowModIds_) at = at >= start && at < comparison ? at - start + to : at;
+      for (size_t q : leftQueries) queries_[q].select = queries_[q].select - start + to;
     };
     auto pushCase = [&](std::initializer_list<std::pair<const char*, const char*>> whens, const char* otherwise) {
       for (const auto& [when, then] : whens) {
@@ -1534,6 +1540,10 @@ class DmlTranslator {
     size_t op;                   // the slice whose boundary after it is the operator
     std::vector<size_t> others;  // the slices compared with the left side
     bool negated;                // NOT BETWEEN
+    // Of each of BETWEEN's bounds, whether it meets the left side as a number; one that does
+    // not is compared with the left side as it stands, which is then rendered as plainWant.
+    std::vector<bool> numeric;
+    Want plainWant = Want::column;
   };
 
   // An IN list whose values meet a text left side, some as numbers and some as texts: written
@@ -2161,15 +2171,20 @@ class DmlTranslator {
                      const std::vector<Want>& wants, std::string& out) {
     std::string l;
     renderSlice(slices[left], l, wants[left]);
-    auto order = [&](size_t other, std::string_view op) {
+    auto order = [&](size_t bound, std::string_view op) {
+      const size_t other = o.others[bound];
       std::string r;
       renderSlice(slices[other], r, wants[other]);
+      if (!o.numeric[bound]) {
+        std::string plain;
+        renderSlice(slices[left], plain, o.plainWant);
+        return plain + " " + std::string(op) + " " + r;
+      }
       return std::string(kNumberOrderFunction) + "(" + l + ", " + r + ") " + std::string(op) + " 0";
     };
     const Piece& op = pieces_[after[o.op]];
-    if (!isWordPiece(op, "BETWEEN")) return appendPiece(out, order(o.others.front(), op.text));
-    appendPiece(out, std::string(o.negated ? "NOT " : "") + "(" + order(o.others.front(), ">=") + " AND " +
-                         order(o.others.back(), "<=") + ")");
+    if (!isWordPiece(op, "BETWEEN")) return appendPiece(out, order(0, op.text));
+    appendPiece(out, std::string(o.negated ? "NOT " : "") + "(" + order(0, ">=") + " AND " + order(o.others.size() - 1, "<=") + ")");
   }
 
   // left [NOT] IN (list), the list's values meeting the left side some as texts, some as
@@ -2431,12 +2446,16 @@ class DmlTranslator {
   // other value by kNumberTextFunction): equal numbers are then equal texts under any plan of
   // SQLite's, a join's as WHERE's, and an index on the field serves. Where a number meets a text
   // and neither side is a number field, both sides are made canonical under number order. LIKE
-  // compares texts. An IN list is the OR of its equalities: each value meets the left side by
-  // itself.
+  // compares texts. An IN list is the OR of its equalities and BETWEEN its two comparisons: each
+  // value meets the left side by itself.
   void meetTypes(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<Want>& wants, Rewrites& rewrites) {
     auto notAt = [&](size_t k) { return k < after.size() && after[k] != kNone && isWordPiece(pieces_[after[k]], "NOT"); };
     auto empty = [&](size_t k) { return slices[k].b == slices[k].e; };
-    auto comparable = [](Type t) { return t == Type::number || t == Type::text || t == Type::parameter || t == Type::null; };
+    // A date, time or timestamp is held as its text, and meets a number as that text does.
+    auto comparable = [](Type t) {
+      return t == Type::number || t == Type::text || t == Type::parameter || t == Type::null || t == Type::date || t == Type::time ||
+             t == Type::timestamp;
+    };
     // Whether two values of these types meet as numbers.
     auto numeric = [&](Type a, Type b) { return (a == Type::number || b == Type::number) && comparable(a) && comparable(b); };
     for (size_t k = 0; k + 1 < slices.size(); ++k) {
@@ -2501,9 +2520,9 @@ class DmlTranslator {
       }
       std::vector<size_t> others{right};
       if (between && right + 1 < slices.size() && isWordPiece(pieces_[after[right]], "AND")) others.push_back(right + 1);
-      bool meets = false;
-      for (size_t o : others) meets = meets || numeric(leftType, typeOf(slices[o].b, slices[o].e));
-      if (!meets) continue;
+      std::vector<bool> numericBounds;
+      for (size_t o : others) numericBounds.push_back(numeric(leftType, typeOf(slices[o].b, slices[o].e)));
+      if (std::none_of(numericBounds.begin(), numericBounds.end(), [](bool b) { return b; })) continue;
       if (leftField) {
         wants[left] = Want::compared;
         for (size_t o : others) wants[o] = isNumberColumn(slices[o].b, slices[o].e) ? Want::compared : Want::key;
@@ -2511,10 +2530,16 @@ class DmlTranslator {
         wants[right] = Want::compared;
         wants[left] = Want::key;
       } else {
+        // BETWEEN is its two comparisons: each bound meets the left side by itself.
+        const Want plainWant = wants[left];
         wants[left] = Want::key;
-        for (size_t o : others) wants[o] = isNumberColumn(slices[o].b, slices[o].e) ? Want::column : Want::key;
+        for (size_t n = 0; n < others.size(); ++n) {
+          if (numericBounds[n]) wants[others[n]] = isNumberColumn(slices[others[n]].b, slices[others[n]].e) ? Want::column : Want::key;
+        }
         // Equal numbers are equal canonical texts; their sizes are compared by number order.
-        if (between || !(op.text == "=" || op.text == "<>" || op.text == "!=")) rewrites.ordered[left] = {k, others, left < k};
+        if (between || !(op.text == "=" || op.text == "<>" || op.text == "!=")) {
+          rewrites.ordered[left] = {k, others, left < k, std::move(numericBounds), plainWant};
+        }
       }
     }
   }

@@ -70,7 +70,10 @@
 //   other value as it runs); equal numbers are then equal texts under any plan of SQLite's, a
 //   join's as WHERE's, and an index on the field serves. Where neither side is a number field,
 //   both are made canonical under number order. An IN list is the OR of its equalities, each
-//   value meeting the left side by itself, and CASE V WHEN W is CASE WHEN V = W. A number field
+//   value meeting the left side by itself, V BETWEEN X AND Y is V >= X AND V <= Y, each bound
+//   meeting V by itself, and CASE V WHEN W is CASE WHEN V = W. A date, time or timestamp, held
+//   as its text, meets a number as that text does. The left side of ANY and ALL meets each of
+//   the subquery's values as it would meet it written in its place. A number field
 //   handed on (to a function, as a CASE or COALESCE arm, as a column of a query joined by
 //   UNION, EXCEPT or INTERSECT beside a computed one) goes as its number; where every query of
 //   a compound shows a number field, the column stays the fields' texts under their number
