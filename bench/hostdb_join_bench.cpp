@@ -1,79 +1,104 @@
-// Joins through the stand-in host's SQL: Big (100,000 records, its number field k indexed by
-// the host's CREATE INDEX) joined with Small (1,000 records, a number k and a text s holding
-// the same number's digits). The number met by a number is the floor; the number met by a text
-// and by a computed number are held to it, each in both join orders. Every join finds the
-// 1,000 pairs, checked once before it is timed.
+// Joins and other roads to Big's indexed number field through the stand-in host's SQL
+// (big_small_tables.h), each timed on this build ("now") and, where the benchmarks are built
+// with RYX_BASELINE_SOURCE, on the earlier build ("baseline") in the same run. The number met
+// by a number is the floor; the number met by a text, by a computed number, by a bound value,
+// in an IN list or a range, through a LEFT JOIN, a correlated or uncorrelated subquery and a
+// query in FROM are held to it, and so are Big's number sorted, grouped and made distinct, and
+// compared with written texts. Each road's answer is checked once on each build before it is
+// timed.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "db/File.h"
+#include "big_small_tables.h"
 
 namespace {
 
-constexpr int kBigRecords = 100000;
-constexpr int kSmallRecords = 1000;
+using hostsql::Build;
 
-[[noreturn]] void fail(const std::string& what, const hostdb::Status& status) {
-  std::fprintf(stderr, "setup failed: %s: %s\n", what.c_str(), status.message.c_str());
-  std::abort();
+struct Road {
+  const char* name;
+  std::string sql;
+  std::vector<hostsql::Parameter> parameters;
+  std::string answer;  // the whole answer, or, for a long one, its length
+};
+
+const std::string kPairs = std::to_string(hostsql::kSmallRecords);
+
+std::string joined(const char* from, const char* condition) {
+  return std::string("SELECT COUNT(*) FROM ") + from + " ON " + condition;
 }
 
-// Both tables in a file in memory, made through the host's SQL once for every run.
-hostdb::File& file() {
-  static const std::unique_ptr<hostdb::File> made = [] {
-    hostdb::Status status;
-    std::unique_ptr<hostdb::File> f = hostdb::File::create("", "Joins", &status);
-    if (!f) fail("create", status);
-    std::string ignored;
-    auto run = [&](const std::string& sql, const std::vector<hostdb::Value>& parameters = {}) {
-      hostdb::Status s = f->executeSQLText(sql, parameters, ",", "\r", &ignored);
-      if (!s.ok()) fail(sql, s);
-    };
-    run(R"(CREATE TABLE "Digits" ("d" numeric))");
-    for (int d = 0; d < 10; ++d) run(R"(INSERT INTO "Digits" ("d") VALUES (?))", {hostdb::Value::number(std::int64_t{d})});
-    run(R"(CREATE TABLE "Big" ("k" numeric))");
-    // 0 to 99,999, one record each.
-    run(R"(INSERT INTO "Big" ("k") SELECT a."d" * 10000 + b."d" * 1000 + c."d" * 100 + d."d" * 10 + e."d")"
-        R"( FROM "Digits" a, "Digits" b, "Digits" c, "Digits" d, "Digits" e)");
-    run(R"(CREATE INDEX ON "Big"."k")");
-    run(R"(CREATE TABLE "Small" ("k" numeric, "s" varchar))");
-    for (int i = 0; i < kSmallRecords; ++i) {
-      const std::int64_t k = std::int64_t{i} * (kBigRecords / kSmallRecords) + i % 7;
-      run(R"(INSERT INTO "Small" ("k", "s") VALUES (?, ?))", {hostdb::Value::number(k), hostdb::Value::text(std::to_string(k))});
-    }
-    return f;
-  }();
-  return *made;
+const char* const kSmallFirst = R"("Small" a JOIN "Big" b)";
+const char* const kBigFirst = R"("Big" b JOIN "Small" a)";
+
+std::vector<Road> roads() {
+  // Big's k listed in order: "0\r1\r...\r99999".
+  std::size_t listed = 0;
+  for (int k = 0; k < hostsql::kBigRecords; ++k) listed += std::to_string(k).size() + 1;
+  const std::string allKeys = "length " + std::to_string(listed - 1);
+  return {
+      {"number_small_first", joined(kSmallFirst, R"(b."k" = a."k")"), {}, kPairs},
+      {"text_small_first", joined(kSmallFirst, R"(b."k" = a."s")"), {}, kPairs},
+      {"computed_small_first", joined(kSmallFirst, R"(b."k" = a."k" * 1)"), {}, kPairs},
+      {"number_big_first", joined(kBigFirst, R"(b."k" = a."k")"), {}, kPairs},
+      {"text_big_first", joined(kBigFirst, R"(b."k" = a."s")"), {}, kPairs},
+      {"computed_big_first", joined(kBigFirst, R"(b."k" = a."k" * 1)"), {}, kPairs},
+      {"text_on_the_left", joined(kSmallFirst, R"(a."s" = b."k")"), {}, kPairs},
+      {"text_on_the_left_big_first", joined(kBigFirst, R"(a."s" = b."k")"), {}, kPairs},
+      // "+" with a text joins texts: "101" + 0 is "1010", found for the 100 records whose s
+      // ends in 0 and stays below 10,000.
+      {"text_plus_zero", joined(kSmallFirst, R"(b."k" = a."s" + 0)"), {}, "100"},
+      {"bound_number", joined(kSmallFirst, R"(b."k" = ?)"), {std::int64_t{500}}, kPairs},
+      {"bound_text", joined(kSmallFirst, R"(b."k" = ?)"), {std::string("500")}, kPairs},
+      {"bound_text_where", R"(SELECT COUNT(*) FROM "Big" b WHERE b."k" = ?)", {std::string("500")}, "1"},
+      {"in_number_and_text", joined(kSmallFirst, R"(b."k" IN (a."k", a."s"))"), {}, kPairs},
+      {"between_number_and_sum", joined(kSmallFirst, R"(b."k" BETWEEN a."k" AND a."k" + 1)"), {}, "2000"},
+      {"left_join_number", R"(SELECT COUNT(*) FROM "Small" a LEFT JOIN "Big" b ON b."k" = a."k")", {}, kPairs},
+      {"left_join_text", R"(SELECT COUNT(*) FROM "Small" a LEFT JOIN "Big" b ON b."k" = a."s")", {}, kPairs},
+      {"exists_number", R"(SELECT COUNT(*) FROM "Small" a WHERE EXISTS (SELECT 1 FROM "Big" b WHERE b."k" = a."k"))", {}, kPairs},
+      {"exists_text", R"(SELECT COUNT(*) FROM "Small" a WHERE EXISTS (SELECT 1 FROM "Big" b WHERE b."k" = a."s"))", {}, kPairs},
+      {"in_select_number", R"(SELECT COUNT(*) FROM "Big" b WHERE b."k" IN (SELECT "k" FROM "Small"))", {}, kPairs},
+      {"in_select_text", R"(SELECT COUNT(*) FROM "Big" b WHERE b."k" IN (SELECT "s" FROM "Small"))", {}, kPairs},
+      {"equals_select_number", R"(SELECT COUNT(*) FROM "Big" b WHERE b."k" = (SELECT MAX("k") FROM "Small"))", {}, "1"},
+      {"equals_select_text", R"(SELECT COUNT(*) FROM "Big" b WHERE b."k" = (SELECT MAX("s") FROM "Small"))", {}, "1"},
+      {"derived_number", R"(SELECT COUNT(*) FROM "Small" a JOIN (SELECT "k" AS v FROM "Big") x ON x.v = a."k")", {}, kPairs},
+      {"derived_text", R"(SELECT COUNT(*) FROM "Small" a JOIN (SELECT "k" AS v FROM "Big") x ON x.v = a."s")", {}, kPairs},
+      {"group_by", R"(SELECT COUNT(*) FROM (SELECT "k" FROM "Big" GROUP BY "k") g)", {}, "100000"},
+      {"count_distinct", R"(SELECT COUNT(DISTINCT "k") FROM "Big")", {}, "100000"},
+      {"distinct", R"(SELECT DISTINCT "k" FROM "Big")", {}, allKeys},
+      {"order_by", R"(SELECT "k" FROM "Big" ORDER BY "k")", {}, allKeys},
+      {"order_by_desc_first_3", R"(SELECT "k" FROM "Big" ORDER BY "k" DESC FETCH FIRST 3 ROWS ONLY)", {}, "99999\r99998\r99997"},
+      {"greater_than_number", R"(SELECT COUNT(*) FROM "Big" WHERE "k" > 99000)", {}, "999"},
+      {"greater_than_text", R"(SELECT COUNT(*) FROM "Big" WHERE "k" > '99000')", {}, "999"},
+      {"between_texts", R"(SELECT COUNT(*) FROM "Big" WHERE "k" BETWEEN '1000' AND '1999')", {}, "1000"},
+  };
 }
 
-void join(benchmark::State& state, const std::string& sql) {
-  hostdb::File& f = file();
+void BM_Road(benchmark::State& state, Build build, const Road& road) {
+  hostsql::SqlFile* f = hostsql::bigAndSmall(build);
   std::string out;
-  hostdb::Status s = f.executeSQLText(sql, {}, ",", "\r", &out);
-  if (!s.ok()) return state.SkipWithError(s.message.c_str());
-  if (out != std::to_string(kSmallRecords)) return state.SkipWithError(("found " + out + " pairs").c_str());
+  if (!f->run(road.sql, road.parameters, &out)) return state.SkipWithError(out.c_str());
+  const std::string answer = road.answer.rfind("length ", 0) == 0 ? "length " + std::to_string(out.size()) : out;
+  if (answer != road.answer) return state.SkipWithError(("answered " + answer.substr(0, 60)).c_str());
   for (auto _ : state) {
-    s = f.executeSQLText(sql, {}, ",", "\r", &out);
+    f->run(road.sql, road.parameters, &out);
     benchmark::DoNotOptimize(out.data());
   }
-  if (!s.ok()) state.SkipWithError(s.message.c_str());
 }
 
-// `condition` on Small a and Big b, with Small first (true) or Big first.
-void BM_Join(benchmark::State& state, bool smallFirst, const char* condition) {
-  const std::string from = smallFirst ? R"("Small" a JOIN "Big" b)" : R"("Big" b JOIN "Small" a)";
-  join(state, "SELECT COUNT(*) FROM " + from + " ON " + condition);
-}
-
-BENCHMARK_CAPTURE(BM_Join, number_small_first, true, R"(b."k" = a."k")")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Join, text_small_first, true, R"(b."k" = a."s")")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Join, computed_small_first, true, R"(b."k" = a."k" * 1)")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Join, number_big_first, false, R"(b."k" = a."k")")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Join, text_big_first, false, R"(b."k" = a."s")")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Join, computed_big_first, false, R"(b."k" = a."k" * 1)")->Unit(benchmark::kMicrosecond);
+// Each road on this build, then on the earlier one.
+const bool registered = [] {
+  static const std::vector<Road> all = roads();
+  for (const Road& road : all) {
+    for (Build build : {Build::project, Build::baseline}) {
+      if (build == Build::baseline && !hostsql::baselineBuilt()) continue;
+      const std::string name = std::string("BM_Join/") + road.name + (build == Build::project ? "/now" : "/baseline");
+      benchmark::RegisterBenchmark(name.c_str(), BM_Road, build, road)->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}();
 
 }  // namespace

@@ -4,17 +4,21 @@
 // and arithmetic, exact decimals on the host against SQLite's binary floating point; and the
 // names of a wide table's fields, each statement run for the first time (translated and
 // prepared) against SQLite preparing it, and looked up in the file's model against a search for
-// the name as written, with names of a-z and with names of other letters.
+// the name as written, with names of a-z and with names of other letters. Long statements over
+// the Big and Small tables (big_small_tables.h), each run for the first time, are timed on this
+// build ("now") and on the earlier build ("baseline") where the benchmarks are built with one.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "big_small_tables.h"
 #include "db/File.h"
 #include "sqlite_text_result.h"
 
@@ -218,6 +222,66 @@ void BM_ExactFieldLookup(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kWideFields);
 }
+
+// Long statements: what the translation of a statement's first run has to get through.
+struct LongStatement {
+  const char* name;
+  std::string sql;
+  int rows;  // the rows it answers
+};
+
+std::string listed(int count, const std::string& separator, const std::function<std::string(int)>& item) {
+  std::string list;
+  for (int i = 0; i < count; ++i) list += (i ? separator : "") + item(i);
+  return list;
+}
+
+// Small's k of its i-th record.
+std::string smallKey(int i) { return std::to_string(i * (hostsql::kBigRecords / hostsql::kSmallRecords) + i % 7); }
+
+std::vector<LongStatement> longStatements() {
+  return {
+      {"in_list_200_numbers", "SELECT COUNT(*) FROM \"Big\" WHERE \"k\" IN (" + listed(200, ", ", [](int i) { return std::to_string(i * 7); }) + ")", 1},
+      {"in_list_200_texts", "SELECT COUNT(*) FROM \"Big\" WHERE \"k\" IN (" + listed(200, ", ", [](int i) { return "'" + std::to_string(i * 7) + "'"; }) + ")", 1},
+      {"parentheses_50", "SELECT COUNT(*) FROM \"Big\" WHERE \"k\" = " + std::string(50, '(') + "1 + 1" + std::string(50, ')'), 1},
+      {"joined_tables_30",
+       "SELECT COUNT(*) FROM \"Small\" t0 " +
+           listed(29, " ", [](int i) { return "JOIN \"Small\" t" + std::to_string(i + 1) + " ON t" + std::to_string(i + 1) + ".\"k\" = t" + std::to_string(i) + ".\"k\""; }) +
+           " WHERE t0.\"k\" = " + smallKey(1),
+       1},
+      {"union_arms_100", listed(100, " UNION ", [](int i) { return "SELECT \"k\" FROM \"Small\" WHERE \"k\" = " + smallKey(i); }), 100},
+      {"select_list_5000_pieces", "SELECT " + listed(1250, ", ", [](int i) { return "\"k\" + " + std::to_string(i); }) + " FROM \"Small\" WHERE \"k\" = " + smallKey(1), 1},
+  };
+}
+
+// Each run a statement not run before: kStatements copies of it, told apart by trailing blanks.
+void BM_FirstRunOfLongStatement(benchmark::State& state, hostsql::Build build, const LongStatement& statement) {
+  hostsql::SqlFile* f = hostsql::bigAndSmall(build);
+  std::vector<std::string> copies;
+  for (int i = 0; i < kStatements; ++i) copies.push_back(statement.sql + std::string(i, ' '));
+  std::string out;
+  if (!f->run(statement.sql, {}, &out)) return state.SkipWithError(out.c_str());
+  const int rows = out.empty() ? 0 : 1 + static_cast<int>(std::count(out.begin(), out.end(), '\r'));
+  if (rows != statement.rows) return state.SkipWithError(("answered " + std::to_string(rows) + " rows").c_str());
+  size_t next = 0;
+  for (auto _ : state) {
+    if (!f->run(copies[next++ % copies.size()], {}, &out)) state.SkipWithError(out.c_str());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+const bool registered = [] {
+  static const std::vector<LongStatement> all = longStatements();
+  for (const LongStatement& statement : all) {
+    for (hostsql::Build build : {hostsql::Build::project, hostsql::Build::baseline}) {
+      if (build == hostsql::Build::baseline && !hostsql::baselineBuilt()) continue;
+      const std::string name = std::string("BM_FirstRunOfLongStatement/") + statement.name +
+                               (build == hostsql::Build::project ? "/now" : "/baseline");
+      benchmark::RegisterBenchmark(name.c_str(), BM_FirstRunOfLongStatement, build, statement)->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}();
 
 BENCHMARK(BM_HostDbTextResult)->Arg(1)->Arg(kRows);
 BENCHMARK(BM_SqliteTextResult)->Arg(1)->Arg(kRows);

@@ -95,6 +95,18 @@ bool isConverted(FieldType t) { return t == FieldType::date || t == FieldType::t
 
 enum class Cat { operand, boundary, open, close, plus, minus, other };
 
+// The hash of a key made of two piece numbers (first << 32 | second). The standard hash of an
+// integer is the integer, and a table of 257 buckets, one of the sizes it grows through, sees
+// such a key as first + second: the ranges of nested parentheses, which all have the same sum,
+// would share one bucket and every look-up would walk them all.
+struct PiecePairHash {
+  size_t operator()(std::uint64_t key) const {
+    key = (key ^ (key >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    key = (key ^ (key >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<size_t>(key ^ (key >> 31));
+  }
+};
+
 struct Piece {
   std::string text;
   Cat cat = Cat::other;
@@ -193,6 +205,8 @@ class DmlTranslator {
   DmlTranslator(const Model* model, std::string_view sql, const std::vector<Token>& tokens,
                 const BaseTableInfo* ownTable = nullptr, const std::vector<ValueKind>* boundKinds = nullptr)
       : model_(model), sql_(sql), tokens_(tokens), boundKinds_(boundKinds) {
+    // A piece for about every token: a long statement's pieces are not moved again and again.
+    pieces_.reserve(tokens_.size());
     queries_.emplace_back();
     if (ownTable) {
       tables_.push_back(ownTable);
@@ -2829,10 +2843,10 @@ class DmlTranslator {
   };
   mutable std::vector<Resolution> resolved_;  // of each piece: what its name stands for
   mutable std::unordered_map<size_t, std::vector<SelectItem>> selectItems_;  // of each SELECT piece
-  mutable std::unordered_map<std::uint64_t, Type> types_;  // typeOf's answers for ranges with a boundary
-  mutable std::vector<Expr> exprs_;                        // the nodes of the values parsed
-  mutable std::unordered_map<std::uint64_t, size_t> exprAt_;  // the node of each range parsed
-  mutable std::unordered_map<std::uint64_t, NameType> columnTypes_;  // columnType's answers
+  mutable std::unordered_map<std::uint64_t, Type, PiecePairHash> types_;  // typeOf's answers for ranges with a boundary
+  mutable std::vector<Expr> exprs_;                                        // the nodes of the values parsed
+  mutable std::unordered_map<std::uint64_t, size_t, PiecePairHash> exprAt_;  // the node of each range parsed
+  mutable std::unordered_map<std::uint64_t, NameType, PiecePairHash> columnTypes_;  // columnType's answers
   std::unordered_map<size_t, std::vector<Want>> itemWants_;  // of each IN list, by its "(": each value's want
   std::vector<Reference> references_;
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
