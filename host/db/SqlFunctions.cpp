@@ -817,6 +817,21 @@ void numberApartFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_blob(ctx, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
 }
 
+// A value of a place that answers numbers and texts alike (a CASE whose arms are of both): a
+// long number as its digits in a marked blob, as numberApartFunction keeps it, which SQLite
+// keeps wherever it keeps a row (DISTINCT, GROUP BY, a query in FROM) where it drops the marked
+// text's subtype; a text, and any other value, as it is.
+void numberKeptFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_subtype(v) == kNumberSubtype) {
+    const std::string blob = encodeNumberArgument(valueText(v));
+    return sqlite3_result_blob(ctx, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+  }
+  const unsigned int subtype = typedSubtype(v);
+  sqlite3_result_value(ctx, v);
+  if (subtype) sqlite3_result_subtype(ctx, subtype);
+}
+
 // A value written into a number field: a number as its canonical text (an integer as itself),
 // an empty text as no value (the host keeps no empty text apart from it), anything else as it
 // is. A text writes its number as the number written would be stored: one past the host's
@@ -1294,6 +1309,7 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {kStoreNumberFunction.data(), 1, storeNumberFunction},
       {kNumberTextFunction.data(), 1, numberTextFunction},
       {kNumberApartFunction.data(), 1, numberApartFunction},
+      {kNumberKeptFunction.data(), 1, numberKeptFunction},
       {kNumberOrderFunction.data(), 2, numberOrderFunction},
       {kArgumentFunction.data(), 1, argumentFunction},
       {"ryx_cast_varchar", 1, castVarchar},

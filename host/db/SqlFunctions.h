@@ -90,6 +90,9 @@ inline constexpr std::string_view kNumberTextFunction = "ryx_number_text";
 // the number, a long one as a marked blob, which no text equals. Every function here reads
 // such a blob as the number, as it reads a marked text.
 inline constexpr std::string_view kNumberApartFunction = "ryx_number_apart";
+// A value of a CASE whose arms are numbers and texts: a long number as kNumberApartFunction
+// keeps it, any other value as it is (a text stays a text).
+inline constexpr std::string_view kNumberKeptFunction = "ryx_number_kept";
 // The order of two canonical texts as kNumberCollation orders them (-1, 0 or 1; NULL where
 // either is NULL): where two computed values are compared by size, so that no COLLATE in a
 // comparison reaches the expression round it (SQLite hands an explicit collation outwards).

@@ -2432,7 +2432,57 @@ class DmlTranslator {
     const size_t q = pieces_[select].query;
     if (queries_[q].compound == kNone) return Want::column;
     if (columnType(q, item).column) return Want::column;
-    return numbersMeetTexts(q, item) && itemType(q, item) == Type::number ? Want::apart : Want::compoundValue;
+    if (!numbersMeetTexts(q, item) || itemType(q, item) != Type::number) return Want::compoundValue;
+    // A value that answers texts too already keeps its long numbers apart, and its texts are texts.
+    const std::vector<SelectItem>& items = selectItemsOf(queries_[q].select);
+    return mixesNumbersAndTexts(items[item].range.b, items[item].range.e) ? Want::compoundValue : Want::apart;
+  }
+
+  // Whether a value whose type is a number answers texts in some rows: a CASE with arms of
+  // both, what hands one on (parentheses, a CASE arm, COALESCE, IFNULL, NULLIF, the scalar MAX
+  // and MIN, a subquery's value), and a query's column that shows one, or where the queries of
+  // a compound show numbers and texts. Only such a value is kept apart from texts by
+  // kNumberKeptFunction; a value of numbers alone or of texts alone goes as it is.
+  bool mixesNumbersAndTexts(size_t b, size_t e, size_t depth = 0) const {
+    constexpr size_t kMaxDepth = 64;  // past it, a name that leads back to itself
+    if (b >= e || depth > kMaxDepth || typeOf(b, e) != Type::number) return false;
+    const Piece& first = pieces_[b];
+    if (first.cat == Cat::open && pieceMatch_[b] == e - 1 && b + 1 < e - 1) {
+      if (isWordPiece(pieces_[b + 1], "SELECT")) return columnMixes(pieces_[b + 1].query, 0, depth + 1);
+      if (!isWordPiece(pieces_[b + 1], "CASE")) return mixesNumbersAndTexts(b + 1, e - 1, depth + 1);
+      for (Range arm : caseArms(b + 1, e - 1)) {
+        const Type t = typeOf(arm.b, arm.e);
+        if ((t != Type::number && t != Type::null) || mixesNumbersAndTexts(arm.b, arm.e, depth + 1)) return true;
+      }
+      return false;
+    }
+    if (e >= b + 3 && isFunctionName(first) && pieces_[b + 1].cat == Cat::open && pieceMatch_[b + 1] == e - 1) {
+      if (functionResult(b).arguments != Arguments::common) return false;
+      // A column named alone meets the call's number type as a number (renderArguments).
+      for (Range a : arguments(b + 1)) {
+        if (!isLoneField(a.b, a.e) && mixesNumbersAndTexts(a.b, a.e, depth + 1)) return true;
+      }
+      return false;
+    }
+    if (!isLoneField(b, e) || pieces_[e - 1].columnOf != kNone) return false;
+    const std::optional<Named> named = namedAt(e - 1);
+    if (!named || named->field) return false;
+    if (named->listed) {
+      const Range r = selectItemsOf(queries_[named->query].select)[named->column].range;
+      return mixesNumbersAndTexts(r.b, r.e, depth + 1);
+    }
+    return columnMixes(named->query, named->column, depth + 1);
+  }
+
+  // Whether column c of query q (of each query of its compound) answers numbers and texts.
+  bool columnMixes(size_t q, size_t c, size_t depth) const {
+    if (queries_[q].compound != kNone && numbersMeetTexts(q, c)) return true;
+    const std::vector<size_t> single{q};
+    for (size_t arm : queries_[q].compound == kNone ? single : compounds_[queries_[q].compound]) {
+      const std::vector<SelectItem>& items = selectItemsOf(queries_[arm].select);
+      if (c < items.size() && mixesNumbersAndTexts(items[c].range.b, items[c].range.e, depth)) return true;
+    }
+    return false;
   }
 
   // Whether column c of the compound that query q is part of shows numbers in some of its
@@ -2794,6 +2844,11 @@ class DmlTranslator {
       } else {
         bool passes = want == Want::value || want == Want::text || want == Want::key || want == Want::compared;
         renderRange(i + 1, close, inner, passes ? want : Want::column);
+        // SQLite drops the mark of a long number wherever it keeps a row; beside texts it
+        // would then be the text of its digits.
+        if (isWordPiece(pieces_[i + 1], "CASE") && want != Want::text && want != Want::key && mixesNumbersAndTexts(i, close + 1)) {
+          inner = std::string(kNumberKeptFunction) + "(" + inner + ")";
+        }
       }
       appendPiece(out, "(" + inner + ")");
       i = close;
@@ -2818,6 +2873,8 @@ class DmlTranslator {
       // A column of numbers read from a query may hold a long one kept apart from texts, which
       // SQLite's own NULLIF would compare by its bytes.
       bool readNumber = t == Type::number && isLoneField(a.b, a.e) && !isNumberColumn(a.b, a.e);
+      // So may a value that answers numbers and texts; NULLIF compares it as a number.
+      readNumber = readNumber || (equalWords(pieces_[name].text, "NULLIF") && mixesNumbersAndTexts(a.b, a.e));
       bool meetsNumber = f.arguments == Arguments::common && f.type == Type::number &&
                          (t == Type::text || t == Type::parameter || t == Type::unknown || readNumber);
       out += meetsNumber ? std::string(kNumberOfFunction) + "(" + arg + ")" : arg;

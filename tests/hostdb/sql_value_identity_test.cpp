@@ -1,0 +1,120 @@
+// Wherever values are told apart (DISTINCT, COUNT(DISTINCT ...), GROUP BY, UNION, EXCEPT,
+// INTERSECT), a number and a text are two values at every length, as 75 and '75' are: a number
+// of 29 digits and the text of its digits too, on every road a value may take there (a CASE
+// whose arms are numbers and texts, a query in FROM, a "?"). The values still read, compare,
+// sort and add as numbers and texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hostdb/hostdb_support.h"
+
+namespace hostdb::testing {
+namespace {
+
+const std::string kLong = "12345678901234567890123456789";
+const std::string kLongPlusOne = "12345678901234567890123456790";
+
+class SqlValueIdentityTest : public FileOnDiskTest {
+ protected:
+  SqlValueIdentityTest() : FileOnDiskTest("Identity.sqlite") {}
+
+  void SetUp() override {
+    FileOnDiskTest::SetUp();
+    createFile("Identity");
+    if (HasFatalFailure()) return;
+    // "k" picks the number (1) or the text (0) in each row.
+    for (const std::string& sql :
+         {std::string(R"(CREATE TABLE "U" ("n" numeric, "t" varchar, "k" numeric))"),
+          std::string(R"(INSERT INTO "U" ("n", "t", "k") VALUES (75, '75', 1))"),
+          std::string(R"(INSERT INTO "U" ("n", "t", "k") VALUES (75, '75', 0))"),
+          R"(INSERT INTO "U" ("n", "t", "k") VALUES ()" + kLong + ", '" + kLong + "', 1)",
+          R"(INSERT INTO "U" ("n", "t", "k") VALUES ()" + kLong + ", '" + kLong + "', 0)"}) {
+      ASSERT_EQ(textOf(*file_, sql), "") << sql;
+    }
+  }
+
+  std::string text(const std::string& sql, const std::vector<Value>& parameters = {}) {
+    return textOf(*file_, sql, parameters);
+  }
+};
+
+struct IdentityCase {
+  std::string sql;
+  std::string expected;
+};
+
+// The number where "k" is 1, the text of the same digits where it is 0.
+const std::string kMixed = R"(CASE WHEN "k" = 1 THEN "n" ELSE "t" END)";
+const std::string kMixedLiterals = R"(CASE WHEN "k" = 1 THEN )" + kLong + " ELSE '" + kLong + "' END";
+
+TEST_F(SqlValueIdentityTest, ANumberAndTheTextOfItsDigitsStayTwoValuesOnEveryRoad) {
+  const std::string twoOfEach = "75\r75\r" + kLong + "\r" + kLong;
+  const IdentityCase cases[] = {
+      // A CASE whose arms are numbers and texts.
+      {"SELECT DISTINCT " + kMixed + R"( FROM "U" ORDER BY 1)", twoOfEach},
+      {"SELECT COUNT(DISTINCT " + kMixed + R"() FROM "U")", "4"},
+      {"SELECT " + kMixed + R"(, COUNT(*) FROM "U" GROUP BY )" + kMixed + " ORDER BY 1", "75,1\r75,1\r" + kLong + ",1\r" + kLong + ",1"},
+      {"SELECT COUNT(DISTINCT " + kMixedLiterals + R"() FROM "U")", "2"},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT " + kMixedLiterals + R"( FROM "U") d)", "2"},
+      // The CASE handed on by COALESCE, IFNULL, NULLIF or a nested CASE.
+      {"SELECT COUNT(DISTINCT COALESCE(" + kMixed + R"(, 0)) FROM "U")", "4"},
+      {"SELECT COUNT(DISTINCT IFNULL(" + kMixed + R"(, 0)) FROM "U")", "4"},
+      {"SELECT COUNT(DISTINCT MAX(" + kMixed + R"(, 0)) FROM "U")", "4"},
+      // NULLIF meets its values as numbers, and answers them so.
+      {"SELECT COUNT(DISTINCT NULLIF(" + kMixed + R"(, 'z')) FROM "U")", "2"},
+      {"SELECT COUNT(DISTINCT CASE WHEN \"n\" > 0 THEN " + kMixed + R"( END) FROM "U")", "4"},
+      // A query in FROM, one in another, and one joined by UNION ALL, which keeps every row.
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT x FROM (SELECT " + kMixed + R"( AS x FROM "U") d) e)", "4"},
+      {"SELECT COUNT(*) FROM (SELECT x FROM (SELECT " + kMixed + R"( AS x FROM "U") d GROUP BY x) e)", "4"},
+      {"SELECT COUNT(DISTINCT x) FROM (SELECT y AS x FROM (SELECT " + kMixed + R"( AS y FROM "U") d) e)", "4"},
+      {"SELECT COUNT(DISTINCT x) FROM (SELECT " + kMixed + R"( AS x FROM "U" UNION ALL SELECT 'a' FROM "U") d)", "5"},
+      {R"(SELECT COUNT(DISTINCT x) FROM (SELECT x FROM (SELECT "n" AS x FROM "U" UNION ALL SELECT "t" FROM "U") d) e)", "4"},
+      // A compound whose column is such a CASE, or a query's column that mixes them.
+      {"SELECT " + kMixed + R"( FROM "U" UNION SELECT 'a' FROM "U" ORDER BY 1)", twoOfEach + "\ra"},
+      {R"(SELECT x FROM (SELECT "n" AS x FROM "U" UNION ALL SELECT "t" FROM "U") d UNION SELECT 'a' FROM "U" ORDER BY 1)",
+       twoOfEach + "\ra"},
+      {"SELECT x FROM (SELECT " + kMixed + R"( AS x FROM "U") d INTERSECT SELECT "t" FROM "U" ORDER BY 1)", "75\r" + kLong},
+      // Numbers and texts alike stay as they were.
+      {"SELECT DISTINCT CASE WHEN \"k\" = 1 THEN \"n\" ELSE \"n\" * 1 END FROM \"U\" ORDER BY 1", "75\r" + kLong},
+      {"SELECT DISTINCT CASE WHEN \"k\" = 1 THEN \"t\" ELSE UPPER(\"t\") END FROM \"U\" ORDER BY 1", kLong + "\r75"},
+  };
+  for (const IdentityCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+// A "?" bound to a long number is a number beside the texts it meets.
+TEST_F(SqlValueIdentityTest, ALongNumberBoundToAParameterStaysApartFromItsText) {
+  const std::vector<Value> bound{*Value::numberFromText(kLong)};
+  const IdentityCase cases[] = {
+      {R"(SELECT COUNT(DISTINCT CASE WHEN "k" = 1 THEN ? ELSE "t" END) FROM "U")", "3"},
+      {R"(SELECT DISTINCT CASE WHEN "k" = 1 THEN ? ELSE "t" END FROM "U" WHERE "n" > 100)", kLong + "\r" + kLong},
+      {R"(SELECT COUNT(*) FROM (SELECT ? AS x FROM "U" UNION SELECT "t" FROM "U") d)", "3"},
+      {R"(SELECT COUNT(*) FROM (SELECT DISTINCT x FROM (SELECT ? AS x FROM "U" UNION ALL SELECT "t" FROM "U") d) e)", "3"},
+  };
+  for (const IdentityCase& c : cases) EXPECT_EQ(text(c.sql, bound), c.expected) << c.sql;
+}
+
+// Kept apart, the values still compare by the one comparison rule (IN finds a number by the text
+// of its digits), and read, sort and add as they did.
+TEST_F(SqlValueIdentityTest, ValuesKeptApartStillCompareSortAndAddAsBefore) {
+  const IdentityCase cases[] = {
+      {"SELECT COUNT(*) FROM \"U\" WHERE '" + kLong + "' IN (SELECT " + kMixed + R"( FROM "U"))", "4"},
+      {"SELECT COUNT(*) FROM \"U\" WHERE " + kLong + " IN (SELECT DISTINCT " + kMixed + R"( FROM "U"))", "4"},
+      {R"(SELECT COUNT(*) FROM "U" WHERE "n" IN (SELECT x FROM (SELECT )" + kMixed + R"( AS x FROM "U") d))", "4"},
+      {"SELECT COUNT(*) FROM \"U\" WHERE " + kMixed + " = '0" + kLong + "'", "2"},
+      {"SELECT COUNT(*) FROM \"U\" WHERE " + kMixed + " = " + kLong, "2"},
+      {"SELECT COUNT(*) FROM \"U\" WHERE " + kMixed + " > 100", "2"},
+      {"SELECT COUNT(*) FROM \"U\" WHERE NULLIF(" + kMixed + ", " + kLong + ") IS NULL", "2"},
+      // "+" adds a number and joins a text.
+      {"SELECT DISTINCT " + kMixed + " + 1, LENGTH(" + kMixed + R"() FROM "U" WHERE "n" > 100 ORDER BY 1)",
+       kLongPlusOne + ",29\r" + kLong + "1,29"},
+      {"SELECT x + 1 FROM (SELECT DISTINCT " + kMixed + R"( AS x FROM "U") d WHERE x > 100)", kLongPlusOne + "\r" + kLongPlusOne},
+      {"SELECT DISTINCT " + kMixed + R"( FROM "U" ORDER BY 1 DESC)", kLong + "\r" + kLong + "\r75\r75"},
+      {"SELECT SUM(x) FROM (SELECT DISTINCT " + kMixed + R"( AS x FROM "U" WHERE "k" = 1) d)", "12345678901234567890123456864"},
+  };
+  for (const IdentityCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+}  // namespace
+}  // namespace hostdb::testing
