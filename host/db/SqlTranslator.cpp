@@ -1271,13 +1271,18 @@ class DmlTranslator {
 
   // The query of INSERT ... SELECT at i, each of its columns stored through its field's
   // conversion as VALUES stores a value. A select list that lines up with the fields has each
-  // item wrapped where it stands; a "*", a name given without AS or a query joined by UNION,
-  // EXCEPT or INTERSECT has the whole query's columns converted by place, read from it as a
+  // item wrapped where it stands; a "*", a name given without AS, SELECT DISTINCT (whose rows
+  // are told apart as they are, not as converted) or a query joined by UNION, EXCEPT or
+  // INTERSECT has the whole query's columns converted by place, read from it as a
   // WITH query whose columns are named in the WITH itself (SQLite names a query's columns
   // after how they are written, which a "*" or a join can make ambiguous).
   Status insertedQuery(size_t i, size_t n, const std::vector<const FieldInfo*>& columns) {
     size_t listStart = i + 1;
-    while (listStart < n && (isWord(tokens_[listStart], "DISTINCT") || isWord(tokens_[listStart], "ALL"))) ++listStart;
+    bool distinct = false;  // its rows are told apart before they are converted
+    while (listStart < n && (isWord(tokens_[listStart], "DISTINCT") || isWord(tokens_[listStart], "ALL"))) {
+      distinct = distinct || isWord(tokens_[listStart], "DISTINCT");
+      ++listStart;
+    }
     size_t listEnd = listStart;
     bool compound = false;
     for (size_t k = i + 1; k < n; ++k) {
@@ -1308,7 +1313,7 @@ class DmlTranslator {
     }
     // A list of another length than the fields' is SQLite's to refuse, as it stands.
     if (!star && items.size() != columns.size()) return level(i, n);
-    if (!star && !bareName && !compound) {
+    if (!star && !bareName && !compound && !distinct) {
       for (size_t k = 0; k < items.size(); ++k) storedItems_[items[k].b] = {valueEnds[k], columns[k]};
       return level(i, n);
     }

@@ -116,5 +116,17 @@ TEST_F(SqlValueIdentityTest, ValuesKeptApartStillCompareSortAndAddAsBefore) {
   for (const IdentityCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }
 
+// INSERT ... SELECT DISTINCT writes each row its query answers: a number and the text of its
+// digits are two rows there too, though a text field stores both alike.
+TEST_F(SqlValueIdentityTest, InsertOfDistinctRowsWritesEachRowTheQueryAnswers) {
+  ASSERT_EQ(text(R"(CREATE TABLE "Kept" ("T" varchar, "N" numeric))"), "");
+  ASSERT_EQ(text("INSERT INTO \"Kept\" (\"T\", \"N\") SELECT DISTINCT " + kMixed + ", " + kMixed + R"( FROM "U")"), "");
+  EXPECT_EQ(storedRows(path_, "SELECT typeof(T) || ':' || T, typeof(N) || ':' || N FROM Kept ORDER BY length(T)"),
+            "text:75,text:75|text:75,text:75|text:" + kLong + ",text:" + kLong + "|text:" + kLong + ",text:" + kLong);
+  ASSERT_EQ(text(R"(DELETE FROM "Kept")"), "");
+  ASSERT_EQ(text(R"(INSERT INTO "Kept" ("T") SELECT DISTINCT "t" FROM "U")"), "");
+  EXPECT_EQ(storedRows(path_, "SELECT T FROM Kept ORDER BY length(T)"), "75|" + kLong);
+}
+
 }  // namespace
 }  // namespace hostdb::testing
