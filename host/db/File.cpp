@@ -1435,6 +1435,35 @@ Status File::executeSQLText(std::string_view sql, const std::vector<Value>& para
   return s;
 }
 
+namespace {
+
+// The record a window shows, as the host shows it once a record may have been removed: the one
+// it showed while it is there, else the next of its table, past the last the one before, and
+// none (0) in a table left empty. A window without a layout, or one whose table cannot be read,
+// keeps its record.
+std::int64_t shownRecord(File& file, const Model& model, const Window& window) {
+  const LayoutInfo* layout = model.layout(window.layout);
+  const OccurrenceInfo* occurrence = layout ? model.occurrenceById(layout->occurrenceId) : nullptr;
+  if (!occurrence) return window.recordId;
+  const std::string from = " FROM " + quoteName(occurrence->name);
+  const auto first = [&](const std::string& sql, const std::vector<Value>& parameters) -> std::optional<std::int64_t> {
+    std::vector<Row> rows;
+    if (!file.executeSQL(sql, parameters, &rows).ok() || rows.empty() || rows.front().empty() ||
+        rows.front().front().isEmpty())
+      return std::nullopt;
+    const std::string text = rows.front().front().asText();
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return id;
+  };
+  if (const auto next = first("SELECT MIN(ROWID)" + from + " WHERE ROWID >= ?", {Value::number(window.recordId)}))
+    return *next;
+  return first("SELECT MAX(ROWID)" + from, {}).value_or(0);
+}
+
+}  // namespace
+
 Status File::evaluate(std::string_view calculation, Value* result, const EvalOptions& options) {
   if (!result) return Status::failure(errors::kSqlError, "No place for the result was given.");
   std::shared_ptr<const Model> model;
@@ -1455,7 +1484,9 @@ Status File::evaluate(std::string_view calculation, Value* result, const EvalOpt
   };
   // The window's record of its own base table; a global field has one value in every record.
   const Model& snapshot = *model;
-  env.readField = [this, &snapshot, &window](const OccurrenceInfo& occurrence, const FieldInfo& field, Value& value) {
+  // Read each time a calculation asks: a plug-in function it calls may remove the record.
+  env.shownRecordId = [this, &snapshot, &window] { return shownRecord(*this, snapshot, window); };
+  env.readField = [this, &snapshot, &window, &env](const OccurrenceInfo& occurrence, const FieldInfo& field, Value& value) {
     value = Value();
     const LayoutInfo* layout = snapshot.layout(window.layout);
     const OccurrenceInfo* own = layout ? snapshot.occurrenceById(layout->occurrenceId) : nullptr;
@@ -1466,7 +1497,7 @@ Status File::evaluate(std::string_view calculation, Value* result, const EvalOpt
                       (sameTable ? "?" : "(SELECT MIN(ROWID)" + from + ")");
     std::vector<Row> rows;
     std::vector<Value> parameters;
-    if (sameTable) parameters.push_back(Value::number(window.recordId));
+    if (sameTable) parameters.push_back(Value::number(env.shownRecordId()));
     if (Status s = executeSQL(sql, parameters, &rows); !s.ok()) return s;
     if (!rows.empty() && !rows.front().empty()) value = rows.front().front();
     return Status::success();

@@ -505,3 +505,48 @@ TEST_F(RecordRoadTest, NumbersKeepEveryDigit) {
   // The file itself, read by SQLite without the host: the digits as written.
   EXPECT_EQ(sqliteAnswer(solution, "SELECT \"Key\", \"N\" FROM \"Nums\" ORDER BY rowid"), table);
 }
+
+// The window's current record removed: as on the host, the next record (or, past the last, the
+// one before) becomes current, so that the field functions called without an FMRecID read and
+// change a record that is there; with no record left there is none, and they ask for an id
+// instead of answering that a field was changed. The file, read by SQLite, holds every change.
+TEST_F(RecordRoadTest, TheCurrentRecordRemovedGivesWayToAnother) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(solution.string(), &status)) << status.message;
+  }
+  const std::string noID =
+      "You must specify the FileMaker Internal Record ID of the record that contains the field to ";
+  runSteps(
+      solution,
+      {
+          {R"c(RyxTavrel_RemoveRecordByID( "Contacts" ; 1 ))c",
+           "The record with the FM Record ID 1 was removed from \"Contacts\".",
+           "2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Dublin|0/4|dana dale|Boston|75"},
+          {"Get ( RecordID ) & \" \" & Contacts::Name", "2 Bob Baker", ""},
+          {R"c(RyxTavrel_GetFieldValueByID( "" ; "Name" ))c", "Bob Baker", ""},
+          {R"c(RyxTavrel_SetFieldValueByID( "" ; "City" ; "Nowhere" ))c", "Field updated.",
+           "2|Bob Baker|Nowhere|250.5/3|Cleo O'Brien|Dublin|0/4|dana dale|Boston|75"},
+          {R"c(RyxTavrel_RemoveRecordByID( "Contacts" ; 4 ))c",
+           "The record with the FM Record ID 4 was removed from \"Contacts\".",
+           "2|Bob Baker|Nowhere|250.5/3|Cleo O'Brien|Dublin|0"},
+          {R"c(RyxTavrel_RemoveRecordByID( "Contacts" ; 2 ))c",
+           "The record with the FM Record ID 2 was removed from \"Contacts\".",
+           "3|Cleo O'Brien|Dublin|0"},
+          {R"c(RyxTavrel_SetFieldValueByID( "" ; "Credit" ; " 007.50" ))c", "Field updated.",
+           "3|Cleo O'Brien|Dublin|7.5"},
+          {R"c(RyxTavrel_RemoveRecordByFind( "Contacts" ; "Credit=7.5" ))c",
+           "A record was removed from \"Contacts\".", ""},
+          {"Get ( RecordID )", "0", ""},
+          {R"c(RyxTavrel_GetFieldValueByID( "" ; "Name" ))c",
+           "ERROR: GetFieldValueByID: " + noID + "get ('FMRecID' parameter).", ""},
+          {R"c(RyxTavrel_SetFieldValueByID( "" ; "City" ; "Ghost" ))c",
+           "ERROR: SetFieldValueByID: " + noID + "update ('FMRecID' parameter).", ""},
+          {R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Eve" ))c",
+           "A record was added to \"Contacts\".", "5|Eve||"},
+          {R"c(RyxTavrel_GetFieldValueByID( "" ; "Name" ))c", "Eve", ""},
+      });
+  EXPECT_EQ(sqliteAnswer(solution, "SELECT rowid, \"Name\", \"City\", \"Credit\" FROM \"Contacts\""),
+            "5|Eve|NULL|NULL");
+}
