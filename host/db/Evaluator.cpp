@@ -1125,7 +1125,8 @@ class Evaluation {
         const OccurrenceInfo* o = l ? model().occurrenceById(l->occurrenceId) : nullptr;
         return Value::text(o ? o->name : std::string());
       }
-      case GetParameter::recordID: return Value::number(env_.window.recordId);
+      case GetParameter::recordID:
+        return Value::number(env_.shownRecordId ? env_.shownRecordId() : env_.window.recordId);
       case GetParameter::currentDate: return Value::date(now().date);
       case GetParameter::currentTime: {
         Time t = now().time;

@@ -46,6 +46,8 @@ struct EvalEnvironment {
   std::function<std::vector<std::string>()> openFileNames;
   // The most characters a text of the calculation may hold (db/Text.h); less only in tests.
   size_t maxTextCharacters = kMaxTextCharacters;
+  // The id of the record the window shows, read when a calculation asks; null: the window's own.
+  std::function<std::int64_t()> shownRecordId = nullptr;
 };
 
 // The machine's clock in its local time zone.

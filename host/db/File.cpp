@@ -421,9 +421,37 @@ struct File::Impl {
 
   Timestamp now() const { return clock ? clock() : localNow(); }
 
+  // The file's data version when the model was last read (PRAGMA data_version, which moves when
+  // another connection to the file, as in another process, commits a change); none before.
+  sqlite3_stmt* dataVersionQuery = nullptr;
+  std::optional<std::int64_t> modelDataVersion;
+
   ~Impl() {
     clearCache();
+    sqlite3_finalize(dataVersionQuery);
     sqlite3_close_v2(db);
+  }
+
+  std::optional<std::int64_t> dataVersion() {
+    if (!dataVersionQuery &&
+        sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &dataVersionQuery, nullptr) != SQLITE_OK)
+      return std::nullopt;
+    std::optional<std::int64_t> version;
+    if (sqlite3_step(dataVersionQuery) == SQLITE_ROW) version = sqlite3_column_int64(dataVersionQuery, 0);
+    sqlite3_reset(dataVersionQuery);
+    return version;
+  }
+
+  // What another connection committed may have changed the tables, fields, layouts or window:
+  // the model is read again, and the statements translated by the one before are dropped, before
+  // a request reads or writes by it. A model that cannot be read now stays, to be read again at
+  // the next request.
+  Status followOtherConnections() {
+    if (!onDisk) return Status::success();  // a file in memory has no other connection
+    const std::optional<std::int64_t> version = dataVersion();
+    if (!version || version == modelDataVersion) return Status::success();
+    clearCache();
+    return loadModel();
   }
 
   void clearCache() {
@@ -522,6 +550,7 @@ struct File::Impl {
   }
 
   Status loadModel() {
+    const std::optional<std::int64_t> version = dataVersion();
     auto m = std::make_shared<Model>();
     std::int64_t windowLayout = 0;
     {
@@ -594,6 +623,7 @@ struct File::Impl {
     }
     if (onDisk) std::tie(m->fileName, m->filePath) = *onDisk;
     model = std::move(m);
+    modelDataVersion = version;
     return Status::success();
   }
 
@@ -975,17 +1005,28 @@ struct File::Impl {
 
   // The prepared statement of a query or record change, translated once for the kinds of the
   // values bound to it (each "?" acts as its value written) and kept.
-  Status prepare(std::string_view sql, const std::vector<Value>& parameters, Cached*& out, bool& ranDdl) {
-    ranDdl = false;
+  // A statement's key in the cache: its text and the kinds of the values bound to it.
+  static std::string cacheKey(std::string_view sql, const std::vector<Value>& parameters) {
     std::string key(sql);
-    std::vector<ValueKind> kinds;
     if (!parameters.empty()) {
       key += '\0';
-      for (const Value& v : parameters) {
-        kinds.push_back(v.kind());
-        key += static_cast<char>('a' + static_cast<int>(v.kind()));
-      }
+      for (const Value& v : parameters) key += static_cast<char>('a' + static_cast<int>(v.kind()));
     }
+    return key;
+  }
+
+  // Whether the statement is a query already translated and kept: it reads by what it was
+  // made of, and the file itself, so it runs without the model being checked.
+  bool isKeptQuery(const std::string& key) const {
+    const auto it = cache.find(key);
+    return it != cache.end() && sqlite3_stmt_readonly(it->second.stmt) != 0;
+  }
+
+  Status prepare(std::string_view sql, const std::vector<Value>& parameters, Cached*& out, bool& ranDdl) {
+    ranDdl = false;
+    std::string key = cacheKey(sql, parameters);
+    std::vector<ValueKind> kinds;
+    for (const Value& v : parameters) kinds.push_back(v.kind());
     if (auto it = cache.find(key); it != cache.end()) {
       out = &it->second;
       return Status::success();
@@ -1046,6 +1087,11 @@ struct File::Impl {
   template <typename RowSink>
   Status execute(std::string_view sql, const std::vector<Value>& parameters, RowSink&& onRow) {
     std::lock_guard lock(mutex);
+    // A statement translated now, or one that changes the file, is made from the file's model
+    // as it stands, whatever another connection changed since it was read.
+    if (!isKeptQuery(cacheKey(sql, parameters))) {
+      if (Status s = followOtherConnections(); !s.ok()) return s;
+    }
     Cached* cached = nullptr;
     bool ranDdl = false;
     RecordIdChain chain;
@@ -1307,16 +1353,19 @@ Status File::setName(std::string_view name) {
 
 Model File::model() const {
   std::lock_guard lock(impl_->mutex);
+  impl_->followOtherConnections();
   return *impl_->model;
 }
 
 Window File::window() const {
   std::lock_guard lock(impl_->mutex);
+  impl_->followOtherConnections();
   return impl_->model->window;
 }
 
 Status File::setWindow(const Window& window) {
   std::lock_guard lock(impl_->mutex);
+  if (Status s = impl_->followOtherConnections(); !s.ok()) return s;
   std::int64_t layoutId = 0;
   if (!window.layout.empty()) {
     const LayoutInfo* l = impl_->model->layout(window.layout);
@@ -1331,6 +1380,7 @@ Status File::setWindow(const Window& window) {
 
 Status File::addOccurrence(std::string_view name, std::string_view baseTable) {
   std::lock_guard lock(impl_->mutex);
+  if (Status s = impl_->followOtherConnections(); !s.ok()) return s;
   if (name.empty() || isReservedTableName(name)) return nameNotValid("a table occurrence", name);
   if (impl_->model->occurrence(name)) return nameExists("table occurrence", name);
   const BaseTableInfo* base = impl_->model->baseTable(baseTable);
@@ -1345,11 +1395,13 @@ Status File::addOccurrence(std::string_view name, std::string_view baseTable) {
 
 Status File::addField(std::string_view occurrence, const FieldSpec& field) {
   std::lock_guard lock(impl_->mutex);
+  if (Status s = impl_->followOtherConnections(); !s.ok()) return s;
   return impl_->addField(occurrence, field);
 }
 
 Status File::addLayout(std::string_view name, std::string_view occurrence, const std::vector<std::string>& fields) {
   std::lock_guard lock(impl_->mutex);
+  if (Status s = impl_->followOtherConnections(); !s.ok()) return s;
   const Model& m = *impl_->model;
   if (name.empty()) return nameNotValid("a layout", name);
   const OccurrenceInfo* own = m.occurrence(occurrence);
@@ -1435,6 +1487,35 @@ Status File::executeSQLText(std::string_view sql, const std::vector<Value>& para
   return s;
 }
 
+namespace {
+
+// The record a window shows, as the host shows it once a record may have been removed: the one
+// it showed while it is there, else the next of its table, past the last the one before, and
+// none (0) in a table left empty. A window without a layout, or one whose table cannot be read,
+// keeps its record.
+std::int64_t shownRecord(File& file, const Model& model, const Window& window) {
+  const LayoutInfo* layout = model.layout(window.layout);
+  const OccurrenceInfo* occurrence = layout ? model.occurrenceById(layout->occurrenceId) : nullptr;
+  if (!occurrence) return window.recordId;
+  const std::string from = " FROM " + quoteName(occurrence->name);
+  const auto first = [&](const std::string& sql, const std::vector<Value>& parameters) -> std::optional<std::int64_t> {
+    std::vector<Row> rows;
+    if (!file.executeSQL(sql, parameters, &rows).ok() || rows.empty() || rows.front().empty() ||
+        rows.front().front().isEmpty())
+      return std::nullopt;
+    const std::string text = rows.front().front().asText();
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return id;
+  };
+  if (const auto next = first("SELECT MIN(ROWID)" + from + " WHERE ROWID >= ?", {Value::number(window.recordId)}))
+    return *next;
+  return first("SELECT MAX(ROWID)" + from, {}).value_or(0);
+}
+
+}  // namespace
+
 Status File::evaluate(std::string_view calculation, Value* result, const EvalOptions& options) {
   if (!result) return Status::failure(errors::kSqlError, "No place for the result was given.");
   std::shared_ptr<const Model> model;
@@ -1455,7 +1536,9 @@ Status File::evaluate(std::string_view calculation, Value* result, const EvalOpt
   };
   // The window's record of its own base table; a global field has one value in every record.
   const Model& snapshot = *model;
-  env.readField = [this, &snapshot, &window](const OccurrenceInfo& occurrence, const FieldInfo& field, Value& value) {
+  // Read each time a calculation asks: a plug-in function it calls may remove the record.
+  env.shownRecordId = [this, &snapshot, &window] { return shownRecord(*this, snapshot, window); };
+  env.readField = [this, &snapshot, &window, &env](const OccurrenceInfo& occurrence, const FieldInfo& field, Value& value) {
     value = Value();
     const LayoutInfo* layout = snapshot.layout(window.layout);
     const OccurrenceInfo* own = layout ? snapshot.occurrenceById(layout->occurrenceId) : nullptr;
@@ -1466,7 +1549,7 @@ Status File::evaluate(std::string_view calculation, Value* result, const EvalOpt
                       (sameTable ? "?" : "(SELECT MIN(ROWID)" + from + ")");
     std::vector<Row> rows;
     std::vector<Value> parameters;
-    if (sameTable) parameters.push_back(Value::number(window.recordId));
+    if (sameTable) parameters.push_back(Value::number(env.shownRecordId()));
     if (Status s = executeSQL(sql, parameters, &rows); !s.ok()) return s;
     if (!rows.empty() && !rows.front().empty()) value = rows.front().front();
     return Status::success();

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -504,4 +508,134 @@ TEST_F(RecordRoadTest, NumbersKeepEveryDigit) {
             {R"c(ExecuteSQL ( "SELECT \"Key\" FROM \"Nums\" ORDER BY \"N\"" ; "" ; "," ))c", "k5,k2,k7,k4,k8,k6,k3,k1", ""}});
   // The file itself, read by SQLite without the host: the digits as written.
   EXPECT_EQ(sqliteAnswer(solution, "SELECT \"Key\", \"N\" FROM \"Nums\" ORDER BY rowid"), table);
+}
+
+// The window's current record removed: as on the host, the next record (or, past the last, the
+// one before) becomes current, so that the field functions called without an FMRecID read and
+// change a record that is there; with no record left there is none, and they ask for an id
+// instead of answering that a field was changed. The file, read by SQLite, holds every change.
+TEST_F(RecordRoadTest, TheCurrentRecordRemovedGivesWayToAnother) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(solution.string(), &status)) << status.message;
+  }
+  const std::string noID =
+      "You must specify the FileMaker Internal Record ID of the record that contains the field to ";
+  runSteps(
+      solution,
+      {
+          {R"c(RyxTavrel_RemoveRecordByID( "Contacts" ; 1 ))c",
+           "The record with the FM Record ID 1 was removed from \"Contacts\".",
+           "2|Bob Baker|Chicago|250.5/3|Cleo O'Brien|Dublin|0/4|dana dale|Boston|75"},
+          {"Get ( RecordID ) & \" \" & Contacts::Name", "2 Bob Baker", ""},
+          {R"c(RyxTavrel_GetFieldValueByID( "" ; "Name" ))c", "Bob Baker", ""},
+          {R"c(RyxTavrel_SetFieldValueByID( "" ; "City" ; "Nowhere" ))c", "Field updated.",
+           "2|Bob Baker|Nowhere|250.5/3|Cleo O'Brien|Dublin|0/4|dana dale|Boston|75"},
+          {R"c(RyxTavrel_RemoveRecordByID( "Contacts" ; 4 ))c",
+           "The record with the FM Record ID 4 was removed from \"Contacts\".",
+           "2|Bob Baker|Nowhere|250.5/3|Cleo O'Brien|Dublin|0"},
+          {R"c(RyxTavrel_RemoveRecordByID( "Contacts" ; 2 ))c",
+           "The record with the FM Record ID 2 was removed from \"Contacts\".",
+           "3|Cleo O'Brien|Dublin|0"},
+          {R"c(RyxTavrel_SetFieldValueByID( "" ; "Credit" ; " 007.50" ))c", "Field updated.",
+           "3|Cleo O'Brien|Dublin|7.5"},
+          {R"c(RyxTavrel_RemoveRecordByFind( "Contacts" ; "Credit=7.5" ))c",
+           "A record was removed from \"Contacts\".", ""},
+          {"Get ( RecordID )", "0", ""},
+          {R"c(RyxTavrel_GetFieldValueByID( "" ; "Name" ))c",
+           "ERROR: GetFieldValueByID: " + noID + "get ('FMRecID' parameter).", ""},
+          {R"c(RyxTavrel_SetFieldValueByID( "" ; "City" ; "Ghost" ))c",
+           "ERROR: SetFieldValueByID: " + noID + "update ('FMRecID' parameter).", ""},
+          {R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Eve" ))c",
+           "A record was added to \"Contacts\".", "5|Eve||"},
+          {R"c(RyxTavrel_GetFieldValueByID( "" ; "Name" ))c", "Eve", ""},
+      });
+  EXPECT_EQ(sqliteAnswer(solution, "SELECT rowid, \"Name\", \"City\", \"Credit\" FROM \"Contacts\""),
+            "5|Eve|NULL|NULL");
+}
+
+// ryx-host reading its calculations from a pipe, as a person types them, so that another
+// process can change the file between two of them; each answer is read as it is printed.
+class TypedHost {
+ public:
+  TypedHost(const std::filesystem::path& home, const std::filesystem::path& solution) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::close(in[1]);
+      ::close(out[0]);
+      ::setenv("HOME", home.c_str(), 1);
+      ::execl(RYX_HOST_COMMAND, RYX_HOST_COMMAND, "--solution", solution.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~TypedHost() {
+    if (to_ >= 0) ::close(to_);
+    if (from_ >= 0) ::close(from_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+
+  // What the calculation answered: the lines printed after it, up to a marker's answer.
+  std::string answer(const std::string& calculation) {
+    const std::string marker = "\"end of answer " + std::to_string(++asked_) + "\"";
+    const std::string typed = calculation + "\n" + marker + "\n";
+    if (::write(to_, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) return "(not typed)";
+    const std::string shown = "> " + calculation + "\n";
+    const std::string end = "\n\n> " + marker + "\nend of answer " + std::to_string(asked_) + "\n";
+    char buffer[4096];
+    while (printed_.find(end) == std::string::npos) {
+      const ssize_t got = ::read(from_, buffer, sizeof buffer);
+      if (got <= 0) return "(ended)";
+      printed_.append(buffer, static_cast<std::size_t>(got));
+    }
+    const std::size_t from = printed_.find(shown);
+    const std::size_t to = printed_.find(end);
+    std::string result = from == std::string::npos || from > to ? "(not shown)" : printed_.substr(from + shown.size(), to - from - shown.size());
+    printed_.erase(0, to + end.size());
+    return result;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  int asked_ = 0;
+  std::string printed_;
+};
+
+// A second ryx-host changes the solution file between two calculations of the first: a number
+// field made again as a text field, and a field added. The first writes and finds by the fields
+// as they are now, and the file, read by SQLite, holds the text as written.
+TEST_F(RecordRoadTest, AFieldChangedByAnotherProcessIsWrittenAsItIsNow) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(solution.string(), &status)) << status.message;
+  }
+  TypedHost first(home(), solution);
+  EXPECT_EQ(first.answer(R"c(RyxTavrel_UpdateRecordByID( "Contacts" ; 2 ; "Credit=0012.50" ))c"),
+            "The record with the FM Record ID 2 was updated in \"Contacts\".");
+  runSteps(solution,
+           {{R"c(RyxTavrel_RemoveField( "Contacts" ; "Credit" ))c",
+             "The field named \"Credit\" was removed from \"Contacts\".", ""},
+            {R"c(RyxTavrel_AddField( "Contacts" ; "Credit" ; "Text" ))c",
+             "A field named \"Credit\" was added to \"Contacts\".", ""},
+            {R"c(RyxTavrel_AddField( "Contacts" ; "Tier" ; "Number" ))c",
+             "A field named \"Tier\" was added to \"Contacts\".", ""}});
+  EXPECT_EQ(first.answer(R"c(RyxTavrel_UpdateRecordByID( "Contacts" ; 2 ; "Credit=0075" ))c"),
+            "The record with the FM Record ID 2 was updated in \"Contacts\".");
+  EXPECT_EQ(first.answer(R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Eve¶Credit=007¶Tier=0002.0" ))c"),
+            "A record was added to \"Contacts\".");
+  EXPECT_EQ(first.answer(R"c(RyxTavrel_FindRecords( "Contacts" ; "Credit=0075" ; "rowid¶Credit" ))c"),
+            "2,0075");
+  EXPECT_EQ(sqliteAnswer(solution, "SELECT rowid, \"Credit\", \"Tier\" FROM \"Contacts\" WHERE rowid IN (2, 5)"),
+            "2|0075|NULL/5|007|2");
 }

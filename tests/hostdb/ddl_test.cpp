@@ -372,6 +372,35 @@ TEST_F(FileOnDiskTest, AFileOpenedAgainKeepsItsModel) {
   EXPECT_EQ(out, "5,Kim (),Boston");
 }
 
+// One file open twice, as by two processes: what one changes in the tables, fields, layouts or
+// window, the other follows at its next request, and never writes or reads by what it knew
+// before. A field made again as text keeps the text written into it as written.
+TEST_F(FileOnDiskTest, AFileChangedThroughAnotherConnectionIsFollowed) {
+  const std::string path = (dir / "Sales.db").string();
+  Status status;
+  auto mine = createDemoSolution(path, &status);
+  ASSERT_TRUE(mine) << status.message;
+  auto other = File::open(path, &status);
+  ASSERT_TRUE(other) << status.message;
+  Value v;
+  ASSERT_TRUE(mine->evaluate("Get(RecordID)", &v).ok());  // both have read the model
+  const char* changes[] = {
+      R"(ALTER TABLE "Contacts" DROP "Credit")",
+      R"(ALTER TABLE "Contacts" ADD "Credit" varchar)",
+      R"(ALTER TABLE "Invoices" ADD "Note" varchar)",
+      R"(DELETE FROM "Contacts" WHERE rowid = 1)",
+  };
+  for (const char* sql : changes) EXPECT_EQ(textOf(*other, sql), "") << sql;
+
+  EXPECT_EQ(textOf(*mine, R"(UPDATE "Contacts" SET "Credit" = '0075' WHERE rowid = 2)"), "");
+  EXPECT_EQ(textOf(*mine, R"(SELECT "Name" FROM "Contacts" WHERE "Credit" = '0075')"), "Bob Baker");
+  EXPECT_EQ(textOf(*mine, R"(INSERT INTO "Invoices" ("Number", "Note") VALUES ('INV-9', 'new field'))"), "");
+  ASSERT_TRUE(mine->evaluate("FieldType(Get(FileName);\"Contacts::Credit\") & \"/\" & Get(RecordID)", &v).ok());
+  EXPECT_EQ(v.asText(), "Standard Text Unindexed 1/2");
+  EXPECT_EQ(storedRows(path, R"(SELECT rowid, "Credit" FROM "Contacts" WHERE rowid = 2)"), "2,0075");
+  EXPECT_EQ(storedRows(path, R"(SELECT "Number", "Note" FROM "Invoices" WHERE "Note" IS NOT NULL)"), "INV-9,new field");
+}
+
 TEST_F(FileOnDiskTest, OpeningAndCreatingRefuseWhatTheyCannotUse) {
   Status status;
   EXPECT_FALSE(File::open((dir / "missing.db").string(), &status));

@@ -164,6 +164,34 @@ TEST_F(EvaluatorTest, AWindowOfTheCallerTakesThePlaceOfTheFilesWindow) {
   EXPECT_EQ(eval("Get(LayoutName) & Get(LayoutTableName) & Get(RecordID)", options), "0");
 }
 
+// A window whose record was removed shows another of its table, as the host's window moves on:
+// the next record, past the last the one before, none in an empty table; its field references
+// read the record it shows. A window of the caller moves the same way.
+TEST_F(EvaluatorTest, AWindowWhoseRecordWasRemovedShowsTheNextOrThePrevious) {
+  const std::string shown = "Get(RecordID) & \"/\" & Contacts::Name";
+  const struct {
+    const char* removal;
+    const char* shown;
+  } steps[] = {
+      {nullptr, "3/Cleo O'Brien"},
+      {R"(DELETE FROM "Contacts" WHERE rowid = 3)", "4/dana dale"},
+      {R"(DELETE FROM "Contacts" WHERE rowid = 4)", "2/Bob Baker"},
+      {R"(DELETE FROM "Contacts" WHERE rowid = 1)", "2/Bob Baker"},
+      {R"(DELETE FROM "Contacts")", "0/"},
+  };
+  ASSERT_TRUE(file->setWindow({"Contact Details", 3}).ok());
+  Window caller{"Contact Details", 3};
+  EvalOptions options;
+  options.window = &caller;
+  for (const auto& step : steps) {
+    if (step.removal) {
+      ASSERT_TRUE(run(step.removal).ok()) << step.removal;
+    }
+    EXPECT_EQ(eval(shown), step.shown) << (step.removal ? step.removal : "");
+    EXPECT_EQ(eval(shown, options), step.shown) << (step.removal ? step.removal : "");
+  }
+}
+
 // A plug-in's registrations as the SDK layer would keep them.
 class FakePlugin : public ExternalFunctions {
  public:
