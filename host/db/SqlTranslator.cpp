@@ -2157,11 +2157,20 @@ class DmlTranslator {
     Rewrites rewrites;
     meetTypes(slices, after, wants, rewrites);
     std::vector<bool> orderTerms = orderTermSlices(b, e, slices, after);
+    std::vector<int> opens(slices.size(), 0);
+    std::vector<int> closes(slices.size(), 0);
+    groupLongOrRuns(slices, after, opens, closes);
+    // The end of slice k: the groups it closes, then its boundary.
+    auto finish = [&](size_t k) {
+      for (int c = 0; c < closes[k]; ++c) appendPiece(out, ")");
+      if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
+    };
     for (size_t k = 0; k < slices.size(); ++k) {
+      for (int o = 0; o < opens[k]; ++o) appendPiece(out, "(");
       if (orderTerms[k]) {
         if (auto key = numberSortKey(slices[k].b, slices[k].e, b)) {
           appendPiece(out, *key);
-          if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
+          finish(k);
           continue;
         }
       }
@@ -2169,19 +2178,59 @@ class DmlTranslator {
         const Ordered& o = ordered->second;
         renderOrdered(slices, after, k, o, wants, out);
         k = o.others.back();
-        if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
+        finish(k);
         continue;
       }
       if (auto split = rewrites.splits.find(k); split != rewrites.splits.end()) {
         const size_t list = split->second.list;
         renderSplitIn(slices[k], slices[list], split->second.negated, wants[k], out);
         k = list;
-        if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
+        finish(k);
         continue;
       }
       renderSlice(slices[k], out, wants[k]);
-      if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
+      finish(k);
     }
+  }
+
+  // A long run of values joined by OR (a find of many values) is written in groups in
+  // parentheses: SQLite's tree of a run of ORs is as deep as the run is long, and it stops at a
+  // depth of 1000. OR binds weakest of the operators, so grouping its operands changes no value.
+  // Each group opens before its first slice and closes after its last.
+  void groupLongOrRuns(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<int>& opens,
+                       std::vector<int>& closes) const {
+    constexpr size_t kShortestGroup = 64;
+    size_t k = 0;
+    while (k < slices.size()) {
+      // The run: the slices up to a boundary that ends the value (a clause's word, a comma).
+      size_t last = k;
+      std::vector<size_t> operands{k};  // the first slice of each operand of OR
+      while (last < slices.size() && after[last] != kNone && isValueOperator(pieces_[after[last]])) {
+        if (isWordPiece(pieces_[after[last]], "OR")) operands.push_back(last + 1);
+        ++last;
+      }
+      if (last >= slices.size()) last = slices.size() - 1;
+      if (operands.size() > kShortestGroup) {
+        // Groups of about the square root of the run: the depth is then about twice that.
+        size_t group = kShortestGroup;
+        while (group * group < operands.size()) ++group;
+        for (size_t g = 0; g < operands.size(); g += group) {
+          ++opens[operands[g]];
+          ++closes[g + group < operands.size() ? operands[g + group] - 1 : last];
+        }
+      }
+      k = last + 1;
+    }
+  }
+
+  // A word or sign that joins values into one (a comparison, AND, OR, NOT, IS, IN, LIKE,
+  // BETWEEN, ESCAPE, COLLATE, EXISTS), where any other boundary ends a value.
+  static bool isValueOperator(const Piece& p) {
+    if (isComparison(p)) return true;
+    for (std::string_view w : {"AND", "OR", "NOT", "IS", "IN", "LIKE", "BETWEEN", "ESCAPE", "COLLATE", "EXISTS"}) {
+      if (isWordPiece(p, w)) return true;
+    }
+    return false;
   }
 
   // left <op> right, or left [NOT] BETWEEN low AND high, over canonical texts: each comparison

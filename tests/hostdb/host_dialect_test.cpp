@@ -425,6 +425,27 @@ TEST_F(HostDialectTest, DateOperatorsPastTheHostsRangeFailTheStatement) {
   }
 }
 
+// A find of many values is a long run of ORs; SQLite's tree of one is as deep as the run is
+// long, and SQLite stops at a depth of 1000.
+TEST_F(HostDialectTest, ALongRunOfOrsFindsItsRecords) {
+  auto run = [](size_t terms, const std::string& term, const std::string& last) {
+    std::string sql = R"(SELECT COUNT(*) FROM "Contacts" WHERE )";
+    for (size_t k = 0; k < terms; ++k) sql += term + std::to_string(k) + "' OR ";
+    return sql + last;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {run(3000, R"("Name" = 'x)", R"("Name" = 'dana dale')"), "1"},
+      {run(3000, R"("Credit" > 0 AND "Name" = 'x)", R"("Credit" = 75 AND "Name" = 'dana dale')"), "1"},
+      {run(3000, R"(NOT "Name" <> 'x)", R"(NOT "Name" <> 'dana dale' OR "City" IN ('Boston', 'x'))"), "2"},
+      {run(20000, R"("Name" LIKE 'x)", R"("Credit" BETWEEN 70 AND 80)"), "1"},
+  };
+  for (const auto& [sql, expected] : cases) EXPECT_EQ(text(sql), expected) << sql.substr(0, 120);
+  // Inside CASE and a subquery too.
+  std::string inner;
+  for (size_t k = 0; k < 2000; ++k) inner += R"("Name" = 'x)" + std::to_string(k) + "' OR ";
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts" WHERE CASE WHEN )" + inner + R"("Credit" = 75 THEN 1 ELSE 0 END = 1 AND EXISTS (SELECT 1 FROM "Invoices" WHERE )" + inner + R"("Amount" > 0))"), "1");
+}
+
 TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
   const SqlCase cases[] = {
       {R"(SELECT "Name" FROM "Contacts" LIMIT 1)", "LIMIT"},
