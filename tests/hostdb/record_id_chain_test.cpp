@@ -213,19 +213,15 @@ TEST_F(LongRecordIdChainTest, FailuresAreTheSame) {
   }
 }
 
-// What is not a chain of record ids keeps the road of any statement, however long: SQLite
-// refuses it as written.
+// What is not a chain of record ids keeps the road of any statement, however long, and runs as
+// written.
 TEST_F(RecordIdChainTest, LongStatementsThatAreNoChainRunAsWritten) {
   const std::string chain = chainOf(1, 2000);
-  for (const std::string& statement : {
-           "SELECT rowid FROM \"Contacts\" WHERE \"Name\" = 'a or rowid=' or " + chain,
-           "SELECT rowid FROM \"Contacts\" WHERE " + chain + " or rowid=99999999999999999999",
-           "DELETE FROM \"Contacts\" WHERE " + chain + " or \"Name\" = 'x or rowid=1'",
-       }) {
-    EXPECT_NE(testing::textOf(*chained, statement).find("Expression tree is too large"), std::string::npos)
-        << statement.substr(0, 120);
-  }
-  EXPECT_EQ(testing::textOf(*chained, "SELECT COUNT(*) FROM \"Contacts\""), "4");
+  EXPECT_EQ(testing::textOf(*chained, "SELECT rowid FROM \"Contacts\" WHERE \"Name\" = 'a or rowid=' or " + chain + " ORDER BY rowid"),
+            "1\r2\r3\r4");
+  EXPECT_EQ(testing::textOf(*chained, "SELECT COUNT(*) FROM \"Contacts\" WHERE " + chain + " or rowid=99999999999999999999"), "4");
+  EXPECT_EQ(testing::textOf(*chained, "DELETE FROM \"Contacts\" WHERE " + chain + " or \"Name\" = 'x or rowid=1'"), "");
+  EXPECT_EQ(testing::textOf(*chained, "SELECT COUNT(*) FROM \"Contacts\""), "0");
 }
 
 // What only looks like a chain at its end runs as written: here a comment hides the
