@@ -1238,6 +1238,8 @@ for signs in [100, 1000, 50000]:
     case(host_sql(f"SELECT Name FROM Contacts WHERE Credit = {'- ' * signs}75"))
 for depth in [100, 1000, 50000]:
     case(host_sql(f"SELECT Name FROM Contacts WHERE Credit = {'(' * depth}75{')' * depth}"))
+for terms in [999, 1001, 3000]:
+    case(host_sql("SELECT COUNT(*) FROM Contacts WHERE " + " OR ".join(f"Name = 'x{i}'" for i in range(terms)) + " OR Credit = 75"))
 for count in [100, 2000]:
     case(host_sql(" UNION ".join(f"SELECT {i} FROM Contacts WHERE ROWID = 1" for i in range(count))
                   + " ORDER BY 1 FETCH FIRST 3 ROWS ONLY"))
