@@ -2590,7 +2590,11 @@ class DmlTranslator {
       if (slices[left].e == slices[left].b + 1 && pieces_[slices[left].b].target) continue;  // SET "Field" = value
       // In a chain of comparisons (a = b = c, a < b <> c) SQLite compares the truth value of one
       // with the next value: that meeting is of no number and a text.
-      if (left > 0 && after[left - 1] != kNone && precedence(pieces_[after[left - 1]]) >= precedence(op)) continue;
+      // The AND of BETWEEN ends its upper bound: what follows meets the BETWEEN's truth value.
+      const bool afterBetween = left > 1 && isWordPiece(pieces_[after[left - 1]], "AND") && isWordPiece(pieces_[after[left - 2]], "BETWEEN");
+      const int before = afterBetween ? precedence(pieces_[after[left - 2]])
+                                      : left > 0 && after[left - 1] != kNone ? precedence(pieces_[after[left - 1]]) : 0;
+      if (before >= precedence(op)) continue;
       if (after[right] != kNone && precedence(pieces_[after[right]]) > precedence(op)) continue;
       if (like) {
         wants[left] = wants[right] = Want::text;
@@ -2638,6 +2642,11 @@ class DmlTranslator {
       }
       std::vector<size_t> others{right};
       if (between && right + 1 < slices.size() && isWordPiece(pieces_[after[right]], "AND")) others.push_back(right + 1);
+      // A bound with an operator that binds tighter than BETWEEN ("<", ">", ...) is more than
+      // one value here: BETWEEN is then left as it is written.
+      if (between && (others.size() < 2 || (after[others.back()] != kNone && precedence(pieces_[after[others.back()]]) > precedence(op)))) {
+        continue;
+      }
       std::vector<bool> numericBounds;
       for (size_t o : others) numericBounds.push_back(numeric(leftType, typeOf(slices[o].b, slices[o].e)));
       if (std::none_of(numericBounds.begin(), numericBounds.end(), [](bool b) { return b; })) continue;

@@ -119,6 +119,11 @@ TEST_F(SqlScopesTest, AComparisonIsATruthValueOfItsOwn) {
       {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" * 1 BETWEEN '100' AND 300)", "Bob Baker"},
       {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" * 1 NOT BETWEEN '100' AND 300 ORDER BY 1)", "Ann Archer\rCleo O'Brien\rdana dale"},
       {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" + 0 >= '1e3')", "Ann Archer"},
+      // The value after BETWEEN's upper bound meets the BETWEEN's truth value; "<" binds tighter.
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" BETWEEN 70 AND 80 = 1)", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" * 1 BETWEEN '70' AND 80 = 0)", "3"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" NOT BETWEEN 70 AND 80 <> 0)", "3"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE 1 BETWEEN 0 AND "Credit" < '100')", "2"},
       // Forms SQLite would run but the host's SQL does not have.
       {R"(SELECT "Credit" IN (75) + 0 FROM "Contacts")", "ERROR 8310: An IN list ends its value: write (x IN (...)) near \"+\" (line 1, column 25)."},
       {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" IN (VALUES (75)))",
