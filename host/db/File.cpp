@@ -1022,9 +1022,9 @@ struct File::Impl {
     return it != cache.end() && sqlite3_stmt_readonly(it->second.stmt) != 0;
   }
 
-  Status prepare(std::string_view sql, const std::vector<Value>& parameters, Cached*& out, bool& ranDdl) {
+  // `key` is the statement's cacheKey.
+  Status prepare(std::string_view sql, const std::string& key, const std::vector<Value>& parameters, Cached*& out, bool& ranDdl) {
     ranDdl = false;
-    std::string key = cacheKey(sql, parameters);
     std::vector<ValueKind> kinds;
     for (const Value& v : parameters) kinds.push_back(v.kind());
     if (auto it = cache.find(key); it != cache.end()) {
@@ -1089,7 +1089,8 @@ struct File::Impl {
     std::lock_guard lock(mutex);
     // A statement translated now, or one that changes the file, is made from the file's model
     // as it stands, whatever another connection changed since it was read.
-    if (!isKeptQuery(cacheKey(sql, parameters))) {
+    const std::string key = cacheKey(sql, parameters);
+    if (!isKeptQuery(key)) {
       if (Status s = followOtherConnections(); !s.ok()) return s;
     }
     Cached* cached = nullptr;
@@ -1109,7 +1110,7 @@ struct File::Impl {
       }
       return stepAll(stmt, cached->kinds, onRow);
     }
-    if (Status s = prepare(sql, parameters, cached, ranDdl); !s.ok() || ranDdl) return s;
+    if (Status s = prepare(sql, key, parameters, cached, ranDdl); !s.ok() || ranDdl) return s;
     sqlite3_stmt* stmt = cached->stmt;
     int wanted = sqlite3_bind_parameter_count(stmt);
     if (static_cast<int>(parameters.size()) < wanted) {

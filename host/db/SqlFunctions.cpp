@@ -797,6 +797,12 @@ void numberTextFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   answerNumberValue<NumberForm::text>(ctx, argv[0]);
 }
 
+// A long number's canonical text as its digits in a marked blob, which no text equals.
+void resultMarkedNumber(sqlite3_context* ctx, std::string_view canonical) {
+  const std::string blob = encodeNumberArgument(canonical);
+  sqlite3_result_blob(ctx, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+}
+
 // A number in a column where numbers meet texts: as the number it writes, a long one as a
 // marked blob, so that DISTINCT and a query joined by UNION, EXCEPT or INTERSECT keep it apart
 // from the text of its digits, as they keep SQLite's integers and doubles.
@@ -813,8 +819,7 @@ void numberApartFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   std::int64_t n = 0;
   if (auto [end, ec] = std::from_chars(canonical->data(), last, n); ec == std::errc() && end == last) return sqlite3_result_int64(ctx, n);
   if (const std::optional<double> d = doubleOfDecimal(*canonical)) return sqlite3_result_double(ctx, *d);
-  const std::string blob = encodeNumberArgument(*canonical);
-  sqlite3_result_blob(ctx, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+  resultMarkedNumber(ctx, *canonical);
 }
 
 // A value of a place that answers numbers and texts alike (a CASE whose arms are of both): a
@@ -823,10 +828,7 @@ void numberApartFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // text's subtype; a text, and any other value, as it is.
 void numberKeptFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
-  if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_subtype(v) == kNumberSubtype) {
-    const std::string blob = encodeNumberArgument(valueText(v));
-    return sqlite3_result_blob(ctx, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-  }
+  if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_subtype(v) == kNumberSubtype) return resultMarkedNumber(ctx, valueText(v));
   const unsigned int subtype = typedSubtype(v);
   sqlite3_result_value(ctx, v);
   if (subtype) sqlite3_result_subtype(ctx, subtype);

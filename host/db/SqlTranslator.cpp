@@ -1867,7 +1867,7 @@ class DmlTranslator {
   // The node of the pieces from b to e, which hold no boundary at their own level.
   size_t exprOf(size_t b, size_t e) const {
     if (auto parsed = exprAt_.find(rangeKey(b, e)); parsed != exprAt_.end()) return parsed->second;
-    std::vector<size_t> operators = binaryOperators(b, e, isArithmetic);
+    std::vector<size_t> operators = binaryOperators(b, e);
     return exprNode(b, e, operators.data(), operators.data() + operators.size(), 0);
   }
 
@@ -2225,13 +2225,7 @@ class DmlTranslator {
 
   // A word or sign that joins values into one (a comparison, AND, OR, NOT, IS, IN, LIKE,
   // BETWEEN, ESCAPE, COLLATE, EXISTS), where any other boundary ends a value.
-  static bool isValueOperator(const Piece& p) {
-    if (isComparison(p)) return true;
-    for (std::string_view w : {"AND", "OR", "NOT", "IS", "IN", "LIKE", "BETWEEN", "ESCAPE", "COLLATE", "EXISTS"}) {
-      if (isWordPiece(p, w)) return true;
-    }
-    return false;
-  }
+  static bool isValueOperator(const Piece& p) { return isTruthPiece(p) || isWordPiece(p, "ESCAPE") || isWordPiece(p, "COLLATE"); }
 
   // left <op> right, or left [NOT] BETWEEN low AND high, over canonical texts: each comparison
   // as kNumberOrderFunction's answer against 0.
@@ -2790,10 +2784,9 @@ class DmlTranslator {
     out += operands;
   }
 
-  // The places of the binary operators among the pieces from b to e (an operator right after
-  // another operator or at the start is a sign).
-  template <typename IsOperator>
-  std::vector<size_t> binaryOperators(size_t b, size_t e, IsOperator isOperator) const {
+  // The places of the binary arithmetic operators among the pieces from b to e (an operator
+  // right after another operator or at the start is a sign).
+  std::vector<size_t> binaryOperators(size_t b, size_t e) const {
     std::vector<size_t> operators;
     bool afterOperand = false;
     for (size_t i = b; i < e; ++i) {
@@ -2803,7 +2796,7 @@ class DmlTranslator {
         afterOperand = true;
       } else if (p.cat == Cat::operand || p.cat == Cat::close) {
         afterOperand = true;
-      } else if (isOperator(p) && afterOperand) {
+      } else if (isArithmetic(p) && afterOperand) {
         operators.push_back(i);
         afterOperand = false;
       } else {
