@@ -178,7 +178,7 @@ RyxVariable configureSet(PluginPrefsEx& prefs, const ucstring& name, const ucstr
     prefs.noteDebugSwitchSet(PluginPrefs::DebugSwitch::DebugMode);
     answer = StrCat(on ? u"Debugging turned on; file location="
                        : u"Debugging turned off; file location=") +
-             debugLogFolderName();
+             debugLogLocation();
   } else if (isName(NAME, u"EXTRADEBUGINFO", u"EXTRA DEBUG INFO")) {
     setExtraDebugInfo(on);
     prefs.noteDebugSwitchSet(PluginPrefs::DebugSwitch::ExtraDebugInfo);

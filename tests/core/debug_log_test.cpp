@@ -29,6 +29,7 @@
 #include "mac/DateTimeServices.h"
 #include "mac/SharedFile.h"
 #include "mac/SystemLog.h"
+#include "mac/UserGroups.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ class DebugLogTest : public FileRefMachine {
     ryxConfigShutdown();
     destroyDebugLock();
     setSystemLogCaptureForTesting(false);
+    resetGroupMembersForTesting();
     setCurrentAbsoluteTimeForTesting(std::nullopt);
     if (savedZone_)
       setenv("TZ", savedZone_->c_str(), 1);
@@ -442,6 +444,10 @@ struct FolderCase {
 
 class DebugLogFolderTest : public DebugLogTest, public ::testing::WithParamInterface<FolderCase> {};
 
+const std::string kPluginLogs = "/Apps/Plugins/Ryx Tavrel Debug Logs";
+// A user the directory service knows besides the owner of the test's items.
+constexpr uid_t kGroupMate = 4242;
+
 const std::string kCandidates[] = {
     kDesktopLogs,
     "/Apps/Plugins/Ryx Tavrel Debug Logs",
@@ -474,6 +480,67 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{2, "/Ryx Tavrel Debug Logs"},
         FolderCase{3, "/Users/user/Library/Preferences/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Debug Logs"},
         FolderCase{4, "/tmp/TemporaryItems/Ryx Tavrel Debug Logs"}, FolderCase{5, ""}));
+
+// What the user is told of where the log goes: the folder it writes to, or, when no place
+// serves, each place tried with why it was passed over and what to do about it.
+TEST_F(DebugLogTest, TheLocationNamesTheFolderOrEachPlaceTriedAndWhatToDo) {
+  host_.pluginPath = "/Apps/Plugins/Ryx Tavrel.fmplugin";
+  const std::string desktop = "/Users/user/Desktop";
+  const std::string preferencesLogs =
+      "/Users/user/Library/Preferences/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Debug Logs";
+  const auto noFolder = [](const std::string& path) {
+    return path + " (" + path + " is no folder: move it away)";
+  };
+  const std::string restBlocked =
+      "; " + noFolder(kPluginLogs) + "; " + noFolder("/Ryx Tavrel Debug Logs") + "; " +
+      preferencesLogs + " (" + kCandidates[3] + " is no folder: move it away); " +
+      noFolder("/tmp/TemporaryItems/Ryx Tavrel Debug Logs");
+  const std::string none = "none: no folder for the log files could be used; tried ";
+  const struct {
+    const char* what;
+    bool lineWritten;
+    int blockedFrom;    // candidates from this one on are blocked with a file of their name
+    unsigned desktopMode;
+    bool groupShared;
+    std::string expected;
+  } cases[] = {
+      {"before any line", false, 5, 0700, false, "none yet: no line has been logged"},
+      {"the desktop", true, 5, 0700, false, kDesktopLogs},
+      {"the desktop, 0775 with the user's own group", true, 5, 0775, false, kDesktopLogs},
+      {"no place at all", true, 0, 0700, false, none + noFolder(kDesktopLogs) + restBlocked},
+      {"the desktop open to a group with another member, the rest blocked", true, 1, 0775, true,
+       none + kDesktopLogs + " (" + desktop +
+           " may be changed by other members of its group: chmod go-w " + desktop + ")" +
+           restBlocked},
+      {"the desktop open to everyone, the rest blocked", true, 1, 0777, false,
+       none + kDesktopLogs + " (" + desktop + " may be changed by other users: chmod go-w " +
+           desktop + ")" + restBlocked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string made : {"/Users/user/Desktop", "/Users/user/Library", "/Apps",
+                                   "/Ryx Tavrel Debug Logs", "/tmp"})
+      fs::remove_all(host(made));
+    cleanupDebugVarsCache();
+    setDebugLogFolderName(u""_uc);
+    makeFolder("/Apps/Plugins/Ryx Tavrel.fmplugin");
+    makeFolder(desktop);
+    ASSERT_EQ(chmod(host(desktop).c_str(), c.desktopMode), 0);
+    struct stat made {};
+    ASSERT_EQ(stat(host(desktop).c_str(), &made), 0);
+    if (c.groupShared)
+      setGroupMembersForTesting(made.st_gid, {made.st_uid, kGroupMate});
+    else
+      setGroupMembersForTesting(made.st_gid, {made.st_uid});
+    for (int i = c.blockedFrom; i < 5; ++i) makeFile(kCandidates[i]);
+    if (c.lineWritten) turnOn();
+
+    EXPECT_EQ(u8(debugLogLocation()), c.expected);
+    // Turning the log off keeps telling where it went.
+    setDebugMode(DebugModeTypeOff, u""_uc, u""_uc, u""_uc);
+    EXPECT_EQ(u8(debugLogLocation()), c.expected);
+  }
+}
 
 // The lines carry what the plug-in works on, values included: every folder the log makes on
 // the way to its files, by whichever candidate, and every file it makes are their owner's
@@ -695,14 +762,15 @@ struct FolderOnTheRoadCase {
   bool anotherUsers;
   std::string linkedFrom;      // when set, a symbolic link to `folder` made there
   std::string expected;        // the log folder the line settles on; empty: none
+  bool groupShared;            // the folder's group has a member besides its owner, else none
 };
+
 
 void PrintTo(const FolderOnTheRoadCase& c, std::ostream* out) { *out << c.what; }
 
 class DebugLogFolderOnTheRoadTest : public DebugLogTest,
                                     public ::testing::WithParamInterface<FolderOnTheRoadCase> {};
 
-const std::string kPluginLogs = "/Apps/Plugins/Ryx Tavrel Debug Logs";
 
 // The log makes and uses only folders that this user owns and that no one else may write: a
 // folder that another user owns, or that its group or everyone may write, could have its files
@@ -735,6 +803,12 @@ TEST_P(DebugLogFolderOnTheRoadTest, OnlyAFolderClosedToOthersIsUsed) {
       if (c.anotherUsers) {
         ASSERT_EQ(chown(host(c.folder).c_str(), kNobody, kNobody), 0);
       }
+      struct stat made {};
+      ASSERT_EQ(stat(host(c.folder).c_str(), &made), 0);
+      if (c.groupShared)
+        setGroupMembersForTesting(made.st_gid, {made.st_uid, kGroupMate});
+      else
+        setGroupMembersForTesting(made.st_gid, {made.st_uid});
       if (!c.linkedFrom.empty()) fs::create_symlink(host(c.folder), host(c.linkedFrom));
     };
     if (betweenTwoLines) {
@@ -754,7 +828,7 @@ TEST_P(DebugLogFolderOnTheRoadTest, OnlyAFolderClosedToOthersIsUsed) {
       EXPECT_EQ(lines[0], kHeader5);
       EXPECT_EQ(columns(lines.back()).back(), "where");
     }
-    if (c.expected != kDesktopLogs) {
+    if (c.expected != kDesktopLogs && c.expected.rfind(c.folder + "/", 0) != 0) {
       EXPECT_EQ(filesIn(c.folder), std::vector<std::string>{});
       struct stat info {};
       ASSERT_EQ(stat(host(c.folder).c_str(), &info), 0);
@@ -768,28 +842,46 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, DebugLogFolderOnTheRoadTest,
     ::testing::Values(
         FolderOnTheRoadCase{"the log folder, left open to everyone", 0, kDesktopLogs, 0777,
-                            false, "", kPluginLogs},
-        FolderOnTheRoadCase{"the log folder, open to its group", 0, kDesktopLogs, 0770, false, "",
-                            kPluginLogs},
-        FolderOnTheRoadCase{"the desktop, open to its group", 0, "/Users/user/Desktop", 0770,
-                            false, "", kPluginLogs},
+                            false, "", kPluginLogs, false},
+        FolderOnTheRoadCase{"the log folder, open to its group that has another member", 0,
+                            kDesktopLogs, 0770, false, "", kPluginLogs, true},
+        FolderOnTheRoadCase{"the desktop, open to its group that has another member", 0,
+                            "/Users/user/Desktop", 0770, false, "", kPluginLogs, true},
+        FolderOnTheRoadCase{"the desktop, 0775 with a group that has another member", 0,
+                            "/Users/user/Desktop", 0775, false, "", kPluginLogs, true},
+        FolderOnTheRoadCase{"the desktop, 0775 with the user's own group", 0,
+                            "/Users/user/Desktop", 0775, false, "", kDesktopLogs, false},
+        FolderOnTheRoadCase{"the log folder, open to the user's own group", 0, kDesktopLogs,
+                            0770, false, "", kDesktopLogs, false},
+        FolderOnTheRoadCase{"the desktop, open to everyone though its group is the user's own",
+                            0, "/Users/user/Desktop", 0777, false, "", kPluginLogs, false},
+        FolderOnTheRoadCase{"the desktop, sticky and open to everyone", 0, "/Users/user/Desktop",
+                            01777, false, "", kPluginLogs, false},
         FolderOnTheRoadCase{"the plug-in's folder, open to everyone", 1, "/Apps/Plugins", 0777,
-                            false, "", "/Ryx Tavrel Debug Logs"},
+                            false, "", "/Ryx Tavrel Debug Logs", false},
         FolderOnTheRoadCase{"the desktop, a link to a folder of the user's own", 0,
                             "/Users/user/Elsewhere", 0700, false, "/Users/user/Desktop",
-                            kDesktopLogs},
+                            kDesktopLogs, false},
         FolderOnTheRoadCase{"the log folder, another user's", 0, kDesktopLogs, 0700, true, "",
-                            kPluginLogs},
+                            kPluginLogs, false},
         FolderOnTheRoadCase{"the log folder, another user's, left open to everyone", 0,
-                            kDesktopLogs, 0777, true, "", kPluginLogs},
+                            kDesktopLogs, 0777, true, "", kPluginLogs, false},
         FolderOnTheRoadCase{"the desktop, a link to another user's folder", 0,
                             "/Users/other/Desktop", 0755, true, "/Users/user/Desktop",
-                            kPluginLogs},
+                            kPluginLogs, false},
         FolderOnTheRoadCase{"a folder of the preferences' own, another user's", 3,
                             "/Users/user/Library/Preferences/Ryx/Ryx Tavrel", 0755, true, "",
-                            "/tmp/TemporaryItems/Ryx Tavrel Debug Logs"},
+                            "/tmp/TemporaryItems/Ryx Tavrel Debug Logs", false},
+        FolderOnTheRoadCase{"a folder of the preferences' own, 0775 with the user's own group",
+                            3, "/Users/user/Library/Preferences/Ryx/Ryx Tavrel", 0775, false, "",
+                            "/Users/user/Library/Preferences/Ryx/Ryx Tavrel/2.1/"
+                            "Ryx Tavrel Debug Logs",
+                            false},
         FolderOnTheRoadCase{"the temporary items, made first by another user", 4,
-                            "/tmp/TemporaryItems", 0755, true, "", ""}));
+                            "/tmp/TemporaryItems", 0755, true, "", "", false},
+        FolderOnTheRoadCase{"the temporary items, 0775 with the user's own group", 4,
+                            "/tmp/TemporaryItems", 0775, false, "",
+                            "/tmp/TemporaryItems/Ryx Tavrel Debug Logs", false}));
 
 TEST_F(DebugLogTest, TheRememberedFolderIsTriedFirstAndForgottenWhenGone) {
   makeFolder("/Elsewhere");

@@ -42,6 +42,14 @@ std::atomic<bool> _useSystemLog{false};
 std::mutex settingsMutex;
 ucstring _debugLogFolderName;
 ucstring _appName;
+// Why the last search for a log folder found none, with the places it tried; empty after a
+// search that found one.
+ucstring _debugLogSearchFailure;
+
+void setDebugLogSearchFailure(const ucstring& failure) {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  _debugLogSearchFailure = failure;
+}
 
 ucstring appName() {
   std::lock_guard<std::mutex> lock(settingsMutex);
@@ -163,21 +171,47 @@ bool logFolderIsSafe(const std::string& path) {
   return closedFolder(holderPath(path)) && ownFolder(path);
 }
 
+// The places a search for the log folder passed over, each with why and what would make it
+// serve, for the user who asks where the log goes.
+class PlacesTried {
+ public:
+  // Notes the place at `path`, passed over for `why`; false, for the caller to answer.
+  bool passOver(const std::string& path, const std::string& why) {
+    _text += _text.empty() ? "; tried " : "; ";
+    _text += path + " (" + why + ")";
+    return false;
+  }
+  std::string failure() const {
+    return "none: no folder for the log files could be used" + _text;
+  }
+
+ private:
+  std::string _text;
+};
+
 // A candidate folder serves when it exists or can be made; a folder that another thread made
 // a moment ago serves as well. The lines carry what the plug-in works on, values included, so
 // a folder the log makes is its owner's alone; one that is there keeps its permissions, and
 // serves only when no one else may change what is in it or in the folder that holds it.
 // Nothing is made in a folder open to others; a missing holder is made with the folder, for its
 // owner alone.
-bool usable(RyxFileRef* folder) {
+bool usable(RyxFileRef* folder, PlacesTried* tried) {
   const std::string path = posixPath(*folder);
   const std::string holder = holderPath(path);
   FSRef holderRef;
   if (FSPathMakeRef(holder.c_str(), &holderRef, nullptr) == noErr && !closedFolder(holder))
-    return false;
-  const bool there = folder->dirExists() ||
-                     folder->createDir(nullptr, RyxFileAccess::OwnerOnly) || folder->dirExists();
-  return there && logFolderIsSafe(path);
+    return tried->passOver(path, folderRefusal(holder, true));
+  if (!folder->dirExists() && !folder->createDir(nullptr, RyxFileAccess::OwnerOnly)) {
+    const std::string error = ucstringToUTF8String(folder->errorString());
+    if (!folder->dirExists()) {
+      if (FSPathMakeRef(path.c_str(), &holderRef, nullptr) == noErr)
+        return tried->passOver(path, folderRefusal(path, false));
+      return tried->passOver(path, "it could not be made" + (error.empty() ? "" : ": " + error));
+    }
+  }
+  if (!closedFolder(holder)) return tried->passOver(path, folderRefusal(holder, true));
+  if (!ownFolder(path)) return tried->passOver(path, folderRefusal(path, false));
+  return true;
 }
 
 // Held while a line searches for the log folder, so that threads writing their first lines
@@ -208,13 +242,15 @@ bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
   const auto remember = [&](const RyxFileRef& found) {
     *folder = found;
     setDebugLogFolderName(found.pathAsString(RyxFileRefPathStylePOSIX, true));
+    setDebugLogSearchFailure(ucstring());
     return true;
   };
+  PlacesTried tried;
 
   RyxFileRef desktop;
   if (desktop.setToSystemFolder(RyxFileRefSystemFolderDesktop)) {
     desktop.addItem(logFolderName);
-    if (usable(&desktop)) return remember(desktop);
+    if (usable(&desktop, &tried)) return remember(desktop);
   }
 
   if (auto pluginLocation = hostPluginLocation.load()) {
@@ -222,34 +258,45 @@ bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
     if (pluginLocation(&beside)) {
       beside.removeLastItem();
       beside.addItem(logFolderName);
-      if (usable(&beside)) return remember(beside);
+      if (usable(&beside, &tried)) return remember(beside);
     }
   }
 
   RyxFileRef top;
-  if (top.parsePath(StrCat(u"/") + logFolderName) && usable(&top)) return remember(top);
+  if (top.parsePath(StrCat(u"/") + logFolderName) && usable(&top, &tried)) return remember(top);
 
   RyxFileRef preferences;
   if (preferences.setToSystemFolder(RyxFileRefSystemFolderPreferences)) {
     // The preferences' own folders, made as the preferences make them: their owner's alone;
     // one that is there is entered only when it is closed to others.
-    bool entered = closedFolder(posixPath(preferences));
+    const std::string candidate = posixPath(preferences) + "/Ryx/Ryx Tavrel/2.1/" +
+                                  ucstringToUTF8String(logFolderName);
+    std::string refusal = folderRefusal(posixPath(preferences), true);
     for (const ucstring& level : {u"Ryx"_uc, u"Ryx Tavrel"_uc, u"2.1"_uc}) {
-      if (!entered) break;
+      if (!refusal.empty()) break;
       preferences.createDir(&level, RyxFileAccess::OwnerOnly);
-      entered = preferences.selectDirName(level) && ownFolder(posixPath(preferences));
+      const std::string levelPath = posixPath(preferences) + "/" + ucstringToUTF8String(level);
+      if (!preferences.selectDirName(level)) {
+        refusal = folderRefusal(levelPath, false);
+        if (refusal.empty()) refusal = levelPath + " cannot be entered";
+      } else {
+        refusal = folderRefusal(levelPath, false);
+      }
     }
-    if (entered) {
+    if (refusal.empty()) {
       preferences.addItem(logFolderName);
-      if (usable(&preferences)) return remember(preferences);
+      if (usable(&preferences, &tried)) return remember(preferences);
+    } else {
+      tried.passOver(candidate, refusal);
     }
   }
 
   RyxFileRef temporary;
   if (temporary.setToSystemFolder(RyxFileRefSystemFolderTemporary)) {
     temporary.addItem(logFolderName);
-    if (usable(&temporary)) return remember(temporary);
+    if (usable(&temporary, &tried)) return remember(temporary);
   }
+  setDebugLogSearchFailure(ucstringFromUTF8String(tried.failure()));
   return false;
 }
 
@@ -401,6 +448,14 @@ ucstring debugLogFolderName() {
 void setDebugLogFolderName(const ucstring& folderName) {
   std::lock_guard<std::mutex> lock(settingsMutex);
   _debugLogFolderName = folderName;
+  _debugLogSearchFailure.clear();
+}
+
+ucstring debugLogLocation() {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  if (!_debugLogFolderName.empty()) return _debugLogFolderName;
+  if (!_debugLogSearchFailure.empty()) return _debugLogSearchFailure;
+  return u"none yet: no line has been logged"_uc;
 }
 
 // ---- Writing ----

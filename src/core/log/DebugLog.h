@@ -92,7 +92,13 @@ void setUseSystemLog(bool use);
 // every line; the dialogs show it to tell the user where the logs are. Any thread may read
 // and replace it, so it is handed out as a copy.
 ucstring debugLogFolderName();
+// Also forgets why the last search found no folder.
 void setDebugLogFolderName(const ucstring& folderName);
+
+// Where the log writes, for the user who asks: the folder of debugLogFolderName; when the last
+// search found no folder, "none: " and why, with each place tried and what would make it
+// serve; before any line has looked for one, "none yet: no line has been logged".
+ucstring debugLogLocation();
 
 // ---- Writing ----
 
