@@ -10,6 +10,13 @@
 
 namespace {
 
+// What a refusal tells after the folder's path.
+constexpr char kCannotBeLookedAt[] = " cannot be looked at";
+constexpr char kNoFolder[] = " is no folder: move it away";
+constexpr char kAnotherUsers[] = " belongs to another user: move it away";
+constexpr char kOthersMayWrite[] = " may be changed by other users: chmod go-w ";
+constexpr char kGroupMayWrite[] = " may be changed by other members of its group: chmod go-w ";
+
 bool permissionsOf(const std::string& path, FSPermissionInfo* permissions) {
   FSRef ref;
   FSCatalogInfo info;
@@ -56,12 +63,9 @@ bool itemIsOwn(const std::string& path) {
 
 std::string folderRefusal(const std::string& path, bool superuserMayOwn) {
   FSPermissionInfo info;
-  if (!permissionsOf(path, &info)) return path + " cannot be looked at";
-  if (!S_ISDIR(info.mode)) return path + " is no folder: move it away";
-  if (!ownerAccepted(info.userID, superuserMayOwn))
-    return path + " belongs to another user: move it away";
+  if (!permissionsOf(path, &info)) return path + kCannotBeLookedAt;
+  if (!S_ISDIR(info.mode)) return path + kNoFolder;
+  if (!ownerAccepted(info.userID, superuserMayOwn)) return path + kAnotherUsers;
   if (closedToOthers(info.userID, info.groupID, info.mode, superuserMayOwn)) return {};
-  if ((info.mode & S_IWOTH) != 0)
-    return path + " may be changed by other users: chmod go-w " + path;
-  return path + " may be changed by other members of its group: chmod go-w " + path;
+  return path + ((info.mode & S_IWOTH) != 0 ? kOthersMayWrite : kGroupMayWrite) + path;
 }

@@ -33,6 +33,11 @@ constexpr char kIndentMarker[] = "<<INDENT>>";
 constexpr std::size_t kMaxIndentation = 50;
 constexpr int kDebugLockMilliseconds = 100;
 constexpr int kMaxCallStackFrames = 128;
+// What the user is told of the log's place when no folder serves.
+constexpr char kNoLogFolder[] = "none: no folder for the log files could be used";
+constexpr char kNotMade[] = " could not be made";
+constexpr char kNotEntered[] = " cannot be entered";
+constexpr char kNoLineYet[] = "none yet: no line has been logged";
 
 std::atomic<bool> _extraDebugInfo{false};
 std::atomic<bool> _useSystemLog{false};
@@ -181,9 +186,7 @@ class PlacesTried {
     _text += path + " (" + why + ")";
     return false;
   }
-  std::string failure() const {
-    return "none: no folder for the log files could be used" + _text;
-  }
+  std::string failure() const { return kNoLogFolder + _text; }
 
  private:
   std::string _text;
@@ -206,7 +209,7 @@ bool usable(RyxFileRef* folder, PlacesTried* tried) {
     if (!folder->dirExists()) {
       if (FSPathMakeRef(path.c_str(), &holderRef, nullptr) == noErr)
         return tried->passOver(path, folderRefusal(path, false));
-      return tried->passOver(path, "it could not be made" + (error.empty() ? "" : ": " + error));
+      return tried->passOver(path, path + kNotMade + (error.empty() ? "" : ": " + error));
     }
   }
   if (!closedFolder(holder)) return tried->passOver(path, folderRefusal(holder, true));
@@ -278,7 +281,7 @@ bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
       const std::string levelPath = posixPath(preferences) + "/" + ucstringToUTF8String(level);
       if (!preferences.selectDirName(level)) {
         refusal = folderRefusal(levelPath, false);
-        if (refusal.empty()) refusal = levelPath + " cannot be entered";
+        if (refusal.empty()) refusal = levelPath + kNotEntered;
       } else {
         refusal = folderRefusal(levelPath, false);
       }
@@ -455,7 +458,7 @@ ucstring debugLogLocation() {
   std::lock_guard<std::mutex> lock(settingsMutex);
   if (!_debugLogFolderName.empty()) return _debugLogFolderName;
   if (!_debugLogSearchFailure.empty()) return _debugLogSearchFailure;
-  return u"none yet: no line has been logged"_uc;
+  return ucstringFromUTF8String(kNoLineYet);
 }
 
 // ---- Writing ----

@@ -1,0 +1,141 @@
+// The owner checks of the files the plug-in keeps: who may own a folder or file it uses, and
+// when write permission for the item's group is harmless (a group no one else belongs to).
+// The group memberships are stated to the directory service's stand-in, never taken from the
+// machine, except where the machine's own databases are read back for this user.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/files/ItemOwnership.h"
+#include "fileref_fixture.h"
+#include "mac/UserGroups.h"
+
+namespace {
+
+constexpr gid_t kGroup = 4321;
+constexpr uid_t kStranger = 4242;
+constexpr uid_t kUnknownName = static_cast<uid_t>(-1);
+
+class ItemOwnershipTest : public FileRefMachine {
+ protected:
+  void TearDown() override {
+    resetGroupMembersForTesting();
+    FileRefMachine::TearDown();
+  }
+};
+
+struct stat itemOf(uid_t owner, mode_t mode) {
+  struct stat info {};
+  info.st_uid = owner;
+  info.st_gid = kGroup;
+  info.st_mode = S_IFDIR | mode;
+  return info;
+}
+
+TEST_F(ItemOwnershipTest, GroupWriteIsHarmlessOnlyWhereTheGroupIsTheOwnersAlone) {
+  const uid_t me = geteuid();
+  const uid_t someoneElse = me == 0 ? kStranger : 0;
+  enum Members { kOwnerAlone, kNoOne, kAnother, kUnknownMember, kUnknownGroup };
+  const struct {
+    const char* what;
+    uid_t owner;
+    mode_t mode;
+    Members members;
+    bool superuserMayOwn;
+    bool closed;
+  } cases[] = {
+      {"own, closed", me, 0700, kAnother, false, true},
+      {"own, group may read", me, 0750, kAnother, false, true},
+      {"own, 0775 with a group of the owner alone", me, 0775, kOwnerAlone, false, true},
+      {"own, 0770 with a group of no one", me, 0770, kNoOne, false, true},
+      {"own, 0775 with a group that has another member", me, 0775, kAnother, false, false},
+      {"own, 0775 with a member whose name no user has", me, 0775, kUnknownMember, false, false},
+      {"own, 0775 with a group the directory does not know", me, 0775, kUnknownGroup, false,
+       false},
+      {"own, open to others, group the owner's alone", me, 0757, kOwnerAlone, false, false},
+      {"own, sticky and open to everyone", me, 01777, kOwnerAlone, false, false},
+      {"another user's, closed", someoneElse, 0700, kOwnerAlone, false, false},
+      {"the superuser's where it may own", 0, 0755, kAnother, true, true},
+      {"the superuser's, 0775 with its own group, where it may own", 0, 0775, kOwnerAlone, true,
+       true},
+      {"the superuser's, 0775 with another member, where it may own", 0, 0775, kAnother, true,
+       false},
+      {"another user's though the superuser may own", kStranger, 0755, kOwnerAlone, true,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    switch (c.members) {
+      case kOwnerAlone: setGroupMembersForTesting(kGroup, {c.owner, c.owner}); break;
+      case kNoOne: setGroupMembersForTesting(kGroup, {}); break;
+      case kAnother: setGroupMembersForTesting(kGroup, {c.owner, kStranger + 1}); break;
+      case kUnknownMember: setGroupMembersForTesting(kGroup, {c.owner, kUnknownName}); break;
+      case kUnknownGroup: setGroupUnknownForTesting(kGroup); break;
+    }
+    EXPECT_EQ(statClosedToOthers(itemOf(c.owner, c.mode), c.superuserMayOwn), c.closed);
+  }
+}
+
+// The same rule on a folder on the disk, whose refusal names it and says what to do.
+TEST_F(ItemOwnershipTest, AFolderRefusedIsNamedWithWhatToDo) {
+  const std::string folder = "/Users/user/Desktop";
+  makeFolder(folder);
+  makeFile("/Users/user/notes.txt");
+  struct stat made {};
+  ASSERT_EQ(stat(host(folder).c_str(), &made), 0);
+  const struct {
+    mode_t mode;
+    bool groupShared;
+    std::string refusal;
+  } cases[] = {
+      {0700, true, ""},
+      {0775, false, ""},
+      {0775, true,
+       folder + " may be changed by other members of its group: chmod go-w " + folder},
+      {0777, false, folder + " may be changed by other users: chmod go-w " + folder},
+      {01777, false, folder + " may be changed by other users: chmod go-w " + folder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    ASSERT_EQ(chmod(host(folder).c_str(), c.mode), 0);
+    if (c.groupShared)
+      setGroupMembersForTesting(made.st_gid, {made.st_uid, kStranger});
+    else
+      setGroupMembersForTesting(made.st_gid, {made.st_uid});
+    EXPECT_EQ(folderRefusal(folder, false), c.refusal);
+    EXPECT_EQ(folderClosedToOthers(folder, false), c.refusal.empty());
+  }
+  EXPECT_EQ(folderRefusal("/Users/user/notes.txt", false),
+            "/Users/user/notes.txt is no folder: move it away");
+  EXPECT_FALSE(folderClosedToOthers("/Users/user/notes.txt", false));
+  EXPECT_EQ(folderRefusal("/Users/user/gone", false), "/Users/user/gone cannot be looked at");
+}
+
+TEST_F(ItemOwnershipTest, AFolderOfAnotherUserIsRefusedWhateverItsMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a folder to another user";
+  const std::string folder = "/Users/other";
+  makeFolder(folder);
+  ASSERT_EQ(chown(host(folder).c_str(), kStranger, kGroup), 0);
+  setGroupMembersForTesting(kGroup, {kStranger});
+  for (const mode_t mode : {0700, 0755}) {
+    ASSERT_EQ(chmod(host(folder).c_str(), mode), 0);
+    EXPECT_EQ(folderRefusal(folder, false), folder + " belongs to another user: move it away");
+    EXPECT_EQ(folderRefusal(folder, true), folder + " belongs to another user: move it away");
+  }
+}
+
+// The directory service's answer for this user's primary group, read from the machine's
+// databases: the user belongs to it.
+TEST_F(ItemOwnershipTest, TheDatabasesNameThisUserInItsPrimaryGroup) {
+  const struct passwd* user = getpwuid(geteuid());
+  if (!user) GTEST_SKIP() << "this user has no entry in the password database";
+  std::vector<uid_t> members;
+  ASSERT_TRUE(groupMembers(user->pw_gid, &members));
+  EXPECT_NE(std::find(members.begin(), members.end(), geteuid()), members.end());
+}
+
+}  // namespace
