@@ -245,7 +245,6 @@ bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
   const auto remember = [&](const RyxFileRef& found) {
     *folder = found;
     setDebugLogFolderName(found.pathAsString(RyxFileRefPathStylePOSIX, true));
-    setDebugLogSearchFailure(ucstring());
     return true;
   };
   PlacesTried tried;
@@ -272,19 +271,18 @@ bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
   if (preferences.setToSystemFolder(RyxFileRefSystemFolderPreferences)) {
     // The preferences' own folders, made as the preferences make them: their owner's alone;
     // one that is there is entered only when it is closed to others.
-    const std::string candidate = posixPath(preferences) + "/Ryx/Ryx Tavrel/2.1/" +
-                                  ucstringToUTF8String(logFolderName);
+    const ucstring levels[] = {u"Ryx"_uc, u"Ryx Tavrel"_uc, u"2.1"_uc};
+    std::string candidate = posixPath(preferences);
+    for (const ucstring& level : levels) candidate += "/" + ucstringToUTF8String(level);
+    candidate += "/" + ucstringToUTF8String(logFolderName);
     std::string refusal = folderRefusal(posixPath(preferences), true);
-    for (const ucstring& level : {u"Ryx"_uc, u"Ryx Tavrel"_uc, u"2.1"_uc}) {
+    for (const ucstring& level : levels) {
       if (!refusal.empty()) break;
       preferences.createDir(&level, RyxFileAccess::OwnerOnly);
       const std::string levelPath = posixPath(preferences) + "/" + ucstringToUTF8String(level);
-      if (!preferences.selectDirName(level)) {
-        refusal = folderRefusal(levelPath, false);
-        if (refusal.empty()) refusal = levelPath + kNotEntered;
-      } else {
-        refusal = folderRefusal(levelPath, false);
-      }
+      const bool entered = preferences.selectDirName(level);
+      refusal = folderRefusal(levelPath, false);
+      if (!entered && refusal.empty()) refusal = levelPath + kNotEntered;
     }
     if (refusal.empty()) {
       preferences.addItem(logFolderName);
