@@ -108,7 +108,16 @@ TEST_F(ItemOwnershipTest, AFolderRefusedIsNamedWithWhatToDo) {
       setGroupMembersForTesting(made.st_gid, {made.st_uid});
     EXPECT_EQ(folderRefusal(folder, false), c.refusal);
     EXPECT_EQ(folderClosedToOthers(folder, false), c.refusal.empty());
+    struct stat now {};
+    ASSERT_EQ(stat(host(folder).c_str(), &now), 0);
+    EXPECT_EQ(statRefusal(folder, now, false), c.refusal);
   }
+  // The command is one to paste into a shell as it is.
+  const std::string spaced = "/Users/user/Bob's Desktop";
+  makeFolder(spaced);
+  ASSERT_EQ(chmod(host(spaced).c_str(), 0777), 0);
+  EXPECT_EQ(folderRefusal(spaced, false),
+            spaced + " may be changed by other users: chmod go-w '/Users/user/Bob'\\''s Desktop'");
   EXPECT_EQ(folderRefusal("/Users/user/notes.txt", false),
             "/Users/user/notes.txt is no folder: move it away");
   EXPECT_FALSE(folderClosedToOthers("/Users/user/notes.txt", false));

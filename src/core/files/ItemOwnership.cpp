@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "mac/FileSystem.h"
@@ -37,6 +39,27 @@ bool closedToOthers(uid_t owner, gid_t group, mode_t mode, bool superuserMayOwn)
   return (mode & S_IWGRP) == 0 || groupIsPrivate(group, owner);
 }
 
+// `path` as one word of a shell command, so that the command told can be pasted as it is.
+std::string shellWord(const std::string& path) {
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           (c != '\0' && std::strchr("/._-+,:=@%", c));
+  });
+  if (plain) return path;
+  std::string word = "'";
+  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// Why an item with this owner, group and mode is not closed to others, naming it by `path`,
+// with what to do; empty when it is closed.
+std::string refusal(const std::string& path, uid_t owner, gid_t group, mode_t mode,
+                    bool superuserMayOwn) {
+  if (!ownerAccepted(owner, superuserMayOwn)) return path + kAnotherUsers;
+  if (closedToOthers(owner, group, mode, superuserMayOwn)) return {};
+  return path + ((mode & S_IWOTH) != 0 ? kOthersMayWrite : kGroupMayWrite) + shellWord(path);
+}
+
 }  // namespace
 
 bool groupIsPrivate(gid_t group, uid_t user) {
@@ -65,7 +88,9 @@ std::string folderRefusal(const std::string& path, bool superuserMayOwn) {
   FSPermissionInfo info;
   if (!permissionsOf(path, &info)) return path + kCannotBeLookedAt;
   if (!S_ISDIR(info.mode)) return path + kNoFolder;
-  if (!ownerAccepted(info.userID, superuserMayOwn)) return path + kAnotherUsers;
-  if (closedToOthers(info.userID, info.groupID, info.mode, superuserMayOwn)) return {};
-  return path + ((info.mode & S_IWOTH) != 0 ? kOthersMayWrite : kGroupMayWrite) + path;
+  return refusal(path, info.userID, info.groupID, info.mode, superuserMayOwn);
+}
+
+std::string statRefusal(const std::string& path, const struct stat& info, bool superuserMayOwn) {
+  return refusal(path, info.st_uid, info.st_gid, info.st_mode, superuserMayOwn);
 }

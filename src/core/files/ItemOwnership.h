@@ -33,6 +33,11 @@ bool folderClosedToOthers(const std::string& path, bool superuserMayOwn);
 // Whether the item at `path` belongs to this user. False when it cannot be looked at.
 bool itemIsOwn(const std::string& path);
 
-// What a refusal of the folder at `path` by folderClosedToOthers tells the user: why the
-// folder is refused and what to do about it. Empty when the folder is not refused.
+// What a refusal of the folder at `path` by folderClosedToOthers tells the user: the path, why
+// it is refused and what to do ("chmod go-w PATH", or move it away). Empty when the folder is
+// not refused.
 std::string folderRefusal(const std::string& path, bool superuserMayOwn);
+
+// The same for a refusal by statClosedToOthers of the item that `info` describes, named by
+// `path`. Empty when the item is not refused.
+std::string statRefusal(const std::string& path, const struct stat& info, bool superuserMayOwn);
