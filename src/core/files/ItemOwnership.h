@@ -2,16 +2,37 @@
 // (the debug log, the preferences): they go only where no other user can read them, swap them
 // or take them over.
 //
+// Write permission for the item's group is harmless when the group is private to the item's
+// owner: no other user has it as primary group and its member list names no one else, as on
+// systems that give every user a group of their own (and a umask of 002). Write permission for
+// others is never accepted, sticky bit or not.
+//
 // Paths are absolute POSIX paths in UTF-8; a symbolic link counts as the item it leads to.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <string>
 
-// Whether no one but this user can put an item into the folder at `path` or take one out of
-// it: the folder is this user's (or, when `superuserMayOwn`, the superuser's, who may do
-// anything anyway) and neither its group nor others may write it. False when it is no folder
-// or cannot be looked at.
+// Whether no user but `user` belongs to `group`: no other user has it as primary group and its
+// member list names no one else. False when the group is not known or cannot be looked up.
+bool groupIsPrivate(gid_t group, uid_t user);
+
+// Whether no one but this user can change the item that `info` describes (as stat, fstat or
+// fstatat gave it): it is this user's (or, when `superuserMayOwn`, the superuser's, who may do
+// anything anyway), others may not write it, and its group may write it only when the group
+// is private to its owner. Says nothing of the item's kind: for a folder, whether no one else
+// can put an item into it or take one out.
+bool statClosedToOthers(const struct stat& info, bool superuserMayOwn);
+
+// statClosedToOthers for the folder at `path`. False when it is no folder or cannot be looked
+// at.
 bool folderClosedToOthers(const std::string& path, bool superuserMayOwn);
 
 // Whether the item at `path` belongs to this user. False when it cannot be looked at.
 bool itemIsOwn(const std::string& path);
+
+// What a refusal of the folder at `path` by folderClosedToOthers tells the user: why the
+// folder is refused and what to do about it. Empty when the folder is not refused.
+std::string folderRefusal(const std::string& path, bool superuserMayOwn);
