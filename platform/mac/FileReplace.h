@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/stat.h>
+
 #include <string>
 
 #include "mac/FileSystem.h"
@@ -50,10 +52,55 @@ OSErr linkItem(const char* existing, const char* link);
 // `existing` is no plain file.
 OSErr copyItemExclusively(const char* existing, const char* copy, std::uint16_t mode);
 
+// ---- Items by descriptor ----
+//
+// A folder opened once is then named by its descriptor, and the items in it are reached
+// relative to it (openat(2) and the like): what is done there stays in that folder, whatever is
+// renamed or put in the place of it or of the folders above it meanwhile. The descriptors are
+// POSIX descriptors: fstat(2) judges what they name and close(2) gives them back. Names are
+// single items of a folder, never paths. Every call that opens sets close-on-exec.
+
+// Opens the folder at the absolute `path`, the symbolic links on the way followed. paramErr
+// for a null or relative path; dirNFErr when it is no folder.
+OSErr openFolder(const char* path, int* fd);
+// Opens the folder `name` of the folder open as `folder`. A symbolic link at the name is
+// refused (paramErr), never followed; dirNFErr for an item that is no folder.
+OSErr openFolderAt(int folder, const char* name, int* fd);
+// The status of the item `name` of `folder`; a symbolic link's own, not its target's. fnfErr
+// when nothing is there.
+OSErr itemStatusAt(int folder, const char* name, struct stat* info);
+// What the symbolic link `name` of `folder` names: an absolute path of the file system, or a
+// path relative to the folder. paramErr when it is no link.
+OSErr readLinkAt(int folder, const char* name, std::string* target);
+// Opens the file `name` of `folder` with the open(2) `flags` and, for a file made, the
+// permission bits `mode` (less the umask). A symbolic link at the name is refused (paramErr),
+// never followed; the call never waits for a writer of a pipe or for a device.
+OSErr openFileAt(int folder, const char* name, int flags, std::uint16_t mode, int* fd);
+// The bytes of the file open as `fd`, from its position to its end.
+OSErr readFileContent(int fd, std::string* bytes);
+// Writes all of `bytes` at the position of the file open as `fd`, in pieces of at most 16 KiB.
+OSErr writeFileContent(int fd, const std::string& bytes);
+// syncItemToDisk for the file or folder open as `fd`.
+OSErr syncDescriptorToDisk(int fd);
+// renameItemReplacing for two names of `folder`. paramErr when `to` is a folder.
+OSErr renameItemAt(int folder, const char* from, const char* to);
+// Removes the file `name` of `folder` (a link itself, not what it names).
+OSErr removeItemAt(int folder, const char* name);
+// copyModeAndOwner from the status `from` (as fstat gave it) to the file open as `fd`.
+OSErr copyModeAndOwnerTo(const struct stat& from, int fd);
+// linkItem for the file `existing` of `existingFolder` and the new name `link` of
+// `linkFolder`.
+OSErr linkItemAt(int existingFolder, const char* existing, int linkFolder, const char* link);
+// copyItemExclusively from the plain file open as `existing` to the new name `copy` of
+// `folder`, made as createItemWithContentAt makes a file.
+OSErr copyItemExclusivelyAt(int existing, int folder, const char* copy, std::uint16_t mode);
+
 // ---- Stand-in controls, for tests ----
 
-// Copy: the reading of the file that copyItemExclusively copies.
-enum class FileReplaceCall { Sync, Rename, Mode, Link, Copy };
+// Copy: the reading of the file that copyItemExclusively copies. Create and Open: openFileAt
+// with and without O_CREAT. Read and Write: each read and write of readFileContent and
+// writeFileContent.
+enum class FileReplaceCall { Sync, Rename, Mode, Link, Copy, Create, Open, Read, Write };
 
 // After `skipCalls` further calls of `call` that run normally, the next `failCalls` calls fail
 // as if the operating system had answered `error` (an errno value), changing nothing.

@@ -57,9 +57,9 @@ bool noHardLinks(int error) {
 }
 
 // link(2): 0, or its errno.
-int linkName(const std::string& existing, const std::string& target) {
+int linkName(int folder, const std::string& existing, const std::string& target) {
   if (const int error = injectedError(SharedFileCall::Link)) return error;
-  return link(existing.c_str(), target.c_str()) == 0 ? 0 : errno;
+  return linkat(folder, existing.c_str(), folder, target.c_str(), 0) == 0 ? 0 : errno;
 }
 
 // writeAll for the bytes of a new file, which a test can make fail.
@@ -71,13 +71,25 @@ int writeNewFile(int fd, const std::string& bytes) {
 // Makes the file at `target` in place, only when nothing is there, and writes the bytes at
 // once: a file that another process made is never touched. A file whose bytes could not all
 // be written is taken away again. 0, or the errno.
-int createInPlace(const std::string& target, const std::string& bytes, mode_t mode) {
-  const int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+int createInPlace(int folder, const char* name, const std::string& bytes, mode_t mode) {
+  const int fd =
+      openat(folder, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return errno;
   const int error = writeNewFile(fd, bytes);
   close(fd);
-  if (error != 0) unlink(target.c_str());
+  if (error != 0) unlinkat(folder, name, 0);
   return error;
+}
+
+// Opens the folder that holds the item at the absolute `path` (-1 with errno on failure) and
+// answers the item's name.
+std::string splitPath(const char* path, int* folder) {
+  const std::string whole = path;
+  const std::size_t slash = whole.rfind('/');
+  const std::string holder = slash == 0 ? "/" : whole.substr(0, slash);
+  *folder = open(fileSystemHostPathForTesting(holder).c_str(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return whole.substr(slash + 1);
 }
 
 // Whether the file open as `fd`, found at `target` with two names, has as its other name the
@@ -122,11 +134,22 @@ bool appendableFile(int fd, const std::string& target, const struct stat& file) 
 OSErr tryLockItem(const char* path, int* handle) {
   if (!absolute(path) || !handle) return paramErr;
   *handle = -1;
+  int folder = -1;
+  const std::string name = splitPath(path, &folder);
+  if (folder < 0) return fileSystemErrorFromErrno(errno);
+  const OSErr result = tryLockItemAt(folder, name.c_str(), handle);
+  close(folder);
+  return result;
+}
+
+OSErr tryLockItemAt(int folder, const char* name, int* handle) {
+  if (folder < 0 || !name || !*name || !handle) return paramErr;
+  *handle = -1;
   if (const int error = injectedError(SharedFileCall::Lock)) return errorFromErrno(error);
   // A link at the name is refused, not followed, so that no file is made or opened where it
   // leads; without blocking, so that a pipe there is refused rather than waited on.
-  const int fd = open(fileSystemHostPathForTesting(path).c_str(),
-                      O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  const int fd =
+      openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return errno == ELOOP ? OSErr(paramErr) : errorFromErrno(errno);
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -173,23 +196,34 @@ OSErr appendToItem(const char* path, const std::string& bytes) {
 
 OSErr createItemWithContent(const char* path, const std::string& bytes, std::uint16_t mode) {
   if (!absolute(path)) return paramErr;
+  int folder = -1;
+  const std::string name = splitPath(path, &folder);
+  if (folder < 0) return fileSystemErrorFromErrno(errno);
+  const OSErr result = createItemWithContentAt(folder, name.c_str(), bytes, mode);
+  close(folder);
+  return result;
+}
+
+OSErr createItemWithContentAt(int folder, const char* name, const std::string& bytes,
+                              std::uint16_t mode) {
+  if (folder < 0 || !name || !*name) return paramErr;
   if (const int error = injectedError(SharedFileCall::Create)) return errorFromErrno(error);
-  const std::string target = fileSystemHostPathForTesting(path);
-  const std::string passing = passingName(target);
+  const std::string passing = passingName(std::string("/") + name).substr(1);
   const mode_t bits = mode & 07777;
-  const int fd = open(passing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
+  const int fd =
+      openat(folder, passing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
   if (fd < 0) return errorFromErrno(errno);
   int error = writeNewFile(fd, bytes);
   close(fd);
   // link(2), unlike rename(2), never replaces what another process made meanwhile.
   bool linkRefused = false;
   if (error == 0) {
-    error = linkName(passing, target);
+    error = linkName(folder, passing, name);
     linkRefused = noHardLinks(error);
   }
-  unlink(passing.c_str());
+  unlinkat(folder, passing.c_str(), 0);
   // Where the file system has no hard links, the file is made in place, exclusively.
-  if (linkRefused) error = createInPlace(target, bytes, bits);
+  if (linkRefused) error = createInPlace(folder, name, bytes, bits);
   return errorFromErrno(error);
 }
 

@@ -28,6 +28,10 @@
 // paramErr for a null or relative path or a null handle, and for an item that is no plain file
 // (a symbolic link at the name is refused, never followed; a pipe is not waited on).
 OSErr tryLockItem(const char* path, int* handle);
+// tryLockItem for the file `name` in the folder open as `folder` (FileReplace.h's
+// openFolder): the file is made and locked in that folder, whatever is put at its path
+// meanwhile. paramErr for a negative folder or an empty name.
+OSErr tryLockItemAt(int folder, const char* name, int* handle);
 // Gives the lock back and closes its handle. A negative handle is ignored.
 void unlockItem(int handle);
 
@@ -49,6 +53,9 @@ OSErr appendToItem(const char* path, const std::string& bytes);
 // null or relative path. The file is made with the permission bits `mode`, less the umask.
 OSErr createItemWithContent(const char* path, const std::string& bytes,
                             std::uint16_t mode = 0666);
+// createItemWithContent for the file `name` in the folder open as `folder`.
+OSErr createItemWithContentAt(int folder, const char* name, const std::string& bytes,
+                              std::uint16_t mode = 0666);
 
 // ---- Stand-in controls, for tests ----
 

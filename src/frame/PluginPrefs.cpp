@@ -1,9 +1,16 @@
 #include "frame/PluginPrefs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "core/files/ItemOwnership.h"
+#include "core/files/ClosedFolder.h"
+#include "core/files/RyxByteStream.h"
 #include "core/log/DebugLog.h"
 #include "core/threads/Clock.h"
 #include "core/variables/PasswordScramble.h"
@@ -50,6 +57,14 @@ constexpr char16_t kFolderNotOwn[] =
 constexpr char16_t kLockNotAFile[] =
     u"Could not Lock the Prefs File: it is a link or no plain File: ";
 constexpr char16_t kLockTimedOut[] = u"Timed out waiting for another process to save the Prefs: ";
+constexpr char16_t kFolderNotOpened[] = u"Could not Open the Prefs Folder: ";
+constexpr char16_t kFileNotOwn[] = u"The Prefs File belongs to another User: ";
+constexpr char16_t kFileHasOtherNames[] = u"The Prefs File has a second Name elsewhere: ";
+constexpr char16_t kMoveItAway[] = u"; move it away";
+constexpr char16_t kCouldNotDelete[] = u"Could not Delete the Prefs File: ";
+
+// Called between the judging of the folders and the first step in them; tests only.
+void (*foldersJudgedHook)() = nullptr;
 
 // The file holds passwords in a form that takes no key to read: the folders and files the
 // preferences make are their owner's alone. What is there already keeps its permissions.
@@ -173,14 +188,13 @@ class SaveLock {
   ~SaveLock() { unlockItem(handle_); }
 
   // Empty text once held; else why not.
-  ucstring take(const RyxFileRef& folder) {
-    RyxFileRef file = folder;
-    file.addItem(kLockFileName);
-    const std::string path = posixPathOf(file);
+  ucstring take(const ClosedFolder& folder) {
+    const std::string name = ucstringToUTF8String(kLockFileName);
+    const std::string path = folder.path() + "/" + name;
     RyxSteadyClock& clock = ryxSteadyClock();
     const timespec deadline = ryxDeadlineAfter(clock.now(), kSaveLockMilliseconds);
     for (;;) {
-      const OSErr result = tryLockItem(path.c_str(), &handle_);
+      const OSErr result = tryLockItemAt(folder.descriptor(), name.c_str(), &handle_);
       if (result == noErr) return ucstring();
       if (result == paramErr) return StrCat(kLockNotAFile) + ucstringFromUTF8String(path);
       if (result != fBsyErr)
@@ -419,28 +433,104 @@ bool PluginPrefs::needToLoad(bool force, RyxDateTime* reference, const DiskFacts
   return due;
 }
 
-PluginPrefs::FileContent PluginPrefs::readPrefsContent(RyxFileRef& file,
-                                                      const char* context) const {
+ucstring PluginPrefs::openPrefsFolder(const RyxFileRef& folder, ClosedFolder* out) const {
+  RyxFileRef preferences;
+  const std::string path = posixPathOf(folder);
+  ucstring refusal;
+  const auto& items = folder.pathList();
+  if (preferences.setToSystemFolder(RyxFileRefSystemFolderPreferences) &&
+      preferences.pathList().size() <= items.size() &&
+      std::equal(preferences.pathList().begin(), preferences.pathList().end(), items.begin())) {
+    // The Preferences folder may be the superuser's, as a home folder's parts may be; every
+    // folder below it is this user's.
+    refusal = out->openFrom(posixPathOf(preferences), true);
+    for (std::size_t i = preferences.pathList().size(); refusal.empty() && i < items.size(); ++i)
+      refusal = out->enter(items[i]);
+  } else {
+    refusal = out->openFromRoot(path);
+  }
+  if (refusal.empty()) return refusal;
+  if (out->refusal() == ClosedFolder::Refusal::NotClosed) return StrCat(kFolderNotOwn) + refusal;
+  return StrCat(kFolderNotOpened) + refusal;
+}
+
+PluginPrefs::FileContent PluginPrefs::readPrefsContent(RyxFileRef& file, const char* context,
+                                                      const ClosedFolder* folder) const {
   FileContent content;
   content.path = posixPathOf(file);
-  const ucstring path = ucstringFromUTF8String(content.path);
-  // Only a plain file is opened: a pipe would wait for a writer, a device never ends.
-  ItemKind kind = ItemKind::Missing;
-  if (itemKind(content.path.c_str(), &kind) != noErr || kind != ItemKind::RegularFile) {
-    if (kind == ItemKind::Missing) return content;
-    content.kind = FileContent::Unreadable;
-    content.reason = StrCat(kNotAPlainFile) + path;
+  const auto tell = [&content, context](FileContent::Kind kind, const ucstring& reason) {
+    content.kind = kind;
+    content.reason = reason;
     debugLine(__LINE__, StrCat(ucstringFromUTF8CStr(context)) + u": " + content.reason);
-    return content;
+  };
+  ClosedFolder opened;
+  if (!folder) {
+    RyxFileRef holder = file;
+    holder.removeLastItem();
+    const ucstring refusal = openPrefsFolder(holder, &opened);
+    if (!refusal.empty()) {
+      tell(FileContent::Refused, refusal);
+      return content;
+    }
+    folder = &opened;
   }
 
-  const ucstring readError = stringlistLoadFromFile(&content.lines, file, RyxStreamCharacterSetUTF8);
+  // A link at the name is followed only along a way that no one else can change.
+  ClosedFolder where = folder->duplicate();
+  std::string name = ucstringToUTF8String(file.getLastItem(RyxFileRefPathStyleInternal));
+  std::string path = content.path;
+  const ucstring linkRefusal = where.followLinks(&name, &path);
+  if (!linkRefusal.empty()) {
+    tell(FileContent::Refused, (where.refusal() == ClosedFolder::Refusal::NotClosed
+                                    ? StrCat(kFolderNotOwn)
+                                    : StrCat(kFolderNotOpened)) +
+                                   linkRefusal);
+    return content;
+  }
+  const ucstring shown = ucstringFromUTF8String(path);
+
+  // Only a plain file is opened, and only as it is judged: a pipe would wait for a writer, a
+  // device never ends, and another user's file, or one with a name elsewhere, is not the user's
+  // own word.
+  struct stat info {};
+  OSErr result = itemStatusAt(where.descriptor(), name.c_str(), &info);
+  if (result == fnfErr) return content;
+  int fd = -1;
+  if (result == noErr && S_ISREG(info.st_mode))
+    result = openFileAt(where.descriptor(), name.c_str(), O_RDONLY, 0, &fd);
+  struct stat opened_info {};
+  if (result == noErr && fd >= 0 && fstat(fd, &opened_info) != 0) result = ioErr;
+  if (result == noErr && (fd < 0 || !S_ISREG(opened_info.st_mode))) {
+    if (fd >= 0) close(fd);
+    tell(FileContent::Unreadable, StrCat(kNotAPlainFile) + shown);
+    return content;
+  }
+  std::string bytes;
+  if (result == noErr && opened_info.st_uid != geteuid()) {
+    close(fd);
+    tell(FileContent::Refused, StrCat(kFileNotOwn) + shown + kMoveItAway);
+    return content;
+  }
+  if (result == noErr && opened_info.st_nlink != 1) {
+    close(fd);
+    tell(FileContent::Refused, StrCat(kFileHasOtherNames) + shown + kMoveItAway);
+    return content;
+  }
+  if (result == noErr) result = readFileContent(fd, &bytes);
+  if (fd >= 0) close(fd);
+  ucstring readError;
+  if (result != noErr) {
+    readError = StrCat(u"Could not Open File for Reading: ") + shown + u"; MacError: " +
+                RyxFileRef::ucstringFromMacError(result);
+  } else {
+    RyxByteStream stream(std::move(bytes));
+    readError = stringlistLoadFromStream(&content.lines, &stream, false, false,
+                                         RyxStreamCharacterSetUTF8);
+  }
   if (!readError.empty()) {
     // What a failed read gave is not the file.
     content.lines.clear();
-    content.kind = FileContent::Unreadable;
-    content.reason = StrCat(kCouldNotRead) + readError;
-    debugLine(__LINE__, StrCat(ucstringFromUTF8CStr(context)) + u": " + content.reason);
+    tell(FileContent::Unreadable, StrCat(kCouldNotRead) + readError);
     return content;
   }
   content.kind = FileContent::Lines;
@@ -449,11 +539,13 @@ PluginPrefs::FileContent PluginPrefs::readPrefsContent(RyxFileRef& file,
 
 bool PluginPrefs::takeContent(const FileContent& content, const char* context) {
   unreadable_.clear();
+  unreadableRefused_ = false;
   keptAs_.clear();
   unreadablePath_ = content.path;
-  if (content.kind == FileContent::Unreadable) {
+  if (content.kind == FileContent::Unreadable || content.kind == FileContent::Refused) {
     // The set stays as it was.
     unreadable_ = content.reason;
+    unreadableRefused_ = content.kind == FileContent::Refused;
     return false;
   }
   if (content.kind == FileContent::Missing || content.lines.empty()) return false;
@@ -508,12 +600,12 @@ PluginPrefs::DebugSwitches PluginPrefs::currentDebugSwitches() {
   return DebugSwitches{debugMode() == DebugModeTypeOn, extraDebugInfo(), useSystemLog()};
 }
 
-void PluginPrefs::takeOtherProcessesChanges() {
+void PluginPrefs::takeOtherProcessesChanges(const ClosedFolder& folder) {
   // An object that never looked at the file writes its set as a whole.
   if (!seen_) return;
   RyxFileRef file = systemPathRef();
   FileContent now;
-  if (findPrefsFile(&file)) now = readPrefsContent(file, "PluginPrefs::save");
+  if (findPrefsFile(&file)) now = readPrefsContent(file, "PluginPrefs::save", &folder);
   const bool unchanged =
       now.kind == *seen_ && (now.kind != FileContent::Lines || now.lines == seenLines_);
   if (unchanged) return;
@@ -522,10 +614,12 @@ void PluginPrefs::takeOtherProcessesChanges() {
   // object's set as it does for any unreadable file.
   const auto unreadable = [this, &now](const ucstring& reason) {
     unreadable_ = reason;
+    unreadableRefused_ = now.kind == FileContent::Refused;
     unreadablePath_ = now.path;
     keptAs_.clear();
   };
-  if (now.kind == FileContent::Unreadable) return unreadable(now.reason);
+  if (now.kind == FileContent::Unreadable || now.kind == FileContent::Refused)
+    return unreadable(now.reason);
   RyxVariableArray disk;
   if (now.kind == FileContent::Lines) {
     const ucstring error = disk.parseVariables(now.lines, true, false, true);
@@ -536,7 +630,7 @@ void PluginPrefs::takeOtherProcessesChanges() {
   }
 
   // The file this object could not read has been replaced since: nothing of it is left to keep.
-  if (*seen_ != FileContent::Unreadable) {
+  if (*seen_ != FileContent::Unreadable && *seen_ != FileContent::Refused) {
     unreadable_.clear();
     keptAs_.clear();
   }
@@ -575,38 +669,47 @@ void PluginPrefs::takeOtherProcessesChanges() {
     setUseSystemLog(!current.useSystemLog);
 }
 
-ucstring PluginPrefs::keepUnreadableFile(const RyxFileRef& file) {
-  std::string target;
-  const std::string path = posixPathOf(file);
-  OSErr result = resolveSymbolicLinks(path.c_str(), &target);
-  ItemKind kind = ItemKind::Missing;
-  if (result == noErr) result = itemKind(target.c_str(), &kind);
-  if (result != noErr)
-    return StrCat(kCouldNotKeep) + ucstringFromUTF8String(path) + u"; MacError: " +
-           RyxFileRef::ucstringFromMacError(result);
+ucstring PluginPrefs::keepUnreadableFile(const ClosedFolder& folder) {
+  ClosedFolder where = folder.duplicate();
+  std::string name = ucstringToUTF8String(kPrefsFileName);
+  const ucstring path = ucstringFromUTF8String(folder.path() + "/" + name);
+  const auto failed = [&path](const ucstring& reason) -> ucstring {
+    return StrCat(kCouldNotKeep) + path + u"; " + reason;
+  };
+  const auto macFailed = [&path](OSErr result) -> ucstring {
+    return StrCat(kCouldNotKeep) + path + u"; MacError: " + RyxFileRef::ucstringFromMacError(result);
+  };
+  const ucstring refusal = where.followLinks(&name, nullptr);
+  if (!refusal.empty()) return failed(refusal);
+  struct stat info {};
+  OSErr result = itemStatusAt(where.descriptor(), name.c_str(), &info);
   // Nothing there, or nothing a save would replace.
-  if (kind != ItemKind::RegularFile) return ucstring();
+  if (result == fnfErr || (result == noErr && !S_ISREG(info.st_mode))) return ucstring();
+  if (result != noErr) return macFailed(result);
 
-  RyxFileRef folder = file;
-  folder.removeLastItem();
-  const std::string folderPath = posixPathOf(folder);
   for (int number = 1; number < 100; ++number) {
-    ucstring name = StrCat(kPrefsFileName) + kUnreadableSuffix;
-    if (number > 1) name += StrCat(u" ") + ucstringFromUTF8String(std::to_string(number));
+    ucstring kept = StrCat(kPrefsFileName) + kUnreadableSuffix;
+    if (number > 1) kept += StrCat(u" ") + ucstringFromUTF8String(std::to_string(number));
+    const std::string keptName = ucstringToUTF8String(kept);
     // A second name of the same file: nothing has to be read, so a file that cannot be read
     // is kept whole all the same. Where the file system gives no second name (FAT and exFAT
     // volumes, some network shares), a copy of its bytes is kept instead.
-    const std::string kept = folderPath + "/" + ucstringToUTF8String(name);
-    result = linkItem(target.c_str(), kept.c_str());
-    if (result != noErr && result != dupFNErr)
-      result = copyItemExclusively(target.c_str(), kept.c_str(), ryxFileMode(kPrivate, false));
+    result = linkItemAt(where.descriptor(), name.c_str(), folder.descriptor(), keptName.c_str());
+    if (result != noErr && result != dupFNErr) {
+      int fd = -1;
+      result = openFileAt(where.descriptor(), name.c_str(), O_RDONLY, 0, &fd);
+      if (result == noErr) {
+        result = copyItemExclusivelyAt(fd, folder.descriptor(), keptName.c_str(),
+                                       ryxFileMode(kPrivate, false));
+        close(fd);
+      }
+    }
     if (result == dupFNErr) continue;
     if (result != noErr) break;
-    keptAs_ = name;
+    keptAs_ = kept;
     return ucstring();
   }
-  return StrCat(kCouldNotKeep) + ucstringFromUTF8String(path) + u"; MacError: " +
-         RyxFileRef::ucstringFromMacError(result);
+  return macFailed(result);
 }
 
 bool PluginPrefs::load(bool force) {
@@ -650,23 +753,27 @@ ucstring PluginPrefs::save() {
     if (debug) debug->output(__LINE__, error);
     return error;
   }
-  // Nothing of the save, its lock included, goes into a folder that another user may change.
-  if (!folderClosedToOthers(posixPathOf(systemPathRef()), false)) {
-    const ucstring error = StrCat(kCouldNotSave) + kFolderNotOwn +
-                           systemPathRef().pathAsString(RyxFileRefPathStylePOSIX, true);
+  // Nothing of the save, its lock included, goes into a folder that another user may change:
+  // the folders are judged once, and every step is then taken within the last one as it was
+  // judged, whatever is put in its place or in the place of one above it meanwhile.
+  ClosedFolder folder;
+  const ucstring refusal = openPrefsFolder(systemPathRef(), &folder);
+  if (!refusal.empty()) {
+    const ucstring error = StrCat(kCouldNotSave) + refusal;
     if (debug) debug->output(__LINE__, error);
     return error;
   }
+  if (foldersJudgedHook) foldersJudgedHook();
   // Held from the look at the file to its replacement, so that no other process saves in
   // between.
   SaveLock lock;
-  const ucstring lockError = lock.take(systemPathRef());
+  const ucstring lockError = lock.take(folder);
   if (!lockError.empty()) {
     const ucstring error = StrCat(kCouldNotSave) + lockError;
     if (debug) debug->output(__LINE__, error);
     return error;
   }
-  takeOtherProcessesChanges();
+  takeOtherProcessesChanges(folder);
 
   const struct {
     const ucstring& key;
@@ -694,14 +801,22 @@ ucstring PluginPrefs::save() {
   saveNotice_.clear();
   ucstring error;
   const bool replacesUnreadable = !unreadable_.empty() && posixPathOf(file) == unreadablePath_;
-  if (replacesUnreadable && keptAs_.empty()) error = keepUnreadableFile(file);
+  if (replacesUnreadable && !unreadableRefused_ && keptAs_.empty())
+    error = keepUnreadableFile(folder);
+  const std::string name = ucstringToUTF8String(kPrefsFileName);
+  struct stat there {};
   if (!error.empty()) {
     // Not kept, so not replaced.
   } else if (stringlistIsBlank(lines)) {
-    if (file.fileExists() && !file.removeFile()) error = file.errorString();
+    if (itemStatusAt(folder.descriptor(), name.c_str(), &there) == noErr) {
+      const OSErr removed = removeItemAt(folder.descriptor(), name.c_str());
+      if (removed != noErr)
+        error = StrCat(kCouldNotDelete) + ucstringFromUTF8String(folder.path() + "/" + name) +
+                u"; MacError: " + RyxFileRef::ucstringFromMacError(removed);
+    }
   } else {
-    error = saveListReplacingFile(lines, file, StringLineEndingTypeCR, RyxStreamCharacterSetUTF8,
-                                  true, kPrivate);
+    error = saveListReplacingFileIn(lines, folder, kPrefsFileName, StringLineEndingTypeCR,
+                                    RyxStreamCharacterSetUTF8, true, kPrivate);
   }
   if (!error.empty()) {
     error = StrCat(kCouldNotSave) + error;
@@ -712,6 +827,7 @@ ucstring PluginPrefs::save() {
         saveNotice_ = StrCat(u"The Prefs File could not be read (") + unreadable_ +
                       u"), so it was kept as \"" + keptAs_ + u"\" before it was replaced.";
       unreadable_.clear();
+      unreadableRefused_ = false;
       keptAs_.clear();
     }
     changedNames_.clear();
@@ -726,6 +842,8 @@ ucstring PluginPrefs::save() {
   setLastCheckTime(loadTime().seconds());
   return error;
 }
+
+void PluginPrefs::setFoldersJudgedHookForTesting(void (*hook)()) { foldersJudgedHook = hook; }
 
 ucstring PluginPrefs::checkPrefName(const ucstring& name) {
   static const RyxVariableArray noVariables;

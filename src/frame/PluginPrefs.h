@@ -11,6 +11,15 @@
 //
 // A file that cannot be read whole is never overwritten: see unreadableReason.
 //
+// The file is read and written only where no one else can swap it: every folder from the
+// Preferences folder down to "2.1" is judged closed to others (ClosedFolder.h: the
+// Preferences folder may be the superuser's, the others must be this user's; group write is
+// harmless where the group is private to the user), each opened by descriptor relative to the
+// one above, and the file is then read, locked, written and renamed relative to the last one.
+// A folder that fails is not read from or written into, and the refusal names it and what to
+// do ("chmod go-w", or moving it away). A file is read only when it is a plain file of this
+// user's with no second name; one that is not is left unread, and unreadableReason says why.
+//
 // The file holds passwords scrambled in a way that takes no key to undo, so the folders and
 // the file that the preferences make are their owner's alone (0700 and 0600); a folder or file
 // that is there already keeps its permissions, and a save that replaces the file gives the new
@@ -55,6 +64,7 @@
 #include <vector>
 
 #include "core/dates/RyxDateTime.h"
+#include "core/files/ClosedFolder.h"
 #include "core/files/RyxFileRef.h"
 #include "core/variables/RyxVariable.h"
 #include "core/text/StringList.h"
@@ -180,10 +190,16 @@ class PluginPrefs {
   // "Ryx Tavrel Prefs.unreadable" (or with " 2", " 3"... when that name is taken, which is
   // never overwritten): as a second name of the file, or where the file system has none, as a
   // copy of its bytes (its owner's alone). Only when neither can be had does the save fail.
+  // A file or folder that was refused (another user's, or open to others) is not read either,
+  // and this says why; such a file is not kept by a save.
   const ucstring& unreadableReason() const { return unreadable_; }
   // What the last save has to tell besides its error: that it kept an unreadable file, and
   // under which name. Empty otherwise.
   const ucstring& saveNotice() const { return saveNotice_; }
+
+  // Called by save between the judging of the folders and the first step taken in them, so
+  // that a test can put something else in their place there. Null: nothing is called.
+  static void setFoldersJudgedHookForTesting(void (*hook)());
 
  protected:
   // Empties systemPrefs and parses the file's lines into it; `context` names the caller in
@@ -232,27 +248,35 @@ class PluginPrefs {
 
   // Keeps the unreadable file at `file` beside it before a save replaces it; empty text on
   // success (also when nothing is there to keep).
-  ucstring keepUnreadableFile(const RyxFileRef& file);
+  ucstring keepUnreadableFile(const ClosedFolder& folder);
 
   // What a read of the file found, without changing the object.
+  // Refused: not read, as it is not this user's alone or lies where others can change it.
   struct FileContent {
-    enum Kind { Missing, Lines, Unreadable } kind = Missing;
+    enum Kind { Missing, Lines, Unreadable, Refused } kind = Missing;
     ucstringlist lines;
     ucstring reason;   // why it could not be read
     std::string path;  // the file system's path of the file read
   };
-  FileContent readPrefsContent(RyxFileRef& file, const char* context) const;
+  // Reads the file `file` within `folder`, the folder that holds it opened by descriptor, or
+  // when that is null, within that folder opened and judged now.
+  FileContent readPrefsContent(RyxFileRef& file, const char* context,
+                               const ClosedFolder* folder = nullptr) const;
+  // Opens the folder `folder` by descriptor, judging every folder from the Preferences folder
+  // down to it. Empty text when open; else the reason it was refused.
+  ucstring openPrefsFolder(const RyxFileRef& folder, ClosedFolder* out) const;
   // readPrefsFile on what was read.
   bool takeContent(const FileContent& content, const char* context);
   // Under the save's lock: when the file is no longer what this object last read or wrote,
   // the set becomes the file's with this object's own changes on top.
-  void takeOtherProcessesChanges();
+  void takeOtherProcessesChanges(const ClosedFolder& folder);
   // Remembers the file as this object has just read or written it.
   void noteFileSeen(FileContent::Kind kind, const ucstringlist& lines);
 
   static DebugSwitches currentDebugSwitches();
 
   ucstring unreadable_;
+  bool unreadableRefused_ = false;  // unreadable_ tells of a refusal: nothing to keep
   std::string unreadablePath_;  // the file system's path of the file that could not be read
   ucstring keptAs_;             // the name it was kept under, once kept
   ucstring saveNotice_;

@@ -1,9 +1,12 @@
 #include "frame/SafeFileSave.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/files/ItemOwnership.h"
-#include "core/files/RyxStream.h"
+#include <functional>
+
+#include "core/files/RyxByteStream.h"
 #include "core/text/StringConcatenator.h"
 #include "core/files/StringListFile.h"
 #include "core/text/StringUtilities.h"
@@ -21,123 +24,143 @@ constexpr char16_t kNotAFile[] = u"; The Path references neither a File nor a Fo
 constexpr char16_t kNoLink[] = u"Could not Follow the Link: ";
 constexpr char16_t kModeNotKept[] = u"Could not Keep the File's Permissions: ";
 constexpr char16_t kFolderNotOwn[] =
-    u"; The Folder belongs to another User or others may change what is in it.";
-constexpr char16_t kFileNotOwn[] = u"; The File belongs to another User.";
+    u"; The Folder belongs to another User or others may change what is in it: ";
+constexpr char16_t kFileNotOwn[] = u"; The File belongs to another User: move it away.";
 
-ucstring posixPath(const RyxFileRef& ref) {
-  return ref.pathAsString(RyxFileRefPathStylePOSIX, true);
+using Encode = std::function<ucstring(RyxStream*)>;
+
+ucstring text(const std::string& utf8) { return ucstringFromUTF8String(utf8); }
+
+ucstring macError(OSErr error) { return StrCat(kMacError) + RyxFileRef::ucstringFromMacError(error); }
+
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// Beside the target; the process id keeps two processes that save the same file at once
-// from writing into one temporary file.
-RyxFileRef temporaryFileFor(const RyxFileRef& file) {
-  RyxFileRef temporary = file;
-  const ucstring name = file.getLastItem(RyxFileRefPathStyleInternal);
-  temporary.removeLastItem();
-  temporary.addItem(StrCat(u".") + name + u"." +
-                    ucstringFromUTF8String(stringFromInteger(static_cast<long>(getpid()))) +
-                    u".tmp");
-  return temporary;
-}
-
-// Where the save must go: a symbolic link is followed to the file it names, so that the link
-// stays and its target gets the new content.
-ucstring resolveTarget(RyxFileRef& file) {
-  const std::string path = ucstringToUTF8String(posixPath(file));
-  std::string resolved;
-  const OSErr result = resolveSymbolicLinks(path.c_str(), &resolved);
-  if (result != noErr)
-    return StrCat(kNoLink) + posixPath(file) + kMacError + RyxFileRef::ucstringFromMacError(result);
-  if (resolved != path) {
-    RyxFileRef target;
-    if (!target.parsePath(ucstringFromUTF8String(resolved)))
-      return StrCat(kNoLink) + posixPath(file) + u"; " + target.errorString();
-    file = target;
+// Closes a descriptor when it goes.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() { reset(); }
+  void reset() {
+    if (fd >= 0) close(fd);
+    fd = -1;
   }
-  return ucstring();
-}
+};
 
-template <typename Write>
-ucstring replaceFile(RyxFileRef& target, RyxFileAccess newFileAccess, Write write) {
-  RyxFileRef file = target;
-  const ucstring linkError = resolveTarget(file);
-  if (!linkError.empty()) return linkError;
+ucstring replaceFileIn(const ClosedFolder& holder, const std::string& targetName,
+                       RyxFileAccess newFileAccess, const Encode& encode) {
+  // Where the save goes: a symbolic link at the name leads, link after link, into a folder
+  // judged from the root down, and the file there gets the content.
+  ClosedFolder folder = holder.duplicate();
+  std::string name = targetName;
+  std::string path = joined(holder.path(), name);
+  const ucstring refusal = folder.followLinks(&name, &path);
+  if (!refusal.empty()) {
+    if (folder.refusal() == ClosedFolder::Refusal::NotClosed)
+      return StrCat(kSavingTo) + text(path) + kFolderNotOwn + refusal;
+    return StrCat(kNoLink) + text(joined(holder.path(), targetName)) + u"; " + refusal;
+  }
+  struct stat old {};
+  OSErr result = itemStatusAt(folder.descriptor(), name.c_str(), &old);
+  const bool replacing = result == noErr;
+  if (result != noErr && result != fnfErr) return StrCat(kSavingTo) + text(path) + macError(result);
+  if (replacing && S_ISDIR(old.st_mode)) return StrCat(kSavingTo) + text(path) + kPathIsFolder;
+  if (replacing && !S_ISREG(old.st_mode)) return StrCat(kSavingTo) + text(path) + kNotAFile;
+  // What is saved is this user's: it never takes the place of another user's file.
+  if (replacing && old.st_uid != geteuid()) return StrCat(kSavingTo) + text(path) + kFileNotOwn;
 
-  bool isFolder = false;
-  bool isFile = false;
-  if (!file.isValid(&isFolder, &isFile)) return StrCat(kSavingTo) + posixPath(file) + kPathInvalid;
-  if (isFolder) return StrCat(kSavingTo) + posixPath(file) + kPathIsFolder;
-  const std::string targetPath = ucstringToUTF8String(posixPath(file));
-  ItemKind kind = ItemKind::Missing;
-  OSErr result = itemKind(targetPath.c_str(), &kind);
-  if (result == noErr && kind == ItemKind::Other)
-    return StrCat(kSavingTo) + posixPath(file) + kNotAFile;
-  // What is saved is this user's: it goes only into a folder that no one else may change, and
-  // never takes the place of another user's file, wherever a link leads.
-  RyxFileRef holder = file;
-  holder.removeLastItem();
-  if (!folderClosedToOthers(ucstringToUTF8String(posixPath(holder)), false))
-    return StrCat(kSavingTo) + posixPath(file) + kFolderNotOwn;
-  if (kind == ItemKind::RegularFile && !itemIsOwn(targetPath))
-    return StrCat(kSavingTo) + posixPath(file) + kFileNotOwn;
-
-  RyxFileRef temporary = temporaryFileFor(file);
-  const std::string temporaryPath = ucstringToUTF8String(posixPath(temporary));
-  const auto fail = [&temporary](const ucstring& error) {
-    if (temporary.fileExists()) temporary.removeFile();
+  // Beside the target; the process id keeps two processes that save the same file at once
+  // from writing into one temporary file.
+  const std::string temporary = "." + name + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
+  const std::string temporaryPath = joined(folder.path(), temporary);
+  const int at = folder.descriptor();
+  const auto fail = [at, &temporary](const ucstring& error) {
+    removeItemAt(at, temporary.c_str());
     return error;
   };
 
-  // The temporary file has the old file's permissions, or the access asked for a new one,
-  // before it holds anything, so that content meant for its owner alone is never readable by
-  // others, not even for a moment. A temporary file of that name is a leftover of a process
-  // that had this one's id and ended in the middle of a save: it goes, so that the new one is
-  // made as asked.
-  if (temporary.fileExists()) temporary.removeFile();
-  const bool replacing = kind == ItemKind::RegularFile;
-  if (!temporary.createFile(nullptr, false, replacing ? RyxFileAccess::Default : newFileAccess))
-    return fail(StrCat(u"Error Creating File ") + posixPath(temporary) + u"; " +
-                temporary.errorString());
+  // A temporary file of that name is a leftover of a process that had this one's id and ended
+  // in the middle of a save: it goes, so that the new one is made as asked. The new one is
+  // made only where nothing is, never through a link; it has the old file's permissions, or
+  // the access asked for a new one, before it holds anything, so that content meant for its
+  // owner alone is never readable by others, not even for a moment.
+  removeItemAt(at, temporary.c_str());
+  Descriptor file;
+  result = openFileAt(at, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL,
+                      replacing ? 0600 : ryxFileMode(newFileAccess, false), &file.fd);
+  if (result != noErr)
+    return StrCat(u"Error Creating File ") + text(temporaryPath) + u"; " +
+           RyxFileRef::ucstringFromMacError(result);
   if (replacing) {
-    result = copyModeAndOwner(targetPath.c_str(), temporaryPath.c_str());
-    if (result != noErr)
-      return fail(StrCat(kModeNotKept) + posixPath(file) + kMacError +
-                  RyxFileRef::ucstringFromMacError(result));
+    result = copyModeAndOwnerTo(old, file.fd);
+    if (result != noErr) return fail(StrCat(kModeNotKept) + text(path) + macError(result));
   }
 
-  ucstring error = write(temporary);
+  RyxByteStream bytes;
+  const ucstring error = encode(&bytes);
   if (!error.empty()) return fail(error);
-
-  result = syncItemToDisk(temporaryPath.c_str());
+  result = writeFileContent(file.fd, bytes.bytes());
   if (result != noErr)
-    return fail(StrCat(kNotFlushed) + posixPath(file) + kMacError +
+    return fail(StrCat(u"Could not write to file; MacError: ") +
                 RyxFileRef::ucstringFromMacError(result));
 
-  result = renameItemReplacing(temporaryPath.c_str(), targetPath.c_str());
-  if (result != noErr)
-    return fail(StrCat(kNotReplaced) + posixPath(file) + kMacError +
-                RyxFileRef::ucstringFromMacError(result));
+  result = syncDescriptorToDisk(file.fd);
+  if (result != noErr) return fail(StrCat(kNotFlushed) + text(path) + macError(result));
+  file.reset();
+
+  result = renameItemAt(at, temporary.c_str(), name.c_str());
+  if (result != noErr) return fail(StrCat(kNotReplaced) + text(path) + macError(result));
 
   // The rename itself reaches the disk with the folder; the new content is complete either way.
-  RyxFileRef folder = file;
-  folder.removeLastItem();
-  syncItemToDisk(ucstringToUTF8String(posixPath(folder)).c_str());
+  syncDescriptorToDisk(at);
   return ucstring();
+}
+
+ucstring replaceFileAt(RyxFileRef& file, RyxFileAccess newFileAccess, const Encode& encode) {
+  const ucstring path = file.pathAsString(RyxFileRefPathStylePOSIX, true);
+  bool isFolder = false;
+  bool isFile = false;
+  if (!file.isValid(&isFolder, &isFile)) return StrCat(kSavingTo) + path + kPathInvalid;
+  if (isFolder) return StrCat(kSavingTo) + path + kPathIsFolder;
+  RyxFileRef holderRef = file;
+  holderRef.removeLastItem();
+  ClosedFolder holder;
+  const ucstring refusal =
+      holder.openFrom(ucstringToUTF8String(holderRef.pathAsString(RyxFileRefPathStylePOSIX, true)),
+                      false);
+  if (!refusal.empty()) {
+    if (holder.refusal() == ClosedFolder::Refusal::NotClosed)
+      return StrCat(kSavingTo) + path + kFolderNotOwn + refusal;
+    return StrCat(kSavingTo) + path + u"; " + refusal;
+  }
+  return replaceFileIn(holder, ucstringToUTF8String(file.getLastItem(RyxFileRefPathStyleInternal)),
+                       newFileAccess, encode);
 }
 
 }  // namespace
 
+ucstring saveListReplacingFileIn(const ucstringlist& list, const ClosedFolder& folder,
+                                 const ucstring& name, StringLineEndingType lineEnding,
+                                 short characterSet, bool writeMark,
+                                 RyxFileAccess newFileAccess) {
+  return replaceFileIn(folder, ucstringToUTF8String(name), newFileAccess,
+                       [&](RyxStream* stream) {
+                         return stringlistSaveToStream(list, stream, lineEnding, characterSet,
+                                                       writeMark);
+                       });
+}
+
 ucstring saveListReplacingFile(const ucstringlist& list, RyxFileRef& file,
                                StringLineEndingType lineEnding, short characterSet,
                                bool writeMark, RyxFileAccess newFileAccess) {
-  return replaceFile(file, newFileAccess, [&](RyxFileRef& temporary) {
-    return stringlistSaveToFile(list, temporary, lineEnding, characterSet, writeMark);
+  return replaceFileAt(file, newFileAccess, [&](RyxStream* stream) {
+    return stringlistSaveToStream(list, stream, lineEnding, characterSet, writeMark);
   });
 }
 
 ucstring saveListReplacingFile(const std::vector<std::string>& list, RyxFileRef& file,
                                StringLineEndingType lineEnding) {
-  return replaceFile(file, RyxFileAccess::Default, [&](RyxFileRef& temporary) {
-    return stringlistSaveToFile(list, temporary, lineEnding);
+  return replaceFileAt(file, RyxFileAccess::Default, [&](RyxStream* stream) {
+    return stringlistSaveToStream(list, stream, lineEnding);
   });
 }

@@ -116,7 +116,7 @@ TEST_F(CertificateTest, EachFailingStepHasItsText) {
        [] { injectForkFailureForTesting(ForkCall::OpenFork, EACCES); },
        "Could not Open File for Reading: " + kResource + "; "},
       {"the copy cannot be written",
-       [] { injectForkFailureForTesting(ForkCall::WriteFork, ENOSPC); },
+       [] { injectFileReplaceFailureForTesting(FileReplaceCall::Write, ENOSPC); },
        "Could not write to file; MacError: -34 (Disk Full)"},
       {"the copy cannot be put in place",
        [] { injectFileReplaceFailureForTesting(FileReplaceCall::Rename, EIO); },

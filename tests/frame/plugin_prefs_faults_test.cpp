@@ -50,10 +50,11 @@ TEST_F(PrefsFaultTest, AFileNotReadWholeIsKeptBeforeTheFirstSaveThatReplacesIt) 
   };
   const Case cases[] = {
       {"the file cannot be opened (mode 000 for another user)", good,
-       [] { injectForkFailureForTesting(ForkCall::OpenFork, EACCES); },
+       [] { injectFileReplaceFailureForTesting(FileReplaceCall::Open, EACCES); },
        "Could not Read Prefs: ", "kept=str\"yes\""},
       {"a read fails part-way", good + std::string(20000, ' '),
-       [] { injectForkFailureForTesting(ForkCall::ReadFork, EIO, 1); }, "Could not Read Prefs: ",
+       [] { injectFileReplaceFailureForTesting(FileReplaceCall::Read, EIO, 1); },
+       "Could not Read Prefs: ",
        "kept=str\"yes\""},
       {"a parse error part-way", kMark + "first=\"1\"\rfirst=\"2\"\rthird=\"3\"", [] {},
        "Error Parsing Prefs: ", "first=str\"1\""},
@@ -66,7 +67,7 @@ TEST_F(PrefsFaultTest, AFileNotReadWholeIsKeptBeforeTheFirstSaveThatReplacesIt) 
     prefs.setStringPref(uc("kept"), uc("yes"));
     c.plant();
     prefs.load(true);
-    clearForkFailuresForTesting();
+    clearFileReplaceFailuresForTesting();
     const std::string reason = u8(prefs.unreadableReason());
     EXPECT_EQ(reason.substr(0, c.reasonStart.size()), c.reasonStart) << reason;
     EXPECT_EQ(describe(prefs.systemPrefs()), c.inMemory);
@@ -249,10 +250,13 @@ TEST_F(PrefsFaultTest, ASaveKeepsTheFilesPermissions) {
 // nothing is written into their folder, no file of theirs is replaced, and no file of the
 // user's is given to them.
 TEST_F(PrefsFaultTest, NothingOfAnotherUsersIsSavedOverOrInto) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes the superuser";
   const uid_t nobody = 65534;
   const std::string theirs = "/Users/nobody";
   const std::string theirFile = theirs + "/prefs.txt";
-  const std::string notOwn = "; The Folder belongs to another User or others may change what is in it.";
+  const std::string notOwn =
+      "; The Folder belongs to another User or others may change what is in it: " + kPrefsFile +
+      "; it is a Link, and on its way " + theirs + ": it belongs to another User: move the Link away";
   struct Case {
     const char* what;
     std::function<void()> plant;
@@ -262,13 +266,13 @@ TEST_F(PrefsFaultTest, NothingOfAnotherUsersIsSavedOverOrInto) {
   const Case cases[] = {
       {"their file at the file's name",
        [&] { ASSERT_EQ(chown(host(kPrefsFile).c_str(), nobody, nobody), 0); },
-       "Error Saving to " + kPrefsFile + "; The File belongs to another User.", kPrefsFile},
+       "Error Saving to " + kPrefsFile + "; The File belongs to another User: move it away.", kPrefsFile},
       {"a second name of their file at the file's name",
        [&] {
          std::filesystem::remove(host(kPrefsFile));
          std::filesystem::create_hard_link(host(theirFile), host(kPrefsFile));
        },
-       "Error Saving to " + kPrefsFile + "; The File belongs to another User.", theirFile},
+       "Error Saving to " + kPrefsFile + "; The File belongs to another User: move it away.", theirFile},
       {"a link at the file's name to their file in their folder",
        [&] {
          std::filesystem::remove(host(kPrefsFile));
@@ -289,7 +293,8 @@ TEST_F(PrefsFaultTest, NothingOfAnotherUsersIsSavedOverOrInto) {
          ASSERT_EQ(chown(host(theirs + "/Ryx Tavrel Prefs").c_str(), nobody, nobody), 0);
        },
        "The Prefs Folder belongs to another User or others may change what is in it: " +
-           kVersionFolder,
+           kVersionFolder + "; it is a Link, and on its way " + theirs +
+           ": it belongs to another User: move the Link away",
        kPrefsFile},
       {"a link at the lock's name into their folder",
        [&] {
@@ -302,7 +307,8 @@ TEST_F(PrefsFaultTest, NothingOfAnotherUsersIsSavedOverOrInto) {
       {"the version folder open to everyone",
        [&] { ASSERT_EQ(chmod(host(kVersionFolder).c_str(), 0777), 0); },
        "The Prefs Folder belongs to another User or others may change what is in it: " +
-           kVersionFolder,
+           kVersionFolder + "; others may change what is in it: chmod go-w \"" + kVersionFolder +
+           "\", or move it away",
        kPrefsFile},
   };
   for (const Case& c : cases) {

@@ -478,16 +478,19 @@ TEST_F(PrefsTest, AFailedSaveKeepsTheOldFile) {
   };
   const Case cases[] = {
       {"the temporary file cannot be made",
-       [] { injectFileSystemFailureForTesting(FileSystemCall::CreateFile, ENOSPC); },
+       [] { injectFileReplaceFailureForTesting(FileReplaceCall::Create, ENOSPC); },
        "Could not Save Prefs: Error Creating File /Users/user/Library/Preferences/Ryx/Ryx "
        "Tavrel/2.1/."},
-      {"it cannot be opened", [] { injectForkFailureForTesting(ForkCall::OpenFork, EACCES); },
-       "Could not Save Prefs: Could not open File for Writing: "},
-      {"the first write fails", [] { injectForkFailureForTesting(ForkCall::WriteFork, ENOSPC); },
-       "Could not Save Prefs: "},
+      {"it cannot be opened",
+       [] { injectFileReplaceFailureForTesting(FileReplaceCall::Create, EACCES); },
+       "Could not Save Prefs: Error Creating File /Users/user/Library/Preferences/Ryx/Ryx "
+       "Tavrel/2.1/."},
+      {"the first write fails",
+       [] { injectFileReplaceFailureForTesting(FileReplaceCall::Write, ENOSPC); },
+       "Could not Save Prefs: Could not write to file; MacError: -34"},
       {"a write in the middle fails",
-       [] { injectForkFailureForTesting(ForkCall::WriteFork, ENOSPC, 1, 100); },
-       "Could not Save Prefs: "},
+       [] { injectFileReplaceFailureForTesting(FileReplaceCall::Write, ENOSPC, 1, 100); },
+       "Could not Save Prefs: Could not write to file; MacError: -34"},
       {"the bytes do not reach the disk",
        [] { injectFileReplaceFailureForTesting(FileReplaceCall::Sync, EIO); },
        "Could not Save Prefs: Could not Flush File to Disk: " + kPrefsFile + "; MacError: -36"},

@@ -1,0 +1,224 @@
+// The preferences and the folders that hold them, judged from the Preferences folder down: a
+// folder of the user's whose group may write it serves where the group is the user's alone;
+// one that others may change refuses the save with the folder and what to do; a folder put in
+// the place of the judged one before the write receives nothing and gives nothing; a file or
+// folder that is not the user's alone is not read, and the reason is told.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <string>
+
+#include "core/log/DebugLog.h"
+#include "frame/PluginPrefs.h"
+#include "frame/frame_machine.h"
+#include "frame/prefs_describe.h"
+#include "mac/UserGroups.h"
+
+namespace {
+
+const std::string kMark = "\xEF\xBB\xBF";
+// A user id no test machine gives anyone.
+constexpr uid_t kSomeoneElse = 4242;
+constexpr uid_t kNobody = 65534;
+
+class PrefsOwnersTest : public FrameMachine {
+ protected:
+  void TearDown() override {
+    PluginPrefs::setFoldersJudgedHookForTesting(nullptr);
+    planting() = nullptr;
+    resetGroupMembersForTesting();
+    FrameMachine::TearDown();
+  }
+
+  static bool superuser() { return geteuid() == 0; }
+
+  gid_t groupOf(const std::string& path) const {
+    struct stat info {};
+    EXPECT_EQ(stat(host(path).c_str(), &info), 0) << path;
+    return info.st_gid;
+  }
+
+  std::set<std::string> everything(const std::string& folder) const {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(host(folder)))
+      found.insert(entry.path().filename().string());
+    return found;
+  }
+
+  // What the hook of the save does, between the judging of the folders and the write.
+  static std::function<void()>& planting() {
+    static std::function<void()> plant;
+    return plant;
+  }
+  static void plantBetweenCheckAndWrite(std::function<void()> plant) {
+    planting() = std::move(plant);
+    PluginPrefs::setFoldersJudgedHookForTesting(+[] {
+      if (planting()) planting()();
+    });
+  }
+};
+
+// ---- Group write where the group is the user's alone ------------------------------------------
+
+TEST_F(PrefsOwnersTest, AGroupWritableFolderServesWhereTheGroupIsTheUsersAlone) {
+  struct Case {
+    const char* what;
+    std::string folder;                 // made 0775
+    std::vector<uid_t> otherMembers;    // besides the user
+    std::string error;                  // empty: the save goes through
+  };
+  const auto refusal = [](const std::string& folder) {
+    return "Could not Save Prefs: The Prefs Folder belongs to another User or others may change "
+           "what is in it: " +
+           folder + "; other members of its Group may change what is in it: chmod go-w \"" +
+           folder + "\", or move it away";
+  };
+  const Case cases[] = {
+      {"the version folder, the group the user's alone", kVersionFolder, {}, ""},
+      {"the product folder, the group the user's alone", kProductFolder, {}, ""},
+      {"the version folder, the group with another member", kVersionFolder, {kSomeoneElse},
+       refusal(kVersionFolder)},
+      {"the product folder, the group with another member", kProductFolder, {kSomeoneElse},
+       refusal(kProductFolder)},
+      {"the company folder, the group with another member", kPrefsFolder + "/Ryx",
+       {kSomeoneElse}, refusal(kPrefsFolder + "/Ryx")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(host(kPrefsFolder + "/Ryx"));
+    makeFile(kPrefsFile, kMark + "a=\"1\"");
+    ASSERT_EQ(chmod(host(c.folder).c_str(), 0775), 0);
+    std::vector<uid_t> members = c.otherMembers;
+    members.push_back(geteuid());
+    setGroupMembersForTesting(groupOf(c.folder), members);
+
+    PluginPrefs prefs;
+    prefs.load(true);
+    prefs.setStringPref(uc("a"), uc("2"));
+    EXPECT_EQ(u8(prefs.save()), c.error);
+    EXPECT_EQ(read(kPrefsFile), kMark + (c.error.empty() ? "a=\"2\"" : "a=\"1\""));
+    // What the load tells of the same folder.
+    if (c.error.empty())
+      EXPECT_EQ(u8(prefs.unreadableReason()), "");
+    else
+      EXPECT_NE(u8(prefs.unreadableReason()).find("chmod go-w \"" + c.folder + "\""),
+                std::string::npos)
+          << u8(prefs.unreadableReason());
+    resetGroupMembersForTesting();
+  }
+}
+
+// ---- A folder swapped in between the check and the write -------------------------------------
+
+// Someone who may write the product folder moves the judged version folder away after the check
+// and puts a folder of theirs, holding a preferences file of theirs, in its place. The save goes
+// on in the folder it judged, wherever that now is; the new one gets nothing, not even the lock
+// or a temporary file, and nothing of theirs is taken into the set.
+TEST_F(PrefsOwnersTest, AFolderSwappedInAfterTheCheckReceivesNothingAndGivesNothing) {
+  const std::string moved = kProductFolder + "/2.1 moved";
+  const std::string theirs = kMark + "token=\"theirs\"\rDebugMode=\"On\"";
+  makeFile(kPrefsFile, kMark + "a=\"1\"");
+  PluginPrefs prefs;
+  ASSERT_TRUE(prefs.load(true));
+  prefs.setStringPref(uc("a"), uc("2"));
+  plantBetweenCheckAndWrite([&] {
+    std::filesystem::rename(host(kVersionFolder), host(moved));
+    makeFile(kPrefsFile, theirs);
+    if (superuser()) {
+      ASSERT_EQ(chown(host(kPrefsFile).c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(chown(host(kVersionFolder).c_str(), kNobody, kNobody), 0);
+    }
+  });
+
+  EXPECT_EQ(u8(prefs.save()), "");
+  EXPECT_EQ(everything(kVersionFolder), std::set<std::string>{"Ryx Tavrel Prefs"});
+  EXPECT_EQ(read(kPrefsFile), theirs);
+  EXPECT_EQ(read(moved + "/Ryx Tavrel Prefs"), kMark + "a=\"2\"");
+  EXPECT_EQ(describe(prefs.systemPrefs()), "a=str\"2\"");
+  EXPECT_EQ(debugMode(), DebugModeTypeOff);
+}
+
+// The same swap when the set is blank: the file that goes is the user's own, in the folder
+// judged; theirs stays.
+TEST_F(PrefsOwnersTest, ABlankSetDeletesOnlyTheFileInTheFolderJudged) {
+  const std::string moved = kProductFolder + "/2.1 moved";
+  makeFile(kPrefsFile, kMark + "a=\"1\"");
+  PluginPrefs prefs;
+  ASSERT_TRUE(prefs.load(true));
+  prefs.mutableSystemPrefs().mutableVariableArray().clear();
+  plantBetweenCheckAndWrite([&] {
+    std::filesystem::rename(host(kVersionFolder), host(moved));
+    makeFile(kPrefsFile, kMark + "token=\"theirs\"");
+  });
+
+  EXPECT_EQ(u8(prefs.save()), "");
+  EXPECT_EQ(read(kPrefsFile), kMark + "token=\"theirs\"");
+  EXPECT_FALSE(exists(moved + "/Ryx Tavrel Prefs"));
+}
+
+// ---- What is not the user's alone is not read ---------------------------------------------
+
+TEST_F(PrefsOwnersTest, AFileOrFolderThatIsNotTheUsersAloneIsNotRead) {
+  const std::string theirs = kMark + "token=\"theirs\"\rDebugMode=\"On\"";
+  struct Case {
+    const char* what;
+    bool needsSuperuser;
+    std::function<void()> plant;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a version folder planted in a product folder open to others", false,
+       [&] {
+         ASSERT_EQ(chmod(host(kProductFolder).c_str(), 0777), 0);
+         makeFile(kPrefsFile, theirs);
+       },
+       "The Prefs Folder belongs to another User or others may change what is in it: " +
+           kProductFolder + "; others may change what is in it: chmod go-w \"" + kProductFolder +
+           "\", or move it away"},
+      {"another user's version folder", true,
+       [&] {
+         makeFile(kPrefsFile, theirs);
+         ASSERT_EQ(chown(host(kVersionFolder).c_str(), kNobody, kNobody), 0);
+       },
+       "The Prefs Folder belongs to another User or others may change what is in it: " +
+           kVersionFolder + "; it belongs to another User: move it away"},
+      {"another user's file in the user's folder", true,
+       [&] {
+         makeFile(kPrefsFile, theirs);
+         ASSERT_EQ(chown(host(kPrefsFile).c_str(), kNobody, kNobody), 0);
+       },
+       "The Prefs File belongs to another User: " + kPrefsFile + "; move it away"},
+      {"a second name of a file that stands elsewhere", false,
+       [&] {
+         makeFile("/Users/user/elsewhere", theirs);
+         std::filesystem::create_hard_link(host("/Users/user/elsewhere"), host(kPrefsFile));
+       },
+       "The Prefs File has a second Name elsewhere: " + kPrefsFile + "; move it away"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsSuperuser && !superuser()) {
+      std::cout << "skipped without the superuser: " << c.what << "\n";
+      continue;
+    }
+    std::filesystem::remove_all(host(kPrefsFolder + "/Ryx"));
+    std::filesystem::remove_all(host("/Users/user/elsewhere"));
+    makeFolder(kVersionFolder);
+    c.plant();
+
+    PluginPrefs prefs;
+    prefs.setStringPref(uc("mine"), uc("1"));
+    prefs.load(true);
+    EXPECT_EQ(describe(prefs.systemPrefs()), "mine=str\"1\"");
+    EXPECT_EQ(debugMode(), DebugModeTypeOff);
+    EXPECT_EQ(u8(prefs.unreadableReason()), c.reason);
+    EXPECT_EQ(read(kPrefsFile), theirs);
+  }
+}
+
+}  // namespace
