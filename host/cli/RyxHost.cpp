@@ -5,7 +5,8 @@
 // description, opens a solution, evaluates calculations in one session (the plug-in's
 // functions are called through the callbacks they registered), gives idle time after each,
 // then ends the session and sends shutdown. With --functions it lists the functions the
-// plug-in registered, as the host's calculation dialog shows them.
+// plug-in registered, as the host's calculation dialog shows them. With --check it checks a
+// solution file as SQLite does, with the host's own SQL functions, and loads no plug-in.
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -27,8 +28,11 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "DefaultPlugin.h"
 #include "db/Solution.h"
+#include "db/SqlFunctions.h"
 #include "sdk/HostControl.h"
 #include "sdk/SqliteEngine.h"
 
@@ -112,6 +116,12 @@ Options:
   --preferences        sends the application-preferences message before the
                        calculations, as the host's plug-in preferences button does:
                        the plug-in opens its configuration dialog
+  --check FILE         checks the solution file FILE, without changing it, as SQLite's
+                       PRAGMA integrity_check does, with the host's SQL functions and
+                       number order that its calculation and number fields are made of
+                       (which the sqlite3 command lacks), prints "ok" or each fault
+                       found, and ends; no plug-in is loaded and no calculation is
+                       evaluated
   -h, --help           shows this text
 
 Examples:
@@ -122,6 +132,7 @@ Examples:
   ryx-host --api-version 51 'RyxTavrel_Version()'
   ryx-host --functions --api-version 53
   ryx-host --functions 'RyxTavrel_Configure( "SET" ; "AddHelp" ; 0 )'
+  ryx-host --check mine.sqlite
 
   Opening the Debug tab of the configuration dialog, turning debug logging on and pressing
   OK; the next calculation writes the debug log:
@@ -134,6 +145,7 @@ Like the host, the plug-in keeps its preferences in the user's home folder ($HOM
 Exit status: 0 when every calculation was evaluated, 3 when one failed, 4 when they all
 were but a step of the --ui script failed, 1 when the plug-in or the solution could not be
 loaded or made, 2 for a wrong command line (a number out of its option's range among them).
+With --check: 0 when the file is whole, 5 when a fault was found, 1 when it cannot be read.
 )";
 
 // Exit statuses.
@@ -141,6 +153,7 @@ constexpr int kStatusNotLoaded = 1;
 constexpr int kStatusWrongCommandLine = 2;
 constexpr int kStatusCalculationFailed = 3;
 constexpr int kStatusUIScriptFailed = 4;
+constexpr int kStatusCheckFailed = 5;
 
 struct SolutionFile {
   std::string path;
@@ -160,6 +173,7 @@ struct Options {
   std::string uiScript;
   std::string snapshots;
   std::vector<std::string> calculations;
+  std::string check;  // a solution file to check, instead of a run
 };
 
 // The whole text as a decimal number; none for anything else, a number too large for the
@@ -198,7 +212,8 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     }
     static const char* const kOptionsWithValue[] = {
         "--plugin",   "--solution", "--new-solution", "--host-version", "--api-version",
-        "--app-type", "--session",  "--idle",         "--ui",           "--snapshots"};
+        "--app-type", "--session",  "--idle",         "--ui",           "--snapshots",
+        "--check"};
     if (std::find(std::begin(kOptionsWithValue), std::end(kOptionsWithValue), arg) ==
         std::end(kOptionsWithValue)) {
       std::cerr << "ryx-host: unknown option " << arg << " (see ryx-host --help)\n";
@@ -217,7 +232,7 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
       return std::nullopt;
     };
     if (value.empty() && (arg == "--ui" || arg == "--solution" || arg == "--new-solution" ||
-                          arg == "--plugin" || arg == "--snapshots")) {
+                          arg == "--plugin" || arg == "--snapshots" || arg == "--check")) {
       std::cerr << "ryx-host: " << arg << " needs a path, not an empty text\n";
       return false;
     }
@@ -233,6 +248,12 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
       options->uiScript = value;
     } else if (arg == "--snapshots") {
       options->snapshots = value;
+    } else if (arg == "--check") {
+      if (!options->check.empty()) {
+        std::cerr << "ryx-host: --check takes one file\n";
+        return false;
+      }
+      options->check = value;
     } else if (arg == "--plugin") {
       options->plugin = value;
     } else if (arg == "--solution" || arg == "--new-solution") {
@@ -573,6 +594,53 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
   return engine;
 }
 
+// Checks the solution file at `path` as SQLite's integrity_check does: its calculation fields
+// are computed and its number fields ordered by the host's own SQL functions, which the check
+// needs to read them. Prints "ok" or each fault, and answers the exit status.
+int checkSolutionFile(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::cerr << "ryx-host: there is no solution file at " << path << "\n";
+    return kStatusNotLoaded;
+  }
+  sqlite3* db = nullptr;
+  const auto failed = [&](const char* what) {
+    std::cerr << "ryx-host: " << path << " cannot be checked: " << what << "\n";
+    sqlite3_close_v2(db);
+    return kStatusNotLoaded;
+  };
+  // Opened as the host opens it, so that SQLite takes away what it makes beside the file as
+  // the check ends: for writing where the file and its folder can be written (the check
+  // writes nothing), else read-only.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const bool writable = access(path.c_str(), W_OK) == 0 && access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  if (sqlite3_open_v2(path.c_str(), &db, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK)
+    return failed(db ? sqlite3_errmsg(db) : "no memory");
+  hostdb::detail::installSqlFunctions(db);
+  sqlite3_stmt* check = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) != SQLITE_OK)
+    return failed(sqlite3_errmsg(db));
+  bool whole = false;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
+    const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    const std::string text = line ? line : "";
+    whole = text == "ok";
+    std::cout << text << "\n";
+  }
+  sqlite3_finalize(check);
+  // A page the check cannot read at all stops it, as a fault of its own.
+  if ((rc & 0xff) == SQLITE_CORRUPT) {
+    std::cout << sqlite3_errstr(rc) << "\n";
+    sqlite3_close_v2(db);
+    return kStatusCheckFailed;
+  }
+  if (rc != SQLITE_DONE) return failed(sqlite3_errstr(rc));
+  sqlite3_close_v2(db);
+  return whole ? 0 : kStatusCheckFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -582,6 +650,15 @@ int main(int argc, char** argv) {
   if (help) {
     std::cout << kUsage;
     return 0;
+  }
+  if (!options.check.empty()) {
+    if (!options.solutions.empty() || !options.calculations.empty() || options.listFunctions ||
+        options.preferences) {
+      std::cerr << "ryx-host: --check takes no solution, calculation, --functions or "
+                   "--preferences beside it\n";
+      return kStatusWrongCommandLine;
+    }
+    return checkSolutionFile(options.check);
   }
 
   // The window toolkit of the process reads these as it starts, as a person sits in front of

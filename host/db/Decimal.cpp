@@ -141,6 +141,24 @@ std::optional<WrittenNumber> readNumber(std::string_view text) {
   n.point -= static_cast<long long>(first);
   n.digits.erase(0, first);
   n.digits.erase(n.digits.find_last_not_of('0') + 1);
+  // The host's numbers keep their first significant digits: the rest round half away from 0.
+  const size_t kept = static_cast<size_t>(kSignificantDigits);
+  if (n.digits.size() > kept) {
+    const bool up = n.digits[kept] >= '5';
+    n.digits.resize(kept);
+    if (up) {
+      size_t last = kept;
+      while (last > 0 && n.digits[last - 1] == '9') --last;
+      if (last == 0) {
+        n.digits = "1";
+        ++n.point;
+      } else {
+        ++n.digits[last - 1];
+        n.digits.resize(last);
+      }
+    }
+    n.digits.erase(n.digits.find_last_not_of('0') + 1);
+  }
   return n;
 }
 
@@ -151,16 +169,18 @@ bool isPastHostNumbers(std::string_view text) {
   return n && !n->digits.empty() && n->point > kMaxMagnitude;
 }
 
+// A number whose first significant digit stands `point` places before the point (after it,
+// when negative) is at least 10^(point - 1): below 10^-400 from -400 on.
 bool isBelowHostNumbers(std::string_view text) {
   std::optional<WrittenNumber> n = readNumber(text);
-  return n && !n->digits.empty() && n->point < -kMaxMagnitude;
+  return n && !n->digits.empty() && n->point <= -kMaxMagnitude;
 }
 
 std::optional<std::string> canonicalNumber(std::string_view text) {
   std::optional<WrittenNumber> n = readNumber(text);
   if (!n) return std::nullopt;
   if (n->digits.empty()) return std::string("0");
-  if (n->point > kMaxMagnitude || n->point < -kMaxMagnitude) return std::nullopt;
+  if (n->point > kMaxMagnitude || n->point <= -kMaxMagnitude) return std::nullopt;
   const bool negative = n->negative;
   const std::string& digits = n->digits;
   const long long point = n->point;
@@ -188,9 +208,9 @@ bool isCanonicalNumber(std::string_view text) {
     if (pos + 1 == text.size()) return pos == 0;  // "0", never "-0"
     if (text[pos + 1] != '.') return false;
     ++pos;
-    // Below 10^-400 is past the host's numbers.
+    // 400 zeros after the point or more is below 10^-400, past the host's numbers.
     size_t zeros = text.find_first_not_of('0', pos + 1);
-    if (zeros != std::string_view::npos && zeros - pos - 1 > static_cast<size_t>(kMaxMagnitude)) return false;
+    if (zeros != std::string_view::npos && zeros - pos - 1 >= static_cast<size_t>(kMaxMagnitude)) return false;
   } else {
     size_t whole = pos;
     while (pos < text.size() && isDigit(text[pos])) ++pos;
@@ -202,7 +222,7 @@ bool isCanonicalNumber(std::string_view text) {
   while (pos < text.size() && isDigit(text[pos])) ++pos;
   if (pos != text.size() || pos == fraction || text.back() == '0') return false;
   // "-0.000" never comes: its last digit would be a zero.
-  return true;
+  return significantDigits(text) <= static_cast<size_t>(kSignificantDigits);
 }
 
 size_t significantDigits(std::string_view canonical) {

@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -409,7 +411,12 @@ struct File::Impl {
   sqlite3* db = nullptr;
   mutable std::recursive_mutex mutex;
   std::shared_ptr<const Model> model = std::make_shared<Model>();
-  std::unordered_map<std::string, Cached> cache;
+  // Looked up by a statement's text as it is given, without a copy of it.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, Cached, KeyHash, std::equal_to<>> cache;
   LocalClock clock;  // null: the machine's clock
   bool readOnly = false;  // opened from a file that cannot be written: every change is refused
   // The name and path of a file on disk, taken from the file itself as the host takes them, so
@@ -1003,31 +1010,43 @@ struct File::Impl {
     return Status::success();
   }
 
-  // The prepared statement of a query or record change, translated once for the kinds of the
-  // values bound to it (each "?" acts as its value written) and kept.
-  // A statement's key in the cache: its text and the kinds of the values bound to it.
-  static std::string cacheKey(std::string_view sql, const std::vector<Value>& parameters) {
-    std::string key(sql);
-    if (!parameters.empty()) {
-      key += '\0';
-      for (const Value& v : parameters) key += static_cast<char>('a' + static_cast<int>(v.kind()));
+  // A statement's key in the cache: its text, and the kinds of the values bound to it when
+  // there are any. A statement without them is its own key, looked up as it is given: a
+  // statement as long as a chain of many record ids is not copied to be looked up, nor held
+  // twice while it runs.
+  class CacheKey {
+   public:
+    CacheKey(std::string_view sql, const std::vector<Value>& parameters) : key_(sql) {
+      if (parameters.empty()) return;
+      withKinds_.reserve(sql.size() + 1 + parameters.size());
+      withKinds_.assign(sql);
+      withKinds_ += '\0';
+      for (const Value& v : parameters) withKinds_ += static_cast<char>('a' + static_cast<int>(v.kind()));
+      key_ = withKinds_;
     }
-    return key;
-  }
+    CacheKey(const CacheKey&) = delete;
+    CacheKey& operator=(const CacheKey&) = delete;
+    std::string_view text() const { return key_; }
+
+   private:
+    std::string withKinds_;
+    std::string_view key_;
+  };
 
   // Whether the statement is a query already translated and kept: it reads by what it was
   // made of, and the file itself, so it runs without the model being checked.
-  bool isKeptQuery(const std::string& key) const {
-    const auto it = cache.find(key);
+  bool isKeptQuery(const CacheKey& key) const {
+    const auto it = cache.find(key.text());
     return it != cache.end() && sqlite3_stmt_readonly(it->second.stmt) != 0;
   }
 
-  // `key` is the statement's cacheKey.
-  Status prepare(std::string_view sql, const std::string& key, const std::vector<Value>& parameters, Cached*& out, bool& ranDdl) {
+  // The prepared statement of a query or record change, translated once for the kinds of the
+  // values bound to it (each "?" acts as its value written) and kept under `key`.
+  Status prepare(std::string_view sql, const CacheKey& key, const std::vector<Value>& parameters, Cached*& out, bool& ranDdl) {
     ranDdl = false;
     std::vector<ValueKind> kinds;
     for (const Value& v : parameters) kinds.push_back(v.kind());
-    if (auto it = cache.find(key); it != cache.end()) {
+    if (auto it = cache.find(key.text()); it != cache.end()) {
       out = &it->second;
       return Status::success();
     }
@@ -1038,7 +1057,7 @@ struct File::Impl {
       ranDdl = true;
       return runDdl(t.ddl);
     }
-    return prepareTranslated(std::move(key), t.sql, out);
+    return prepareTranslated(std::string(key.text()), t.sql, out);
   }
 
   // Prepares the translation `sql` and keeps it in the cache under `key`, with its columns'
@@ -1089,7 +1108,7 @@ struct File::Impl {
     std::lock_guard lock(mutex);
     // A statement translated now, or one that changes the file, is made from the file's model
     // as it stands, whatever another connection changed since it was read.
-    const std::string key = cacheKey(sql, parameters);
+    const CacheKey key(sql, parameters);
     if (!isKeptQuery(key)) {
       if (Status s = followOtherConnections(); !s.ok()) return s;
     }

@@ -48,8 +48,9 @@ void FoundRows::assign(ucstring text) {
 }
 
 void FoundRows::release() {
-  text_ = ucstring();
-  rows_ = std::vector<ucstring_view>();
+  // Swapped with empty ones: assigning an empty text would keep the old one's room.
+  ucstring().swap(text_);
+  std::vector<ucstring_view>().swap(rows_);
 }
 
 RecordStatement RecordStatement::ofRecordID(ucstring_view words, std::uint32_t recordID) {

@@ -119,11 +119,12 @@ TEST(Renderer, AFolderThatDoesNotExistGivesAnErrorAndNoFile) {
   w->release();
 }
 
-// Whatever stands beside the picture's place, at the name a picture used to be written under
-// before it took its own, is left as it is: a link to a file of the user's is not written
-// through, a pipe no one reads does not keep the process waiting, a folder stays. What stands
-// at the picture's own name is replaced as a whole, a link itself and not the file it leads
-// to, and a folder there is told with its reason.
+// Whatever someone put beside the picture's place at a name they could foresee for an
+// unfinished picture, the picture's own name with ".partial" added, is left as it is: a link
+// to a file of the user's is not written through, a pipe no one reads does not keep the
+// process waiting, a folder stays, and nothing else is left in the folder. What stands at the
+// picture's own name is replaced as a whole by a picture that reads back, a link itself and not
+// the file it leads to, and a folder there is told with its reason.
 TEST(Renderer, NothingPlantedAtOrBesideThePicturesPlaceIsWrittenThrough) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(RYX_TEST_OUTPUT_DIR) / "renderer_planted";

@@ -174,9 +174,11 @@ TEST_F(RyxHostMemoryTest, ACalculationThatRunsOutOfMemoryAnswersError7AndTheNext
 constexpr int kFoundDoublings = 17;
 
 // Removing every found record of a large find holds the statement that names them in few copies,
-// none of them kept after its call: ryx-host takes at most 18 MB more at its peak than it takes
-// to evaluate 1 on the same file, less than one more copy of the statement (4 MB in UTF-16)
-// would add to what it takes (about 15 MB).
+// none of them kept after its call, and gives back the found rows' text before it runs: ryx-host
+// takes at most 15 MB more at its peak than it takes to evaluate 1 on the same file. What it
+// takes (about 13.5 MB) is the statement in the plug-in and in the host's text (4 MB each in
+// UTF-16), in UTF-8 for SQLite (2 MB), its ids and SQLite's pages; one more copy of the
+// statement in UTF-16, or one in UTF-8 with the found rows' text (1.5 MB), would pass 15 MB.
 TEST_F(RyxHostMemoryTest, RemovingManyFoundRecordsHoldsTheirStatementOnce) {
   const std::filesystem::path pristine = home() / "Pristine.sqlite";
   const LimitedRun made = run({"--new-solution", pristine.string(), "1"}, RLIM_INFINITY);
@@ -211,7 +213,7 @@ TEST_F(RyxHostMemoryTest, RemovingManyFoundRecordsHoldsTheirStatementOnce) {
             std::string::npos)
       << removed.out;
   EXPECT_EQ(sqliteAnswer(home() / "Copy.sqlite", R"(SELECT COUNT(*) FROM "Contacts" WHERE "City" = 'Kill')"), "0");
-  EXPECT_LE(removed.peakKB - bare.peakKB, 18 * 1024)
+  EXPECT_LE(removed.peakKB - bare.peakKB, 15 * 1024)
       << "bare " << bare.peakKB << " kB, removal " << removed.peakKB << " kB";
 }
 

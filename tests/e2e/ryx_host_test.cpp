@@ -1699,6 +1699,60 @@ TEST_F(RyxHostTest, FieldsWhoseNamesFoldAlikeAreFoundAsWritten) {
   EXPECT_TRUE(contains(r.out, expected)) << r.out << "---- expected:\n" << expected;
 }
 
+// --check reads a solution file with the host's SQL functions, which its calculation fields
+// (the demo's "Label" and "Balance") are made of, as SQLite's integrity_check does: a whole
+// file is "ok" and is left as it was, with nothing beside it; a file with a page of an index
+// wiped out is told with the faults SQLite finds; what is no solution file is said to be so.
+TEST_F(RyxHostTest, ChecksASolutionFileWithTheHostsFunctions) {
+  const std::filesystem::path solution = home() / "Whole.sqlite";
+  ASSERT_EQ(run({"--new-solution", solution.string(), "1"}).status, 0);
+  const std::string before = content(solution.string());
+  const CommandRun whole = run({"--check", solution.string()});
+  EXPECT_EQ(whole.status, 0) << whole.out << whole.err;
+  EXPECT_EQ(whole.out, "ok\n");
+  EXPECT_EQ(whole.err, "");
+  EXPECT_EQ(content(solution.string()), before);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(home()))
+    if (entry.path().filename().string().rfind("Whole", 0) == 0) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Whole.sqlite"}) << "nothing is left beside it";
+
+  // The root page of the index of the fields by their table, all zeros.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(solution.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                                   "WHERE name = 'ryxhost_fields_by_base'",
+                               -1, &query, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+  const long page = sqlite3_column_int64(query, 0);
+  const long pageSize = sqlite3_column_int64(query, 1);
+  sqlite3_finalize(query);
+  sqlite3_close_v2(db);
+  ASSERT_GT(page, 1);
+  {
+    std::fstream file(solution, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * pageSize);
+    const std::string zeros(static_cast<std::size_t>(pageSize), '\0');
+    file.write(zeros.data(), pageSize);
+  }
+  const CommandRun damaged = run({"--check", solution.string()});
+  EXPECT_EQ(damaged.status, 5) << damaged.out << damaged.err;
+  EXPECT_TRUE(contains(damaged.out, "Page " + std::to_string(page) + ": ")) << damaged.out;
+  EXPECT_FALSE(contains(damaged.out, "ok\n")) << damaged.out;
+
+  const std::filesystem::path text = home() / "notes.txt";
+  { std::ofstream(text) << "no solution file"; }
+  const CommandRun notSolution = run({"--check", text.string()});
+  EXPECT_EQ(notSolution.status, 1);
+  EXPECT_TRUE(contains(notSolution.err, "cannot be checked: file is not a database")) << notSolution.err;
+  const CommandRun missing = run({"--check", (home() / "missing.sqlite").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(contains(missing.err, "there is no solution file at")) << missing.err;
+  EXPECT_EQ(run({"--check", solution.string(), "1"}).status, 2);
+}
+
 TEST_F(RyxHostTest, HelpShowsTheNewSolutionAndTheExitStatuses) {
   const CommandRun r = run({"--help"});
   EXPECT_TRUE(contains(r.out, "  --new-solution FILE  writes FILE, a new solution file holding the demo"))

@@ -92,6 +92,58 @@ TEST_F(ExactNumbersTest, UpdatesKeepEveryDigit) {
   }
 }
 
+// A number is stored within the host's numbers, whether written as a number, as a text or bound
+// to "?" as a text: 10^-400 is the smallest kept (one place further is nearer to 0 and stored
+// as 0), and 400 significant digits are kept (the 401st rounds half away from zero, also up to
+// 10^400, which is past them and fails the statement).
+TEST_F(ExactNumbersTest, ANumberIsStoredWithinTheHostsBounds) {
+  const std::string outOfRange = "ERROR 8309: The number is out of the host's range.";
+  const std::string ones(400, '1');
+  const struct {
+    std::string written;
+    std::string stored;
+  } cases[] = {
+      {"1e-400", "0." + std::string(399, '0') + "1"},
+      {"-1e-400", "-0." + std::string(399, '0') + "1"},
+      {"1e-401", "0"},
+      {"-0." + std::string(400, '0') + "9", "0"},
+      {"0." + ones, "0." + ones},
+      {"0." + ones + "4", "0." + ones},
+      {"0." + std::string(399, '1') + "15", "0." + std::string(399, '1') + "2"},
+      {"-0." + std::string(401, '9'), "-1"},
+      {"0." + std::string(5001, '3'), "0." + std::string(400, '3')},
+      {std::string(400, '9'), std::string(400, '9')},
+      {std::string(400, '9') + ".4", std::string(400, '9')},
+      {std::string(400, '9') + ".5", outOfRange},
+      {"1e400", outOfRange},
+  };
+  ASSERT_EQ(text(R"(INSERT INTO "Keys" ("Key", "N") VALUES ('k', 1))"), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written.substr(0, 20) + "... (" + std::to_string(c.written.size()) + " characters)");
+    for (const std::string& value : {c.written, "'" + c.written + "'", std::string("?")}) {
+      const std::string update = R"(UPDATE "Keys" SET "N" = )" + value + R"( WHERE "Key" = 'k')";
+      const std::vector<Value> bound = value == "?" ? std::vector<Value>{Value::text(c.written)} : std::vector<Value>{};
+      const std::string answer = text(update, bound);
+      if (c.stored == outOfRange) {
+        EXPECT_EQ(answer, outOfRange) << value.size();
+        continue;
+      }
+      ASSERT_EQ(answer, "") << value.size();
+      expectStored("k", c.stored.c_str());
+    }
+  }
+  // What the host keeps and what it reads agree: the canonical text of each number kept is one.
+  EXPECT_TRUE(detail::isCanonicalNumber("0." + std::string(399, '0') + "1"));
+  EXPECT_FALSE(detail::isCanonicalNumber("0." + std::string(400, '0') + "1"));
+  EXPECT_TRUE(detail::isCanonicalNumber("0." + ones));
+  EXPECT_FALSE(detail::isCanonicalNumber("0." + ones + "1"));
+  EXPECT_FALSE(detail::isCanonicalNumber(ones + ".1"));
+  EXPECT_TRUE(detail::isBelowHostNumbers("1e-401"));
+  EXPECT_FALSE(detail::isBelowHostNumbers("1e-400"));
+  EXPECT_TRUE(detail::isPastHostNumbers(std::string(401, '9') + "e-1"));
+  EXPECT_FALSE(detail::isPastHostNumbers(std::string(400, '9') + "4e-1"));
+}
+
 // Equality finds the number and not its neighbour, which a double cannot tell apart.
 TEST_F(ExactNumbersTest, ComparisonsAndFindsSeeEveryDigit) {
   add({{"U1", "10047366521384092155398427106498721362163"},
