@@ -109,7 +109,7 @@ std::string sharedFolderRefusal(const std::string& path, const std::string& fold
   return "The file " + detail::quoteName(path) + " cannot be " + verb + ": its folder " +
          detail::quoteName(folder.empty() ? "." : folder) + " " + why +
          ", and other users could put their own items where the file keeps its changes beside it; " +
-         (verb == "made" ? "make it" : "move it") + " in a folder only you may change.";
+         (verb == "made" ? "make it in" : "move it into") + " a folder only you may change.";
 }
 
 std::string kindOfItem(mode_t mode) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,16 +32,20 @@ namespace fs = std::filesystem;
 
 class SolutionFileTest : public ::testing::Test {
  protected:
+  // A folder of the test's own, which no other user may change (as a solution file's must be).
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("solution-file-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    std::string pattern = (fs::path(::testing::TempDir()) / "solution-file-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
   }
   void TearDown() override {
     setGroupMembers(nullptr);
     fs::remove_all(folder_);
+  }
+
+  // Removes everything in the folder.
+  void empty() const {
+    for (const auto& entry : fs::directory_iterator(folder_)) fs::remove_all(entry.path());
   }
 
   // The names in the folder, sorted.
@@ -484,8 +489,7 @@ TEST_F(SolutionFileTest, WhatStandsWhereItsChangesGoIsNeverWrittenThrough) {
   for (const char* beside : {"-wal", "-shm", "-journal"}) {
     for (const auto& p : plants) {
       SCOPED_TRACE(std::string(beside) + " " + std::to_string(p.plant));
-      fs::remove_all(folder_);
-      fs::create_directories(folder_);
+      empty();
       ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
       { std::ofstream(own) << "the user's own, long enough to be more than nothing"; }
       const fs::path at = path.string() + beside;
@@ -637,7 +641,8 @@ TEST_F(SolutionFileTest, AFileInAFolderOthersMayChangeIsRefused) {
       continue;
     }
     fs::remove_all(place);
-    fs::create_directories(place);
+    fs::create_directory(place);
+    ASSERT_EQ(::chmod(place.c_str(), 0700), 0);
     ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
     const std::string before = content(path);
     ASSERT_EQ(::chmod(place.c_str(), c.mode), 0);
@@ -657,7 +662,7 @@ TEST_F(SolutionFileTest, AFileInAFolderOthersMayChangeIsRefused) {
       EXPECT_EQ(status.message, "The file \"" + path.string() + "\" cannot be opened: its folder \"" + place.string() +
                                     "\" " + c.why +
                                     ", and other users could put their own items where the file keeps its changes "
-                                    "beside it; move it in a folder only you may change.");
+                                    "beside it; move it into a folder only you may change.");
       EXPECT_EQ(content(path), before);
       const fs::path made = place / "New.sqlite";
       const std::string madeRefusal = "The file \"" + made.string() + "\" cannot be made: its folder \"" + place.string() +
@@ -693,15 +698,14 @@ TEST_F(SolutionFileTest, APipeWhereChangesGoIsNeverWaitedOn) {
   } cases[] = {
       {"-wal", 01777, false,
        "its folder \"" + folder_.string() + "\" may be written by every user, and other users could put their own "
-       "items where the file keeps its changes beside it; move it in a folder only you may change."},
+       "items where the file keeps its changes beside it; move it into a folder only you may change."},
       {"-wal", 0700, true, "\"" + path.string() + "-wal\", where it keeps its changes, is no plain file; move it away and open the file again."},
       {"-shm", 0700, true, "\"" + path.string() + "-shm\", where it keeps its changes, is no plain file; move it away and open the file again."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.beside) + (c.asSqliteOpens ? " as SQLite opens the file" : " before"));
     ::chmod(folder_.c_str(), 0700);
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    empty();
     ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
     const std::string before = content(path);
     const fs::path pipe = path.string() + c.beside;
