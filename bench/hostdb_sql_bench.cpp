@@ -9,9 +9,11 @@
 // build ("now") and on the earlier build ("baseline") where the benchmarks are built with one.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,9 +36,10 @@ std::string query(int64_t rows) {
 class Fixture {
  public:
   Fixture() {
-    dir_ = std::filesystem::temp_directory_path() / ("hostdb-bench-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    // Made by mkdtemp: a folder no other user may change, as a solution file's must be.
+    std::string pattern = (std::filesystem::temp_directory_path() / "hostdb-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    dir_ = pattern;
     path_ = (dir_ / "Bench.db").string();
     hostdb::Status status;
     file_ = hostdb::File::create(path_, "Bench", &status);

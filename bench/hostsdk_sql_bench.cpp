@@ -3,6 +3,7 @@
 // the same database file, for 1 and for 10,000 rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -38,9 +39,10 @@ std::string query(std::int64_t rows) {
 class Fixture {
  public:
   Fixture() {
-    dir_ = std::filesystem::temp_directory_path() / ("hostsdk-bench-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    // Made by mkdtemp: a folder no other user may change, as a solution file's must be.
+    std::string pattern = (std::filesystem::temp_directory_path() / "hostsdk-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    dir_ = pattern;
     const std::string path = (dir_ / "Bench.db").string();
     {
       hostdb::Status status;

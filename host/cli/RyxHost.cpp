@@ -31,6 +31,7 @@
 #include <sqlite3.h>
 
 #include "DefaultPlugin.h"
+#include "db/FilePlace.h"
 #include "db/Solution.h"
 #include "db/SqlFunctions.h"
 #include "sdk/HostControl.h"
@@ -469,6 +470,12 @@ void explainNoFolder(const std::filesystem::path& folder, const char* after) {
   std::cerr << "; --new-solution makes a file, not the folder it goes in\n";
 }
 
+// Whether an item of this mode is a pipe, a device or a socket: neither a plain file nor a
+// folder nor a link.
+bool isNoPlainFile(mode_t mode) {
+  return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode);
+}
+
 // What to do when --new-solution could not make its file: a file there already is opened with
 // --solution, never made over.
 void explainNotMade(const std::string& path) {
@@ -478,6 +485,9 @@ void explainNotMade(const std::string& path) {
     std::cerr << "ryx-host: --new-solution makes only a file that is not there yet; to work in "
                  "the one there, open it with --solution "
               << shellWord(path) << ", or give --new-solution another name\n";
+  else if (struct stat info {}; ::lstat(path.c_str(), &info) == 0 && isNoPlainFile(info.st_mode))
+    std::cerr << "ryx-host: " << shellWord(path) << " is " << hostdb::kindOfItem(info.st_mode)
+              << ", not a plain file; give --new-solution a path where nothing is yet\n";
   else if (std::filesystem::exists(there))
     std::cerr << "ryx-host: something other than a file is there; give --new-solution a path "
                  "where nothing is yet\n";
@@ -503,6 +513,11 @@ void explainNotOpened(const Options& options, const hostdb::Status& status) {
                   << " is a folder; --solution takes a solution file, such as "
                   << shellWord(example) << ", which --new-solution " << shellWord(example)
                   << " makes\n";
+        return;
+      }
+      if (struct stat info {}; ::stat(solution.path.c_str(), &info) == 0 && isNoPlainFile(info.st_mode)) {
+        std::cerr << "ryx-host: " << shellWord(solution.path) << " is " << hostdb::kindOfItem(info.st_mode)
+                  << ", not a plain file; --solution takes a solution file, as --new-solution makes one\n";
         return;
       }
       if (std::filesystem::exists(std::filesystem::symlink_status(solution.path, error))) continue;

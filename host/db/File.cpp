@@ -29,6 +29,7 @@
 
 #include "db/Decimal.h"
 #include "db/Evaluator.h"
+#include "db/FilePlace.h"
 #include "db/RecordIdChain.h"
 #include "db/SqlFunctions.h"
 #include "db/SqlTokens.h"
@@ -478,6 +479,7 @@ struct File::Impl {
   // switched on.
   Status connect(const std::string& path, int flags, const std::string& uri = {}) {
     const char* name = !uri.empty() ? uri.c_str() : path.empty() ? ":memory:" : path.c_str();
+    guardSqliteOpens();
     int rc = sqlite3_open_v2(name, &db, flags | SQLITE_OPEN_NOMUTEX | (uri.empty() ? 0 : SQLITE_OPEN_URI), nullptr);
     if (rc != SQLITE_OK) {
       return Status::failure(errors::kUnableToOpenFile, "The file " + quoteName(path) + " cannot be opened: " + sqlite3_errstr(rc) + ".");
@@ -1185,6 +1187,9 @@ std::pair<std::string, std::string> diskNames(const std::string& path) {
   return {std::filesystem::path(path).stem().string(), "file:" + (ec ? path : absolute.string())};
 }
 
+// The folder that holds the item at path, as the path names it.
+std::string folderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
 }  // namespace
 
 std::unique_ptr<File> File::create(const std::string& path, const std::string& name, Status* status) {
@@ -1193,6 +1198,11 @@ std::unique_ptr<File> File::create(const std::string& path, const std::string& n
   std::error_code ec;
   if (!path.empty() && std::filesystem::exists(path, ec)) {
     st = Status::failure(errors::kUnableToCreateFile, "A file already exists at " + quoteName(path) + ".");
+    return nullptr;
+  }
+  if (const std::string shared = path.empty() ? std::string() : sharedFolderRefusal(path, folderOf(path), "made");
+      !shared.empty()) {
+    st = Status::failure(errors::kUnableToCreateFile, shared);
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -1274,6 +1284,20 @@ std::string besideItemInTheWay(const std::string& file, const std::string& path)
   return {};
 }
 
+// Why the file at `path`, which is `file` where a link leads, must not be opened: it has more
+// than one name, which two processes could open apart, each keeping its changes beside the name
+// it used, so that the changes of one are lost to the other; others may change its folder; or
+// something stands where its changes go. Empty when nothing is in the way.
+std::string refusalToOpen(const std::string& path, const std::string& file) {
+  if (struct stat info {}; ::stat(file.c_str(), &info) == 0 && info.st_nlink > 1) {
+    return "The file " + quoteName(path) + " cannot be opened: it has " + std::to_string(info.st_nlink) +
+           " names (hard links), and changes made through one name could be lost through another; remove its "
+           "other names, or open a copy of it.";
+  }
+  if (std::string shared = sharedFolderRefusal(path, folderOf(file), "opened"); !shared.empty()) return shared;
+  return besideItemInTheWay(file, path);
+}
+
 }  // namespace
 
 std::unique_ptr<File> File::open(const std::string& path, Status* status) {
@@ -1284,9 +1308,10 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
   struct stat info {};
   const bool there = !path.empty() && ::stat(path.c_str(), &info) == 0;
   if (!there || !S_ISREG(info.st_mode)) {
-    st = Status::failure(errors::kFileMissing, there && S_ISDIR(info.st_mode)
-                                                   ? "There is a folder at " + quoteName(path) + ", not a file."
-                                                   : "There is no file at " + quoteName(path) + ".");
+    st = Status::failure(errors::kFileMissing, !there                   ? "There is no file at " + quoteName(path) + "."
+                                               : S_ISDIR(info.st_mode) ? "There is a folder at " + quoteName(path) + ", not a file."
+                                                                       : "There is " + kindOfItem(info.st_mode) + " at " +
+                                                                             quoteName(path) + ", not a plain file.");
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -1298,24 +1323,31 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
   const fs::path target = fs::canonical(path, ec);
   const std::string file = ec ? path : target.string();
   const fs::path folder = fs::path(file).parent_path();
-  if (const std::string inTheWay = besideItemInTheWay(file, path); !inTheWay.empty()) {
-    st = Status::failure(errors::kUnableToOpenFile, inTheWay);
+  if (const std::string refusal = refusalToOpen(path, file); !refusal.empty()) {
+    st = Status::failure(errors::kUnableToOpenFile, refusal);
     return nullptr;
   }
+  // What SQLite refuses to open (see guardSqliteOpens) was put there after the look above: the
+  // look, taken again, names it.
+  const auto notOpened = [&](Status failure) {
+    if (const std::string refusal = refusalToOpen(path, file); !refusal.empty()) failure.message = refusal;
+    st = std::move(failure);
+    return nullptr;
+  };
   impl->readOnly = ::access(file.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
   if (impl->readOnly) {
     const std::optional<std::string> uri = immutableUri(file);
-    if (st = impl->connect(path, SQLITE_OPEN_READONLY, uri.value_or(std::string())); !st.ok()) return nullptr;
-  } else if (st = impl->connect(path, SQLITE_OPEN_READWRITE); !st.ok()) {
-    return nullptr;
+    if (Status s = impl->connect(path, SQLITE_OPEN_READONLY, uri.value_or(std::string())); !s.ok()) return notOpened(s);
+  } else if (Status s = impl->connect(path, SQLITE_OPEN_READWRITE); !s.ok()) {
+    return notOpened(s);
   }
   {
     Stmt format(impl->db, "SELECT value FROM ryxhost_file WHERE key = 'format'");
     const int rc = format.step();
     // An error that says nothing of what the file holds is told as it is.
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_ERROR && rc != SQLITE_NOTADB) {
-      st = Status::failure(errors::kUnableToOpenFile, "The file " + quoteName(path) + " cannot be opened: " + sqlite3_errstr(rc) + ".");
-      return nullptr;
+      return notOpened(Status::failure(errors::kUnableToOpenFile,
+                                       "The file " + quoteName(path) + " cannot be opened: " + sqlite3_errstr(rc) + "."));
     }
     if (rc != SQLITE_ROW || format.text(0) != kFormatVersion) {
       st = Status::failure(errors::kFileNotHostFile, "The file " + quoteName(path) + " is not a file of this host.");

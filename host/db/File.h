@@ -77,13 +77,15 @@ class File {
  public:
   // A new file at path (empty: in memory). A file in memory is named name (empty: "Untitled");
   // one on disk, as open names it, after its file. Fails with 800 when the path holds a file
-  // already or cannot be created.
+  // already or cannot be created, or lies in a folder that other users may change.
   static std::unique_ptr<File> create(const std::string& path, const std::string& name, Status* status);
   // An existing file, named as the host names a file, after the file it is: its name without
   // the extension ("Orders2026.sqlite" is "Orders2026"), its path "file:" and the absolute path
   // it was opened at; a file copied or moved is known by where it lies now, whatever it was made
-  // as. Fails with 100 when there is none (a folder among them), 807 when it is no file of this
-  // host, 802 when it cannot be read. A file that cannot be written, or that lies in a folder
+  // as. Fails with 100 when there is none (a folder, a pipe or a device among them), 807 when it
+  // is no file of this host, 802 when it cannot be read, has more than one name (hard links),
+  // lies in a folder that other users may change, or has something other than a plain file of
+  // the user's where it keeps its changes. A file that cannot be written, or that lies in a folder
   // that cannot be written, is opened read-only, as the host opens it: every change then fails
   // with 6, and nothing is made beside it. A path that is a link is judged by the file it leads to.
   static std::unique_ptr<File> open(const std::string& path, Status* status);

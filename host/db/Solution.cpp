@@ -2,6 +2,7 @@
 #include "db/Solution.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "db/FilePlace.h"
 #include "db/SqlTokens.h"
 
 namespace hostdb {
@@ -207,13 +209,20 @@ Status writeDemoSolutionFile(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (path.empty()) return notWritten(path, "no path was given");
-  if (fs::exists(fs::symlink_status(path, ec))) {
+  if (struct stat info {}; ::lstat(path.c_str(), &info) == 0) {
+    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode)) {
+      return Status::failure(errors::kUnableToCreateFile, "There is " + kindOfItem(info.st_mode) + " at " + quoteName(path) +
+                                                              ", not a plain file; a new file is made only where nothing is.");
+    }
     return Status::failure(errors::kUnableToCreateFile, "A file already exists at " + quoteName(path) + ".");
   }
   // A folder of its own beside the target holds the file while it is made, with any journal
   // files SQLite keeps next to it; one rename then puts the whole file in place.
   const fs::path target(path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (std::string shared = sharedFolderRefusal(path, target.parent_path().string(), "made"); !shared.empty()) {
+    return Status::failure(errors::kUnableToCreateFile, shared);
+  }
   std::string scratch = (folder / ".new-solution-XXXXXX").string();
   if (!::mkdtemp(scratch.data())) return notWritten(path, std::strerror(errno));
   const fs::path made = fs::path(scratch) / target.filename();

@@ -1346,19 +1346,15 @@ TEST_F(RyxHostTest, TwoNewSolutionsAreOpenTogether) {
                            "another name\n");
 }
 
-// One file reached by two names (a symbolic link, a hard link, or the same path twice) is
-// opened once: a second opening would be a second model of the file, blind to the first's
-// changes. The run is refused, naming both paths, and the file is left as it was.
+// One file reached by two paths (a symbolic link, or the same path twice) is opened once: a
+// second opening would be a second model of the file, blind to the first's changes. The run is
+// refused, naming both paths, and the file is left as it was. A file with two names (hard
+// links) is refused by either, as its changes may be lost through the other.
 TEST_F(RyxHostTest, OneFileByTwoNamesIsOpenedOnce) {
   const std::filesystem::path file = home() / "Main.sqlite";
   ASSERT_TRUE(hostdb::writeDemoSolutionFile(file.string()).ok());
   const std::filesystem::path pointer = home() / "Pointer.sqlite";
   std::filesystem::create_symlink(file, pointer);
-  std::filesystem::create_directories(home() / "elsewhere");
-  const std::filesystem::path second = home() / "elsewhere" / "Second.sqlite";
-  std::filesystem::create_hard_link(file, second);
-  const std::filesystem::path namesake = home() / "elsewhere" / "Main.sqlite";
-  std::filesystem::create_hard_link(file, namesake);
   const std::string before = content(file);
   struct Case {
     std::string first;
@@ -1373,8 +1369,6 @@ TEST_F(RyxHostTest, OneFileByTwoNamesIsOpenedOnce) {
   const Case cases[] = {
       {file.string(), pointer.string(), sameAs(pointer.string(), file.string(), 802)},
       {pointer.string(), file.string(), sameAs(file.string(), pointer.string(), 802)},
-      {file.string(), second.string(), sameAs(second.string(), file.string(), 802)},
-      {file.string(), namesake.string(), sameAs(namesake.string(), file.string(), 12)},
       {file.string(), file.string(), "\"" + file.string() + "\" is given twice; the file is open already. (error 12)\n"},
   };
   for (const Case& c : cases) {
@@ -1386,8 +1380,53 @@ TEST_F(RyxHostTest, OneFileByTwoNamesIsOpenedOnce) {
                          "\": " + c.message);
     EXPECT_FALSE(contains(r.out, "AddTable")) << r.out;
   }
+  std::filesystem::create_directories(home() / "elsewhere");
+  const std::filesystem::path second = home() / "elsewhere" / "Main.sqlite";
+  std::filesystem::create_hard_link(file, second);
+  for (const std::filesystem::path& name : {file, second}) {
+    SCOPED_TRACE(name.string());
+    const CommandRun r = run({"--solution", name.string(), R"c(RyxTavrel_AddTable( "Notes" ; "Title=Text" ))c"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, "ryx-host: cannot open the solution " + name.string() + ": The file \"" + name.string() +
+                         "\" cannot be opened: it has 2 names (hard links), and changes made through one name could "
+                         "be lost through another; remove its other names, or open a copy of it. (error 802)\n");
+  }
+  std::filesystem::remove(second);
   EXPECT_EQ(content(file), before);
   EXPECT_EQ(sqliteValue(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Notes'"), "0");
+}
+
+// A pipe or a device given for a solution file is no plain file, and is told as what it is; it
+// is neither opened nor made over.
+TEST_F(RyxHostTest, APipeOrADeviceIsNoSolutionFile) {
+  const std::string pipe = (home() / "Pipe.sqlite").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    const char* option;
+    std::string path;
+    const char* kind;
+  } cases[] = {
+      {"--solution", pipe, "a pipe"},
+      {"--solution", "/dev/null", "a device"},
+      {"--new-solution", pipe, "a pipe"},
+      {"--new-solution", "/dev/null", "a device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.path);
+    const CommandRun r = run({c.option, c.path, "RyxTavrel_Version()"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string there = "There is " + std::string(c.kind) + " at \"" + c.path + "\", not a plain file";
+    EXPECT_EQ(r.err, std::string(c.option) == "--solution"
+                         ? "ryx-host: cannot open the solution " + c.path + ": " + there + ". (error 100)\nryx-host: " +
+                               c.path + " is " + c.kind +
+                               ", not a plain file; --solution takes a solution file, as --new-solution makes one\n"
+                         : "ryx-host: cannot make the solution " + c.path + ": " + there +
+                               "; a new file is made only where nothing is. (error 800)\nryx-host: " + c.path + " is " +
+                               c.kind + ", not a plain file; give --new-solution a path where nothing is yet\n");
+  }
+  struct stat info {};
+  EXPECT_EQ(::lstat(pipe.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // Bytes that are no UTF-8 character's own form never read as the character they would spell:

@@ -3,6 +3,7 @@
 // the catalog and the evaluator say after them, the host's errors, a registered function called
 // from a calculation, the choice of file, and the recording mode beside the database.
 #include <malloc.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -689,10 +690,10 @@ TEST_F(SqliteEngineTest, ALongStatementLeavesNothingBehindItsCall) {
 }
 
 TEST_F(SqliteEngineTest, SolutionsOpenFromTheirFiles) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                    ("sqlite-engine-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  // Made by mkdtemp: a folder no other user may change, as a solution file's must be.
+  std::string pattern = (std::filesystem::path(::testing::TempDir()) / "sqlite-engine-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
   const std::string sales = (dir / "Sales.db").string();
   {
     hostdb::Status status;

@@ -1,5 +1,6 @@
 // Schema changes through SQL: each form, then what the catalog tables and the evaluator say.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -332,11 +333,10 @@ TEST_F(DdlTest, ModelChangesWithoutSql) {
 class FileOnDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("hostdb-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    // Made by mkdtemp: a folder no other user may change, as a solution file's must be.
+    std::string pattern = (std::filesystem::temp_directory_path() / "hostdb-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::filesystem::path dir;

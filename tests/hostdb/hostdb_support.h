@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -94,10 +95,10 @@ class FileOnDiskTest : public ::testing::Test {
   explicit FileOnDiskTest(std::string fileName) : fileName_(std::move(fileName)) {}
 
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("hostdb-" + std::to_string(::getpid()) + "-" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    // Made by mkdtemp: a folder no other user may change, as a solution file's must be.
+    std::string pattern = (std::filesystem::temp_directory_path() / "hostdb-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
     path_ = (dir_ / fileName_).string();
   }
   void TearDown() override {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/File.h"
+#include "db/FilePlace.h"
 #include "db/Solution.h"
 
 namespace hostdb {
@@ -27,14 +32,21 @@ namespace fs = std::filesystem;
 
 class SolutionFileTest : public ::testing::Test {
  protected:
+  // A folder of the test's own, which no other user may change (as a solution file's must be).
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("solution-file-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    std::string pattern = (fs::path(::testing::TempDir()) / "solution-file-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override {
+    setGroupMembers(nullptr);
+    fs::remove_all(folder_);
+  }
+
+  // Removes everything in the folder.
+  void empty() const {
+    for (const auto& entry : fs::directory_iterator(folder_)) fs::remove_all(entry.path());
+  }
 
   // The names in the folder, sorted.
   std::vector<std::string> names() const {
@@ -190,15 +202,14 @@ TEST_F(SolutionFileTest, AFileIsNamedAfterTheFileItIs) {
   EXPECT_EQ(memory->name() + "|" + out, "Scratch|Scratch");
 }
 
-// A file is known by what it is on disk, not by the name it was opened by: a link to it,
-// symbolic or hard, is the same file, a copy is another; a folder is no file and is told as one.
+// A file is known by what it is on disk, not by the name it was opened by: a symbolic link to
+// it is the same file, a copy is another; a folder is no file and is told as one.
 TEST_F(SolutionFileTest, AFileIsKnownByWhatItIsWhateverItsName) {
   const fs::path archive = folder_ / "Archive.sqlite";
   ASSERT_TRUE(writeDemoSolutionFile(archive.string()).ok());
   fs::create_symlink(archive, folder_ / "Pointer.sqlite");
   fs::create_directories(folder_ / "links");
   fs::create_symlink("../Pointer.sqlite", folder_ / "links" / "Chain.sqlite");
-  fs::create_hard_link(archive, folder_ / "Second.sqlite");
   fs::copy_file(archive, folder_ / "Copy.sqlite");
   Status status;
   const std::unique_ptr<File> opened = File::open(archive.string(), &status);
@@ -208,7 +219,6 @@ TEST_F(SolutionFileTest, AFileIsKnownByWhatItIsWhateverItsName) {
       {archive, true},
       {folder_ / "Pointer.sqlite", true},
       {folder_ / "links" / "Chain.sqlite", true},
-      {folder_ / "Second.sqlite", true},
       {folder_ / "Copy.sqlite", false},
   };
   for (const auto& [path, same] : cases) {
@@ -234,8 +244,11 @@ TEST_F(SolutionFileTest, AFileIsKnownByWhatItIsWhateverItsName) {
   const std::unique_ptr<File> otherMemory = createDemoSolution("", &status);
   EXPECT_FALSE(memory->sameFileAs(*otherMemory));
 
+  ASSERT_EQ(::mkfifo((folder_ / "Pipe.sqlite").c_str(), 0600), 0);
   const std::pair<fs::path, std::string> missing[] = {
       {folder_ / "links", "There is a folder at \"" + (folder_ / "links").string() + "\", not a file."},
+      {folder_ / "Pipe.sqlite", "There is a pipe at \"" + (folder_ / "Pipe.sqlite").string() + "\", not a plain file."},
+      {"/dev/null", "There is a device at \"/dev/null\", not a plain file."},
       {folder_ / "none.sqlite", "There is no file at \"" + (folder_ / "none.sqlite").string() + "\"."},
   };
   for (const auto& [path, message] : missing) {
@@ -376,6 +389,8 @@ void whereItCannotBeWritten(const fs::path& path, Locked locked, const std::func
     GTEST_SKIP() << "the folder cannot be given to nobody";
   } else {
     EXPECT_EXIT(checkAsNobody(check), ::testing::ExitedWithCode(0), "");
+    // The folder is this user's again: no file is opened or made in another user's folder.
+    EXPECT_EQ(::chown(folder.c_str(), ::geteuid(), ::getegid()), 0);
   }
   ::chmod(folder.c_str(), 0755);
 }
@@ -474,8 +489,11 @@ TEST_F(SolutionFileTest, WhatStandsWhereItsChangesGoIsNeverWrittenThrough) {
   for (const char* beside : {"-wal", "-shm", "-journal"}) {
     for (const auto& p : plants) {
       SCOPED_TRACE(std::string(beside) + " " + std::to_string(p.plant));
-      fs::remove_all(folder_);
-      fs::create_directories(folder_);
+      if (p.plant == Theirs && ::geteuid() != 0) {
+        std::cout << "skipped (another user's file needs root): " << beside << "\n";
+        continue;
+      }
+      empty();
       ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
       { std::ofstream(own) << "the user's own, long enough to be more than nothing"; }
       const fs::path at = path.string() + beside;
@@ -516,6 +534,204 @@ TEST_F(SolutionFileTest, WhatStandsWhereItsChangesGoIsNeverWrittenThrough) {
   }
 }
 
+// While installed, the default SQLite file layer: the Unix one, save that `plant` runs once as
+// SQLite opens a main database file, after every check the file's opening makes before it, as
+// another process would act in between.
+class PlantAsSqliteOpens {
+ public:
+  explicit PlantAsSqliteOpens(std::function<void()> plant) {
+    unix_ = sqlite3_vfs_find("unix");
+    vfs_ = *unix_;
+    vfs_.zName = "planting";
+    vfs_.pNext = nullptr;
+    vfs_.xOpen = &open;
+    plant_ = std::move(plant);
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~PlantAsSqliteOpens() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(unix_, 1);
+    plant_ = nullptr;
+  }
+  PlantAsSqliteOpens(const PlantAsSqliteOpens&) = delete;
+  PlantAsSqliteOpens& operator=(const PlantAsSqliteOpens&) = delete;
+
+ private:
+  static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    if ((flags & SQLITE_OPEN_MAIN_DB) && plant_) std::exchange(plant_, nullptr)();
+    return unix_->xOpen(unix_, name, file, flags, outFlags);
+  }
+  static inline sqlite3_vfs* unix_ = nullptr;
+  static inline std::function<void()> plant_;
+  sqlite3_vfs vfs_{};
+};
+
+// Two processes that open one file by two names (hard links) each keep its changes in a log
+// beside the name they used, and the changes of one are lost to the other: a file with more
+// than one name is refused by every name, with what to do, and left as it was, as is one that
+// gets a second name as it opens. With one name again, it opens.
+TEST_F(SolutionFileTest, AFileWithASecondNameIsRefused) {
+  const fs::path path = folder_ / "Mine.sqlite";
+  ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
+  const std::string before = content(path);
+  fs::create_directories(folder_ / "elsewhere");
+  const fs::path second = folder_ / "elsewhere" / "Second.sqlite";
+  const auto refusal = [](const fs::path& name, int names) {
+    return "The file \"" + name.string() + "\" cannot be opened: it has " + std::to_string(names) +
+           " names (hard links), and changes made through one name could be lost through another; remove "
+           "its other names, or open a copy of it.";
+  };
+  fs::create_hard_link(path, second);
+  fs::create_hard_link(path, folder_ / "Third.sqlite");
+  for (const fs::path& name : {path, second}) {
+    SCOPED_TRACE(name.string());
+    Status status;
+    EXPECT_FALSE(File::open(name.string(), &status));
+    EXPECT_EQ(status.code, errors::kUnableToOpenFile);
+    EXPECT_EQ(status.message, refusal(name, 3));
+  }
+  EXPECT_EQ(content(path), before);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Mine.sqlite", "Third.sqlite", "elsewhere"})) << "nothing made beside it";
+
+  fs::remove(second);
+  fs::remove(folder_ / "Third.sqlite");
+  {
+    PlantAsSqliteOpens planted([&] { fs::create_hard_link(path, second); });
+    Status status;
+    EXPECT_FALSE(File::open(path.string(), &status));
+    EXPECT_EQ(status.code, errors::kUnableToOpenFile);
+    EXPECT_EQ(status.message, refusal(path, 2));
+  }
+  EXPECT_EQ(content(path), before);
+
+  fs::remove(second);
+  Status status;
+  EXPECT_TRUE(File::open(path.string(), &status)) << status.message;
+}
+
+// Other users who may add or rename items in a solution file's folder may put their own where
+// SQLite keeps the file's changes, between any look and SQLite's open of them: a file in such a
+// folder (sticky or not, as /tmp is) is neither opened nor made there. A folder its group may
+// write in is the user's own while the group has no other member.
+TEST_F(SolutionFileTest, AFileInAFolderOthersMayChangeIsRefused) {
+  const uid_t self = ::geteuid();
+  const group* own = ::getgrgid(::getegid());
+  const std::string groupName = own ? "\"" + std::string(own->gr_name) + "\"" : std::to_string(::getegid());
+  const struct Case {
+    const char* what;
+    mode_t mode;
+    std::vector<uid_t> members;  // of the folder's group
+    bool theirs;                 // the folder belongs to another user
+    std::string why;             // empty: the file opens
+  } cases[] = {
+      {"one's own", 0700, {self}, false, ""},
+      {"others may read", 0755, {self, self + 1}, false, ""},
+      {"a group of the user alone may write", 0775, {self}, false, ""},
+      {"a group of the user alone, named in the list too", 0775, {self, self}, false, ""},
+      {"a group with another member may write", 0775, {self, self + 1}, false,
+       "may be written by its group " + groupName + ", which has other members"},
+      {"a group whose list names no user may write", 0770, {self, static_cast<uid_t>(-1)}, false,
+       "may be written by its group " + groupName + ", which has other members"},
+      {"every user may write", 0777, {self}, false, "may be written by every user"},
+      {"every user may write, sticky as /tmp is", 01777, {self}, false, "may be written by every user"},
+      {"another user's", 0755, {self}, true, "belongs to another user"},
+  };
+  const fs::path place = folder_ / "place";
+  const fs::path path = place / "Mine.sqlite";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.theirs && self != 0) {
+      std::cout << "skipped (another user's folder needs root): " << c.what << "\n";
+      continue;
+    }
+    fs::remove_all(place);
+    fs::create_directory(place);
+    ASSERT_EQ(::chmod(place.c_str(), 0700), 0);
+    ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
+    const std::string before = content(path);
+    ASSERT_EQ(::chmod(place.c_str(), c.mode), 0);
+    if (c.theirs) {
+      ASSERT_EQ(::chown(place.c_str(), 65534, 65534), 0);
+    }
+    const std::vector<uid_t> members = c.members;
+    setGroupMembers([members](gid_t) { return members; });
+
+    Status status;
+    std::unique_ptr<File> file = File::open(path.string(), &status);
+    if (c.why.empty()) {
+      EXPECT_TRUE(file) << status.message;
+    } else {
+      EXPECT_FALSE(file);
+      EXPECT_EQ(status.code, errors::kUnableToOpenFile);
+      EXPECT_EQ(status.message, "The file \"" + path.string() + "\" cannot be opened: its folder \"" + place.string() +
+                                    "\" " + c.why +
+                                    ", and other users could put their own items where the file keeps its changes "
+                                    "beside it; move it into a folder only you may change.");
+      EXPECT_EQ(content(path), before);
+      const fs::path made = place / "New.sqlite";
+      const std::string madeRefusal = "The file \"" + made.string() + "\" cannot be made: its folder \"" + place.string() +
+                                      "\" " + c.why +
+                                      ", and other users could put their own items where the file keeps its changes "
+                                      "beside it; make it in a folder only you may change.";
+      EXPECT_FALSE(File::create(made.string(), "New", &status));
+      EXPECT_EQ(status.code, errors::kUnableToCreateFile);
+      EXPECT_EQ(status.message, madeRefusal);
+      status = writeDemoSolutionFile(made.string());
+      EXPECT_EQ(status.code, errors::kUnableToCreateFile);
+      EXPECT_EQ(status.message, madeRefusal);
+      std::vector<std::string> there;
+      for (const auto& entry : fs::directory_iterator(place)) there.push_back(entry.path().filename().string());
+      EXPECT_EQ(there, std::vector<std::string>{"Mine.sqlite"}) << "nothing made in the folder";
+    }
+    file.reset();
+    ::chmod(place.c_str(), 0700);
+  }
+}
+
+// A pipe where SQLite keeps a file's changes, put there by another user in a folder others may
+// write in, or by anyone as SQLite opens the file, is never opened to be waited on: the open
+// returns, refused, and the pipe is left as it was. (Those put there as SQLite opens the file
+// may be written by this user, so that the opening of an unguarded SQLite does not wait either.)
+TEST_F(SolutionFileTest, APipeWhereChangesGoIsNeverWaitedOn) {
+  const fs::path path = folder_ / "Mine.sqlite";
+  const struct Case {
+    const char* beside;
+    mode_t folderMode;
+    bool asSqliteOpens;  // else before the file is opened
+    std::string message;
+  } cases[] = {
+      {"-wal", 01777, false,
+       "its folder \"" + folder_.string() + "\" may be written by every user, and other users could put their own "
+       "items where the file keeps its changes beside it; move it into a folder only you may change."},
+      {"-wal", 0700, true, "\"" + path.string() + "-wal\", where it keeps its changes, is no plain file; move it away and open the file again."},
+      {"-shm", 0700, true, "\"" + path.string() + "-shm\", where it keeps its changes, is no plain file; move it away and open the file again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.beside) + (c.asSqliteOpens ? " as SQLite opens the file" : " before"));
+    ::chmod(folder_.c_str(), 0700);
+    empty();
+    ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
+    const std::string before = content(path);
+    const fs::path pipe = path.string() + c.beside;
+    ASSERT_EQ(::chmod(folder_.c_str(), c.folderMode), 0);
+    Status status;
+    if (c.asSqliteOpens) {
+      PlantAsSqliteOpens planted([&] { ::mkfifo(pipe.c_str(), 0600); });
+      EXPECT_FALSE(File::open(path.string(), &status));
+    } else {
+      ASSERT_EQ(::mkfifo(pipe.c_str(), 0444), 0);
+      EXPECT_FALSE(File::open(path.string(), &status));
+    }
+    EXPECT_EQ(status.code, errors::kUnableToOpenFile);
+    EXPECT_EQ(status.message, "The file \"" + path.string() + "\" cannot be opened: " + c.message);
+    struct stat info {};
+    EXPECT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(content(path), before);
+  }
+  ::chmod(folder_.c_str(), 0700);
+}
+
 TEST_F(SolutionFileTest, LeavesWhatIsAtThePathAndMakesNothing) {
   const fs::path existing = folder_ / "Existing.sqlite";
   std::ofstream(existing, std::ios::binary) << "someone's data";
@@ -523,14 +739,18 @@ TEST_F(SolutionFileTest, LeavesWhatIsAtThePathAndMakesNothing) {
   fs::create_directory(folderThere);
   const fs::path dangling = folder_ / "Dangling";
   fs::create_symlink(folder_ / "nowhere", dangling);
+  const fs::path pipe = folder_ / "Pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::string path;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"a file", existing.string(), "A file already exists at "},
       {"a folder", folderThere.string(), "A file already exists at "},
       {"a link to nothing", dangling.string(), "A file already exists at "},
+      {"a pipe", pipe.string(), "There is a pipe at \"" + pipe.string() + "\", not a plain file; a new file is made only where nothing is."},
+      {"a device", "/dev/null", "There is a device at \"/dev/null\", not a plain file; a new file is made only where nothing is."},
       {"no path", "", "cannot be written: no path was given"},
       {"a folder that is not there", (folder_ / "none" / "Mine.sqlite").string(), "cannot be written: "},
       // Found only once the file is being made.
