@@ -141,24 +141,6 @@ std::optional<WrittenNumber> readNumber(std::string_view text) {
   n.point -= static_cast<long long>(first);
   n.digits.erase(0, first);
   n.digits.erase(n.digits.find_last_not_of('0') + 1);
-  // The host's numbers keep their first significant digits: the rest round half away from 0.
-  const size_t kept = static_cast<size_t>(kSignificantDigits);
-  if (n.digits.size() > kept) {
-    const bool up = n.digits[kept] >= '5';
-    n.digits.resize(kept);
-    if (up) {
-      size_t last = kept;
-      while (last > 0 && n.digits[last - 1] == '9') --last;
-      if (last == 0) {
-        n.digits = "1";
-        ++n.point;
-      } else {
-        ++n.digits[last - 1];
-        n.digits.resize(last);
-      }
-    }
-    n.digits.erase(n.digits.find_last_not_of('0') + 1);
-  }
   return n;
 }
 
@@ -222,7 +204,7 @@ bool isCanonicalNumber(std::string_view text) {
   while (pos < text.size() && isDigit(text[pos])) ++pos;
   if (pos != text.size() || pos == fraction || text.back() == '0') return false;
   // "-0.000" never comes: its last digit would be a zero.
-  return significantDigits(text) <= static_cast<size_t>(kSignificantDigits);
+  return true;
 }
 
 size_t significantDigits(std::string_view canonical) {
@@ -386,6 +368,17 @@ std::optional<std::string> remainderOfCanonicalNumbers(std::string_view a, std::
   std::optional<cpp_int> remainder = scaledRemainder(a, b, scale, divisor);
   if (!remainder) return std::nullopt;
   return canonicalOfScaled(*remainder, scale);
+}
+
+std::optional<std::string> fieldNumber(std::string_view canonical) {
+  if (significantDigits(canonical) <= static_cast<size_t>(kSignificantDigits)) return std::string(canonical);
+  // The places after the point that hold the first 400 significant digits: the number's first
+  // significant digit stands `before` places before the point (after it, when negative).
+  const std::string_view magnitude = canonical.substr(canonical[0] == '-' ? 1 : 0);
+  const size_t point = std::min(magnitude.find('.'), magnitude.size());
+  const long long before = magnitude[0] != '0' ? static_cast<long long>(point)
+                                               : -static_cast<long long>(magnitude.find_first_not_of('0', point + 1) - point - 1);
+  return roundCanonicalNumber(canonical, kSignificantDigits - before, Rounding::halfAwayFromZero);
 }
 
 std::optional<std::string> roundCanonicalNumber(std::string_view canonical, long long places, Rounding rounding) {

@@ -37,24 +37,26 @@ Decimal roundDecimal(const Decimal& d, int places);
 bool isInt64(const Decimal& d, long long& out);
 
 // The host's numbers lie between 10^-400 (itself included) and 10^400 (not included) in size,
-// 0 aside, and keep 400 significant digits.
+// 0 aside; a number field keeps 400 significant digits of a number.
 inline constexpr long long kMaxMagnitude = 400;
 inline constexpr long long kSignificantDigits = 400;
 
-// The canonical text of a number written as "-12.50", "3e2", "+.5" or "1E-3", its digits past
-// the 400th significant one rounded half away from zero; nothing for any other text and for a
-// number (so rounded) of 10^400 or more or, other than 0, below 10^-400 in size.
+// The canonical text of a number written as "-12.50", "3e2", "+.5" or "1E-3"; nothing for any
+// other text and for a number of 10^400 or more or, other than 0, below 10^-400 in size.
 std::optional<std::string> canonicalNumber(std::string_view text);
 // Whether the text writes a number in that form (an exponent of any length) of 10^400 or more
-// in size once rounded so: past the host's numbers, which a number below 10^-400 and a text that
-// is no number are not.
+// in size: past the host's numbers, which a number below 10^-400 and a text that is no number
+// are not.
 bool isPastHostNumbers(std::string_view text);
-// Whether the text writes a number in that form other than 0 below 10^-400 in size once rounded
-// so, nearer to 0 than the host's numbers reach.
+// Whether the text writes a number in that form other than 0 below 10^-400 in size, nearer to 0
+// than the host's numbers reach.
 bool isBelowHostNumbers(std::string_view text);
-// Whether the text is already a number's canonical text (within the host's numbers, of at most
-// 400 significant digits).
+// Whether the text is already a number's canonical text.
 bool isCanonicalNumber(std::string_view text);
+// The canonical number as a number field keeps it: its first 400 significant digits, the rest
+// rounded half away from zero (a calculation keeps its 16 places on a number of any size);
+// nothing when that rounds it to 10^400, past the host's numbers.
+std::optional<std::string> fieldNumber(std::string_view canonical);
 // The canonical text's digits from its first non-zero one to its last: 1 for "0.001", 3 for
 // "-12.5", 0 for "0".
 size_t significantDigits(std::string_view canonical);

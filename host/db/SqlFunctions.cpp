@@ -841,20 +841,27 @@ void numberKeptFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // SQLite reads such a written number.
 void storeNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
+  // A number field keeps 400 significant digits (fieldNumber).
+  const auto resultField = [ctx](std::string_view canonical) {
+    std::optional<std::string> kept = fieldNumber(canonical);
+    if (!kept) throw NumberOutOfRange();
+    resultText(ctx, *kept);
+  };
   switch (sqlite3_value_type(v)) {
     case SQLITE_FLOAT: return resultText(ctx, formatNumber(finiteDouble(v)));
     case SQLITE_TEXT: {
       std::string_view text = valueText(v);
       if (text.empty()) return sqlite3_result_null(ctx);
-      if (isCanonicalNumber(text)) return sqlite3_result_value(ctx, v);
+      if (isCanonicalNumber(text) && significantDigits(text) <= static_cast<size_t>(kSignificantDigits))
+        return sqlite3_result_value(ctx, v);
       const std::string_view trimmed = trimBlanks(text);
-      if (auto number = canonicalNumber(trimmed)) return resultText(ctx, *number);
+      if (auto number = canonicalNumber(trimmed)) return resultField(*number);
       if (isPastHostNumbers(trimmed)) throw NumberOutOfRange();
       if (isBelowHostNumbers(trimmed)) return sqlite3_result_text(ctx, "0", 1, SQLITE_STATIC);
       return sqlite3_result_value(ctx, v);
     }
     case SQLITE_BLOB:
-      if (isNumberText(v)) return resultText(ctx, std::string(valueText(v)));
+      if (isNumberText(v)) return resultField(valueText(v));
       return sqlite3_result_value(ctx, v);
     default: return sqlite3_result_value(ctx, v);
   }

@@ -132,16 +132,16 @@ TEST_F(ExactNumbersTest, ANumberIsStoredWithinTheHostsBounds) {
       expectStored("k", c.stored.c_str());
     }
   }
-  // What the host keeps and what it reads agree: the canonical text of each number kept is one.
+  // The smallest of the host's numbers is a canonical text, and the one a place further is not.
   EXPECT_TRUE(detail::isCanonicalNumber("0." + std::string(399, '0') + "1"));
   EXPECT_FALSE(detail::isCanonicalNumber("0." + std::string(400, '0') + "1"));
-  EXPECT_TRUE(detail::isCanonicalNumber("0." + ones));
-  EXPECT_FALSE(detail::isCanonicalNumber("0." + ones + "1"));
-  EXPECT_FALSE(detail::isCanonicalNumber(ones + ".1"));
   EXPECT_TRUE(detail::isBelowHostNumbers("1e-401"));
   EXPECT_FALSE(detail::isBelowHostNumbers("1e-400"));
-  EXPECT_TRUE(detail::isPastHostNumbers(std::string(401, '9') + "e-1"));
-  EXPECT_FALSE(detail::isPastHostNumbers(std::string(400, '9') + "4e-1"));
+  // A number field's digits past the 400th significant one, where the number starts before the
+  // point and after it.
+  EXPECT_EQ(detail::fieldNumber("12." + ones).value_or("none"), "12." + ones.substr(2));
+  EXPECT_EQ(detail::fieldNumber("-0.00" + std::string(399, '1') + "15").value_or("none"), "-0.00" + std::string(399, '1') + "2");
+  EXPECT_EQ(detail::fieldNumber("0.5").value_or("none"), "0.5");
 }
 
 // Equality finds the number and not its neighbour, which a double cannot tell apart.
