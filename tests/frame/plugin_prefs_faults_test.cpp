@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "core/files/ItemOwnership.h"
 #include "frame/PluginPrefs.h"
 #include "frame/frame_machine.h"
 #include "frame/prefs_describe.h"
@@ -307,8 +308,8 @@ TEST_F(PrefsFaultTest, NothingOfAnotherUsersIsSavedOverOrInto) {
       {"the version folder open to everyone",
        [&] { ASSERT_EQ(chmod(host(kVersionFolder).c_str(), 0777), 0); },
        "The Prefs Folder belongs to another User or others may change what is in it: " +
-           kVersionFolder + "; others may change what is in it: chmod go-w \"" + kVersionFolder +
-           "\", or move it away",
+           kVersionFolder + "; others may change what is in it: chmod go-w " + shellWord(kVersionFolder) +
+           ", or move it away",
        kPrefsFile},
   };
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "core/files/ItemOwnership.h"
 #include "core/log/DebugLog.h"
 #include "frame/PluginPrefs.h"
 #include "frame/frame_machine.h"
@@ -75,8 +76,8 @@ TEST_F(PrefsOwnersTest, AGroupWritableFolderServesWhereTheGroupIsTheUsersAlone) 
   const auto refusal = [](const std::string& folder) {
     return "Could not Save Prefs: The Prefs Folder belongs to another User or others may change "
            "what is in it: " +
-           folder + "; other members of its Group may change what is in it: chmod go-w \"" +
-           folder + "\", or move it away";
+           folder + "; other members of its Group may change what is in it: chmod go-w " +
+           shellWord(folder) + ", or move it away";
   };
   const Case cases[] = {
       {"the version folder, the group the user's alone", kVersionFolder, {}, ""},
@@ -106,7 +107,7 @@ TEST_F(PrefsOwnersTest, AGroupWritableFolderServesWhereTheGroupIsTheUsersAlone) 
     if (c.error.empty())
       EXPECT_EQ(u8(prefs.unreadableReason()), "");
     else
-      EXPECT_NE(u8(prefs.unreadableReason()).find("chmod go-w \"" + c.folder + "\""),
+      EXPECT_NE(u8(prefs.unreadableReason()).find("chmod go-w " + shellWord(c.folder)),
                 std::string::npos)
           << u8(prefs.unreadableReason());
     resetGroupMembersForTesting();
@@ -178,8 +179,8 @@ TEST_F(PrefsOwnersTest, AFileOrFolderThatIsNotTheUsersAloneIsNotRead) {
          makeFile(kPrefsFile, theirs);
        },
        "The Prefs Folder belongs to another User or others may change what is in it: " +
-           kProductFolder + "; others may change what is in it: chmod go-w \"" + kProductFolder +
-           "\", or move it away"},
+           kProductFolder + "; others may change what is in it: chmod go-w " + shellWord(kProductFolder) +
+           ", or move it away"},
       {"another user's version folder", true,
        [&] {
          makeFile(kPrefsFile, theirs);

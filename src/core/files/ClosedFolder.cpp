@@ -58,12 +58,14 @@ struct Verdict {
 };
 
 Verdict judge(const struct stat& info, const std::string& path, bool superuserMayOwn) {
-  if (statClosedToOthers(info, superuserMayOwn)) return {};
-  if (info.st_uid != geteuid() && !(superuserMayOwn && info.st_uid == 0))
-    return {"it belongs to another User", "move it away"};
-  const std::string fix = "chmod go-w \"" + path + "\", or move it away";
-  if ((info.st_mode & S_IWOTH) != 0) return {"others may change what is in it", fix};
-  return {"other members of its Group may change what is in it", fix};
+  const std::string fix = "chmod go-w " + shellWord(path) + ", or move it away";
+  switch (statOpenness(info, superuserMayOwn)) {
+    case ItemOpenness::Closed: return {};
+    case ItemOpenness::AnotherUsers: return {"it belongs to another User", "move it away"};
+    case ItemOpenness::OthersMayWrite: return {"others may change what is in it", fix};
+    case ItemOpenness::GroupMayWrite: return {"other members of its Group may change what is in it", fix};
+  }
+  return {};
 }
 
 }  // namespace

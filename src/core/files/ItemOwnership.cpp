@@ -39,7 +39,33 @@ bool closedToOthers(uid_t owner, gid_t group, mode_t mode, bool superuserMayOwn)
   return (mode & S_IWGRP) == 0 || groupIsPrivate(group, owner);
 }
 
-// `path` as one word of a shell command, so that the command told can be pasted as it is.
+ItemOpenness openness(uid_t owner, gid_t group, mode_t mode, bool superuserMayOwn) {
+  if (!ownerAccepted(owner, superuserMayOwn)) return ItemOpenness::AnotherUsers;
+  if (closedToOthers(owner, group, mode, superuserMayOwn)) return ItemOpenness::Closed;
+  return (mode & S_IWOTH) != 0 ? ItemOpenness::OthersMayWrite : ItemOpenness::GroupMayWrite;
+}
+
+// Why an item with this owner, group and mode is not closed to others, naming it by `path`,
+// with what to do; empty when it is closed.
+std::string refusal(const std::string& path, uid_t owner, gid_t group, mode_t mode,
+                    bool superuserMayOwn) {
+  switch (openness(owner, group, mode, superuserMayOwn)) {
+    case ItemOpenness::Closed: return {};
+    case ItemOpenness::AnotherUsers: return path + kAnotherUsers;
+    case ItemOpenness::OthersMayWrite: return path + kOthersMayWrite + shellWord(path);
+    case ItemOpenness::GroupMayWrite: return path + kGroupMayWrite + shellWord(path);
+  }
+  return {};
+}
+
+}  // namespace
+
+bool groupIsPrivate(gid_t group, uid_t user) {
+  std::vector<uid_t> members;
+  if (!groupMembers(group, &members)) return false;
+  return std::all_of(members.begin(), members.end(), [user](uid_t member) { return member == user; });
+}
+
 std::string shellWord(const std::string& path) {
   const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) ||
@@ -51,21 +77,8 @@ std::string shellWord(const std::string& path) {
   return word + "'";
 }
 
-// Why an item with this owner, group and mode is not closed to others, naming it by `path`,
-// with what to do; empty when it is closed.
-std::string refusal(const std::string& path, uid_t owner, gid_t group, mode_t mode,
-                    bool superuserMayOwn) {
-  if (!ownerAccepted(owner, superuserMayOwn)) return path + kAnotherUsers;
-  if (closedToOthers(owner, group, mode, superuserMayOwn)) return {};
-  return path + ((mode & S_IWOTH) != 0 ? kOthersMayWrite : kGroupMayWrite) + shellWord(path);
-}
-
-}  // namespace
-
-bool groupIsPrivate(gid_t group, uid_t user) {
-  std::vector<uid_t> members;
-  if (!groupMembers(group, &members)) return false;
-  return std::all_of(members.begin(), members.end(), [user](uid_t member) { return member == user; });
+ItemOpenness statOpenness(const struct stat& info, bool superuserMayOwn) {
+  return openness(info.st_uid, info.st_gid, info.st_mode, superuserMayOwn);
 }
 
 bool statClosedToOthers(const struct stat& info, bool superuserMayOwn) {

@@ -33,6 +33,14 @@ bool folderClosedToOthers(const std::string& path, bool superuserMayOwn);
 // Whether the item at `path` belongs to this user. False when it cannot be looked at.
 bool itemIsOwn(const std::string& path);
 
+// Who besides this user can change the item that `info` describes, by the rule of
+// statClosedToOthers: no one (closed), or why not.
+enum class ItemOpenness { Closed, AnotherUsers, OthersMayWrite, GroupMayWrite };
+ItemOpenness statOpenness(const struct stat& info, bool superuserMayOwn);
+
+// `path` as one word of a shell command, so that a command told with it can be pasted as it is.
+std::string shellWord(const std::string& path);
+
 // What a refusal of the folder at `path` by folderClosedToOthers tells the user: the path, why
 // it is refused and what to do ("chmod go-w PATH", or move it away). Empty when the folder is
 // not refused.
