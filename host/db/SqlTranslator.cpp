@@ -24,8 +24,12 @@
 #include "db/SqlFunctions.h"
 #include "db/SqlTokens.h"
 #include "db/Value.h"
+#include "db/sql/SqlTypes.h"
 
 namespace hostdb::detail {
+
+using sql::additiveType;
+using sql::commonType;
 
 namespace {
 
@@ -737,6 +741,26 @@ class DmlTranslator {
           i = close + 1;
           continue;
         }
+        // x IN (a query joined by UNION, EXCEPT or INTERSECT) answers as x = ANY (...): the
+        // query's values are told apart as they are (75 and '75' are two), read as a WITH
+        // query, and only then each meets x.
+        if (isCompoundIn(i, close)) {
+          push("(", Cat::open);
+          push("WITH", Cat::boundary);
+          push(internalName("ryx_values") + "(" + internalName("ryx_value") + ")", Cat::operand);
+          push("AS", Cat::boundary);
+          push("(", Cat::open);
+          const size_t subquery = queries_.size();
+          if (Status s = level(i + 1, close); !s.ok()) return s;
+          push(")", Cat::close);
+          push("SELECT", Cat::boundary);
+          pushPiece(internalName("ryx_value"), Cat::operand, internalName("ryx_value")).columnOf = subquery;
+          push("FROM", Cat::boundary);
+          push(internalName("ryx_values"), Cat::operand);
+          push(")", Cat::close);
+          i = close + 1;
+          continue;
+        }
         push("(", Cat::open);
         const size_t inner = queries_.size();
         if (Status s = level(i + 1, close); !s.ok()) return s;
@@ -938,13 +962,29 @@ class DmlTranslator {
     return pieces_.size() - 2;
   }
 
+  // Whether "(" at open, right after IN, holds a query joined by UNION, EXCEPT or INTERSECT.
+  bool isCompoundIn(size_t open, size_t close) const {
+    if (open < 1 || open + 1 >= close || !isWord(tokens_[open - 1], "IN") || !isWord(tokens_[open + 1], "SELECT")) return false;
+    if (pieces_.empty() || !isWordPiece(pieces_.back(), "IN")) return false;
+    for (size_t k = open + 1; k < close; ++k) {
+      if (isSymbol(tokens_[k], "(")) {
+        k = match_[k];
+      } else if (isWord(tokens_[k], "UNION") || isWord(tokens_[k], "EXCEPT") || isWord(tokens_[k], "INTERSECT")) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   // x <op> ANY (subquery) and x <op> ALL (subquery), which SQLite lacks, as a subquery over the
   // subquery's values in SQL-92's three values. Each comparison is weighed false 0, unknown 1,
   // true 2; ALL is the least weight (true for no values), ANY the greatest (false for none), and
   // unknown answers NULL.
   Status quantifiedSubquery(size_t open, size_t close, size_t comparison) {
     bool all = isWord(tokens_[open - 1], "ALL");
-    // The left operand: the pieces back to the boundary before it, at its own level.
+    // The left operand: the pieces back to the first operator, at its own level, that binds
+    // weaker than the comparison (a = b = ANY (...) compares the truth value of a = b).
+    const int binding = precedence(pieces_[comparison]);
     size_t start = comparison;
     int depth = 0;
     while (start > 0) {
@@ -954,7 +994,7 @@ class DmlTranslator {
         if (depth == 0) break;
         --depth;
       }
-      if (depth == 0 && p.cat == Cat::boundary) break;
+      if (depth == 0 && p.cat == Cat::boundary && !bindsLeftOf(start - 1, binding)) break;
       --start;
     }
     if (start == comparison) return syntaxError(sql_, tokens_, open - 1, "ANY and ALL need a value to compare");
@@ -1015,6 +1055,36 @@ class DmlTranslator {
     push(internalName("ryx_values"), Cat::operand);
     push(")", Cat::close);
     return Status::success();
+  }
+
+  // Whether the boundary piece at i belongs to the left operand of an operator of precedence
+  // `level` after it: an operator that binds as tightly (with NOT of IS NOT, NOT IN, NOT LIKE
+  // and NOT BETWEEN, and the AND of BETWEEN), COLLATE and ESCAPE.
+  bool bindsLeftOf(size_t i, int level) const {
+    const Piece& p = pieces_[i];
+    if (isWordPiece(p, "COLLATE") || isWordPiece(p, "ESCAPE")) return true;
+    if (precedence(p) > 0) return precedence(p) >= level;
+    if (isWordPiece(p, "NOT")) {
+      const bool ofIs = i > 0 && isWordPiece(pieces_[i - 1], "IS");
+      const bool ofNext = i + 1 < pieces_.size() && (isWordPiece(pieces_[i + 1], "IN") || isWordPiece(pieces_[i + 1], "LIKE") ||
+                                                    isWordPiece(pieces_[i + 1], "BETWEEN"));
+      return (ofIs || ofNext) && level <= 1;
+    }
+    if (!isWordPiece(p, "AND") || level > 1) return false;
+    // The AND of BETWEEN: the boundary before its lower bound is BETWEEN.
+    int depth = 0;
+    for (size_t k = i; k > 0; --k) {
+      const Piece& q = pieces_[k - 1];
+      if (q.cat == Cat::close) {
+        ++depth;
+      } else if (q.cat == Cat::open) {
+        if (depth == 0) return false;
+        --depth;
+      } else if (depth == 0 && q.cat == Cat::boundary) {
+        return isWordPiece(q, "BETWEEN");
+      }
+    }
+    return false;
   }
 
   // A table name at i: the catalog, or an occurrence written as its base table.
@@ -1536,7 +1606,7 @@ class DmlTranslator {
   // met as a value of unknown type. The place a value stands in says what it wants (a Want); a
   // conversion is written only where the two differ.
 
-  enum class Type { unknown, parameter, null, number, text, date, time, timestamp, container, truth };
+  using Type = sql::Type;
 
   enum class Want {
     column,         // the value as SQLite holds it: a number field's column as its canonical text
@@ -1551,6 +1621,8 @@ class DmlTranslator {
     keyEach,        // the column of an IN subquery, each as key
     comparedEach,   // the column of an IN subquery, each as compared
     listed,         // the values of an IN list, each as itemWants_ says
+    number,         // an arm of a place of number type (CASE, COALESCE, ...): a value that may
+                    // be no number goes as the number it writes (kNumberOfFunction)
   };
 
   // A comparison by size of two values made canonical, or BETWEEN over them: written with
@@ -1942,17 +2014,6 @@ class DmlTranslator {
     return first > r.b ? typeOf(first, r.e) : operandType(first, r.e);
   }
 
-  // "+" and "-" join texts and move dates, times and timestamps; a date less a date (a time less
-  // a time, ...) is the number of days (seconds) between them.
-  static Type additiveType(Type left, Type right, bool subtract) {
-    auto temporal = [](Type t) { return t == Type::date || t == Type::time || t == Type::timestamp; };
-    if (left == Type::text || right == Type::text) return Type::text;
-    if (temporal(right)) return subtract && left == right ? Type::number : right;
-    if (temporal(left)) return left;
-    const bool number = left == Type::number || left == Type::null;
-    return number && (right == Type::number || right == Type::null) ? Type::number : Type::unknown;
-  }
-
   Type operandType(size_t b, size_t e) const {
     const Piece& first = pieces_[b];
     if (e == b + 1) {
@@ -1982,20 +2043,6 @@ class DmlTranslator {
       return functionResult(b).type;
     }
     return Type::unknown;
-  }
-
-  // The common type of values that one place answers: a number where one of them is a number
-  // (the others meet it as numbers), else their one type.
-  static Type commonType(const std::vector<Type>& types) {
-    Type common = Type::unknown;
-    bool mixed = false;
-    for (Type t : types) {
-      if (t == Type::number) return Type::number;
-      if (t == Type::null || t == Type::parameter || t == Type::unknown) continue;
-      if (common != Type::unknown && common != t) mixed = true;
-      common = t;
-    }
-    return mixed ? Type::unknown : common;
   }
 
   // The values of CASE ... END (the pieces from its CASE up to its END): its THEN and ELSE arms.
@@ -2159,7 +2206,8 @@ class DmlTranslator {
     std::vector<bool> orderTerms = orderTermSlices(b, e, slices, after);
     std::vector<int> opens(slices.size(), 0);
     std::vector<int> closes(slices.size(), 0);
-    groupLongOrRuns(slices, after, opens, closes);
+    std::unordered_map<size_t, InRun> inRuns;
+    groupLongRuns(slices, after, wants, rewrites, opens, closes, inRuns);
     // The end of slice k: the groups it closes, then its boundary.
     auto finish = [&](size_t k) {
       for (int c = 0; c < closes[k]; ++c) appendPiece(out, ")");
@@ -2181,6 +2229,14 @@ class DmlTranslator {
         finish(k);
         continue;
       }
+      if (!inRuns.empty()) {
+        if (auto run = inRuns.find(k); run != inRuns.end()) {
+          renderInRun(slices, run->second, wants, out);
+          k = run->second.values.back();
+          finish(k);
+          continue;
+        }
+      }
       if (auto split = rewrites.splits.find(k); split != rewrites.splits.end()) {
         const size_t list = split->second.list;
         renderSplitIn(slices[k], slices[list], split->second.negated, wants[k], out);
@@ -2193,34 +2249,145 @@ class DmlTranslator {
     }
   }
 
-  // A long run of values joined by OR (a find of many values) is written in groups in
-  // parentheses: SQLite's tree of a run of ORs is as deep as the run is long, and it stops at a
-  // depth of 1000. OR binds weakest of the operators, so grouping its operands changes no value.
-  // Each group opens before its first slice and closes after its last.
-  void groupLongOrRuns(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<int>& opens,
-                       std::vector<int>& closes) const {
-    constexpr size_t kShortestGroup = 64;
+  // Equalities of one left side joined by OR, each value meeting it alike: written as the left
+  // side IN the values, which SQLite prepares in a time that grows with the values alone.
+  struct InRun {
+    std::string left;            // the left side, rendered
+    std::vector<size_t> values;  // the slices of the values
+  };
+
+  // The first and last slice of an operand of AND or OR.
+  struct Operand {
+    size_t first;
+    size_t last;
+  };
+
+  // A long run of values joined by OR (a find of many values) or by AND is written in groups in
+  // parentheses, a balanced tree of them: SQLite's tree of a run is as deep as the run is long,
+  // and it stops at a depth of 1000. AND and OR bind weaker than the operators of their
+  // operands, so grouping their operands changes no value. Each group opens before its first
+  // slice and closes after its last. A run of equalities of one left side joined by OR becomes
+  // one IN (InRun).
+  void groupLongRuns(const std::vector<Range>& slices, const std::vector<size_t>& after, const std::vector<Want>& wants,
+                     const Rewrites& rewrites, std::vector<int>& opens, std::vector<int>& closes,
+                     std::unordered_map<size_t, InRun>& inRuns) {
     size_t k = 0;
     while (k < slices.size()) {
       // The run: the slices up to a boundary that ends the value (a clause's word, a comma).
       size_t last = k;
-      std::vector<size_t> operands{k};  // the first slice of each operand of OR
-      while (last < slices.size() && after[last] != kNone && isValueOperator(pieces_[after[last]])) {
-        if (isWordPiece(pieces_[after[last]], "OR")) operands.push_back(last + 1);
-        ++last;
-      }
+      while (last < slices.size() && after[last] != kNone && isValueOperator(pieces_[after[last]])) ++last;
       if (last >= slices.size()) last = slices.size() - 1;
-      if (operands.size() > kShortestGroup) {
-        // Groups of about the square root of the run: the depth is then about twice that.
-        size_t group = kShortestGroup;
-        while (group * group < operands.size()) ++group;
-        for (size_t g = 0; g < operands.size(); g += group) {
-          ++opens[operands[g]];
-          ++closes[g + group < operands.size() ? operands[g + group] - 1 : last];
+      std::vector<Operand> ors;
+      size_t start = k;
+      for (size_t j = k; j < last; ++j) {
+        if (isWordPiece(pieces_[after[j]], "OR")) {
+          ors.push_back({start, j});
+          start = j + 1;
         }
       }
+      ors.push_back({start, last});
+      for (const Operand& o : ors) {
+        std::vector<Operand> ands;
+        size_t from = o.first;
+        for (size_t j = o.first; j < o.last; ++j) {
+          // The AND of BETWEEN joins its bounds, not two values.
+          const bool ofBetween = j > 0 && after[j - 1] != kNone && isWordPiece(pieces_[after[j - 1]], "BETWEEN");
+          if (isWordPiece(pieces_[after[j]], "AND") && !ofBetween) {
+            ands.push_back({from, j});
+            from = j + 1;
+          }
+        }
+        ands.push_back({from, o.last});
+        groupBalanced(ands, opens, closes);
+      }
+      if (ors.size() >= kShortestInRun) ors = equalitiesAsIn(slices, after, wants, rewrites, ors, inRuns);
+      groupBalanced(ors, opens, closes);
       k = last + 1;
     }
+  }
+
+  static constexpr size_t kShortestGroup = 64;
+  static constexpr size_t kShortestInRun = 8;
+
+  // Groups the operands in halves, and each half in halves, until a group holds no more than
+  // kShortestGroup of them.
+  static void groupBalanced(const std::vector<Operand>& operands, std::vector<int>& opens, std::vector<int>& closes) {
+    struct Span {
+      size_t b;
+      size_t e;
+    };
+    if (operands.size() <= kShortestGroup) return;
+    std::vector<Span> pending{{0, operands.size()}};
+    while (!pending.empty()) {
+      const Span span = pending.back();
+      pending.pop_back();
+      const size_t middle = span.b + (span.e - span.b) / 2;
+      for (Span half : {Span{span.b, middle}, Span{middle, span.e}}) {
+        if (half.e - half.b < 2) continue;
+        ++opens[operands[half.b].first];
+        ++closes[operands[half.e - 1].last];
+        if (half.e - half.b > kShortestGroup) pending.push_back(half);
+      }
+    }
+  }
+
+  // The operands of a run of ORs, each run of at least kShortestInRun equalities of one left
+  // side whose values meet it alike (a constant each, of one want) made one operand, an InRun.
+  std::vector<Operand> equalitiesAsIn(const std::vector<Range>& slices, const std::vector<size_t>& after, const std::vector<Want>& wants,
+                                      const Rewrites& rewrites, const std::vector<Operand>& ors,
+                                      std::unordered_map<size_t, InRun>& inRuns) {
+    auto constant = [&](Range r) {
+      for (size_t i = r.b; i < r.e; ++i) {
+        const Piece& p = pieces_[i];
+        if (!p.name.empty() || p.target || (p.cat != Cat::operand && p.cat != Cat::minus && p.cat != Cat::plus)) return false;
+      }
+      return r.b < r.e;
+    };
+    auto equality = [&](const Operand& o) {
+      return o.last == o.first + 1 && pieces_[after[o.first]].text == "=" && slices[o.first].b < slices[o.first].e &&
+             !rewrites.ordered.contains(o.first) && !rewrites.splits.contains(o.first) && constant(slices[o.last]);
+    };
+    std::vector<Operand> merged;
+    size_t n = 0;
+    while (n < ors.size()) {
+      if (!equality(ors[n])) {
+        merged.push_back(ors[n++]);
+        continue;
+      }
+      InRun run;
+      renderSlice(slices[ors[n].first], run.left, wants[ors[n].first]);
+      const Want valueWant = wants[ors[n].last];
+      size_t m = n;
+      std::string left;
+      while (m < ors.size() && equality(ors[m]) && wants[ors[m].last] == valueWant) {
+        if (m > n) {
+          left.clear();
+          renderSlice(slices[ors[m].first], left, wants[ors[m].first]);
+          if (left != run.left) break;
+        }
+        run.values.push_back(ors[m].last);
+        ++m;
+      }
+      if (m - n < kShortestInRun) {
+        for (; n < m; ++n) merged.push_back(ors[n]);
+        continue;
+      }
+      merged.push_back({ors[n].first, ors[m - 1].last});
+      inRuns.emplace(ors[n].first, std::move(run));
+      n = m;
+    }
+    return merged;
+  }
+
+  void renderInRun(const std::vector<Range>& slices, const InRun& run, const std::vector<Want>& wants, std::string& out) {
+    std::string values;
+    for (size_t v : run.values) {
+      if (!values.empty()) values += ", ";
+      std::string value;
+      renderSlice(slices[v], value, wants[v]);
+      values += value;
+    }
+    appendPiece(out, run.left + " IN (" + values + ")");
   }
 
   // A word or sign that joins values into one (a comparison, AND, OR, NOT, IS, IN, LIKE,
@@ -2436,8 +2603,12 @@ class DmlTranslator {
     const bool query = b < e && isWordPiece(pieces_[b], "SELECT");
     const bool caseRange = b < e && isWordPiece(pieces_[b], "CASE");
     const bool caseOperand = caseRange && slices.size() > 1 && slices[1].b < slices[1].e;
+    // The arms meet the CASE's common type as the values of COALESCE meet it.
     Want arms = Want::value;
-    if (caseRange && caseType(b, e) == Type::text) arms = Want::text;
+    if (caseRange) {
+      const Type common = caseType(b, e);
+      arms = common == Type::text ? Want::text : common == Type::number ? Want::number : Want::value;
+    }
     bool inList = false;
     size_t select = kNone;
     size_t item = 0;
@@ -2498,9 +2669,9 @@ class DmlTranslator {
     if (first.cat == Cat::open && pieceMatch_[b] == e - 1 && b + 1 < e - 1) {
       if (isWordPiece(pieces_[b + 1], "SELECT")) return columnMixes(pieces_[b + 1].query, 0, depth + 1);
       if (!isWordPiece(pieces_[b + 1], "CASE")) return mixesNumbersAndTexts(b + 1, e - 1, depth + 1);
+      // Each arm meets the number type as a value of COALESCE does (renderSlice).
       for (Range arm : caseArms(b + 1, e - 1)) {
-        const Type t = typeOf(arm.b, arm.e);
-        if ((t != Type::number && t != Type::null) || mixesNumbersAndTexts(arm.b, arm.e, depth + 1)) return true;
+        if (!isLoneField(arm.b, arm.e) && mixesNumbersAndTexts(arm.b, arm.e, depth + 1)) return true;
       }
       return false;
     }
@@ -2563,13 +2734,17 @@ class DmlTranslator {
   void meetTypes(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<Want>& wants, Rewrites& rewrites) {
     auto notAt = [&](size_t k) { return k < after.size() && after[k] != kNone && isWordPiece(pieces_[after[k]], "NOT"); };
     auto empty = [&](size_t k) { return slices[k].b == slices[k].e; };
-    // A date, time or timestamp is held as its text, and meets a number as that text does.
-    auto comparable = [](Type t) {
-      return t == Type::number || t == Type::text || t == Type::parameter || t == Type::null || t == Type::date || t == Type::time ||
-             t == Type::timestamp;
+    auto operand = [&](Range r) { return sql::Operand{typeOf(r.b, r.e), isNumberColumn(r.b, r.e)}; };
+    // What a side becomes by the rule, as its place wants it; `asIs` keeps the place's want.
+    auto wantOf = [](sql::Side side, Want asIs) {
+      switch (side) {
+        case sql::Side::asIs: return asIs;
+        case sql::Side::text: return Want::text;
+        case sql::Side::field: return Want::compared;
+        case sql::Side::canonical: return Want::key;
+      }
+      return asIs;
     };
-    // Whether two values of these types meet as numbers.
-    auto numeric = [&](Type a, Type b) { return (a == Type::number || b == Type::number) && comparable(a) && comparable(b); };
     for (size_t k = 0; k + 1 < slices.size(); ++k) {
       const Piece& op = pieces_[after[k]];
       bool like = isWordPiece(op, "LIKE");
@@ -2586,43 +2761,51 @@ class DmlTranslator {
       // with the next value: that meeting is of no number and a text.
       // The AND of BETWEEN ends its upper bound: what follows meets the BETWEEN's truth value.
       const bool afterBetween = left > 1 && isWordPiece(pieces_[after[left - 1]], "AND") && isWordPiece(pieces_[after[left - 2]], "BETWEEN");
-      const int before = afterBetween ? precedence(pieces_[after[left - 2]])
-                                      : left > 0 && after[left - 1] != kNone ? precedence(pieces_[after[left - 1]]) : 0;
+      // The NOT of IS NOT is part of IS: what follows IS NOT NULL meets its truth value.
+      const bool afterIsNot = left > 1 && empty(left - 1) && notAt(left - 1) && isWordPiece(pieces_[after[left - 2]], "IS");
+      const int before = afterBetween || afterIsNot ? precedence(pieces_[after[left - 2]])
+                                                    : left > 0 && after[left - 1] != kNone ? precedence(pieces_[after[left - 1]]) : 0;
       if (before >= precedence(op)) continue;
       if (after[right] != kNone && precedence(pieces_[after[right]]) > precedence(op)) continue;
+      const Range l = slices[left];
+      const sql::Operand leftOperand = operand(l);
       if (like) {
-        wants[left] = wants[right] = Want::text;
+        const sql::Meeting m = sql::comparisonRule(leftOperand, operand(slices[right]), sql::Comparison::like);
+        wants[left] = wantOf(m.left, wants[left]);
+        wants[right] = wantOf(m.right, wants[right]);
         continue;
       }
-      const Range l = slices[left];
-      const Type leftType = typeOf(l.b, l.e);
-      const bool leftField = isNumberColumn(l.b, l.e);
       if (in) {
         Range r = slices[right];
         if (pieces_[r.b].cat != Cat::open || pieceMatch_[r.b] != r.e - 1) continue;
-        if (r.b + 1 < r.e - 1 && isWordPiece(pieces_[r.b + 1], "SELECT")) {
+        const size_t select = inSubquerySelect(r);
+        if (select != kNone) {
           // An IN subquery meets the left side with its one column.
-          const size_t subquery = pieces_[r.b + 1].query;
-          if (selectItemsOf(r.b + 1).size() != 1) continue;
-          NameType column = columnType(subquery, 0);
-          if (!numeric(leftType, column.type)) continue;
-          wants[left] = leftField ? Want::compared : Want::key;
-          wants[right] = column.column ? Want::comparedEach : Want::keyEach;
+          if (selectItemsOf(select).size() != 1) continue;
+          const Piece& value = pieces_[select + 1];
+          NameType column = value.columnOf != kNone ? columnType(value.columnOf, 0) : columnType(pieces_[select].query, 0);
+          const sql::Meeting m = sql::comparisonRule(leftOperand, {column.type, column.column}, sql::Comparison::equality);
+          if (m.left == sql::Side::asIs) continue;
+          wants[left] = wantOf(m.left, wants[left]);
+          wants[right] = m.right == sql::Side::field ? Want::comparedEach : Want::keyEach;
           continue;
         }
+        // Each value of the list meets the left side by itself, as its equality would.
         std::vector<Range> items = arguments(r.b);
         std::vector<Want> itemWants;
         bool anyNumeric = false;
         bool anyExact = false;
+        sql::Side leftSide = sql::Side::asIs;
         for (Range item : items) {
-          Type t = typeOf(item.b, item.e);
-          bool meetsAsNumber = leftField ? comparable(t) : numeric(leftType, t);
+          const sql::Meeting m = sql::comparisonRule(leftOperand, operand(item), sql::Comparison::equality);
+          const bool meetsAsNumber = m.left != sql::Side::asIs;
+          if (meetsAsNumber) leftSide = m.left;
           anyNumeric = anyNumeric || meetsAsNumber;
           anyExact = anyExact || !meetsAsNumber;
-          itemWants.push_back(!meetsAsNumber ? Want::value : isNumberColumn(item.b, item.e) ? Want::compared : Want::key);
+          itemWants.push_back(wantOf(m.right, Want::value));
         }
         if (!anyNumeric) continue;
-        if (leftField) {
+        if (leftSide == sql::Side::field) {
           wants[left] = Want::compared;
         } else if (anyExact) {
           // A text met by some values as a number and by others as a text: two IN lists.
@@ -2641,28 +2824,35 @@ class DmlTranslator {
       if (between && (others.size() < 2 || (after[others.back()] != kNone && precedence(pieces_[after[others.back()]]) > precedence(op)))) {
         continue;
       }
+      // BETWEEN is its two comparisons: each bound meets the left side by itself.
+      const sql::Comparison comparison = between                                             ? sql::Comparison::bound
+                                         : op.text == "=" || op.text == "<>" || op.text == "!=" ? sql::Comparison::equality
+                                                                                             : sql::Comparison::order;
+      std::vector<sql::Meeting> meetings;
+      for (size_t o : others) meetings.push_back(sql::comparisonRule(leftOperand, operand(slices[o]), comparison));
       std::vector<bool> numericBounds;
-      for (size_t o : others) numericBounds.push_back(numeric(leftType, typeOf(slices[o].b, slices[o].e)));
+      for (const sql::Meeting& m : meetings) numericBounds.push_back(m.left != sql::Side::asIs);
       if (std::none_of(numericBounds.begin(), numericBounds.end(), [](bool b) { return b; })) continue;
-      if (leftField) {
-        wants[left] = Want::compared;
-        for (size_t o : others) wants[o] = isNumberColumn(slices[o].b, slices[o].e) ? Want::compared : Want::key;
-      } else if (!between && isNumberColumn(slices[right].b, slices[right].e)) {
-        wants[right] = Want::compared;
-        wants[left] = Want::key;
-      } else {
-        // BETWEEN is its two comparisons: each bound meets the left side by itself.
-        const Want plainWant = wants[left];
-        wants[left] = Want::key;
-        for (size_t n = 0; n < others.size(); ++n) {
-          if (numericBounds[n]) wants[others[n]] = isNumberColumn(slices[others[n]].b, slices[others[n]].e) ? Want::column : Want::key;
-        }
-        // Equal numbers are equal canonical texts; their sizes are compared by number order.
-        if (between || !(op.text == "=" || op.text == "<>" || op.text == "!=")) {
-          rewrites.ordered[left] = {k, others, left < k, std::move(numericBounds), plainWant};
-        }
+      const Want plainWant = wants[left];
+      bool numberOrder = false;
+      for (size_t n = 0; n < others.size(); ++n) {
+        if (!numericBounds[n]) continue;
+        wants[left] = wantOf(meetings[n].left, wants[left]);
+        wants[others[n]] = wantOf(meetings[n].right, wants[others[n]]);
+        numberOrder = numberOrder || meetings[n].numberOrder;
       }
+      // Equal numbers are equal canonical texts; their sizes are compared by number order.
+      if (numberOrder) rewrites.ordered[left] = {k, others, left < k, std::move(numericBounds), plainWant};
     }
+  }
+
+  // The SELECT of the query in parentheses from r.b to r.e after IN: its own, or that of the
+  // WITH query that reads a query joined by UNION, EXCEPT or INTERSECT; kNone for a list.
+  size_t inSubquerySelect(Range r) const {
+    if (r.b + 1 >= r.e - 1) return kNone;
+    if (isWordPiece(pieces_[r.b + 1], "SELECT")) return r.b + 1;
+    if (isWordPiece(pieces_[r.b + 1], "WITH") && r.b + 4 < r.e && pieces_[r.b + 4].cat == Cat::open) return pieceMatch_[r.b + 4] + 1;
+    return kNone;
   }
 
   // How tightly a comparison binds, as SQLite reads it: "<", ">", "<=" and ">=" before "=",
@@ -2699,9 +2889,23 @@ class DmlTranslator {
     return quoteText(*canonical);
   }
 
+  // Whether a value of type t, met by a place of number type, goes there as the number it
+  // writes: a text, a "?" or a value of unknown type, and a number read from a query's column
+  // (which may hold a long number kept apart from texts).
+  bool meetsAsNumber(Range r, Type t) const {
+    if (t == Type::text || t == Type::parameter || t == Type::unknown) return true;
+    return t == Type::number && isLoneField(r.b, r.e) && !isNumberColumn(r.b, r.e);
+  }
+
   // A slice, as its place wants it.
   void renderSlice(Range r, std::string& out, Want want) {
     if (r.b == r.e) return;
+    if (want == Want::number) {
+      if (!meetsAsNumber(r, typeOf(r.b, r.e))) return renderSlice(r, out, Want::value);
+      std::string inner;
+      renderChain(r.b, r.e, inner, Want::value);
+      return appendPiece(out, std::string(kNumberOfFunction) + "(" + inner + ")");
+    }
     if (want == Want::apart) {
       std::string inner;
       renderChain(r.b, r.e, inner, Want::value);
@@ -2728,7 +2932,13 @@ class DmlTranslator {
     }
     if (want == Want::keyEach || want == Want::comparedEach) {
       std::string inner;
-      renderRange(r.b + 1, r.e - 1, inner, want == Want::keyEach ? Want::key : Want::compared);
+      // The WITH query that reads a compound is written as it is; its values as wanted.
+      size_t from = r.b + 1;
+      if (const size_t select = inSubquerySelect(r); select != from && select != kNone) {
+        renderRange(from, select, inner, Want::column);
+        from = select;
+      }
+      renderRange(from, r.e - 1, inner, want == Want::keyEach ? Want::key : Want::compared);
       appendPiece(out, "(" + inner + ")");
       return;
     }
@@ -2753,35 +2963,65 @@ class DmlTranslator {
     }
     const Range first = exprs_[n].range;
     if (spine.empty()) return renderFactor(first.b, first.e, out, inArithmetic, want);
-    // Each operator wraps the chain so far: its call's name goes before the first operand (the
-    // names gathered backwards, innermost first), its right operand after.
-    std::string calls;
-    std::string operands;
-    renderFactor(first.b, first.e, operands, true, want);
+    // The chain down the left operands is one call of the host's operators over its operands
+    // in order (kChainFunction), so that SQLite parses it no deeper however long it is; a
+    // "%" is SQLite's own and ends the chain before it.
+    std::vector<std::string> operands(1);
+    std::string signs;
+    renderFactor(first.b, first.e, operands.front(), true, want);
     for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
       const Expr x = exprs_[*it];  // rendering may parse further ranges, which moves the nodes
       std::string right;
       renderExpr(x.right, right, true, want);
-      std::string_view function;
-      switch (x.kind) {
-        case Expr::Kind::add: function = kAddFunction; break;
-        case Expr::Kind::subtract: function = kSubtractFunction; break;
-        case Expr::Kind::multiply: function = kMultiplyFunction; break;
-        case Expr::Kind::divide: function = kDivideFunction; break;
-        case Expr::Kind::power: function = kPowerFunction; break;
-        case Expr::Kind::modulo:
-        case Expr::Kind::factor: break;
+      if (x.kind == Expr::Kind::modulo) {
+        std::string left = chainCall(operands, signs);
+        operands.assign(1, "(" + left + " % " + right + ")");
+        signs.clear();
+        continue;
       }
-      calls += '(';
-      calls.insert(calls.end(), function.rbegin(), function.rend());
-      operands += function.empty() ? " % " : ", ";
-      operands += right;
-      operands += ')';
+      signs += x.kind == Expr::Kind::add        ? '+'
+               : x.kind == Expr::Kind::subtract ? '-'
+               : x.kind == Expr::Kind::multiply ? '*'
+               : x.kind == Expr::Kind::divide   ? '/'
+                                                : '^';
+      operands.push_back(std::move(right));
     }
-    std::reverse(calls.begin(), calls.end());
-    if (!out.empty()) out += ' ';
-    out += calls;
-    out += operands;
+    appendPiece(out, chainCall(operands, signs));
+  }
+
+  // SQLite takes at most this many arguments in a call (SQLITE_MAX_FUNCTION_ARG).
+  static constexpr size_t kMostArguments = 127;
+
+  // The operands joined by the operators of `signs` in order, from the left: one operator as
+  // its own function, more as kChainFunction, a chain past the arguments one call takes as a
+  // call whose first operand is the call of the chain before it.
+  static std::string chainCall(const std::vector<std::string>& operands, const std::string& signs) {
+    if (signs.empty()) return operands.front();
+    if (signs.size() == 1) {
+      std::string_view function = signs[0] == '+'   ? kAddFunction
+                                  : signs[0] == '-' ? kSubtractFunction
+                                  : signs[0] == '*' ? kMultiplyFunction
+                                  : signs[0] == '/' ? kDivideFunction
+                                                    : kPowerFunction;
+      return std::string(function) + "(" + operands[0] + ", " + operands[1] + ")";
+    }
+    // The calls' names and signs go before the first operand, the last call's first; each
+    // call's other operands after it, the first call's first.
+    const size_t perCall = kMostArguments - 2;
+    std::vector<std::string> heads;
+    std::string tails;
+    for (size_t done = 0; done < signs.size(); done += perCall) {
+      const size_t count = std::min(signs.size() - done, perCall);
+      heads.push_back(std::string(kChainFunction) + "('" + signs.substr(done, count) + "', ");
+      for (size_t k = done + 1; k <= done + count; ++k) {
+        tails += ", ";
+        tails += operands[k];
+      }
+      tails += ')';
+    }
+    std::string call;
+    for (auto head = heads.rbegin(); head != heads.rend(); ++head) call += *head;
+    return call + operands.front() + tails;
   }
 
   // The places of the binary arithmetic operators among the pieces from b to e (an operator
@@ -2926,13 +3166,10 @@ class DmlTranslator {
       std::string arg;
       renderRange(a.b, a.e, arg, want);
       Type t = typeOf(a.b, a.e);
-      // A column of numbers read from a query may hold a long one kept apart from texts, which
-      // SQLite's own NULLIF would compare by its bytes.
-      bool readNumber = t == Type::number && isLoneField(a.b, a.e) && !isNumberColumn(a.b, a.e);
-      // So may a value that answers numbers and texts; NULLIF compares it as a number.
-      readNumber = readNumber || (equalWords(pieces_[name].text, "NULLIF") && mixesNumbersAndTexts(a.b, a.e));
-      bool meetsNumber = f.arguments == Arguments::common && f.type == Type::number &&
-                         (t == Type::text || t == Type::parameter || t == Type::unknown || readNumber);
+      // A value that answers numbers and texts may hold a long number kept apart from texts,
+      // which SQLite's own NULLIF would compare by its bytes: NULLIF compares it as a number.
+      const bool readNumber = equalWords(pieces_[name].text, "NULLIF") && mixesNumbersAndTexts(a.b, a.e);
+      bool meetsNumber = f.arguments == Arguments::common && f.type == Type::number && (meetsAsNumber(a, t) || readNumber);
       out += meetsNumber ? std::string(kNumberOfFunction) + "(" + arg + ")" : arg;
     }
   }
