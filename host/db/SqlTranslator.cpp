@@ -2952,7 +2952,10 @@ class DmlTranslator {
   // A run of pieces between two boundaries, written from its nodes: "+" and "-" become the
   // host's operators that add numbers and join texts, "*" and "/" its exact ones ("/" divides
   // truly), "^" and "**" its power.
-  void renderChain(size_t b, size_t e, std::string& out, Want want) { renderExpr(exprOf(b, e), out, false, want); }
+  void renderChain(size_t b, size_t e, std::string& out, Want want) {
+    if (e == b + 1) return renderFactor(b, e, out, false, want);  // one piece: no operator to find
+    renderExpr(exprOf(b, e), out, false, want);
+  }
 
   void renderExpr(size_t node, std::string& out, bool inArithmetic, Want want) {
     std::vector<size_t> spine;  // the operators down the left operands, innermost last
