@@ -64,7 +64,9 @@
 //   follow one rule: their common type is a number where one arm is a number, and each arm that
 //   may be no number goes there as the number it writes (a text that writes none stays that
 //   text), so a CASE answers as the COALESCE, IFNULL or NULLIF it spells, as a value, compared,
-//   and where values are told apart (CASE WHEN c THEN 75 ELSE '75' END is one value, 75). A "?" acts as the value bound to it would, written: a number, a text, a date. A
+//   and where values are told apart (CASE WHEN c THEN 75 ELSE '75' END is one value, 75). An
+//   arm that is the value a WHEN compares with a number (CASE WHEN a = b THEN NULL ELSE a END,
+//   NULLIF's spelling) answers the number it was compared as, as NULLIF (a, b) does. A "?" acts as the value bound to it would, written: a number, a text, a date. A
 //   number that a text function or LIKE takes is its canonical text ("Functions that return
 //   character strings").
 // - Where a number meets a text one rule holds ("Relational operators"): a number field's

@@ -166,7 +166,7 @@ TEST_F(SqlValueTypesTest, ArmsOfMixedTypesFollowOneRuleOnEveryRoad) {
   const std::pair<const char*, const char*> spellings[] = {
       {R"(COALESCE("City", "Credit"))", R"(CASE WHEN "City" IS NOT NULL THEN "City" ELSE "Credit" END)"},
       {R"(IFNULL("City", "Credit"))", R"(CASE WHEN "City" IS NULL THEN "Credit" ELSE "City" END)"},
-      {R"(NULLIF("City", "Credit"))", R"(NULLIF("City", "Credit"))"},
+      {R"(NULLIF("City", "Credit"))", R"(CASE WHEN "City" = "Credit" THEN NULL ELSE "City" END)"},
       {R"(MAX("City", "Credit"))", R"(CASE WHEN "City" >= "Credit" THEN "City" ELSE "Credit" END)"},
   };
   const std::pair<std::string, const char*> roads[] = {

@@ -695,6 +695,10 @@ class DmlTranslator {
   std::vector<Range> caseArms(size_t b, size_t e) const;
 
   Type caseType(size_t b, size_t e) const;
+  // Whether an arm of the CASE from b to e (a name) is the value that one of its WHENs compares
+  // with a number, as NULLIF's spelling CASE WHEN a = b THEN NULL ELSE a END does: that arm
+  // answers the number it was compared as, so that the CASE is of the type NULLIF (a, b) is.
+  bool comparedWithNumber(Range arm, size_t b, size_t e) const;
 
   // The arguments of the call whose "(" is at open.
   std::vector<Range> arguments(size_t open) const;

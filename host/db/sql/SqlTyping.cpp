@@ -238,8 +238,51 @@ auto DmlTranslator::caseArms(size_t b, size_t e) const -> std::vector<Range> {
 
 auto DmlTranslator::caseType(size_t b, size_t e) const -> Type {
   std::vector<Type> types;
-  for (Range arm : caseArms(b, e)) types.push_back(typeOf(arm.b, arm.e));
+  for (Range arm : caseArms(b, e)) types.push_back(comparedWithNumber(arm, b, e) ? Type::number : typeOf(arm.b, arm.e));
   return commonType(types);
+}
+
+auto DmlTranslator::comparedWithNumber(Range arm, size_t b, size_t e) const -> bool {
+  if (!isLoneField(arm.b, arm.e)) return false;
+  auto same = [&](Range r) {
+    if (r.e - r.b != arm.e - arm.b) return false;
+    for (size_t k = 0; k < r.e - r.b; ++k) {
+      if (pieces_[r.b + k].text != pieces_[arm.b + k].text) return false;
+    }
+    return true;
+  };
+  // Each WHEN's condition, from after WHEN up to its THEN, at the CASE's own level.
+  size_t when = kNone;
+  for (size_t k = b; k < e; ++k) {
+    if (pieces_[k].cat == Cat::open) {
+      k = pieceMatch_[k];
+    } else if (isWordPiece(pieces_[k], "WHEN")) {
+      when = k + 1;
+    } else if (isWordPiece(pieces_[k], "THEN") && when != kNone) {
+      // A condition that is one comparison of the arm's value with another value.
+      size_t op = kNone;
+      for (size_t j = when; j < k; ++j) {
+        if (pieces_[j].cat == Cat::open) {
+          j = pieceMatch_[j];
+        } else if (pieces_[j].cat == Cat::boundary) {
+          op = op == kNone && isComparison(pieces_[j]) ? j : kNone - 1;
+        }
+      }
+      if (op < k && op > when) {
+        const Range left{when, op};
+        const Range right{op + 1, k};
+        const Range* other = same(left) ? &right : same(right) ? &left : nullptr;
+        if (other && other->b < other->e) {
+          const sql::Meeting m = sql::comparisonRule({typeOf(arm.b, arm.e), isNumberColumn(arm.b, arm.e)},
+                                                     {typeOf(other->b, other->e), isNumberColumn(other->b, other->e)},
+                                                     sql::Comparison::equality);
+          if (m.left != sql::Side::asIs && typeOf(other->b, other->e) == Type::number) return true;
+        }
+      }
+      when = kNone;
+    }
+  }
+  return false;
 }
 
 auto DmlTranslator::arguments(size_t open) const -> std::vector<Range> {
