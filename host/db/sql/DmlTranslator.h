@@ -42,7 +42,8 @@ namespace hostdb::detail::sql {
 // at 1000.
 inline constexpr size_t kMaxNesting = 500;
 
-// Words that end an additive chain: everything that binds weaker than "+" or starts a clause.
+// Words that end an additive chain: everything that binds weaker than "+" or starts a clause
+// (in alphabetical order, which isBoundaryWord relies on).
 inline constexpr std::string_view kBoundaryWords[] = {
     "ALL",    "AND",    "AS",      "ASC",   "BETWEEN", "BY",        "CASE",   "COLLATE", "CROSS",  "DELETE", "DESC",
     "DISTINCT", "ELSE", "END",     "ESCAPE", "EXCEPT", "EXISTS",    "FETCH",  "FIRST",   "FROM",   "FULL",   "GROUP",
@@ -130,9 +131,24 @@ struct Piece {
   std::optional<ValueKind> bound;  // a "?" whose value is known to be of this kind
 };
 
+// Whether a word is one of kBoundaryWords, which are in alphabetical order: found by halving,
+// as every word of a statement is looked up.
+inline bool isBoundaryWord(std::string_view word) {
+  auto before = [](std::string_view a, std::string_view b) {
+    for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+      const char x = a[k] >= 'a' && a[k] <= 'z' ? static_cast<char>(a[k] - 32) : a[k];
+      const char y = b[k] >= 'a' && b[k] <= 'z' ? static_cast<char>(b[k] - 32) : b[k];
+      if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+  };
+  const auto found = std::lower_bound(std::begin(kBoundaryWords), std::end(kBoundaryWords), word, before);
+  return found != std::end(kBoundaryWords) && equalWords(*found, word);
+}
+
 inline Cat categoryOf(const Token& t) {
   switch (t.kind) {
-    case TokenKind::identifier: return isOneOf(t, kBoundaryWords) ? Cat::boundary : Cat::operand;
+    case TokenKind::identifier: return isBoundaryWord(t.text) ? Cat::boundary : Cat::operand;
     case TokenKind::quotedIdentifier:
     case TokenKind::string:
     case TokenKind::number:
@@ -382,6 +398,10 @@ class DmlTranslator {
 
   // The tokens of one parenthesis level, from b up to (not including) e.
   Status level(size_t b, size_t e);
+  // Where a run of at least kShortestInRun equalities of one name with a constant each, joined
+  // by OR, that starts at token i of the level from b to e ends (the token after its last
+  // constant); kNone where none starts there.
+  size_t equalitiesRun(size_t b, size_t i, size_t e) const;
 
   // The query in FROM that begins with the query `inner`, its tokens ending before `next`: a
   // FROM item known by the name given after it. It sees the queries round the query whose FROM

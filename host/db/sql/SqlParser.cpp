@@ -322,6 +322,22 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
         continue;
       }
     }
+    // A long run of equalities of one name with constants joined by OR (a find of many values)
+    // is that name IN the constants, which the comparison rule reads as the same equalities.
+    if (isName(t) && i + 2 < e && isSymbol(tokens_[i + 1], "=")) {
+      if (size_t end = equalitiesRun(b, i, e); end != kNone) {
+        push(t);
+        push("IN", Cat::boundary);
+        push("(", Cat::open);
+        for (size_t k = i; k < end; k += 4) {
+          if (k > i) push(",", Cat::boundary);
+          push(tokens_[k + 2]);
+        }
+        push(")", Cat::close);
+        i = end;
+        continue;
+      }
+    }
     if (isSymbol(t, "(")) {
       size_t close = match_[i];
       if (auto quantified = quantifiedComparison(i, close); quantified != kNone) {
@@ -825,6 +841,46 @@ auto DmlTranslator::updateStatement() -> Status {
     if (Status s = storedValue({r.b + 2, r.e}, field); !s.ok()) return s;
   }
   return level(where, n);
+}
+
+auto DmlTranslator::equalitiesRun(size_t b, size_t i, size_t e) const -> size_t {
+  // OR binds weakest: the run must stand alone between what starts a condition and an OR, a
+  // ")" or a clause's word.
+  if (i > b) {
+    const Token& before = tokens_[i - 1];
+    if (!(isWord(before, "OR") || isWord(before, "WHERE") || isWord(before, "ON") || isWord(before, "HAVING") ||
+          isWord(before, "WHEN") || isSymbol(before, "("))) {
+      return kNone;
+    }
+  }
+  const Token& name = tokens_[i];
+  if (name.kind == TokenKind::identifier && (isBoundaryWord(name.text) || isInternalName(name.text))) return kNone;
+  auto term = [&](size_t k) {
+    return k + 2 < e && tokens_[k].kind == name.kind && tokens_[k].text == name.text && isSymbol(tokens_[k + 1], "=") &&
+           (tokens_[k + 2].kind == TokenKind::string || tokens_[k + 2].kind == TokenKind::number ||
+            tokens_[k + 2].kind == TokenKind::parameter);
+  };
+  auto ends = [&](size_t k) {
+    if (k >= e) return true;
+    const Token& t = tokens_[k];
+    return isSymbol(t, ")") || isWord(t, "OR") || isWord(t, "THEN") || isWord(t, "ORDER") || isWord(t, "GROUP") ||
+           isWord(t, "HAVING") || isWord(t, "UNION") || isWord(t, "EXCEPT") || isWord(t, "INTERSECT") || isWord(t, "OFFSET") ||
+           isWord(t, "FETCH");
+  };
+  size_t terms = 0;
+  size_t k = i;
+  while (term(k) && ends(k + 3)) {
+    ++terms;
+    k += 3;
+    if (k < e && isWord(tokens_[k], "OR") && term(k + 1)) {
+      ++k;
+    } else {
+      break;
+    }
+  }
+  // A term that the next one does not follow is the last: the run ends after it.
+  if (terms < kShortestInRun) return kNone;
+  return i + terms * 4 - 1;
 }
 
 }  // namespace hostdb::detail::sql
