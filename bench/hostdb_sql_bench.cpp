@@ -6,7 +6,9 @@
 // prepared) against SQLite preparing it, and looked up in the file's model against a search for
 // the name as written, with names of a-z and with names of other letters. Long statements over
 // the Big and Small tables (big_small_tables.h), each run for the first time, are timed on this
-// build ("now") and on the earlier build ("baseline") where the benchmarks are built with one.
+// build ("now") and on the earlier build ("baseline") where the benchmarks are built with one:
+// among them a run of 20,000 ORs beside the IN list of the same values, a sum of 1,000 fields
+// and 1,000 ANDs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -254,6 +256,12 @@ std::vector<LongStatement> longStatements() {
        1},
       {"union_arms_100", listed(100, " UNION ", [](int i) { return "SELECT \"k\" FROM \"Small\" WHERE \"k\" = " + smallKey(i); }), 100},
       {"select_list_5000_pieces", "SELECT " + listed(1250, ", ", [](int i) { return "\"k\" + " + std::to_string(i); }) + " FROM \"Small\" WHERE \"k\" = " + smallKey(1), 1},
+      // A find of many values, written as ORs and as the IN list of the same values.
+      {"or_run_20000", "SELECT COUNT(*) FROM \"Big\" WHERE " + listed(20000, " OR ", [](int i) { return "\"k\" = " + std::to_string(i * 7); }), 1},
+      {"in_list_20000", "SELECT COUNT(*) FROM \"Big\" WHERE \"k\" IN (" + listed(20000, ", ", [](int i) { return std::to_string(i * 7); }) + ")", 1},
+      // Chains that SQLite would parse as deep as they are long.
+      {"sum_chain_1000", "SELECT " + listed(1000, " + ", [](int) { return std::string("\"k\""); }) + " FROM \"Small\" WHERE \"k\" = " + smallKey(1), 1},
+      {"and_run_1000", "SELECT COUNT(*) FROM \"Small\" WHERE " + listed(1000, " AND ", [](int i) { return "\"k\" > -" + std::to_string(i + 1); }), 1},
   };
 }
 

@@ -11,6 +11,8 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "db/DateCounts.h"
@@ -31,31 +33,64 @@ constexpr unsigned int kTimestampSubtype = 'S';
 constexpr unsigned int kNumberSubtype = 'N';
 constexpr int kFunctionFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
 
-// The digits of a number kept apart from texts as a marked blob (a "?" bound to a long number,
-// or a long number in a column where numbers meet texts); none for any other value.
-std::optional<std::string_view> markedDigits(sqlite3_value* v) {
-  if (sqlite3_value_type(v) != SQLITE_BLOB) return std::nullopt;
-  const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
-  const int size = sqlite3_value_bytes(v);
-  if (size < 4 || std::memcmp(bytes, kNumberMagic, 4) != 0) return std::nullopt;
-  return std::string_view(bytes + 4, static_cast<size_t>(size - 4));
-}
+// A value that one of the host's operators answered inside a chain of them (chainFunction),
+// held for the next operator, which reads it as it reads a value SQLite hands over.
+struct HeldValue {
+  int type = SQLITE_NULL;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string bytes;  // a text's or a blob's
+  unsigned int subtype = 0;
+};
 
-// A text's characters, and a marked number's digits.
-std::string_view valueText(sqlite3_value* v) {
-  if (std::optional<std::string_view> digits = markedDigits(v)) return *digits;
+// What the functions read of a value, of SQLite's and of a held one alike.
+int typeOf(sqlite3_value* v) { return sqlite3_value_type(v); }
+int typeOf(const HeldValue* v) { return v->type; }
+std::int64_t int64Of(sqlite3_value* v) { return sqlite3_value_int64(v); }
+std::int64_t int64Of(const HeldValue* v) { return v->type == SQLITE_INTEGER ? v->integer : static_cast<std::int64_t>(v->real); }
+double doubleOf(sqlite3_value* v) { return sqlite3_value_double(v); }
+double doubleOf(const HeldValue* v) { return v->type == SQLITE_INTEGER ? static_cast<double>(v->integer) : v->real; }
+unsigned int subtypeOf(sqlite3_value* v) { return sqlite3_value_subtype(v); }
+unsigned int subtypeOf(const HeldValue* v) { return v->subtype; }
+std::string_view blobOf(sqlite3_value* v) {
+  const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+  return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
+}
+std::string_view blobOf(const HeldValue* v) { return v->bytes; }
+// The characters of a value as SQLite converts it to a text.
+std::string_view charactersOf(sqlite3_value* v) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
   return text ? std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
 }
+std::string_view charactersOf(const HeldValue* v) { return v->bytes; }
+
+// The digits of a number kept apart from texts as a marked blob (a "?" bound to a long number,
+// or a long number in a column where numbers meet texts); none for any other value.
+template <typename V>
+std::optional<std::string_view> markedDigits(V v) {
+  if (typeOf(v) != SQLITE_BLOB) return std::nullopt;
+  const std::string_view bytes = blobOf(v);
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), kNumberMagic, 4) != 0) return std::nullopt;
+  return bytes.substr(4);
+}
+
+// A text's characters, and a marked number's digits.
+template <typename V>
+std::string_view valueText(V v) {
+  if (std::optional<std::string_view> digits = markedDigits(v)) return *digits;
+  return charactersOf(v);
+}
 
 // The host's text form of an SQLite value, as "+" and cast(... AS varchar) write it.
-std::string textForm(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return formatNumber(sqlite3_value_double(v));
+template <typename V>
+std::string textForm(V v) {
+  switch (typeOf(v)) {
+    case SQLITE_INTEGER: return std::to_string(int64Of(v));
+    case SQLITE_FLOAT: return formatNumber(doubleOf(v));
     case SQLITE_BLOB: {
       if (std::optional<std::string_view> digits = markedDigits(v)) return std::string(*digits);
-      return std::string(containerName(sqlite3_value_blob(v), sqlite3_value_bytes(v)));
+      const std::string_view bytes = blobOf(v);
+      return std::string(containerName(bytes.data(), static_cast<int>(bytes.size())));
     }
     case SQLITE_NULL: return {};
     default: return std::string(valueText(v));
@@ -68,9 +103,41 @@ std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
-void resultText(sqlite3_context* ctx, const std::string& text) {
-  if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return sqlite3_result_error_toobig(ctx);
+// What the host's operators answer, into SQLite's result or into a value held for the next
+// operator of a chain.
+void answerNull(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
+void answerNull(HeldValue* out) { *out = HeldValue{}; }
+void answerInt64(sqlite3_context* ctx, std::int64_t n) { sqlite3_result_int64(ctx, n); }
+void answerInt64(HeldValue* out, std::int64_t n) { *out = HeldValue{SQLITE_INTEGER, n, 0, {}, 0}; }
+void answerDouble(sqlite3_context* ctx, double d) { sqlite3_result_double(ctx, d); }
+void answerDouble(HeldValue* out, double d) { *out = HeldValue{SQLITE_FLOAT, 0, d, {}, 0}; }
+void answerText(sqlite3_context* ctx, std::string_view text, unsigned int subtype = 0) {
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  if (subtype) sqlite3_result_subtype(ctx, subtype);
+}
+void answerText(HeldValue* out, std::string_view text, unsigned int subtype = 0) {
+  *out = HeldValue{SQLITE_TEXT, 0, 0, std::string(text), subtype};
+}
+// A failure of an operator inside a chain fails the statement with its message, through the
+// guard every function runs in.
+struct OperatorFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+void answerError(sqlite3_context* ctx, const std::string& message) {
+  sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
+}
+void answerError(HeldValue*, const std::string& message) { throw OperatorFailure(message); }
+
+template <typename Out>
+void resultText(Out out, const std::string& text) {
+  if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    if constexpr (std::is_same_v<Out, sqlite3_context*>) {
+      return sqlite3_result_error_toobig(out);
+    } else {
+      throw OperatorFailure("string or blob too big");
+    }
+  }
+  answerText(out, text);
 }
 
 void conversionError(sqlite3_context* ctx, sqlite3_value* v, std::string_view what) {
@@ -86,8 +153,9 @@ struct NumberOutOfRange : std::exception {
 };
 
 // An SQLite double as a number of the host's: an infinity is past them.
-double finiteDouble(sqlite3_value* v) {
-  const double d = sqlite3_value_double(v);
+template <typename V>
+double finiteDouble(V v) {
+  const double d = doubleOf(v);
   if (!std::isfinite(d)) throw NumberOutOfRange();
   return d;
 }
@@ -95,9 +163,10 @@ double finiteDouble(sqlite3_value* v) {
 // --- Exact decimal arithmetic and dates ---------------------------------------------------------
 
 // The number an SQLite value holds; nothing for NULL, a blob or a text that is no number.
-std::optional<Decimal> decimalOf(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Decimal(static_cast<long long>(sqlite3_value_int64(v)));
+template <typename V>
+std::optional<Decimal> decimalOf(V v) {
+  switch (typeOf(v)) {
+    case SQLITE_INTEGER: return Decimal(static_cast<long long>(int64Of(v)));
     case SQLITE_FLOAT: return decimalFromDouble(finiteDouble(v));
     case SQLITE_TEXT: return parseDecimal(trimBlanks(valueText(v)));
     case SQLITE_BLOB: return markedDigits(v) ? parseDecimal(valueText(v)) : std::nullopt;
@@ -107,14 +176,16 @@ std::optional<Decimal> decimalOf(sqlite3_value* v) {
 
 // Whether a value is a long number marked as such: its text with the number's subtype, or its
 // digits as a marked blob.
-bool isNumberText(sqlite3_value* v) {
-  return (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_subtype(v) == kNumberSubtype) || markedDigits(v);
+template <typename V>
+bool isNumberText(V v) {
+  return (typeOf(v) == SQLITE_TEXT && subtypeOf(v) == kNumberSubtype) || markedDigits(v);
 }
 
 // Whether a value joins as text in "+" and "-": a text that is not a marked number, or a blob
 // that is none.
-bool joinsAsText(sqlite3_value* v) {
-  int type = sqlite3_value_type(v);
+template <typename V>
+bool joinsAsText(V v) {
+  int type = typeOf(v);
   return (type == SQLITE_BLOB || type == SQLITE_TEXT) && !isNumberText(v);
 }
 
@@ -131,29 +202,31 @@ bool writtenAsItsDecimal(double d) {
 // that prints and compares as the decimal, or the marked text. With `asWritten` (a "?", which
 // stands where the number would be written and may be read as a text by SQLite itself), a
 // double only where SQLite also writes it as the decimal's text.
-void resultNumberText(sqlite3_context* ctx, std::string_view canonical, bool asWritten = false) {
+template <typename Out>
+void resultNumberText(Out ctx, std::string_view canonical, bool asWritten = false) {
   const char* last = canonical.data() + canonical.size();
   std::int64_t n = 0;
   if (auto [end, ec] = std::from_chars(canonical.data(), last, n); ec == std::errc() && end == last) {
-    return sqlite3_result_int64(ctx, n);
+    return answerInt64(ctx, n);
   }
   if (const std::optional<double> d = doubleOfDecimal(canonical); d && (!asWritten || writtenAsItsDecimal(*d))) {
-    return sqlite3_result_double(ctx, *d);
+    return answerDouble(ctx, *d);
   }
-  sqlite3_result_text(ctx, canonical.data(), static_cast<int>(canonical.size()), SQLITE_TRANSIENT);
-  sqlite3_result_subtype(ctx, kNumberSubtype);
+  answerText(ctx, canonical, kNumberSubtype);
 }
 
-void resultDecimal(sqlite3_context* ctx, const Decimal& d) {
+template <typename Out>
+void resultDecimal(Out ctx, const Decimal& d) {
   static const Decimal limit = boost::multiprecision::pow(Decimal(10), static_cast<int>(kMaxMagnitude));
   if (!boost::multiprecision::isfinite(d) || boost::multiprecision::abs(d) >= limit) throw NumberOutOfRange();
   long long n = 0;
-  if (isInt64(d, n)) return sqlite3_result_int64(ctx, n);
+  if (isInt64(d, n)) return answerInt64(ctx, n);
   resultNumberText(ctx, formatDecimal(d));
 }
 
 // A date, time or timestamp as its count of days or seconds, by the subtype it travels with.
-std::optional<Decimal> typedCount(sqlite3_value* v, unsigned int subtype) {
+template <typename V>
+std::optional<Decimal> typedCount(V v, unsigned int subtype) {
   std::string_view text = valueText(v);
   if (subtype == kDateSubtype) {
     if (auto d = parseDate(text)) return Decimal(dayNumber(*d));
@@ -165,15 +238,17 @@ std::optional<Decimal> typedCount(sqlite3_value* v, unsigned int subtype) {
   return std::nullopt;
 }
 
-unsigned int typedSubtype(sqlite3_value* v) {
-  if (sqlite3_value_type(v) != SQLITE_TEXT) return 0;
-  unsigned int s = sqlite3_value_subtype(v);
+template <typename V>
+unsigned int typedSubtype(V v) {
+  if (typeOf(v) != SQLITE_TEXT) return 0;
+  unsigned int s = subtypeOf(v);
   return s == kDateSubtype || s == kTimeSubtype || s == kTimestampSubtype ? s : 0;
 }
 
 // A date, time or timestamp from its count. A count past the host's dates and times has none,
 // and the statement fails: an answer cannot be made of a value the host cannot hold.
-void resultTyped(sqlite3_context* ctx, const Decimal& count, unsigned int subtype) {
+template <typename Out>
+void resultTyped(Out ctx, const Decimal& count, unsigned int subtype) {
   std::optional<std::string> text;
   const char* kind = "timestamp";
   if (subtype == kDateSubtype) {
@@ -186,27 +261,26 @@ void resultTyped(sqlite3_context* ctx, const Decimal& count, unsigned int subtyp
     text = formatTimestamp(*ts);
   }
   if (!text) {
-    const std::string message = std::string("The ") + kind + " is out of the host's range.";
-    return sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
+    return answerError(ctx, std::string("The ") + kind + " is out of the host's range.");
   }
-  resultText(ctx, *text);
-  sqlite3_result_subtype(ctx, subtype);
+  answerText(ctx, *text, subtype);
 }
 
 // date ± days, time ± seconds, timestamp ± seconds; the difference of two of a kind is a number.
 // Answers false when neither side is a date, time or timestamp.
-bool typedArithmetic(sqlite3_context* ctx, sqlite3_value** argv, bool subtract) {
-  unsigned int a = typedSubtype(argv[0]);
-  unsigned int b = typedSubtype(argv[1]);
+template <typename Out, typename L>
+bool typedArithmetic(Out ctx, L left, sqlite3_value* right, bool subtract) {
+  unsigned int a = typedSubtype(left);
+  unsigned int b = typedSubtype(right);
   if (!a && !(b && !subtract)) return false;
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
+  if (typeOf(left) == SQLITE_NULL || typeOf(right) == SQLITE_NULL) {
+    answerNull(ctx);
     return true;
   }
-  auto x = a ? typedCount(argv[0], a) : decimalOf(argv[0]);
-  auto y = b ? typedCount(argv[1], b) : decimalOf(argv[1]);
+  auto x = a ? typedCount(left, a) : decimalOf(left);
+  auto y = b ? typedCount(right, b) : decimalOf(right);
   if (!x || !y) {
-    sqlite3_result_null(ctx);
+    answerNull(ctx);
     return true;
   }
   if (a && b) {
@@ -276,9 +350,10 @@ std::optional<Fixed> fixedOfText(std::string_view text) {
   return negative ? -mantissa : mantissa;
 }
 
-std::optional<Fixed> fixedOf(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return static_cast<Fixed>(sqlite3_value_int64(v)) * kFixedScale;
+template <typename V>
+std::optional<Fixed> fixedOf(V v) {
+  switch (typeOf(v)) {
+    case SQLITE_INTEGER: return static_cast<Fixed>(int64Of(v)) * kFixedScale;
     case SQLITE_FLOAT: {
       double d = finiteDouble(v);
       char buffer[64];
@@ -307,20 +382,21 @@ std::string fixedText(Fixed f) {
 
 Decimal decimalOfFixed(Fixed f) { return Decimal(fixedText(f)); }
 
-void resultFixed(sqlite3_context* ctx, Fixed f) {
+template <typename Out>
+void resultFixed(Out ctx, Fixed f) {
   if (f % kFixedScale == 0) {
     Fixed whole = f / kFixedScale;
-    if (whole >= INT64_MIN && whole <= INT64_MAX) return sqlite3_result_int64(ctx, static_cast<std::int64_t>(whole));
+    if (whole >= INT64_MIN && whole <= INT64_MAX) return answerInt64(ctx, static_cast<std::int64_t>(whole));
   }
   resultNumberText(ctx, *canonicalNumber(fixedText(f)));
 }
 
 // The operation on the fixed forms of both sides, when both have one and the result fits.
-template <typename Operation>
-bool fixedOperation(sqlite3_context* ctx, sqlite3_value** argv, Operation operation) {
-  auto x = fixedOf(argv[0]);
+template <typename Out, typename L, typename Operation>
+bool fixedOperation(Out ctx, L left, sqlite3_value* right, Operation operation) {
+  auto x = fixedOf(left);
   if (!x) return false;
-  auto y = fixedOf(argv[1]);
+  auto y = fixedOf(right);
   if (!y) return false;
   Fixed result = 0;
   if (!operation(*x, *y, result)) return false;
@@ -330,65 +406,68 @@ bool fixedOperation(sqlite3_context* ctx, sqlite3_value** argv, Operation operat
 
 // Adds two numbers; joins the text forms when either side is text (an empty side joins as
 // empty text), as the host's "+" does; moves a date, time or timestamp.
-void addFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (typedArithmetic(ctx, argv, false)) return;
-  int a = sqlite3_value_type(argv[0]);
-  int b = sqlite3_value_type(argv[1]);
-  if (joinsAsText(argv[0]) || joinsAsText(argv[1])) {
-    resultText(ctx, textForm(argv[0]) + textForm(argv[1]));
+template <typename Out, typename L>
+void add(Out ctx, L left, sqlite3_value* right) {
+  if (typedArithmetic(ctx, left, right, false)) return;
+  int a = typeOf(left);
+  int b = typeOf(right);
+  if (joinsAsText(left) || joinsAsText(right)) {
+    resultText(ctx, textForm(left) + textForm(right));
   } else if (a == SQLITE_NULL || b == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
+    answerNull(ctx);
   } else if (a == SQLITE_INTEGER && b == SQLITE_INTEGER) {
     std::int64_t sum = 0;
-    if (__builtin_add_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &sum)) {
-      resultDecimal(ctx, *decimalOf(argv[0]) + *decimalOf(argv[1]));
+    if (__builtin_add_overflow(int64Of(left), int64Of(right), &sum)) {
+      resultDecimal(ctx, *decimalOf(left) + *decimalOf(right));
     } else {
-      sqlite3_result_int64(ctx, sum);
+      answerInt64(ctx, sum);
     }
-  } else if (!fixedOperation(ctx, argv, [](Fixed x, Fixed y, Fixed& r) { return !__builtin_add_overflow(x, y, &r); })) {
-    resultDecimal(ctx, *decimalOf(argv[0]) + *decimalOf(argv[1]));
+  } else if (!fixedOperation(ctx, left, right, [](Fixed x, Fixed y, Fixed& r) { return !__builtin_add_overflow(x, y, &r); })) {
+    resultDecimal(ctx, *decimalOf(left) + *decimalOf(right));
   }
 }
 
-template <typename Operation>
-void decimalOperation(sqlite3_context* ctx, sqlite3_value** argv, Operation operation) {
-  auto x = decimalOf(argv[0]);
-  auto y = decimalOf(argv[1]);
-  if (!x || !y) return sqlite3_result_null(ctx);
+void addFunction(sqlite3_context* ctx, int, sqlite3_value** argv) { add(ctx, argv[0], argv[1]); }
+
+template <typename Out, typename L, typename Operation>
+void decimalOperation(Out ctx, L left, sqlite3_value* right, Operation operation) {
+  auto x = decimalOf(left);
+  auto y = decimalOf(right);
+  if (!x || !y) return answerNull(ctx);
   operation(*x, *y);
 }
 
 // Subtracts numbers; when either side is text, joins the texts with the trailing blanks of the
 // first moved to the end ('ROBERT ' - 'JONES ' is 'ROBERTJONES' and the two blanks), as the
 // host's "-" does on texts; moves a date, time or timestamp.
-void subtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (typedArithmetic(ctx, argv, true)) return;
-  if (joinsAsText(argv[0]) || joinsAsText(argv[1])) {
-    std::string first = textForm(argv[0]);
+template <typename Out, typename L>
+void subtract(Out ctx, L left, sqlite3_value* right) {
+  if (typedArithmetic(ctx, left, right, true)) return;
+  if (joinsAsText(left) || joinsAsText(right)) {
+    std::string first = textForm(left);
     size_t kept = first.find_last_not_of(' ') + 1;  // npos + 1 is 0: all blanks
-    std::string joined = first.substr(0, kept) + textForm(argv[1]);
+    std::string joined = first.substr(0, kept) + textForm(right);
     joined.append(first.size() - kept, ' ');
     return resultText(ctx, joined);
   }
-  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+  if (typeOf(left) == SQLITE_INTEGER && typeOf(right) == SQLITE_INTEGER) {
     std::int64_t difference = 0;
-    if (!__builtin_sub_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &difference)) {
-      return sqlite3_result_int64(ctx, difference);
-    }
+    if (!__builtin_sub_overflow(int64Of(left), int64Of(right), &difference)) return answerInt64(ctx, difference);
   }
-  if (fixedOperation(ctx, argv, [](Fixed x, Fixed y, Fixed& r) { return !__builtin_sub_overflow(x, y, &r); })) return;
-  decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) { resultDecimal(ctx, x - y); });
+  if (fixedOperation(ctx, left, right, [](Fixed x, Fixed y, Fixed& r) { return !__builtin_sub_overflow(x, y, &r); })) return;
+  decimalOperation(ctx, left, right, [&](const Decimal& x, const Decimal& y) { resultDecimal(ctx, x - y); });
 }
 
-void multiplyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+void subtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) { subtract(ctx, argv[0], argv[1]); }
+
+template <typename Out, typename L>
+void multiply(Out ctx, L left, sqlite3_value* right) {
+  if (typeOf(left) == SQLITE_INTEGER && typeOf(right) == SQLITE_INTEGER) {
     std::int64_t product = 0;
-    if (!__builtin_mul_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &product)) {
-      return sqlite3_result_int64(ctx, product);
-    }
+    if (!__builtin_mul_overflow(int64Of(left), int64Of(right), &product)) return answerInt64(ctx, product);
   }
   // Exact when the product has at most 12 places after the point.
-  if (fixedOperation(ctx, argv, [](Fixed x, Fixed y, Fixed& r) {
+  if (fixedOperation(ctx, left, right, [](Fixed x, Fixed y, Fixed& r) {
         Fixed product = 0;
         if (__builtin_mul_overflow(x, y, &product) || product % kFixedScale != 0) return false;
         r = product / kFixedScale;
@@ -396,14 +475,17 @@ void multiplyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
       })) {
     return;
   }
-  decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) { resultDecimal(ctx, x * y); });
+  decimalOperation(ctx, left, right, [&](const Decimal& x, const Decimal& y) { resultDecimal(ctx, x * y); });
 }
+
+void multiplyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) { multiply(ctx, argv[0], argv[1]); }
 
 // The canonical text of the number an SQLite value holds; nothing for NULL, a blob or a text
 // that is no number.
-std::optional<std::string> canonicalOf(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(v));
+template <typename V>
+std::optional<std::string> canonicalOf(V v) {
+  switch (typeOf(v)) {
+    case SQLITE_INTEGER: return std::to_string(int64Of(v));
     case SQLITE_FLOAT: return formatNumber(finiteDouble(v));
     case SQLITE_TEXT: return canonicalNumber(trimBlanks(valueText(v)));
     case SQLITE_BLOB: return markedDigits(v) ? std::optional<std::string>(valueText(v)) : std::nullopt;
@@ -412,18 +494,21 @@ std::optional<std::string> canonicalOf(sqlite3_value* v) {
 }
 
 // Divides in whole numbers, far quicker than the decimals' own division of 400 digits.
-void divideFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (auto x = canonicalOf(argv[0])) {
-    if (auto y = canonicalOf(argv[1])) {
-      if (*y == "0") return sqlite3_result_null(ctx);
+template <typename Out, typename L>
+void divide(Out ctx, L left, sqlite3_value* right) {
+  if (auto x = canonicalOf(left)) {
+    if (auto y = canonicalOf(right)) {
+      if (*y == "0") return answerNull(ctx);
       if (auto q = combineCanonicalNumbers('/', *x, *y)) return resultNumberText(ctx, *q);
     }
   }
-  decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) {
-    if (y == 0) return sqlite3_result_null(ctx);
+  decimalOperation(ctx, left, right, [&](const Decimal& x, const Decimal& y) {
+    if (y == 0) return answerNull(ctx);
     resultDecimal(ctx, x / y);
   });
 }
+
+void divideFunction(sqlite3_context* ctx, int, sqlite3_value** argv) { divide(ctx, argv[0], argv[1]); }
 
 // SUM and AVG in exact decimals; NULLs and texts that are no number are left out. The sum is
 // kept in the fixed form while every number fits it; the first that does not turns it into a
@@ -578,7 +663,7 @@ void modFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (y == 0) return sqlite3_result_null(ctx);
     return sqlite3_result_int64(ctx, y == -1 ? 0 : x % y);
   }
-  if (fixedOperation(ctx, argv, [](Fixed x, Fixed y, Fixed& r) {
+  if (fixedOperation(ctx, argv[0], argv[1], [](Fixed x, Fixed y, Fixed& r) {
         if (y == 0) return false;
         r = x % y;
         return true;
@@ -608,11 +693,11 @@ using ShortDecimal = boost::multiprecision::number<boost::multiprecision::cpp_de
 constexpr int kShortDecimalDigits = 55;
 
 // The number rounded to the host's places: an exact result such as LOG(1000) comes out whole.
-template <typename D>
-void resultApproximate(sqlite3_context* ctx, const D& d, int digits) {
+template <typename Out, typename D>
+void resultApproximate(Out ctx, const D& d, int digits) {
   if (!boost::multiprecision::isfinite(d)) throw NumberOutOfRange();
   // Below half of the last place it is 0, and no canonical number.
-  if (boost::multiprecision::abs(d) < D("5e-17")) return sqlite3_result_int(ctx, 0);
+  if (boost::multiprecision::abs(d) < D("5e-17")) return answerInt64(ctx, 0);
   auto canonical = canonicalNumber(d.str(digits, std::ios_base::scientific));
   if (!canonical) throw NumberOutOfRange();
   auto rounded = roundCanonicalNumber(*canonical, kDecimalPlaces, Rounding::halfAwayFromZero);
@@ -1087,24 +1172,59 @@ void angleFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // x ^ y, x ** y and POWER ( x, y ): exact for whole exponents; no answer for 0 to a negative
 // power or a negative number to a fractional one.
-void powerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  decimalOperation(ctx, argv, [&](const Decimal& x, const Decimal& y) {
+template <typename Out, typename L>
+void raise(Out ctx, L left, sqlite3_value* right) {
+  decimalOperation(ctx, left, right, [&](const Decimal& x, const Decimal& y) {
     long long n = 0;
     if (isInt64(y, n) && n >= -1000 && n <= 1000) {
-      if (x == 0 && n < 0) return sqlite3_result_null(ctx);
+      if (x == 0 && n < 0) return answerNull(ctx);
       return resultDecimal(ctx, boost::multiprecision::pow(x, static_cast<int>(n)));
     }
-    if (x < 0 || (x == 0 && y < 0)) return sqlite3_result_null(ctx);
-    if (x == 0) return sqlite3_result_int(ctx, 0);
+    if (x < 0 || (x == 0 && y < 0)) return answerNull(ctx);
+    if (x == 0) return answerInt64(ctx, 0);
     auto shortOf = [](const Decimal& d) { return ShortDecimal(d.str(kShortDecimalDigits + 5, std::ios_base::scientific)); };
     // x^y = e^(y ln x): below e^-40 it rounds to 0, past e^921.04 it is past 10^400, and past
     // e^69 (10^30) 60 digits no longer reach the 16th place.
     const ShortDecimal power = shortOf(y) * boost::multiprecision::log(shortOf(x));
-    if (power < -40) return sqlite3_result_int(ctx, 0);
+    if (power < -40) return answerInt64(ctx, 0);
     if (power > 922) throw NumberOutOfRange();
     if (power > 69) return resultApproximate(ctx, Decimal(boost::multiprecision::exp(y * boost::multiprecision::log(x))), 400);
     resultApproximate(ctx, ShortDecimal(boost::multiprecision::exp(power)), kShortDecimalDigits);
   });
+}
+
+void powerFunction(sqlite3_context* ctx, int, sqlite3_value** argv) { raise(ctx, argv[0], argv[1]); }
+
+// One operator of a chain, by its sign, on the value so far and the next operand.
+template <typename Out, typename L>
+void chainStep(Out out, char sign, L left, sqlite3_value* right) {
+  switch (sign) {
+    case '+': return add(out, left, right);
+    case '-': return subtract(out, left, right);
+    case '*': return multiply(out, left, right);
+    case '/': return divide(out, left, right);
+    default: return raise(out, left, right);
+  }
+}
+
+// kChainFunction(signs, a, b, c, ...): a chain of the host's operators, ((a op b) op c) ...,
+// each op by its sign in `signs` ("+", "-", "*", "/", "^"), each step answered as the
+// operator's own function answers it (dates, times and long numbers keep their marks), in one
+// call however long the chain.
+void chainFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const std::string_view signs = charactersOf(argv[0]);
+  if (argc < 3 || signs.size() != static_cast<size_t>(argc - 2)) {
+    return answerError(ctx, "The chain of operators does not match its operands.");
+  }
+  if (signs.size() == 1) return chainStep(ctx, signs[0], argv[1], argv[2]);
+  HeldValue value;
+  chainStep(&value, signs[0], argv[1], argv[2]);
+  for (size_t k = 1; k + 1 < signs.size(); ++k) {
+    HeldValue next;
+    chainStep(&next, signs[k], static_cast<const HeldValue*>(&value), argv[k + 2]);
+    value = std::move(next);
+  }
+  chainStep(ctx, signs.back(), static_cast<const HeldValue*>(&value), argv[argc - 1]);
 }
 
 // STRVAL of a truth value (a comparison, AND, OR, NOT, ...): 'True' or 'False'.
@@ -1311,6 +1431,7 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {"degrees", 1, angleFunction<true>},
       {"radians", 1, angleFunction<false>},
       {kPowerFunction.data(), 2, powerFunction},
+      {kChainFunction.data(), -1, chainFunction},
       {"ryx_strval_truth", 1, strvalTruthFunction},
       {kPercentRowsFunction.data(), 2, percentRowsFunction},
       {kRowCountFunction.data(), 3, rowCountFunction},

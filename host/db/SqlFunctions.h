@@ -67,6 +67,10 @@ inline constexpr std::string_view kSubtractFunction = "ryx_sub";
 inline constexpr std::string_view kMultiplyFunction = "ryx_mul";
 inline constexpr std::string_view kDivideFunction = "ryx_div";
 inline constexpr std::string_view kPowerFunction = "ryx_pow";
+// A chain of the host's operators in one call: kChainFunction('+-*', a, b, c, d) is
+// ((a + b) - c) * d, each step as kAddFunction, kSubtractFunction, kMultiplyFunction,
+// kDivideFunction or kPowerFunction ("^") answers it.
+inline constexpr std::string_view kChainFunction = "ryx_chain";
 inline constexpr std::string_view kPercentRowsFunction = "ryx_percent_rows";
 // A count of OFFSET or FETCH FIRST bound to "?": kRowCountFunction(value, RowCount, message)
 // answers it as LIMIT and OFFSET take it, or fails with the message when its clause does not
@@ -90,8 +94,9 @@ inline constexpr std::string_view kNumberTextFunction = "ryx_number_text";
 // the number, a long one as a marked blob, which no text equals. Every function here reads
 // such a blob as the number, as it reads a marked text.
 inline constexpr std::string_view kNumberApartFunction = "ryx_number_apart";
-// A value of a CASE whose arms are numbers and texts: a long number as kNumberApartFunction
-// keeps it, any other value as it is (a text stays a text).
+// A value of a CASE of number type that may answer texts too (an arm answers numbers and
+// texts): a long number as kNumberApartFunction keeps it, any other value as it is (a text
+// stays a text).
 inline constexpr std::string_view kNumberKeptFunction = "ryx_number_kept";
 // The order of two canonical texts as kNumberCollation orders them (-1, 0 or 1; NULL where
 // either is NULL): where two computed values are compared by size, so that no COLLATE in a

@@ -37,6 +37,9 @@ bool readQuoted(std::string_view sql, size_t& pos, char quote, std::string& valu
 
 Status tokenizeSql(std::string_view sql, std::vector<Token>& tokens) {
   tokens.clear();
+  // A token and the blank after it take some three characters or more in a long statement:
+  // its tokens are not moved again and again as the vector grows.
+  tokens.reserve(sql.size() / 3 + 16);
   size_t pos = 0;
   while (pos < sql.size()) {
     char c = sql[pos];

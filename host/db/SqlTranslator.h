@@ -58,10 +58,15 @@
 //   another table holds a field of the same name by the name rule spelt otherwise, SQLite finds
 //   the one the name names.
 // - Each value has one type, decided once from what it is: a field's type, a literal's, a
-//   function's result type, the common type of the arms of CASE, COALESCE, NULLIF and the
-//   scalar MAX and MIN (a number where one arm is a number), a query's column (the common type
-//   of the columns of a query joined by UNION, EXCEPT or INTERSECT), a date less a date a number
-//   of days. A "?" acts as the value bound to it would, written: a number, a text, a date. A
+//   function's result type, the common type of the arms of CASE, COALESCE, IFNULL, NULLIF and
+//   the scalar MAX and MIN, a query's column (the common type of the columns of a query joined
+//   by UNION, EXCEPT or INTERSECT), a date less a date a number of days. Arms of mixed types
+//   follow one rule: their common type is a number where one arm is a number, and each arm that
+//   may be no number goes there as the number it writes (a text that writes none stays that
+//   text), so a CASE answers as the COALESCE, IFNULL or NULLIF it spells, as a value, compared,
+//   and where values are told apart (CASE WHEN c THEN 75 ELSE '75' END is one value, 75). An
+//   arm that is the value a WHEN compares with a number (CASE WHEN a = b THEN NULL ELSE a END,
+//   NULLIF's spelling) answers the number it was compared as, as NULLIF (a, b) does. A "?" acts as the value bound to it would, written: a number, a text, a date. A
 //   number that a text function or LIKE takes is its canonical text ("Functions that return
 //   character strings").
 // - Where a number meets a text one rule holds ("Relational operators"): a number field's
@@ -70,17 +75,25 @@
 //   other value as it runs); equal numbers are then equal texts under any plan of SQLite's, a
 //   join's as WHERE's, and an index on the field serves. Where neither side is a number field,
 //   both are made canonical under number order. An IN list is the OR of its equalities, each
-//   value meeting the left side by itself, V BETWEEN X AND Y is V >= X AND V <= Y, each bound
-//   meeting V by itself, and CASE V WHEN W is CASE WHEN V = W. A date, time or timestamp, held
-//   as its text, meets a number as that text does. The left side of ANY and ALL meets each of
-//   the subquery's values as it would meet it written in its place. A number field
+//   value meeting the left side by itself (a long run of equalities of one left side, each
+//   value meeting it alike, goes to SQLite as one IN list), V BETWEEN X AND Y is V >= X AND
+//   V <= Y, each bound meeting V by itself, and CASE V WHEN W is CASE WHEN V = W. Each operator
+//   takes the whole values either side of it as SQLite's grammar binds them (OR, AND, NOT, then
+//   "=", "<>", IS, IN, LIKE and BETWEEN, then "<", ">", "<=" and ">=", then the arithmetic):
+//   "a" IS NOT NULL = 1 compares the truth value of IS NOT NULL with 1. A date, time or timestamp, held
+//   as its text, meets a number as that text does. The left side of ANY and ALL is the whole
+//   comparison before it ("a" < 1 = ANY (...) compares the truth value of "a" < 1), and meets
+//   each of the subquery's values as it would meet it written in its place. x IN (a query joined
+//   by UNION, EXCEPT or INTERSECT) is x = ANY (...): the query's values are told apart as they
+//   are, then each meets x. A number field
 //   handed on (to a function, as a CASE or COALESCE arm, as a column of a query joined by
 //   UNION, EXCEPT or INTERSECT beside a computed one) goes as its number; where every query of
 //   a compound shows a number field, the column stays the fields' texts under their number
 //   order. A number of more than 15 significant digits travels as a text marked as a number, as
 //   a computed one does.
 // - A number and a text are two values wherever values are told apart (UNION, EXCEPT,
-//   INTERSECT, DISTINCT, GROUP BY), at every length: in a column where some queries of a
+//   INTERSECT, DISTINCT, GROUP BY), at every length (where they are not of one value's arms,
+//   which the rule above makes one type): in a column where some queries of a
 //   compound show numbers and others texts, a number of more than 15 significant digits goes
 //   as its digits in a marked blob, which no text equals, as SQLite's integers and doubles are
 //   apart from texts already. Read as a value it is the number again.
@@ -96,6 +109,10 @@
 //   unknown (NULL) otherwise, when a value such as NULL leaves a comparison unknown; ANY holds
 //   when it holds for one value, fails when it fails for every value (an empty subquery too), and
 //   is unknown otherwise.
+// - A chain of the host's operators ("+", "-", "*", "/", "^") of any length answers, as the
+//   host's own has no limit: it goes to SQLite as one call over its operands in order, and a
+//   long run of AND or OR as a balanced tree of groups, so that SQLite's parse grows no deeper
+//   with them.
 // - "Functions that return character strings": TIMEVAL answers the time of day as text, not as a
 //   time, so TIMEVAL + 1 joins texts.
 // - A new record's ROWMODID is 0; each UPDATE that changes one of its own (not global) fields

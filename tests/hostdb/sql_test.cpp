@@ -389,10 +389,46 @@ TEST_F(SqlTest, ANumberFieldNamedBeyondAToZIsWrittenAndReadAsOneNumber) {
 TEST_F(SqlTest, HugeStatementsAreAnsweredWithoutExhaustingTheStack) {
   std::string deep = "SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')') + " FROM \"Contacts\"";
   EXPECT_EQ(errorCode(deep), errors::kSqlSyntax);
-  std::string longChain = "SELECT \"Name\"";
+  std::string longChain = "SELECT LENGTH(\"Name\"";
   for (int i = 0; i < 2000; ++i) longChain += " + 'x'";
-  longChain += " FROM \"Contacts\" WHERE rowid = 1";
-  EXPECT_EQ(errorCode(longChain), errors::kSqlError);  // beyond SQLite's own depth of expressions
+  longChain += ") FROM \"Contacts\" WHERE rowid = 1";
+  EXPECT_EQ(text(longChain), "2010");
+}
+
+// A chain of operators of any length answers, as the host's own has no limit: a month's sum of
+// 31 fields is ordinary. Credit holds 1500, 250.5, 0 and 75.
+TEST_F(SqlTest, ChainsOfOperatorsOfAnyLengthAnswer) {
+  auto chain = [](size_t n, const std::string& term, const std::string& op) {
+    std::string out = term;
+    for (size_t k = 1; k < n; ++k) out += " " + op + " " + term;
+    return out;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"SELECT " + chain(31, R"("Credit")", "+") + R"( FROM "Contacts" WHERE "Name" = 'dana dale')", "2325"},
+      {"SELECT " + chain(17, R"("Name" + '-')", "+") + R"( FROM "Contacts" WHERE "Name" = 'Ann Archer')",
+       [] {
+         std::string s;
+         for (int k = 0; k < 17; ++k) s += "Ann Archer-";
+         return s;
+       }()},
+      {"SELECT " + chain(30, R"(("Credit" * 2 - 1))", "+") + R"( FROM "Contacts" WHERE "Name" = 'dana dale')", "4470"},
+      {"SELECT " + chain(30, R"("Credit" * 2 - 1)", "+") + R"( FROM "Contacts" WHERE "Name" = 'dana dale')", "4470"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE )" + chain(29, R"("Credit")", "*") + " > 0", "3"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE )" + chain(1000, R"("Credit" > -1)", "AND"), "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE )" + chain(1000, R"("Credit" > -1)", "AND") + R"( AND "Credit" BETWEEN 1 AND 100)", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NOT )" + chain(1000, R"("Credit" < 0)", "OR"), "4"},
+      {"SELECT " + chain(1000, "1", "+") + R"( FROM "Contacts" WHERE "Name" = 'dana dale')", "1000"},
+      {"SELECT " + chain(1000, "1", "-") + R"( FROM "Contacts" WHERE "Name" = 'dana dale')", "-998"},
+      {"SELECT LENGTH(" + chain(1000, "'x'", "+") + R"() FROM "Contacts" WHERE "Name" = 'dana dale')", "1000"},
+      {"SELECT " + chain(300, R"("Credit")", "+") + " - " + chain(299, R"("Credit")", "+") + R"( FROM "Contacts" WHERE "Name" = 'dana dale')",
+       "44775"},
+      // Marks of dates and long numbers travel through the chain as through each operator.
+      {R"(SELECT "Issued" + 1 + 1 + 1 - 2 + 30 FROM "Invoices" WHERE "Number" = 'INV-1001')", "2024-02-10"},
+      {"SELECT 12345678901234567890123456789 + " + chain(200, "1", "+") + R"( FROM "Contacts" WHERE "Name" = 'dana dale')",
+       "12345678901234567890123456989"},
+      {"SELECT 2 * " + chain(40, "1", "*") + R"( * 3 % 5 / 4 * 2 ^ 2 FROM "Contacts" WHERE "Name" = 'dana dale')", "1"},
+  };
+  for (const auto& [sql, expected] : cases) EXPECT_EQ(text(sql), expected) << sql.substr(0, 160);
 }
 
 TEST_F(SqlTest, MessagesNameWhatIsWrong) {

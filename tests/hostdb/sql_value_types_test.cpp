@@ -113,6 +113,90 @@ TEST_F(SqlValueTypesTest, AnOperatorsTypeComesFromItsOwnOperands) {
   EXPECT_TRUE(text("SELECT " + sum + " FROM \"Contacts\"").starts_with("ERROR")) << "200,000 terms";
 }
 
+// A comparison takes the whole values either side of it as SQLite's grammar binds them: what
+// IS NOT NULL answers is compared again, and the left side of ANY and ALL is the whole
+// comparison before it. Credit holds 1500, 250.5, 0 and 75.
+TEST_F(SqlValueTypesTest, AComparisonMeetsTheWholeValuesBesideIt) {
+  const SqlCase cases[] = {
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IS NOT NULL = 1)", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "City" IS NOT NULL = 1)", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IS NULL = 0)", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE ("Credit" IS NOT NULL) = 1)", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" < 100 = ANY (SELECT 1 FROM "Contacts"))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE ("Credit" < 100) = ANY (SELECT 1 FROM "Contacts"))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" BETWEEN 0 AND 100 = ANY (SELECT 1 FROM "Contacts"))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" NOT BETWEEN 0 AND 100 = ALL (SELECT 1 FROM "Contacts"))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" < 100 = ALL (SELECT 1 FROM "Contacts"))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" < 100 <> ALL (SELECT 1 FROM "Contacts"))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" = 'x' OR "Credit" < 100 = ANY (SELECT 1 FROM "Contacts"))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" > 0 AND "Credit" < 100 = ANY (SELECT 1 FROM "Contacts"))", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" = ANY (SELECT "Amount" - 1125 FROM "Invoices"))", "1"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+// IN over a query answers as = ANY over it does, and both as the query alone says: in a
+// compound of a number field and a text, 75 and '75' are two values.
+TEST_F(SqlValueTypesTest, InOverACompoundAnswersAsAnyAndAsTheCompoundAlone) {
+  constexpr const char* kAll = "Ann Archer\rBob Baker\rCleo O'Brien\rdana dale";
+  const std::string except = R"((SELECT "Credit" FROM "Contacts" EXCEPT SELECT '75' FROM "Invoices")";
+  const std::string intersect = R"((SELECT "Credit" FROM "Contacts" INTERSECT SELECT '75' FROM "Invoices")";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(SELECT "Credit" FROM "Contacts" EXCEPT SELECT '75' FROM "Invoices" ORDER BY 1)", "0\r75\r250.5\r1500"},
+      {R"(SELECT "Credit" FROM "Contacts" INTERSECT SELECT '75' FROM "Invoices")", ""},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" IN )" + except + R"() ORDER BY "Name")", kAll},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" IN )" + except + R"( ORDER BY 1) ORDER BY "Name")", kAll},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" = ANY )" + except + R"() ORDER BY "Name")", kAll},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" = ANY )" + except + R"( ORDER BY 1) ORDER BY "Name")", kAll},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" IN )" + intersect + R"())", ""},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" = ANY )" + intersect + R"())", ""},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" NOT IN )" + except + R"())", ""},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" NOT IN )" + intersect + R"() ORDER BY "Name")", kAll},
+      {R"(SELECT "Name" FROM "Contacts" WHERE EXISTS (SELECT 1 FROM "Contacts" WHERE "Credit" IN )" + intersect + R"()))", ""},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IN (SELECT "Amount" FROM "Invoices" UNION SELECT '75' FROM "Invoices"))", "1"},
+  };
+  for (const auto& [sql, expected] : cases) EXPECT_EQ(text(sql), expected) << sql;
+}
+
+// The arms of CASE, COALESCE, IFNULL, NULLIF and the scalar MAX and MIN are of one common type,
+// a number where one arm is a number, and each arm meets it so: a CASE answers as the
+// COALESCE it spells, as a value, compared, and where values are told apart.
+TEST_F(SqlValueTypesTest, ArmsOfMixedTypesFollowOneRuleOnEveryRoad) {
+  ASSERT_EQ(text(R"(INSERT INTO "Contacts" ("Name", "City", "Credit") VALUES ('eve', '075', 1))"), "");
+  const std::pair<const char*, const char*> spellings[] = {
+      {R"(COALESCE("City", "Credit"))", R"(CASE WHEN "City" IS NOT NULL THEN "City" ELSE "Credit" END)"},
+      {R"(IFNULL("City", "Credit"))", R"(CASE WHEN "City" IS NULL THEN "Credit" ELSE "City" END)"},
+      {R"(NULLIF("City", "Credit"))", R"(CASE WHEN "City" = "Credit" THEN NULL ELSE "City" END)"},
+      {R"(MAX("City", "Credit"))", R"(CASE WHEN "City" >= "Credit" THEN "City" ELSE "Credit" END)"},
+  };
+  const std::pair<std::string, const char*> roads[] = {
+      {R"(SELECT {} + 1 FROM "Contacts" WHERE "Name" = 'eve')", "76"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE {} = '75')", "eve"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE {} IN ('75', 'x'))", "eve"},
+      {R"(SELECT COUNT(*) FROM (SELECT DISTINCT {} AS x FROM "Contacts" WHERE "Name" = 'eve' UNION ALL SELECT 75 FROM "Invoices") d)", "4"},
+      {R"(SELECT COUNT(*) FROM (SELECT {} FROM "Contacts" WHERE "Name" = 'eve' UNION SELECT 75 FROM "Invoices") d)", "1"},
+  };
+  for (const auto& [function, spelt] : spellings) {
+    for (const auto& [road, expected] : roads) {
+      for (const char* value : {function, spelt}) {
+        std::string sql = road;
+        sql.replace(sql.find("{}"), 2, value);
+        EXPECT_EQ(text(sql), expected) << sql;
+      }
+    }
+  }
+  // 75 where the record is eve's, '75' elsewhere: one value wherever values are told apart.
+  const std::string mixed = R"(CASE WHEN "Name" = 'eve' THEN 75 ELSE '75' END)";
+  const std::string coalesced = R"(COALESCE(CASE WHEN "Name" = 'eve' THEN 75 END, '75'))";
+  for (const std::string& value : {mixed, coalesced}) {
+    EXPECT_EQ(text("SELECT DISTINCT " + value + R"( FROM "Contacts")"), "75") << value;
+    EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts" GROUP BY )" + value), "5") << value;
+    EXPECT_EQ(text("SELECT COUNT(DISTINCT " + value + R"() FROM "Contacts")"), "1") << value;
+    EXPECT_EQ(text("SELECT " + value + R"( FROM "Contacts" UNION SELECT 75 FROM "Invoices")"), "75") << value;
+    EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts" WHERE )" + value + " = 75"), "5") << value;
+  }
+}
+
 // A number and a text are two values to UNION, INTERSECT, EXCEPT, DISTINCT and GROUP BY, a
 // number of 29 digits and the text of its digits as 75 and '75' are; each keeps what it is.
 TEST_F(SqlValueTypesTest, ANumberAndTheTextOfItsDigitsAreTwoValuesAtEveryLength) {

@@ -1,0 +1,319 @@
+// The render pass of the translator (see DmlTranslator.h).
+//
+// Takes: the pieces, their types, what each place wants of its values and the rewrites. Gives:
+// the SQLite statement's text, each value written as its place wants it (a conversion only
+// where the place wants another type than the value's), arithmetic as the host's operators.
+#include "db/sql/DmlTranslator.h"
+
+namespace hostdb::detail::sql {
+
+auto DmlTranslator::render(std::string& out) -> Status {
+  matchPieces();
+  for (const Limit& l : limits_) {
+    if (Status s = limitSubquery(l, pieces_[l.placeholder].text); !s.ok()) return s;
+  }
+  out.clear();
+  renderRange(0, pieces_.size(), out);
+  return Status::success();
+}
+
+auto DmlTranslator::rendered(size_t b, size_t e) -> std::string {
+  std::string out;
+  renderRange(b, e, out);
+  return out;
+}
+
+auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want) -> void {
+  if (b < e && isWordPiece(pieces_[b], "SELECT") && pieces_[b].compound) {
+    if (std::optional<std::string> sorted = sortedCompound(b, e, want)) return appendPiece(out, *sorted);
+  }
+  // The slices between the boundaries at this level, each with the boundary after it.
+  std::vector<Range> slices;
+  std::vector<size_t> after;
+  size_t sliceStart = b;
+  for (size_t i = b; i < e;) {
+    if (pieces_[i].cat == Cat::open) {
+      i = pieceMatch_[i] + 1;
+    } else if (pieces_[i].cat == Cat::boundary) {
+      slices.push_back({sliceStart, i});
+      after.push_back(i);
+      sliceStart = ++i;
+    } else {
+      ++i;
+    }
+  }
+  slices.push_back({sliceStart, e});
+  after.push_back(kNone);
+  std::vector<Want> wants = sliceWants(b, e, slices, after, want);
+  Rewrites rewrites;
+  meetTypes(slices, after, wants, rewrites);
+  std::vector<bool> orderTerms = orderTermSlices(b, e, slices, after);
+  std::vector<int> opens(slices.size(), 0);
+  std::vector<int> closes(slices.size(), 0);
+  std::unordered_map<size_t, InRun> inRuns;
+  groupLongRuns(slices, after, wants, rewrites, opens, closes, inRuns);
+  // The end of slice k: the groups it closes, then its boundary.
+  auto finish = [&](size_t k) {
+    for (int c = 0; c < closes[k]; ++c) appendPiece(out, ")");
+    if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
+  };
+  for (size_t k = 0; k < slices.size(); ++k) {
+    for (int o = 0; o < opens[k]; ++o) appendPiece(out, "(");
+    if (orderTerms[k]) {
+      if (auto key = numberSortKey(slices[k].b, slices[k].e, b)) {
+        appendPiece(out, *key);
+        finish(k);
+        continue;
+      }
+    }
+    if (auto ordered = rewrites.ordered.find(k); ordered != rewrites.ordered.end()) {
+      const Ordered& o = ordered->second;
+      renderOrdered(slices, after, k, o, wants, out);
+      k = o.others.back();
+      finish(k);
+      continue;
+    }
+    if (!inRuns.empty()) {
+      if (auto run = inRuns.find(k); run != inRuns.end()) {
+        renderInRun(slices, run->second, wants, out);
+        k = run->second.values.back();
+        finish(k);
+        continue;
+      }
+    }
+    if (auto split = rewrites.splits.find(k); split != rewrites.splits.end()) {
+      const size_t list = split->second.list;
+      renderSplitIn(slices[k], slices[list], split->second.negated, wants[k], out);
+      k = list;
+      finish(k);
+      continue;
+    }
+    renderSlice(slices[k], out, wants[k]);
+    finish(k);
+  }
+}
+
+auto DmlTranslator::renderInRun(const std::vector<Range>& slices, const InRun& run, const std::vector<Want>& wants, std::string& out) -> void {
+  std::string values;
+  for (size_t v : run.values) {
+    if (!values.empty()) values += ", ";
+    std::string value;
+    renderSlice(slices[v], value, wants[v]);
+    values += value;
+  }
+  appendPiece(out, run.left + " IN (" + values + ")");
+}
+
+auto DmlTranslator::renderOrdered(const std::vector<Range>& slices, const std::vector<size_t>& after, size_t left, const Ordered& o, const std::vector<Want>& wants, std::string& out) -> void {
+  std::string l;
+  renderSlice(slices[left], l, wants[left]);
+  auto order = [&](size_t bound, std::string_view op) {
+    const size_t other = o.others[bound];
+    std::string r;
+    renderSlice(slices[other], r, wants[other]);
+    if (!o.numeric[bound]) {
+      std::string plain;
+      renderSlice(slices[left], plain, o.plainWant);
+      return plain + " " + std::string(op) + " " + r;
+    }
+    return std::string(kNumberOrderFunction) + "(" + l + ", " + r + ") " + std::string(op) + " 0";
+  };
+  const Piece& op = pieces_[after[o.op]];
+  if (!isWordPiece(op, "BETWEEN")) return appendPiece(out, order(0, op.text));
+  appendPiece(out, std::string(o.negated ? "NOT " : "") + "(" + order(0, ">=") + " AND " + order(o.others.size() - 1, "<=") + ")");
+}
+
+auto DmlTranslator::renderSplitIn(Range left, Range list, bool negated, Want leftWant, std::string& out) -> void {
+  const std::vector<Want>& itemWants = itemWants_.at(list.b);
+  std::vector<Range> items = arguments(list.b);
+  std::string exact;
+  std::string numeric;
+  for (size_t k = 0; k < items.size(); ++k) {
+    std::string& group = itemWants[k] == Want::value ? exact : numeric;
+    if (!group.empty()) group += ", ";
+    std::string item;
+    renderSlice(items[k], item, itemWants[k]);
+    group += item;
+  }
+  std::string asText;
+  renderSlice(left, asText, leftWant);
+  std::string asNumber;
+  renderSlice(left, asNumber, Want::key);
+  appendPiece(out, std::string(negated ? "NOT " : "") + "(" + asText + " IN (" + exact + ") OR " + asNumber + " IN (" + numeric + "))");
+}
+
+auto DmlTranslator::renderSlice(Range r, std::string& out, Want want) -> void {
+  if (r.b == r.e) return;
+  if (want == Want::number) {
+    if (!meetsAsNumber(r, typeOf(r.b, r.e))) return renderSlice(r, out, Want::value);
+    std::string inner;
+    renderChain(r.b, r.e, inner, Want::value);
+    return appendPiece(out, std::string(kNumberOfFunction) + "(" + inner + ")");
+  }
+  if (want == Want::apart) {
+    std::string inner;
+    renderChain(r.b, r.e, inner, Want::value);
+    std::string value = std::string(kNumberApartFunction) + "(" + inner + ")";
+    // The column keeps the field's name, by which ORDER BY and an outer query know it.
+    const bool aliased = r.e < pieces_.size() && isWordPiece(pieces_[r.e], "AS");
+    if (!aliased && isLoneField(r.b, r.e)) value += " AS " + quoteName(pieces_[r.e - 1].name);
+    return appendPiece(out, value);
+  }
+  if (want == Want::listed) {
+    const std::vector<Want>& itemWants = itemWants_.at(r.b);
+    std::vector<Range> items = arguments(r.b);
+    std::string inner;
+    for (size_t k = 0; k < items.size(); ++k) {
+      if (k > 0) inner += ", ";
+      std::string item;
+      renderSlice(items[k], item, itemWants[k]);
+      inner += item;
+    }
+    return appendPiece(out, "(" + inner + ")");
+  }
+  if (want == Want::key) {
+    if (auto constant = canonicalConstant(r)) return appendPiece(out, *constant);
+  }
+  if (want == Want::keyEach || want == Want::comparedEach) {
+    std::string inner;
+    // The WITH query that reads a compound is written as it is; its values as wanted.
+    size_t from = r.b + 1;
+    if (const size_t select = inSubquerySelect(r); select != from && select != kNone) {
+      renderRange(from, select, inner, Want::column);
+      from = select;
+    }
+    renderRange(from, r.e - 1, inner, want == Want::keyEach ? Want::key : Want::compared);
+    appendPiece(out, "(" + inner + ")");
+    return;
+  }
+  bool keyed = want == Want::key || (want == Want::text && typeOf(r.b, r.e) == Type::number && !isNumberColumn(r.b, r.e));
+  if (!keyed) return renderChain(r.b, r.e, out, want);
+  std::string inner;
+  renderChain(r.b, r.e, inner, isNumberColumn(r.b, r.e) ? Want::column : Want::value);
+  appendPiece(out, std::string(kNumberTextFunction) + "(" + inner + ")");
+}
+
+auto DmlTranslator::renderExpr(size_t node, std::string& out, bool inArithmetic, Want want) -> void {
+  std::vector<size_t> spine;  // the operators down the left operands, innermost last
+  size_t n = node;
+  while (exprs_[n].kind != Expr::Kind::factor) {
+    spine.push_back(n);
+    n = exprs_[n].left;
+  }
+  const Range first = exprs_[n].range;
+  if (spine.empty()) return renderFactor(first.b, first.e, out, inArithmetic, want);
+  // The chain down the left operands is one call of the host's operators over its operands
+  // in order (kChainFunction), so that SQLite parses it no deeper however long it is; a
+  // "%" is SQLite's own and ends the chain before it.
+  std::vector<std::string> operands(1);
+  std::string signs;
+  renderFactor(first.b, first.e, operands.front(), true, want);
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    const Expr x = exprs_[*it];  // rendering may parse further ranges, which moves the nodes
+    std::string right;
+    renderExpr(x.right, right, true, want);
+    if (x.kind == Expr::Kind::modulo) {
+      std::string left = chainCall(operands, signs);
+      operands.assign(1, "(" + left + " % " + right + ")");
+      signs.clear();
+      continue;
+    }
+    signs += x.kind == Expr::Kind::add        ? '+'
+             : x.kind == Expr::Kind::subtract ? '-'
+             : x.kind == Expr::Kind::multiply ? '*'
+             : x.kind == Expr::Kind::divide   ? '/'
+                                              : '^';
+    operands.push_back(std::move(right));
+  }
+  appendPiece(out, chainCall(operands, signs));
+}
+
+auto DmlTranslator::renderFactor(size_t b, size_t e, std::string& out, bool inArithmetic, Want want) -> void {
+  auto wrapped = [&](std::string_view function, size_t from) {
+    std::string inner;
+    renderPlain(from, e, inner, Want::value);
+    return std::string(function) + "(" + inner + ")";
+  };
+  // A sign before a number field: SQLite's own would read the field's text as a double.
+  bool sign = b < e && (pieces_[b].cat == Cat::minus || pieces_[b].cat == Cat::plus);
+  if (sign && isLoneField(b + 1, e) && typeOf(b + 1, e) == Type::number) {
+    std::string value = wrapped(kNumberOfFunction, b + 1);
+    appendPiece(out, pieces_[b].cat == Cat::minus ? std::string(kMultiplyFunction) + "(-1, " + value + ")" : value);
+    return;
+  }
+  if (e == b + 1 && pieces_[b].target) return renderPlain(b, e, out, want);
+  if (inArithmetic) {
+    FieldType typed = factorType(b, e);
+    if (isConverted(typed)) return appendPiece(out, wrapped(castFunction(typed), b));
+    bool subquery = e >= b + 3 && pieces_[b].cat == Cat::open && pieceMatch_[b] == e - 1 && isWordPiece(pieces_[b + 1], "SELECT");
+    if ((isLoneField(b, e) || subquery || isExtremeOfColumn(b, e)) && typeOf(b, e) == Type::number) {
+      return appendPiece(out, wrapped(kNumberOfFunction, b));
+    }
+    return renderPlain(b, e, out, Want::value);
+  }
+  // MIN or MAX of one field answers one of its texts: the number it writes.
+  if (isExtremeOfColumn(b, e) && typeOf(b, e) == Type::number) return appendPiece(out, wrapped(kNumberOfFunction, b));
+  if (!isNumberColumn(b, e)) return renderPlain(b, e, out, want);
+  std::string field;
+  renderPlain(b, e, field, want);
+  switch (want) {
+    case Want::value: return appendPiece(out, std::string(kNumberOfFunction) + "(" + field + ")");
+    case Want::compoundValue: {
+      // The column keeps the field's name, by which ORDER BY and an outer query know it.
+      bool aliased = e < pieces_.size() && isWordPiece(pieces_[e], "AS");
+      std::string value = std::string(kNumberOfFunction) + "(" + field + ")";
+      return appendPiece(out, aliased ? value : value + " AS " + quoteName(pieces_[e - 1].name));
+    }
+    // The column's own number order compares it, so that no COLLATE reaches the expression
+    // round the comparison.
+    case Want::compared: return appendPiece(out, field);
+    default: return appendPiece(out, field);
+  }
+}
+
+auto DmlTranslator::renderPlain(size_t b, size_t e, std::string& out, Want want) -> void {
+  for (size_t i = b; i < e; ++i) {
+    if (pieces_[i].cat != Cat::open) {
+      appendPiece(out, pieces_[i].text);
+      continue;
+    }
+    size_t close = pieceMatch_[i];
+    std::string inner;
+    if (i > b && isFunctionName(pieces_[i - 1])) {
+      renderArguments(i - 1, inner);
+    } else {
+      bool passes = want == Want::value || want == Want::text || want == Want::key || want == Want::compared;
+      renderRange(i + 1, close, inner, passes ? want : Want::column);
+      // SQLite drops the mark of a long number wherever it keeps a row; beside texts it
+      // would then be the text of its digits.
+      if (isWordPiece(pieces_[i + 1], "CASE") && want != Want::text && want != Want::key && mixesNumbersAndTexts(i, close + 1)) {
+        inner = std::string(kNumberKeptFunction) + "(" + inner + ")";
+      }
+    }
+    appendPiece(out, "(" + inner + ")");
+    i = close;
+  }
+}
+
+auto DmlTranslator::renderArguments(size_t name, std::string& out) -> void {
+  FunctionResult f = functionResult(name);
+  std::vector<Range> args = arguments(name + 1);
+  for (size_t k = 0; k < args.size(); ++k) {
+    if (k > 0) out += ", ";
+    Range a = args[k];
+    Want want = Want::value;
+    if (f.arguments == Arguments::texts || (f.arguments == Arguments::firstText && k == 0)) want = Want::text;
+    if (f.arguments == Arguments::column) want = Want::column;
+    if (f.arguments == Arguments::common && f.type == Type::text) want = Want::text;
+    std::string arg;
+    renderRange(a.b, a.e, arg, want);
+    Type t = typeOf(a.b, a.e);
+    // A value that answers numbers and texts may hold a long number kept apart from texts,
+    // which SQLite's own NULLIF would compare by its bytes: NULLIF compares it as a number.
+    const bool readNumber = equalWords(pieces_[name].text, "NULLIF") && mixesNumbersAndTexts(a.b, a.e);
+    bool meetsNumber = f.arguments == Arguments::common && f.type == Type::number && (meetsAsNumber(a, t) || readNumber);
+    out += meetsNumber ? std::string(kNumberOfFunction) + "(" + arg + ")" : arg;
+  }
+}
+
+}  // namespace hostdb::detail::sql

@@ -1,0 +1,583 @@
+// The rewrites of the translator (see DmlTranslator.h).
+//
+// Takes: the pieces and the types of their values. Gives: the forms SQLite lacks or reads
+// otherwise, in SQLite's own: x <op> ANY and ALL (subquery) as a subquery in three values, CASE
+// V WHEN W as CASE WHEN V = W, IN over a compound as a WITH query read by IN, FETCH FIRST ...
+// PERCENT and WITH TIES as counts over the statement, a compound sorted by computed numbers as
+// a WITH query, long runs of AND and OR as balanced groups and a run of equalities of one left
+// side as one IN list, and a chain of the host's operators as one call.
+#include "db/sql/DmlTranslator.h"
+
+namespace hostdb::detail::sql {
+
+auto DmlTranslator::searchedCase(size_t b, size_t e) -> Status {
+  std::vector<size_t> words;  // WHEN, THEN and ELSE of this CASE
+  for (size_t k = b; k < e; ++k) {
+    if (isSymbol(tokens_[k], "(")) {
+      k = match_[k];
+    } else if (isWord(tokens_[k], "CASE") && caseEnd_[k] != kNone) {
+      k = caseEnd_[k];
+    } else if (isWord(tokens_[k], "WHEN") || isWord(tokens_[k], "THEN") || isWord(tokens_[k], "ELSE")) {
+      words.push_back(k);
+    }
+  }
+  if (words.empty() || !isWord(tokens_[words.front()], "WHEN")) return level(b, e);  // refused as it stands
+  auto compared = [&](size_t from, size_t to) {
+    // A value with an operator weaker than "=" keeps its own parentheses.
+    bool wrap = !isOperand(from, to);
+    if (wrap) push("(", Cat::open);
+    if (Status s = level(from, to); !s.ok()) return s;
+    if (wrap) push(")", Cat::close);
+    return Status::success();
+  };
+  for (size_t w = 0; w < words.size(); ++w) {
+    const size_t from = words[w] + 1;
+    const size_t to = w + 1 < words.size() ? words[w + 1] : e;
+    push(tokens_[words[w]]);
+    if (!isWord(tokens_[words[w]], "WHEN") || from == to) {
+      if (Status s = level(from, to); !s.ok()) return s;
+      continue;
+    }
+    if (Status s = compared(b, words.front()); !s.ok()) return s;
+    push("=", Cat::boundary);
+    if (Status s = compared(from, to); !s.ok()) return s;
+  }
+  return Status::success();
+}
+
+auto DmlTranslator::quantifiedComparison(size_t open, size_t close) const -> size_t {
+  if (open < 1 || open + 1 >= close || !isWord(tokens_[open + 1], "SELECT")) return kNone;
+  if (!isWord(tokens_[open - 1], "ANY") && !isWord(tokens_[open - 1], "ALL")) return kNone;
+  if (pieces_.size() < 2 || !isComparison(pieces_[pieces_.size() - 2])) return kNone;
+  return pieces_.size() - 2;
+}
+
+auto DmlTranslator::isCompoundIn(size_t open, size_t close) const -> bool {
+  if (open < 1 || open + 1 >= close || !isWord(tokens_[open - 1], "IN") || !isWord(tokens_[open + 1], "SELECT")) return false;
+  if (pieces_.empty() || !isWordPiece(pieces_.back(), "IN")) return false;
+  for (size_t k = open + 1; k < close; ++k) {
+    if (isSymbol(tokens_[k], "(")) {
+      k = match_[k];
+    } else if (isWord(tokens_[k], "UNION") || isWord(tokens_[k], "EXCEPT") || isWord(tokens_[k], "INTERSECT")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+auto DmlTranslator::quantifiedSubquery(size_t open, size_t close, size_t comparison) -> Status {
+  bool all = isWord(tokens_[open - 1], "ALL");
+  // The left operand: the pieces back to the first operator, at its own level, that binds
+  // weaker than the comparison (a = b = ANY (...) compares the truth value of a = b).
+  const int binding = precedence(pieces_[comparison]);
+  size_t start = comparison;
+  int depth = 0;
+  while (start > 0) {
+    const Piece& p = pieces_[start - 1];
+    if (p.cat == Cat::close) ++depth;
+    if (p.cat == Cat::open) {
+      if (depth == 0) break;
+      --depth;
+    }
+    if (depth == 0 && p.cat == Cat::boundary && !bindsLeftOf(start - 1, binding)) break;
+    --start;
+  }
+  if (start == comparison) return syntaxError(sql_, tokens_, open - 1, "ANY and ALL need a value to compare");
+  std::vector<Piece> left(pieces_.begin() + static_cast<std::ptrdiff_t>(start), pieces_.begin() + static_cast<std::ptrdiff_t>(comparison));
+  Piece op = pieces_[comparison];
+  // A query in the left operand is known by its SELECT, which types the value it answers.
+  std::vector<size_t> leftQueries;
+  for (size_t q = 0; q < queries_.size(); ++q) {
+    if (queries_[q].select != kNone && queries_[q].select >= start && queries_[q].select < comparison) leftQueries.push_back(q);
+  }
+  pieces_.resize(start);
+  auto moved = [&](size_t to) {  // pieces noted by place move with the left operand
+    for (size_t& at : rowModIds_) at = at >= start && at < comparison ? at - start + to : at;
+    for (size_t q : leftQueries) queries_[q].select = queries_[q].select - start + to;
+  };
+  auto pushCase = [&](std::initializer_list<std::pair<const char*, const char*>> whens, const char* otherwise) {
+    for (const auto& [when, then] : whens) {
+      push("WHEN", Cat::boundary);
+      push(when, Cat::operand);
+      push("THEN", Cat::boundary);
+      push(then, Cat::operand);
+    }
+    if (otherwise) {
+      push("ELSE", Cat::boundary);
+      push(otherwise, Cat::operand);
+    }
+    push("END", Cat::boundary);
+  };
+  push("(", Cat::open);
+  push("WITH", Cat::boundary);
+  push(internalName("ryx_values") + "(" + internalName("ryx_value") + ")", Cat::operand);
+  push("AS", Cat::boundary);
+  push("(", Cat::open);
+  const size_t subquery = queries_.size();
+  if (Status s = level(open + 1, close); !s.ok()) return s;
+  push(")", Cat::close);
+  push("SELECT", Cat::boundary);
+  push("CASE", Cat::boundary);
+  push("coalesce", Cat::operand);
+  push("(", Cat::open);
+  push(all ? "min" : "max", Cat::operand);
+  push("(", Cat::open);
+  push("CASE", Cat::boundary);
+  push("(", Cat::open);
+  moved(pieces_.size());
+  for (Piece& p : left) pieces_.push_back(std::move(p));
+  pieces_.push_back(std::move(op));
+  // Each value is the subquery's one column, and compares as that column does.
+  pushPiece(internalName("ryx_value"), Cat::operand, internalName("ryx_value")).columnOf = subquery;
+  push(")", Cat::close);
+  pushCase({{"1", "2"}, {"0", "0"}}, "1");
+  push(")", Cat::close);
+  push(",", Cat::boundary);
+  push(all ? "2" : "0", Cat::operand);
+  push(")", Cat::close);
+  pushCase({{"2", "1"}, {"0", "0"}}, nullptr);
+  push("FROM", Cat::boundary);
+  push(internalName("ryx_values"), Cat::operand);
+  push(")", Cat::close);
+  return Status::success();
+}
+
+auto DmlTranslator::bindsLeftOf(size_t i, int level) const -> bool {
+  const Piece& p = pieces_[i];
+  if (isWordPiece(p, "COLLATE") || isWordPiece(p, "ESCAPE")) return true;
+  if (precedence(p) > 0) return precedence(p) >= level;
+  if (isWordPiece(p, "NOT")) {
+    const bool ofIs = i > 0 && isWordPiece(pieces_[i - 1], "IS");
+    const bool ofNext = i + 1 < pieces_.size() && (isWordPiece(pieces_[i + 1], "IN") || isWordPiece(pieces_[i + 1], "LIKE") ||
+                                                  isWordPiece(pieces_[i + 1], "BETWEEN"));
+    return (ofIs || ofNext) && level <= 1;
+  }
+  if (!isWordPiece(p, "AND") || level > 1) return false;
+  // The AND of BETWEEN: the boundary before its lower bound is BETWEEN.
+  int depth = 0;
+  for (size_t k = i; k > 0; --k) {
+    const Piece& q = pieces_[k - 1];
+    if (q.cat == Cat::close) {
+      ++depth;
+    } else if (q.cat == Cat::open) {
+      if (depth == 0) return false;
+      --depth;
+    } else if (depth == 0 && q.cat == Cat::boundary) {
+      return isWordPiece(q, "BETWEEN");
+    }
+  }
+  return false;
+}
+
+auto DmlTranslator::selectItems(size_t b, size_t e) -> std::vector<std::pair<std::string, std::string>> {
+  std::vector<std::pair<std::string, std::string>> items;
+  size_t start = b;
+  for (size_t k = b; k <= e; ++k) {
+    if (k < e && pieces_[k].cat == Cat::open) {
+      k = pieceMatch_[k];
+      continue;
+    }
+    if (k < e && !(pieces_[k].cat == Cat::boundary && pieces_[k].text == ",")) continue;
+    size_t end = k;
+    std::string alias;
+    if (end >= start + 2 && equalWords(pieces_[end - 2].text, "AS") && !pieces_[end - 1].name.empty()) {
+      alias = pieces_[end - 1].name;
+      end -= 2;
+    }
+    items.emplace_back(rendered(start, end), alias);
+    start = k + 1;
+  }
+  return items;
+}
+
+auto DmlTranslator::limitSubquery(const Limit& l, std::string& out) -> Status {
+  const LevelState& level = l.level;
+  size_t bodyEnd = level.order != kNone ? level.order : l.placeholder - 1;
+  std::string count = l.count;
+  if (l.percent) {
+    count = "(SELECT " + std::string(kPercentRowsFunction) + "(count(*), " + l.count + ") FROM (" + rendered(level.start, bodyEnd) + "))";
+  }
+  if (!l.withTies) {
+    out = count;
+    return Status::success();
+  }
+  // SELECT [DISTINCT] list FROM ...: the rank of each row in the ORDER BY's order.
+  size_t listStart = level.start + 1;
+  bool distinct = listStart < level.from && equalWords(pieces_[listStart].text, "DISTINCT");
+  if (listStart < level.from && (distinct || equalWords(pieces_[listStart].text, "ALL"))) ++listStart;
+  auto items = selectItems(listStart, level.from);
+  std::string order;
+  std::string ranked;
+  if (!distinct) {
+    // Window functions see the statement's rows (its groups, where it has GROUP BY); a term
+    // that names a column by place or by its AS name stands for its expression.
+    for (const OrderTerm& term : level.terms) {
+      size_t key = keyEnd(term);
+      std::string expression = rendered(term.b, key);
+      if (auto item = namedItem(term.b, key, items)) expression = items[*item].first;
+      if (auto sortKey = key == term.e ? numberSortKey(term.b, key, level.start) : std::nullopt) expression = *sortKey;
+      appendOrderTerm(order, "(" + expression + ")", term, key);
+    }
+    ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS " + internalName("ryx_rank") + " " + rendered(level.from, level.order);
+  } else {
+    // Window functions see the rows before DISTINCT, so the rows are ranked once made
+    // distinct, each ORDER BY term being one of their columns; a term that is none of them has
+    // no one value in a distinct row to rank it by.
+    std::string columns;
+    for (size_t k = 0; k < items.size(); ++k) columns += (k ? ", " : "") + items[k].first + " AS " + internalName("ryx_c") + std::to_string(k + 1);
+    for (const OrderTerm& term : level.terms) {
+      size_t key = keyEnd(term);
+      std::optional<size_t> item = namedItem(term.b, key, items);
+      std::string expression = rendered(term.b, key);
+      for (size_t k = 0; !item && k < items.size(); ++k) {
+        if (items[k].first == expression) item = k;
+      }
+      if (!item || items[*item].first == "*" || items[*item].first.ends_with(" *")) {
+        return syntaxError(sql_, tokens_, l.ties, "WITH TIES after SELECT DISTINCT needs each ORDER BY term in the select list");
+      }
+      std::string column = internalName("ryx_c") + std::to_string(*item + 1);
+      if (key == term.e && numberSortKey(term.b, key, level.start)) {
+        column = std::string(kNumberTextFunction) + "(" + column + ") COLLATE " + std::string(kNumberCollation);
+      }
+      appendOrderTerm(order, column, term, key);
+    }
+    ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS " + internalName("ryx_rank") + " FROM (SELECT DISTINCT " + columns + " " +
+             rendered(level.from, level.order) + ")";
+  }
+  // The count is read before the rows (the left of CROSS JOIN is SQLite's outer loop), so that
+  // a "?" its clause does not take fails even where there are no rows.
+  out = "(SELECT count(*) FROM (SELECT " + count + " AS " + internalName("ryx_count") + ") CROSS JOIN (" + ranked + ") WHERE " + internalName("ryx_rank") + " <= " + l.offset +
+        " + " + internalName("ryx_count") + ") - " + l.offset;
+  return Status::success();
+}
+
+auto DmlTranslator::keyEnd(const OrderTerm& term) const -> size_t {
+  for (size_t k = term.b; k < term.e; ++k) {
+    if (pieces_[k].cat == Cat::open) {
+      k = pieceMatch_[k];
+    } else if (equalWords(pieces_[k].text, "COLLATE")) {
+      return k;
+    }
+  }
+  return term.e;
+}
+
+auto DmlTranslator::namedItem(size_t b, size_t e, const std::vector<std::pair<std::string, std::string>>& items) const -> std::optional<size_t> {
+  if (e != b + 1) return std::nullopt;
+  const Piece& p = pieces_[b];
+  if (p.cat == Cat::operand && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
+    size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
+    if (n >= 1 && n <= items.size()) return n - 1;
+  } else if (!p.name.empty()) {
+    for (size_t k = 0; k < items.size(); ++k) {
+      if (!items[k].second.empty() && equalNames(items[k].second, p.name)) return k;
+    }
+  }
+  return std::nullopt;
+}
+
+auto DmlTranslator::appendOrderTerm(std::string& order, const std::string& expression, const OrderTerm& term, size_t key) -> void {
+  if (!order.empty()) order += ", ";
+  order += expression;
+  std::string collation = rendered(key, term.e);
+  if (!collation.empty()) order += " " + collation;
+  if (!term.direction.empty()) order += " " + term.direction;
+}
+
+auto DmlTranslator::groupLongRuns(const std::vector<Range>& slices, const std::vector<size_t>& after, const std::vector<Want>& wants, const Rewrites& rewrites, std::vector<int>& opens, std::vector<int>& closes, std::unordered_map<size_t, InRun>& inRuns) -> void {
+  size_t k = 0;
+  while (k < slices.size()) {
+    // The run: the slices up to a boundary that ends the value (a clause's word, a comma).
+    size_t last = k;
+    while (last < slices.size() && after[last] != kNone && isValueOperator(pieces_[after[last]])) ++last;
+    if (last >= slices.size()) last = slices.size() - 1;
+    std::vector<Operand> ors;
+    size_t start = k;
+    for (size_t j = k; j < last; ++j) {
+      if (isWordPiece(pieces_[after[j]], "OR")) {
+        ors.push_back({start, j});
+        start = j + 1;
+      }
+    }
+    ors.push_back({start, last});
+    for (const Operand& o : ors) {
+      std::vector<Operand> ands;
+      size_t from = o.first;
+      for (size_t j = o.first; j < o.last; ++j) {
+        // The AND of BETWEEN joins its bounds, not two values.
+        const bool ofBetween = j > 0 && after[j - 1] != kNone && isWordPiece(pieces_[after[j - 1]], "BETWEEN");
+        if (isWordPiece(pieces_[after[j]], "AND") && !ofBetween) {
+          ands.push_back({from, j});
+          from = j + 1;
+        }
+      }
+      ands.push_back({from, o.last});
+      groupBalanced(ands, opens, closes);
+    }
+    if (ors.size() >= kShortestInRun) ors = equalitiesAsIn(slices, after, wants, rewrites, ors, inRuns);
+    groupBalanced(ors, opens, closes);
+    k = last + 1;
+  }
+}
+
+auto DmlTranslator::groupBalanced(const std::vector<Operand>& operands, std::vector<int>& opens, std::vector<int>& closes) -> void {
+  struct Span {
+    size_t b;
+    size_t e;
+  };
+  if (operands.size() <= kShortestGroup) return;
+  std::vector<Span> pending{{0, operands.size()}};
+  while (!pending.empty()) {
+    const Span span = pending.back();
+    pending.pop_back();
+    const size_t middle = span.b + (span.e - span.b) / 2;
+    for (Span half : {Span{span.b, middle}, Span{middle, span.e}}) {
+      if (half.e - half.b < 2) continue;
+      ++opens[operands[half.b].first];
+      ++closes[operands[half.e - 1].last];
+      if (half.e - half.b > kShortestGroup) pending.push_back(half);
+    }
+  }
+}
+
+auto DmlTranslator::equalitiesAsIn(const std::vector<Range>& slices, const std::vector<size_t>& after, const std::vector<Want>& wants, const Rewrites& rewrites, const std::vector<Operand>& ors, std::unordered_map<size_t, InRun>& inRuns) -> std::vector<Operand> {
+  auto constant = [&](Range r) {
+    for (size_t i = r.b; i < r.e; ++i) {
+      const Piece& p = pieces_[i];
+      if (!p.name.empty() || p.target || (p.cat != Cat::operand && p.cat != Cat::minus && p.cat != Cat::plus)) return false;
+    }
+    return r.b < r.e;
+  };
+  auto equality = [&](const Operand& o) {
+    return o.last == o.first + 1 && pieces_[after[o.first]].text == "=" && slices[o.first].b < slices[o.first].e &&
+           !rewrites.ordered.contains(o.first) && !rewrites.splits.contains(o.first) && constant(slices[o.last]);
+  };
+  std::vector<Operand> merged;
+  size_t n = 0;
+  while (n < ors.size()) {
+    if (!equality(ors[n])) {
+      merged.push_back(ors[n++]);
+      continue;
+    }
+    InRun run;
+    renderSlice(slices[ors[n].first], run.left, wants[ors[n].first]);
+    const Want valueWant = wants[ors[n].last];
+    size_t m = n;
+    std::string left;
+    while (m < ors.size() && equality(ors[m]) && wants[ors[m].last] == valueWant) {
+      if (m > n) {
+        left.clear();
+        renderSlice(slices[ors[m].first], left, wants[ors[m].first]);
+        if (left != run.left) break;
+      }
+      run.values.push_back(ors[m].last);
+      ++m;
+    }
+    if (m - n < kShortestInRun) {
+      for (; n < m; ++n) merged.push_back(ors[n]);
+      continue;
+    }
+    merged.push_back({ors[n].first, ors[m - 1].last});
+    inRuns.emplace(ors[n].first, std::move(run));
+    n = m;
+  }
+  return merged;
+}
+
+auto DmlTranslator::orderTermSlices(size_t b, size_t e, const std::vector<Range>& slices, const std::vector<size_t>& after) const -> std::vector<bool> {
+  std::vector<bool> terms(slices.size(), false);
+  if (b >= e || !isWordPiece(pieces_[b], "SELECT") || pieces_[b].compound) return terms;
+  bool inOrder = false;
+  for (size_t k = 1; k < slices.size(); ++k) {
+    const Piece& before = pieces_[after[k - 1]];
+    if (isWordPiece(before, "BY")) {
+      inOrder = k >= 2 && isWordPiece(pieces_[after[k - 2]], "ORDER");
+    } else if (!(before.text == "," || isWordPiece(before, "ASC") || isWordPiece(before, "DESC"))) {
+      inOrder = false;
+    }
+    bool ownCollation = after[k] != kNone && isWordPiece(pieces_[after[k]], "COLLATE");
+    terms[k] = inOrder && !isWordPiece(before, "ASC") && !isWordPiece(before, "DESC") && !ownCollation &&
+               slices[k].b < slices[k].e;
+  }
+  return terms;
+}
+
+auto DmlTranslator::numberSortKey(size_t b, size_t e, size_t select) -> std::optional<std::string> {
+  Range value{b, e};
+  if (e == b + 1) {
+    std::vector<SelectItem> items = selectItemsOf(select);
+    const Piece& p = pieces_[b];
+    if (p.name.empty() && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
+      size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
+      if (n < 1 || n > items.size()) return std::nullopt;
+      value = items[n - 1].range;
+    } else if (!p.name.empty()) {
+      for (const SelectItem& item : items) {
+        if (!item.alias.empty() && equalNames(item.alias, p.name)) {
+          value = item.range;
+          break;
+        }
+      }
+    }
+  }
+  if (value.b >= value.e || typeOf(value.b, value.e) != Type::number || isNumberColumn(value.b, value.e)) return std::nullopt;
+  std::string inner;
+  renderRange(value.b, value.e, inner, Want::value);
+  return std::string(kNumberTextFunction) + "(" + inner + ") COLLATE " + std::string(kNumberCollation);
+}
+
+auto DmlTranslator::sortedCompound(size_t b, size_t e, Want want) -> std::optional<std::string> {
+  const Query& query = queries_[pieces_[b].query];
+  if (query.compound == kNone || queries_[compounds_[query.compound].front()].select != b) return std::nullopt;
+  size_t order = kNone;
+  for (size_t k = b; k + 1 < e && order == kNone; ++k) {
+    if (pieces_[k].cat == Cat::open) {
+      k = pieceMatch_[k];
+    } else if (isWordPiece(pieces_[k], "ORDER") && isWordPiece(pieces_[k + 1], "BY")) {
+      order = k;
+    }
+  }
+  if (order == kNone) return std::nullopt;
+  std::vector<std::vector<SelectItem>> armItems;
+  for (size_t arm : compounds_[query.compound]) {
+    armItems.push_back(selectItemsOf(queries_[arm].select));
+    for (const SelectItem& item : armItems.back()) {
+      if (item.range.b < item.range.e && pieces_[item.range.e - 1].text == "*") return std::nullopt;
+    }
+  }
+  const std::vector<SelectItem>& first = armItems.front();
+  // The terms, each up to its own COLLATE, ASC, DESC or NULLS, and the LIMIT after them.
+  std::string terms;
+  bool anyKey = false;
+  size_t k = order + 2;
+  while (k < e && !isWordPiece(pieces_[k], "LIMIT") && !isWordPiece(pieces_[k], "OFFSET")) {
+    size_t keyEnd = k;
+    while (keyEnd < e && pieces_[keyEnd].cat != Cat::boundary) {
+      keyEnd = pieces_[keyEnd].cat == Cat::open ? pieceMatch_[keyEnd] + 1 : keyEnd + 1;
+    }
+    size_t termEnd = keyEnd;
+    while (termEnd < e && pieces_[termEnd].text != "," && !isWordPiece(pieces_[termEnd], "LIMIT") &&
+           !isWordPiece(pieces_[termEnd], "OFFSET")) {
+      ++termEnd;
+    }
+    std::optional<size_t> column = compoundColumn(k, keyEnd, first);
+    if (!column) return std::nullopt;
+    bool numberColumns = true;
+    bool number = false;
+    for (const auto& items : armItems) {
+      if (*column >= items.size()) return std::nullopt;
+      Range r = items[*column].range;
+      numberColumns = numberColumns && isNumberColumn(r.b, r.e);
+      number = number || typeOf(r.b, r.e) == Type::number;
+    }
+    bool ownCollation = keyEnd < termEnd && isWordPiece(pieces_[keyEnd], "COLLATE");
+    std::string name = internalName("ryx_c") + std::to_string(*column + 1);
+    if (!terms.empty()) terms += ", ";
+    if (number && !numberColumns && !ownCollation) {
+      anyKey = true;
+      terms += std::string(kNumberTextFunction) + "(" + name + ") COLLATE " + std::string(kNumberCollation);
+    } else {
+      terms += name;
+      if (numberColumns && !ownCollation) terms += " COLLATE " + std::string(kNumberCollation);
+    }
+    std::string rest = rendered(keyEnd, termEnd);
+    if (!rest.empty()) terms += " " + rest;
+    k = termEnd < e && pieces_[termEnd].text == "," ? termEnd + 1 : termEnd;
+  }
+  if (!anyKey) return std::nullopt;
+  // The columns keep the names the first query gives them, by which a query round this one
+  // knows them.
+  std::string names;
+  std::string columns;
+  for (size_t c = 0; c < first.size(); ++c) {
+    std::string column = internalName("ryx_c") + std::to_string(c + 1);
+    names += (c ? ", " : "") + column;
+    Range r = first[c].range;
+    std::string name = !first[c].alias.empty() ? first[c].alias : isLoneField(r.b, r.e) ? pieces_[r.e - 1].name : std::string();
+    columns += (c ? ", " : "") + (name.empty() ? column : column + " AS " + quoteName(name));
+  }
+  std::string body;
+  renderRange(b, order, body, want);
+  std::string limit = rendered(k, e);
+  return "WITH " + internalName("ryx_sorted") + "(" + names + ") AS (" + body + ") SELECT " + columns + " FROM " +
+         internalName("ryx_sorted") + " ORDER BY " + terms + (limit.empty() ? "" : " " + limit);
+}
+
+auto DmlTranslator::compoundColumn(size_t b, size_t e, const std::vector<SelectItem>& items) -> std::optional<size_t> {
+  const Piece& p = pieces_[b];
+  if (e == b + 1 && p.name.empty() && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
+    size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
+    if (n < 1 || n > items.size()) return std::nullopt;
+    return n - 1;
+  }
+  if (isLoneField(b, e)) {
+    const std::string& name = pieces_[e - 1].name;
+    for (size_t c = 0; c < items.size(); ++c) {
+      if (!items[c].alias.empty() && equalNames(items[c].alias, name)) return c;
+    }
+    for (size_t c = 0; c < items.size(); ++c) {
+      Range r = items[c].range;
+      if (items[c].alias.empty() && isLoneField(r.b, r.e) && equalNames(pieces_[r.e - 1].name, name)) return c;
+    }
+    return std::nullopt;
+  }
+  std::string term = rendered(b, e);
+  for (size_t c = 0; c < items.size(); ++c) {
+    if (rendered(items[c].range.b, items[c].range.e) == term) return c;
+  }
+  return std::nullopt;
+}
+
+auto DmlTranslator::canonicalConstant(Range r) const -> std::optional<std::string> {
+  bool negative = false;
+  size_t b = r.b;
+  if (r.e == b + 2 && pieces_[b].cat == Cat::minus) {
+    negative = true;
+    ++b;
+  }
+  if (r.e != b + 1 || !pieces_[b].name.empty()) return std::nullopt;
+  const std::string& text = pieces_[b].text;
+  std::optional<std::string> canonical;
+  if (isNumberLiteral(b, r.e)) {
+    canonical = canonicalNumber(text);
+  } else if (text.starts_with(std::string(kNumberOfFunction) + "('") && text.ends_with("')")) {
+    canonical = text.substr(kNumberOfFunction.size() + 2, text.size() - kNumberOfFunction.size() - 4);
+  } else if (!negative && text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
+    std::string value = unquoteText(text);
+    return quoteText(numberTextOf(value).value_or(value));
+  }
+  if (!canonical) return std::nullopt;
+  if (negative && *canonical != "0") canonical->insert(canonical->begin(), '-');
+  return quoteText(*canonical);
+}
+
+auto DmlTranslator::chainCall(const std::vector<std::string>& operands, const std::string& signs) -> std::string {
+  if (signs.empty()) return operands.front();
+  if (signs.size() == 1) {
+    std::string_view function = signs[0] == '+'   ? kAddFunction
+                                : signs[0] == '-' ? kSubtractFunction
+                                : signs[0] == '*' ? kMultiplyFunction
+                                : signs[0] == '/' ? kDivideFunction
+                                                  : kPowerFunction;
+    return std::string(function) + "(" + operands[0] + ", " + operands[1] + ")";
+  }
+  // The calls' names and signs go before the first operand, the last call's first; each
+  // call's other operands after it, the first call's first.
+  const size_t perCall = kMostArguments - 2;
+  std::vector<std::string> heads;
+  std::string tails;
+  for (size_t done = 0; done < signs.size(); done += perCall) {
+    const size_t count = std::min(signs.size() - done, perCall);
+    heads.push_back(std::string(kChainFunction) + "('" + signs.substr(done, count) + "', ");
+    for (size_t k = done + 1; k <= done + count; ++k) {
+      tails += ", ";
+      tails += operands[k];
+    }
+    tails += ')';
+  }
+  std::string call;
+  for (auto head = heads.rbegin(); head != heads.rend(); ++head) call += *head;
+  return call + operands.front() + tails;
+}
+
+}  // namespace hostdb::detail::sql
