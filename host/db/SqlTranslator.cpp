@@ -290,6 +290,26 @@ class DmlTranslator {
            isWord(*next, "FULL") || isWord(*next, "CROSS"))) {
         return syntaxError(sql_, tokens_, i, "NATURAL JOIN is not supported: join with ON");
       }
+      if (isWord(t, "IS") && next && isWord(*next, "DISTINCT") && i + 2 < tokens_.size() && isWord(tokens_[i + 2], "FROM")) {
+        return syntaxError(sql_, tokens_, i, "IS DISTINCT FROM is not supported: compare with = and IS NULL");
+      }
+      if (isWord(t, "IS") && next && isWord(*next, "NOT") && i + 3 < tokens_.size() && isWord(tokens_[i + 2], "DISTINCT") &&
+          isWord(tokens_[i + 3], "FROM")) {
+        return syntaxError(sql_, tokens_, i, "IS NOT DISTINCT FROM is not supported: compare with = and IS NULL");
+      }
+      // A table's index is SQLite's to choose: INDEXED BY and NOT INDEXED follow a table's name
+      // or alias, where a NOT of the host's never stands.
+      if (isWord(t, "INDEXED") && next && isWord(*next, "BY")) return syntaxError(sql_, tokens_, i, "INDEXED BY is not supported");
+      if (isWord(t, "NOT") && next && isWord(*next, "INDEXED") && i > 0 && endsName(tokens_[i - 1])) {
+        return syntaxError(sql_, tokens_, i, "NOT INDEXED is not supported");
+      }
+      // MATCH between two values; a name or alias MATCH stands beside no value.
+      if (isWord(t, "MATCH") && i > 0 && next && endsValue(tokens_[i - 1]) && startsValue(*next)) {
+        return syntaxError(sql_, tokens_, i, "MATCH is not supported: use LIKE");
+      }
+      if (isSymbol(t, "->") || isSymbol(t, "->>")) {
+        return syntaxError(sql_, tokens_, i, "\"" + std::string(t.text) + "\" is not supported");
+      }
       if (isWord(t, "OVER") && next && (isSymbol(*next, "(") || isName(*next))) {
         return syntaxError(sql_, tokens_, i, "Window functions are not supported");
       }
@@ -299,6 +319,20 @@ class DmlTranslator {
       if (isWord(t, "SELECT") && !hasFrom(i)) return syntaxError(sql_, tokens_, i, "SELECT needs FROM");
     }
     return Status::success();
+  }
+
+  // A table's name or alias as written: a name that is no word of the statement's own.
+  static bool endsName(const Token& t) {
+    return t.kind == TokenKind::quotedIdentifier || (t.kind == TokenKind::identifier && !isOneOf(t, kBoundaryWords));
+  }
+  static bool endsValue(const Token& t) {
+    return endsName(t) || isWord(t, "END") || isWord(t, "NULL") || isSymbol(t, ")") || t.kind == TokenKind::string ||
+           t.kind == TokenKind::number || t.kind == TokenKind::parameter;
+  }
+  static bool startsValue(const Token& t) {
+    return endsName(t) || isWord(t, "CASE") || isWord(t, "NOT") || isWord(t, "NULL") || isSymbol(t, "(") ||
+           isSymbol(t, "-") || isSymbol(t, "+") || t.kind == TokenKind::string || t.kind == TokenKind::number ||
+           t.kind == TokenKind::parameter;
   }
 
   static bool isInternalName(std::string_view name) { return name.size() >= 4 && equalWords(name.substr(0, 4), "ryx_"); }
@@ -3270,6 +3304,7 @@ Status translateStatement(const Model& model, std::string_view sql, const std::v
   if (Status s = numbersWithinRange(tokens); !s.ok()) return s;
   const Token& first = tokens.front();
   const std::optional<Translation::Kind> kind = kindOfStatement(first);
+  if (isWord(first, "WITH")) return syntaxError(sql, tokens, 0, "WITH is not supported");
   if (!kind) return syntaxError(sql, tokens, 0, "Unknown statement");
   if (*kind == Translation::Kind::ddl) {
     out.kind = Translation::Kind::ddl;
