@@ -7,8 +7,9 @@
 // the name as written, with names of a-z and with names of other letters. Long statements over
 // the Big and Small tables (big_small_tables.h), each run for the first time, are timed on this
 // build ("now") and on the earlier build ("baseline") where the benchmarks are built with one:
-// among them a run of 20,000 ORs beside the IN list of the same values, a sum of 1,000 fields
-// and 1,000 ANDs.
+// among them a run of 20,000 ORs beside the IN list of the same values, a sum of 1,000 fields,
+// 1,000 ANDs, a find of many values as a run of ORs against the same values as an IN list, and
+// 2,000 distinct statements of everyday shapes, each run for the first time.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -281,6 +282,66 @@ void BM_FirstRunOfLongStatement(benchmark::State& state, hostsql::Build build, c
   }
 }
 
+// A find of many values of one field, as a run of ORs and as the same values in an IN list,
+// each run a statement not run before. The statement is made before each run, outside its time.
+void BM_FirstRunOfFindOfManyValues(benchmark::State& state, hostsql::Build build, bool ors) {
+  hostsql::SqlFile* f = hostsql::bigAndSmall(build);
+  const int values = static_cast<int>(state.range(0));
+  const std::string sql =
+      ors ? "SELECT COUNT(*) FROM \"Big\" WHERE " + listed(values, " OR ", [](int i) { return "\"k\" = " + std::to_string(i * 7); })
+          : "SELECT COUNT(*) FROM \"Big\" WHERE \"k\" IN (" + listed(values, ", ", [](int i) { return std::to_string(i * 7); }) + ")";
+  const std::string expected = std::to_string((hostsql::kBigRecords - 1) / 7 + 1 < values ? (hostsql::kBigRecords - 1) / 7 + 1 : values);
+  std::string out;
+  std::string copy;
+  // Counted on over every call of the benchmark, which the library makes more than once.
+  static size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    copy = sql + std::string(next++, ' ');
+    state.ResumeTiming();
+    if (!f->run(copy, {}, &out)) return state.SkipWithError(out.c_str());
+  }
+  if (out != expected) state.SkipWithError(("answered " + out + ", not " + expected).c_str());
+}
+
+// 2,000 statements of everyday shapes, each run for the first time: translated, prepared and
+// run once. The numbers in them go on rising from run to run, so that none is kept from before.
+void BM_FirstRunsOfDistinctStatements(benchmark::State& state, hostsql::Build build) {
+  hostsql::SqlFile* f = hostsql::bigAndSmall(build);
+  const std::vector<std::string> shapes = {
+      "SELECT \"k\" + {i} FROM \"Small\" WHERE \"k\" = {i}",
+      "SELECT COUNT(*) FROM \"Small\" WHERE \"s\" = '{i}' OR \"k\" IN (1, {i})",
+      "SELECT a.\"s\", b.\"d\" FROM \"Small\" a JOIN \"Small\" b ON a.\"k\" = b.\"k\" WHERE a.\"k\" = {i}",
+      "SELECT CASE WHEN \"k\" > {i} THEN 'high' ELSE 'low' END FROM \"Small\" WHERE \"k\" < 300",
+      "SELECT \"s\" FROM \"Small\" WHERE \"k\" BETWEEN {i} AND {i} + 100 AND \"s\" LIKE '1%'",
+      "SELECT COALESCE(\"s\", 'none') + '{i}' FROM \"Small\" WHERE \"k\" < 200",
+      "SELECT \"k\" FROM \"Small\" WHERE \"k\" IN (SELECT \"k\" + {i} FROM \"Small\" WHERE \"k\" < 100)",
+      "SELECT \"d\", SUM(\"k\") + {i} FROM \"Small\" WHERE \"k\" < 500 GROUP BY \"d\"",
+      "SELECT \"s\" FROM \"Small\" WHERE \"d\" > DATE '2024-01-01' + {i} AND \"k\" < 1000",
+      "SELECT \"s\", UPPER(\"s\") FROM \"Small\" WHERE \"k\" * 2 - {i} > 199000 ORDER BY \"k\" DESC",
+  };
+  constexpr int kDistinct = 2000;
+  static long long counter = 0;
+  std::vector<std::string> statements;
+  std::string out;
+  for (auto _ : state) {
+    state.PauseTiming();
+    statements.clear();
+    for (int k = 0; k < kDistinct; ++k, ++counter) {
+      std::string sql = shapes[static_cast<size_t>(k) % shapes.size()];
+      const std::string i = std::to_string(counter);
+      for (size_t at = sql.find("{i}"); at != std::string::npos; at = sql.find("{i}", at + i.size())) sql.replace(at, 3, i);
+      statements.push_back(std::move(sql));
+    }
+    state.ResumeTiming();
+    for (const std::string& sql : statements) {
+      if (!f->run(sql, {}, &out)) return state.SkipWithError(out.c_str());
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kDistinct);
+}
+
 const bool registered = [] {
   static const std::vector<LongStatement> all = longStatements();
   for (const LongStatement& statement : all) {
@@ -290,6 +351,19 @@ const bool registered = [] {
                                (build == hostsql::Build::project ? "/now" : "/baseline");
       benchmark::RegisterBenchmark(name.c_str(), BM_FirstRunOfLongStatement, build, statement)->Unit(benchmark::kMicrosecond);
     }
+  }
+  for (hostsql::Build build : {hostsql::Build::project, hostsql::Build::baseline}) {
+    if (build == hostsql::Build::baseline && !hostsql::baselineBuilt()) continue;
+    const std::string suffix = build == hostsql::Build::project ? "/now" : "/baseline";
+    for (bool ors : {true, false}) {
+      benchmark::RegisterBenchmark((std::string("BM_FirstRunOfFindOfManyValues/") + (ors ? "ors" : "in_list") + suffix).c_str(),
+                                   BM_FirstRunOfFindOfManyValues, build, ors)
+          ->Arg(20000)
+          ->Arg(100000)
+          ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark(("BM_FirstRunsOf2000DistinctStatements" + suffix).c_str(), BM_FirstRunsOfDistinctStatements, build)
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

@@ -1111,7 +1111,8 @@ struct File::Impl {
     // A statement translated now, or one that changes the file, is made from the file's model
     // as it stands, whatever another connection changed since it was read.
     const CacheKey key(sql, parameters);
-    if (!isKeptQuery(key)) {
+    const bool kept = isKeptQuery(key);
+    if (!kept) {
       if (Status s = followOtherConnections(); !s.ok()) return s;
     }
     Cached* cached = nullptr;
@@ -1139,11 +1140,24 @@ struct File::Impl {
                                                     std::to_string(parameters.size()) + " values were given.");
     }
     for (int i = 0; i < wanted; ++i) bindValue(stmt, i + 1, parameters[static_cast<size_t>(i)]);
-    return stepAll(stmt, cached->kinds, onRow);
+    if (!kept) return stepAll(stmt, cached->kinds, onRow);
+    bool stale = false;
+    Status result = stepAll(stmt, cached->kinds, onRow, &stale);
+    if (!stale) return result;
+    // Another connection changed a table or field since the kept statements were translated:
+    // the model is read again and the statement translated anew (no longer kept, it is so once).
+    clearCache();
+    if (Status s = loadModel(); !s.ok()) return s;
+    return execute(sql, parameters, onRow);
   }
 
+  // Runs the statement, each row to `onRow`. With `stale`, the statement is a kept one, and it is
+  // set, before any row is given, when the statement was made for a schema the file no longer
+  // has: SQLite checks the schema's version as the statement starts, and a statement it had to
+  // prepare again from its text (as translated for the fields as they were), or could not, is
+  // stale. The check costs nothing more than the run.
   template <typename RowSink>
-  Status stepAll(sqlite3_stmt* stmt, const std::vector<ColumnKind>& kinds, RowSink&& onRow) {
+  Status stepAll(sqlite3_stmt* stmt, const std::vector<ColumnKind>& kinds, RowSink&& onRow, bool* stale = nullptr) {
     // The statement is kept for the next call: it is reset even when a row's reader throws.
     struct Reset {
       sqlite3_stmt* stmt;
@@ -1152,8 +1166,12 @@ struct File::Impl {
         sqlite3_clear_bindings(stmt);
       }
     } reset{stmt};
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    int rc = sqlite3_step(stmt);
+    if (stale && (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 1) != 0 || (rc != SQLITE_ROW && rc != SQLITE_DONE))) {
+      *stale = true;
+      return Status::success();
+    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
       // A reader that answers a Status stops the statement with its failure.
       if constexpr (std::is_same_v<decltype(onRow(stmt, kinds)), Status>) {
         if (Status s = onRow(stmt, kinds); !s.ok()) return s;

@@ -92,7 +92,10 @@ Status tokenizeSql(std::string_view sql, std::vector<Token>& tokens) {
     } else {
       token.kind = TokenKind::symbol;
       std::string_view two = sql.substr(pos, 2);
-      if (two == "<=" || two == ">=" || two == "<>" || two == "!=" || two == "||" || two == "**") {
+      // "->" and "->>" are SQLite's, read whole so that they can be refused by name.
+      if (sql.substr(pos, 3) == "->>") {
+        pos += 3;
+      } else if (two == "->" || two == "<=" || two == ">=" || two == "<>" || two == "!=" || two == "||" || two == "**") {
         pos += 2;
       } else if (std::string_view("(),.;+-*/%^=<>[]").find(c) != std::string_view::npos) {
         ++pos;

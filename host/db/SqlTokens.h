@@ -20,7 +20,7 @@ enum class TokenKind {
   string,            // 'text'; value holds the text with '' undoubled
   number,
   parameter,         // ?
-  symbol,            // ( ) , . ; + - * / % ^ ** = < > <= >= <> != || [ ]
+  symbol,            // ( ) , . ; + - * / % ^ ** = < > <= >= <> != || [ ] -> ->>
 };
 
 struct Token {

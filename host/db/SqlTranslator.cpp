@@ -318,6 +318,7 @@ Status translateStatement(const Model& model, std::string_view sql, const std::v
   if (Status s = numbersWithinRange(tokens); !s.ok()) return s;
   const Token& first = tokens.front();
   const std::optional<Translation::Kind> kind = kindOfStatement(first);
+  if (isWord(first, "WITH")) return syntaxError(sql, tokens, 0, "WITH is not supported");
   if (!kind) return syntaxError(sql, tokens, 0, "Unknown statement");
   if (*kind == Translation::Kind::ddl) {
     out.kind = Translation::Kind::ddl;

@@ -1245,5 +1245,131 @@ for count in [100, 2000]:
                   + " ORDER BY 1 FETCH FIRST 3 ROWS ONLY"))
     case(host_sql("SELECT COUNT(*) FROM (" + " UNION ALL ".join(f"SELECT {i} AS v FROM Contacts" for i in range(count)) + ") d"))
 
+# ---------------------------------------------------------------------------------------------
+section("Comparisons after IS NULL and IS NOT NULL")
+# A truth value of IS [NOT] NULL compared again: with and without parentheses round it.
+for x in ["Credit", "City", "Born", "CallAt", "NULL", "'75'", "Credit + 1"]:
+    for test in ["IS NOT NULL", "IS NULL"]:
+        for tail in ["= 1", "= 0", "<> 0", "= '1'", "> 0", "IN (1, 2)", "BETWEEN 1 AND 2", "= (Credit > 0)"]:
+            case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE {x} {test} {tail}"))
+            case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE ({x} {test}) {tail}"))
+        both(f"SELECT Name, {x} {test} = 1, {x} {test} + 1 FROM Contacts ORDER BY Name")
+
+# ---------------------------------------------------------------------------------------------
+section("Comparisons on the left of ANY and ALL")
+# The left side of ANY and ALL is the whole comparison before it.
+for left in ["Credit < 100", "Credit BETWEEN 0 AND 100", "Name = 'dana dale'", "Credit IS NULL", "City LIKE 'B%'",
+             "Credit > 0 = 1", "Credit IN (0, 75)"]:
+    for op in ["= ANY", "= ALL", "<> ANY", "> ALL", "= SOME"]:
+        for sub in ["SELECT 1 FROM Contacts", "SELECT 0 FROM Invoices", "SELECT ROWID - 1 FROM Contacts"]:
+            case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE {left} {op} ({sub})"))
+            case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE ({left}) {op} ({sub})"))
+
+# ---------------------------------------------------------------------------------------------
+section("IN, = ANY, NOT IN and EXISTS over compounds of numbers and texts")
+# A number field and a text of its digits meet in one compound: 75 and '75' are two values.
+COMPOUNDS = ["SELECT Credit FROM Contacts EXCEPT SELECT '75' FROM Invoices",
+             "SELECT Credit FROM Contacts INTERSECT SELECT '75' FROM Invoices",
+             "SELECT Credit FROM Contacts UNION SELECT '75' FROM Invoices",
+             "SELECT '75' FROM Invoices UNION ALL SELECT Credit FROM Contacts",
+             "SELECT '75' FROM Invoices EXCEPT SELECT Credit FROM Contacts",
+             "SELECT City FROM Contacts INTERSECT SELECT Name FROM Contacts",
+             "SELECT '1500' FROM Invoices UNION SELECT Credit FROM Contacts WHERE Credit < 100"]
+for compound in COMPOUNDS:
+    for order in ["", " ORDER BY 1", " ORDER BY 1 DESC"]:
+        c = compound + order
+        case(host_sql(c))
+        for test in ["Credit IN", "Credit = ANY", "Credit NOT IN", "Credit <> ALL", "'75' IN", "Credit + 0 IN",
+                     "City IN"]:
+            case(host_sql(f"SELECT Name FROM Contacts WHERE {test} ({c}) ORDER BY Name"))
+        case(host_sql(f"SELECT Name, Credit IN ({c}), Credit = ANY ({c}) FROM Contacts ORDER BY Name"))
+    case(host_sql(f"SELECT Name FROM Contacts WHERE EXISTS ({compound}) ORDER BY Name"))
+    case(host_sql(f"SELECT Name FROM Contacts WHERE NOT EXISTS ({compound}) ORDER BY Name"))
+for c in ["SELECT i.Credit FROM Contacts i WHERE i.ROWID = o.ROWID EXCEPT SELECT '75' FROM Invoices",
+          "SELECT i.Credit FROM Contacts i WHERE i.ROWID = o.ROWID INTERSECT SELECT '75' FROM Invoices",
+          "SELECT i.Credit FROM Contacts i WHERE i.ROWID = o.ROWID INTERSECT SELECT 75 FROM Invoices"]:
+    case(host_sql(f"SELECT Name FROM Contacts o WHERE EXISTS ({c}) ORDER BY Name"))
+
+# ---------------------------------------------------------------------------------------------
+section("COALESCE, NULLIF and IFNULL against their CASE spellings")
+# Arms of mixed types: a text of digits and a number, on every road (a value, WHERE, DISTINCT,
+# GROUP BY, a compound).
+MIXED = made("CREATE TABLE K (id NUMERIC, City VARCHAR, Credit NUMERIC)",
+             "INSERT INTO K (id, City, Credit) VALUES (1, '075', 1)",
+             "INSERT INTO K (id, City, Credit) VALUES (2, NULL, 75)",
+             "INSERT INTO K (id, City, Credit) VALUES (3, '75', 75)",
+             "INSERT INTO K (id, City, Credit) VALUES (4, 'x', NULL)",
+             "INSERT INTO K (id, City, Credit) VALUES (5, '1', 1)")
+SPELLINGS = [
+    ("COALESCE(City, Credit)", "CASE WHEN City IS NOT NULL THEN City ELSE Credit END"),
+    ("COALESCE(Credit, City)", "CASE WHEN Credit IS NOT NULL THEN Credit ELSE City END"),
+    ("IFNULL(City, Credit)", "CASE WHEN City IS NULL THEN Credit ELSE City END"),
+    ("NULLIF(City, Credit)", "CASE WHEN City = Credit THEN NULL ELSE City END"),
+    ("NULLIF(Credit, City)", "CASE WHEN Credit = City THEN NULL ELSE Credit END"),
+    ("COALESCE(CASE WHEN id = 1 THEN 75 END, '75')", "CASE WHEN id = 1 THEN 75 ELSE '75' END"),
+    ("COALESCE(CASE WHEN id < 3 THEN Credit END, City)", "CASE WHEN id < 3 THEN Credit ELSE City END"),
+]
+for spelled in SPELLINGS:
+    for e in spelled:
+        case(*MIXED,
+             host_sql(f"SELECT id, {e}, {e} + 1, LENGTH({e}) FROM K ORDER BY id"),
+             host_sql(f"SELECT id FROM K WHERE {e} = '75' ORDER BY id"),
+             host_sql(f"SELECT id FROM K WHERE {e} = 75 ORDER BY id"),
+             host_sql(f"SELECT id FROM K WHERE {e} > '8' ORDER BY id"),
+             host_sql(f"SELECT DISTINCT {e} FROM K ORDER BY 1"),
+             host_sql(f"SELECT COUNT(DISTINCT {e}) FROM K"),
+             host_sql(f"SELECT {e}, COUNT(*) FROM K GROUP BY {e} ORDER BY 1"),
+             host_sql(f"SELECT {e} FROM K UNION SELECT 75 FROM K ORDER BY 1"),
+             host_sql(f"SELECT id FROM K WHERE {e} IN (SELECT Credit FROM K) ORDER BY id"))
+
+# ---------------------------------------------------------------------------------------------
+section("Chains of operators")
+# A sum of a month's fields and longer: SQLite's parse of a chain written as it stands is as
+# deep as the chain is long.
+for n in [29, 30, 31, 32, 100, 1000]:
+    for op in [" + ", " - ", " * ", " / "]:
+        case(host_sql("SELECT " + op.join(["Credit"] * n) + " FROM Contacts ORDER BY Name"))
+    case(host_sql("SELECT COUNT(*) FROM Contacts WHERE " + " * ".join(["Credit"] * n) + " > 0"))
+    case(host_sql("SELECT COUNT(*) FROM Contacts WHERE " + " + ".join(["Credit"] * n) + " > 100"))
+    case(host_sql("SELECT " + " + ".join(["(Credit * 2 - 1)"] * n) + " FROM Contacts ORDER BY Name"))
+    case(host_sql("SELECT " + " + ', ' + ".join(["Name"] * min(n, 500)) + " " + ONE_ROW))
+    case(host_sql("SELECT " + " + ".join(["1"] * n) + " + Name " + ONE_ROW))
+    case(host_sql("SELECT " + " + ".join(["'7'"] * n) + " " + ONE_ROW))
+    case(host_sql("SELECT " + " + ".join(f"Credit * {i % 7}" for i in range(n)) + " " + ONE_ROW))
+    case(host_sql("SELECT " + " - ".join(["1"] * n) + " + Born " + ONE_ROW))
+
+# ---------------------------------------------------------------------------------------------
+section("Runs of AND and OR")
+for n in [30, 100, 999, 1000, 1001, 3000]:
+    case(host_sql("SELECT COUNT(*) FROM Contacts WHERE " + " AND ".join(f"Credit > -{i}" for i in range(n))))
+    case(host_sql("SELECT COUNT(*) FROM Contacts WHERE " + " AND ".join(f"Name <> 'x{i}'" for i in range(n)) + " AND Credit = 75"))
+    case(host_sql("SELECT COUNT(*) FROM Contacts WHERE " + " OR ".join(f"Credit = {i}" for i in range(n))))
+    case(host_sql("SELECT COUNT(*) FROM Contacts WHERE " + " OR ".join(f"Credit = {i} AND Name <> 'x'" for i in range(n))))
+    case(host_sql("SELECT COUNT(*) FROM Contacts WHERE " + " AND ".join(f"(Credit = {i} OR Credit >= 0)" for i in range(n))))
+    case(host_sql("SELECT Name, " + " AND ".join(f"Credit > -{i}" for i in range(n)) + " FROM Contacts ORDER BY Name"))
+for n in [20000, 100000]:
+    case(host_sql("SELECT COUNT(*) FROM Contacts WHERE Credit IN (" + ", ".join(str(i) for i in range(n)) + ")"))
+case(host_sql("SELECT COUNT(*) FROM Contacts WHERE " + " OR ".join(f"Credit = {i}" for i in range(20000))))
+
+# ---------------------------------------------------------------------------------------------
+section("Forms SQLite has and the host does not")
+for q in ["SELECT COUNT(*) FROM Contacts WHERE City IS DISTINCT FROM 'Boston'",
+          "SELECT COUNT(*) FROM Contacts WHERE City IS NOT DISTINCT FROM 'Boston'",
+          "SELECT COUNT(*) FROM Contacts WHERE City IS NOT DISTINCT FROM NULL",
+          "SELECT COUNT(*) FROM Contacts INDEXED BY Contacts_Name",
+          "SELECT COUNT(*) FROM Contacts NOT INDEXED",
+          "SELECT COUNT(*) FROM Contacts c NOT INDEXED WHERE c.Credit > 0",
+          "SELECT COUNT(*) FROM Contacts WHERE Name MATCH 'dana'",
+          "SELECT Name->'a' FROM Contacts", "SELECT Name->>'a' FROM Contacts", "SELECT Name -> '$.a' FROM Contacts",
+          "WITH c AS (SELECT Name FROM Contacts) SELECT COUNT(*) FROM c",
+          "WITH RECURSIVE n(x) AS (SELECT 1 FROM Contacts) SELECT x FROM n",
+          "WITH c AS (SELECT Name FROM Contacts) DELETE FROM Invoices",
+          # The same words as names in double quotes and in texts are read as written.
+          "SELECT COUNT(*) FROM Contacts \"match\" WHERE \"match\".Name <> 'IS DISTINCT FROM'",
+          "SELECT 'a->b', '->>', 'NOT INDEXED', 'MATCH' FROM Contacts WHERE ROWID = 1",
+          "SELECT COUNT(*) FROM Contacts \"indexed\" WHERE NOT \"indexed\".Credit > 100",
+          "SELECT Credit-1 >-1 FROM Contacts ORDER BY Name"]:
+    both(q)
+
 sys.stdout.write("# The differential corpus: written by generate.py beside it; do not edit by hand.\n")
 sys.stdout.write("\n".join(out) + "\n")

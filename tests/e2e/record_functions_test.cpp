@@ -639,3 +639,33 @@ TEST_F(RecordRoadTest, AFieldChangedByAnotherProcessIsWrittenAsItIsNow) {
   EXPECT_EQ(sqliteAnswer(solution, "SELECT rowid, \"Credit\", \"Tier\" FROM \"Contacts\" WHERE rowid IN (2, 5)"),
             "2|0075|NULL/5|007|2");
 }
+
+// The first ryx-host has run two queries and keeps them; a second makes a number field a text
+// field and adds a field. The first's kept queries read the fields as they are now: the text
+// joined to 1, and the field added.
+TEST_F(RecordRoadTest, AQueryKeptBeforeAnotherProcessChangedAFieldReadsItAsItIsNow) {
+  const std::filesystem::path solution = home() / "Sales.sqlite";
+  {
+    hostdb::Status status;
+    ASSERT_TRUE(ryxhost::openDemoSolution(solution.string(), &status)) << status.message;
+  }
+  TypedHost first(home(), solution);
+  const std::string plus = R"c(ExecuteSQL ( "SELECT Credit + 1 FROM Contacts WHERE ROWID = 2" ; "" ; "" ))c";
+  const std::string all = R"c(ExecuteSQL ( "SELECT * FROM Contacts WHERE ROWID = 2" ; "|" ; "" ))c";
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(first.answer(plus), "251.5");
+    EXPECT_EQ(first.answer(all), "Bob Baker|Chicago|1975-11-30|250.5|14:00:00|2023-02-11 16:40:00||Boston|Bob Baker (Chicago)");
+  }
+  runSteps(solution,
+           {{R"c(RyxTavrel_RemoveField( "Contacts" ; "Credit" ))c",
+             "The field named \"Credit\" was removed from \"Contacts\".", ""},
+            {R"c(RyxTavrel_AddField( "Contacts" ; "Credit" ; "Text" ))c",
+             "A field named \"Credit\" was added to \"Contacts\".", ""},
+            {R"c(RyxTavrel_AddField( "Contacts" ; "Tier" ; "Number" ))c",
+             "A field named \"Tier\" was added to \"Contacts\".", ""},
+            {R"c(RyxTavrel_UpdateRecordByID( "Contacts" ; 2 ; "Credit=0075¶Tier=3" ))c",
+             "The record with the FM Record ID 2 was updated in \"Contacts\".", ""}});
+  EXPECT_EQ(first.answer(plus), "00751");
+  const std::string after = first.answer(all);
+  EXPECT_EQ(after.size() >= 7 ? after.substr(after.size() - 7) : after, "|0075|3") << after;
+}

@@ -401,6 +401,39 @@ TEST_F(FileOnDiskTest, AFileChangedThroughAnotherConnectionIsFollowed) {
   EXPECT_EQ(storedRows(path, R"(SELECT "Number", "Note" FROM "Invoices" WHERE "Note" IS NOT NULL)"), "INV-9,new field");
 }
 
+// A query run before is kept, translated for the fields it read; once the other connection has
+// made the text field a number field and added one, the kept queries answer as the fresh ones,
+// by the fields as they are now. A change of records alone leaves them as they are.
+TEST_F(FileOnDiskTest, AKeptQueryFollowsAFieldChangedThroughAnotherConnection) {
+  const std::string path = (dir / "Sales.db").string();
+  Status status;
+  auto mine = createDemoSolution(path, &status);
+  ASSERT_TRUE(mine) << status.message;
+  EXPECT_EQ(textOf(*mine, R"(CREATE TABLE "T" ("k" numeric, "t" varchar))"), "");
+  EXPECT_EQ(textOf(*mine, R"(INSERT INTO "T" ("k", "t") VALUES (1, '75'))"), "");
+  auto other = File::open(path, &status);
+  ASSERT_TRUE(other) << status.message;
+  const char* plus = R"(SELECT "t" + 1 FROM "T")";
+  const char* all = R"(SELECT * FROM "T")";
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(textOf(*mine, plus), "751");
+    EXPECT_EQ(textOf(*mine, all), "1,75");
+  }
+  EXPECT_EQ(textOf(*other, R"(UPDATE "T" SET "t" = '76')"), "");
+  EXPECT_EQ(textOf(*mine, plus), "761");
+  const char* changes[] = {
+      R"(ALTER TABLE "T" DROP "t")",
+      R"(ALTER TABLE "T" ADD "t" numeric)",
+      R"(ALTER TABLE "T" ADD "u" varchar)",
+      R"(UPDATE "T" SET "t" = 75, "u" = 'new')",
+  };
+  for (const char* sql : changes) EXPECT_EQ(textOf(*other, sql), "") << sql;
+  EXPECT_EQ(textOf(*mine, plus), "76");
+  EXPECT_EQ(textOf(*mine, all), "1,75,new");
+  EXPECT_EQ(textOf(*mine, R"(SELECT "u" FROM "T")"), "new");
+  EXPECT_EQ(textOf(*mine, all), "1,75,new");
+}
+
 TEST_F(FileOnDiskTest, OpeningAndCreatingRefuseWhatTheyCannotUse) {
   Status status;
   EXPECT_FALSE(File::open((dir / "missing.db").string(), &status));

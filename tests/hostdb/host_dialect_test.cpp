@@ -460,6 +460,22 @@ TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
       {R"(SELECT COUNT(*) FROM "Contacts" c JOIN "Invoices" i USING ("Name"))", "USING is not supported"},
       {R"(SELECT COUNT(*) FROM "Contacts" NATURAL JOIN "Invoices")", "NATURAL JOIN is not supported"},
       {R"(SELECT COUNT(*) FROM "Contacts" natural left outer join "Invoices")", "NATURAL JOIN is not supported"},
+      // SQLite's own forms: its comparison of two values as equal when both are empty, its
+      // choice of an index, its full-text search and JSON operators, its common table
+      // expressions.
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "City" IS DISTINCT FROM 'Boston')", "IS DISTINCT FROM is not supported"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "City" is not distinct from NULL)", "IS NOT DISTINCT FROM is not supported"},
+      {R"(SELECT COUNT(*) FROM "Contacts" INDEXED BY "ContactsName")", "INDEXED BY is not supported"},
+      {R"(SELECT COUNT(*) FROM "Contacts" c NOT INDEXED WHERE c."Credit" > 0)", "NOT INDEXED is not supported"},
+      {R"(SELECT COUNT(*) FROM "Contacts" NOT INDEXED)", "NOT INDEXED is not supported"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" MATCH 'dana')", "MATCH is not supported"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE ("Name" + 'x') match ?)", "MATCH is not supported"},
+      {R"(SELECT "Name"->'a' FROM "Contacts")", "\"->\" is not supported"},
+      {R"(SELECT "Name" -> '$.a' FROM "Contacts")", "\"->\" is not supported"},
+      {R"(SELECT "Name"->>'a' FROM "Contacts")", "\"->>\" is not supported"},
+      {R"(WITH c AS (SELECT "Name" FROM "Contacts") SELECT COUNT(*) FROM c)", "WITH is not supported"},
+      {R"(with recursive n(x) AS (SELECT 1 FROM "Contacts") SELECT x FROM n)", "WITH is not supported"},
+      {R"(WITH c AS (SELECT "Name" FROM "Contacts") DELETE FROM "Contacts")", "WITH is not supported"},
       {R"(INSERT INTO "Contacts" ("Name") VALUES ('a'), ('b'))", "one row"},
       {R"(SELECT "Name" FROM "Contacts" WHERE "City" IN ())", "at least one value"},
       {R"(INSERT INTO "Contacts" ("Name", "City", "name") VALUES ('a', 'b', 'c'))", "named twice"},
@@ -501,6 +517,23 @@ TEST_F(HostDialectTest, WhatTheHostRefusesIsRefused) {
   // The query of INSERT ... SELECT is the statement's own, not a subquery.
   ASSERT_TRUE(run(R"(INSERT INTO "Contacts" ("Name") SELECT "Number" FROM "Invoices" ORDER BY "Number" OFFSET 1 ROW FETCH FIRST 1 ROW ONLY)").ok());
   EXPECT_EQ(text(R"(SELECT "Name" FROM "Contacts" WHERE ROWID = 5)"), "INV-1002");
+}
+
+// The words of the forms refused above, as names in double quotes, texts and names of the
+// host's own, are what they are written as.
+TEST_F(HostDialectTest, TheWordsOfRefusedFormsAsNamesAndTextsAreRead) {
+  ASSERT_TRUE(run(R"(CREATE TABLE "W" ("distinct" varchar, "indexed" varchar, "match" varchar, "with" varchar))").ok());
+  ASSERT_TRUE(run(R"(INSERT INTO "W" ("distinct", "indexed", "match", "with") VALUES ('IS DISTINCT FROM', 'x->y', 'MATCH', '->>'))").ok());
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(SELECT "distinct" + "with" FROM "W")", "IS DISTINCT FROM->>"},
+      {R"(SELECT "indexed" FROM "W" WHERE "match" = 'MATCH' AND "distinct" IS NOT NULL)", "x->y"},
+      {R"(SELECT COUNT(*) FROM "W" WHERE NOT "indexed" = 'y' AND "with" <> '->')", "1"},
+      {R"(SELECT w."match" FROM "W" w WHERE w."indexed" LIKE '%->%')", "MATCH"},
+      {R"(SELECT "with" FROM "W" "match" WHERE "match"."distinct" = 'IS DISTINCT FROM')", "->>"},
+      {R"(SELECT COUNT(*) FROM "W" WHERE "distinct" IS NOT NULL AND NOT "match" IS NULL)", "1"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" > -1 AND "Credit"-1 >-1 ORDER BY "Name" FETCH FIRST 1 ROW ONLY)", "Ann Archer"},
+  };
+  for (const auto& [sql, expected] : cases) EXPECT_EQ(text(sql), expected) << sql;
 }
 
 }  // namespace

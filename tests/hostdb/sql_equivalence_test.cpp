@@ -417,5 +417,172 @@ TEST_F(SqlEquivalenceTest, ANumberFieldInAnyComparisonIsSearchedByItsIndex) {
   }
 }
 
+// Groups of statements that must answer alike: each statement of a group against its first.
+struct Spellings {
+  std::string group;
+  std::vector<std::string> statements;
+};
+
+// `text` with every "{x}" replaced by `value`.
+std::string with(std::string text, std::string_view x, std::string_view value) {
+  for (size_t at = text.find(x); at != std::string::npos; at = text.find(x, at + value.size())) text.replace(at, x.size(), value);
+  return text;
+}
+
+// A side of kRowSides or kConstantSides written over the row X.
+std::string overX(const Side& side) { return with(side.sql, "{R}", "X"); }
+
+// A truth value of IS [NOT] NULL compared again reads as the same in parentheses.
+TEST_F(SqlEquivalenceTest, AComparedIsNullAnswersAsItsParenthesizedForm) {
+  std::vector<std::string> faults;
+  for (const std::span<const Side> sides : {std::span<const Side>(kRowSides), std::span<const Side>(kConstantSides)}) {
+    for (const Side& side : sides) {
+      for (const char* test : {"IS NOT NULL", "IS NULL"}) {
+        for (const char* tail : {"= 1", "= 0", "<> 0", "= '1'", "> 0", "IN (1, 2)", "BETWEEN 1 AND 2", "= (X.\"Id\" > 5)"}) {
+          const std::string x = overX(side);
+          compare(std::string(side.name) + " " + test + " " + tail,
+                  {{"SELECT X.\"Id\" FROM \"T\" X WHERE " + x + " " + test + " " + tail, {}},
+                   {"SELECT X.\"Id\" FROM \"T\" X WHERE (" + x + " " + test + ") " + tail, {}},
+                   {"SELECT X.\"Id\" FROM \"T\" X WHERE CASE WHEN " + x + " " + test + " THEN 1 ELSE 0 END " + tail, {}}},
+                  faults);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << report(faults);
+}
+
+// The left side of ANY and ALL is the whole comparison before it.
+TEST_F(SqlEquivalenceTest, TheLeftSideOfAnyAndAllIsTheWholeComparison) {
+  const char* lefts[] = {"{a} < {b}", "{a} = {b}", "{a} BETWEEN {b} AND 100", "{a} IN ({b}, 3)", "{a} LIKE '7%'", "{a} IS NULL"};
+  const char* subqueries[] = {"SELECT 1 FROM \"U\" Z", "SELECT 0 FROM \"U\" Z", "SELECT Z.\"Id\" - 1 FROM \"U\" Z WHERE Z.\"Id\" < 3"};
+  std::vector<std::string> faults;
+  for (const Side& a : kRowSides) {
+    for (const Side* b : {&kConstantSides[0], &kConstantSides[3], &kRowSides[1]}) {
+      for (const char* left : lefts) {
+        for (const char* op : {"= ANY", "<> ANY", "= ALL", "<> ALL", "= SOME"}) {
+          for (const char* subquery : subqueries) {
+            const std::string l = with(with(left, "{a}", overX(a)), "{b}", overX(*b));
+            const std::string s = std::string(" ") + op + " (" + subquery + ")";
+            compare(std::string(a.name) + " / " + b->name + " / " + left + s,
+                    {{"SELECT X.\"Id\" FROM \"T\" X WHERE " + l + s, {}}, {"SELECT X.\"Id\" FROM \"T\" X WHERE (" + l + ")" + s, {}}},
+                    faults);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << report(faults);
+}
+
+// IN over a compound answers as = ANY over it, and as the same compound in a derived table,
+// whatever mix of numbers and texts the compound holds, sorted or not.
+TEST_F(SqlEquivalenceTest, InAndEqualsAnyAgreeOverACompoundOfNumbersAndTexts) {
+  const char* compounds[] = {
+      "SELECT Z.\"N\" FROM \"U\" Z EXCEPT SELECT '75' FROM \"U\" Z",
+      "SELECT Z.\"N\" FROM \"U\" Z INTERSECT SELECT '75' FROM \"U\" Z",
+      "SELECT Z.\"N\" FROM \"U\" Z UNION SELECT Z.\"S\" FROM \"U\" Z WHERE Z.\"Id\" < 5",
+      "SELECT '75' FROM \"U\" Z UNION ALL SELECT Z.\"N\" FROM \"U\" Z WHERE Z.\"Id\" > 10",
+      "SELECT Z.\"S\" FROM \"U\" Z INTERSECT SELECT Z.\"N\" FROM \"U\" Z",
+      "SELECT Z.\"S\" FROM \"U\" Z EXCEPT SELECT Z.\"N\" FROM \"U\" Z",
+  };
+  std::vector<std::string> faults;
+  for (const Side& a : kRowSides) {
+    for (const char* compound : compounds) {
+      for (const char* order : {"", " ORDER BY 1"}) {
+        const std::string x = overX(a);
+        const std::string c = std::string(compound) + order;
+        const std::string frame = "SELECT X.\"Id\" FROM \"T\" X WHERE ";
+        compare(std::string(a.name) + " IN (" + c + ")",
+                {{frame + x + " IN (" + c + ")", {}},
+                 {frame + x + " = ANY (" + c + ")", {}},
+                 {frame + "NOT (" + x + " NOT IN (" + c + "))", {}},
+                 {frame + "NOT (" + x + " <> ALL (" + c + "))", {}},
+                 {frame + x + " IN (SELECT * FROM (" + c + ") W)", {}}},
+                faults);
+        compare(std::string(a.name) + " NOT IN (" + c + ")",
+                {{frame + x + " NOT IN (" + c + ")", {}}, {frame + x + " <> ALL (" + c + ")", {}}}, faults);
+      }
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << report(faults);
+}
+
+// COALESCE, IFNULL and NULLIF over a number and a text answer as their CASE spellings, in a value,
+// a comparison, DISTINCT, GROUP BY and a compound.
+TEST_F(SqlEquivalenceTest, CoalesceIfnullAndNullifAnswerAsTheirCaseSpellings) {
+  const std::pair<const char*, const char*> spellings[] = {
+      {"COALESCE(X.\"S\", X.\"N\")", "CASE WHEN X.\"S\" IS NOT NULL THEN X.\"S\" ELSE X.\"N\" END"},
+      {"COALESCE(X.\"N\", X.\"S\")", "CASE WHEN X.\"N\" IS NOT NULL THEN X.\"N\" ELSE X.\"S\" END"},
+      {"IFNULL(X.\"S\", X.\"N\")", "CASE WHEN X.\"S\" IS NULL THEN X.\"N\" ELSE X.\"S\" END"},
+      {"IFNULL(X.\"N\", X.\"S\")", "CASE WHEN X.\"N\" IS NULL THEN X.\"S\" ELSE X.\"N\" END"},
+      {"NULLIF(X.\"S\", X.\"N\")", "CASE WHEN X.\"S\" = X.\"N\" THEN NULL ELSE X.\"S\" END"},
+      {"NULLIF(X.\"N\", X.\"S\")", "CASE WHEN X.\"N\" = X.\"S\" THEN NULL ELSE X.\"N\" END"},
+      {"COALESCE(CASE WHEN X.\"Id\" = 1 THEN 75 END, '75')", "CASE WHEN X.\"Id\" = 1 THEN 75 ELSE '75' END"},
+      {"COALESCE(CASE WHEN X.\"Id\" < 5 THEN X.\"N\" END, X.\"S\")", "CASE WHEN X.\"Id\" < 5 THEN X.\"N\" ELSE X.\"S\" END"},
+  };
+  const char* roads[] = {
+      "SELECT X.\"Id\", {e} FROM \"T\" X",
+      "SELECT X.\"Id\", {e} + 1 FROM \"T\" X",
+      "SELECT X.\"Id\", LENGTH({e}) FROM \"T\" X",
+      "SELECT X.\"Id\" FROM \"T\" X WHERE {e} = '75'",
+      "SELECT X.\"Id\" FROM \"T\" X WHERE {e} = 75",
+      "SELECT X.\"Id\" FROM \"T\" X WHERE {e} > '8'",
+      "SELECT X.\"Id\" FROM \"T\" X WHERE {e} IN (SELECT Z.\"N\" FROM \"U\" Z)",
+      "SELECT DISTINCT {e} FROM \"T\" X",
+      "SELECT COUNT(DISTINCT {e}) FROM \"T\" X",
+      "SELECT {e}, COUNT(*) FROM \"T\" X GROUP BY {e}",
+      "SELECT {e} FROM \"T\" X UNION SELECT 75 FROM \"U\" Z",
+      "SELECT MAX({e}), MIN({e}) FROM \"T\" X",
+  };
+  std::vector<std::string> faults;
+  for (const auto& [function, spelledAsCase] : spellings) {
+    for (const char* road : roads) {
+      compare(std::string(function) + " in " + road, {{with(road, "{e}", function), {}}, {with(road, "{e}", spelledAsCase), {}}}, faults);
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << report(faults);
+}
+
+// `terms` joined by `op` in balanced parentheses: a tree as deep as the log of its length.
+std::string balanced(const std::vector<std::string>& terms, size_t b, size_t e, const std::string& op) {
+  if (e - b == 1) return terms[b];
+  const size_t m = b + (e - b) / 2;
+  return "(" + balanced(terms, b, m, op) + op + balanced(terms, m, e, op) + ")";
+}
+
+// A long chain of one operator, of a month's sum and far longer, answers as the same chain
+// grouped in balanced parentheses, where its operator allows regrouping.
+TEST_F(SqlEquivalenceTest, ALongChainAnswersAsTheSameChainInBalancedParentheses) {
+  struct Chain {
+    const char* name;
+    std::string term;  // {k}: the term's place in the chain
+    std::string op;
+    const char* frame;
+  };
+  const Chain chains[] = {
+      {"sum of fields", "X.\"Id\"", " + ", "SELECT X.\"Id\", {chain} FROM \"T\" X"},
+      {"sum of terms", "(X.\"Id\" * 2 - {k})", " + ", "SELECT X.\"Id\", {chain} FROM \"T\" X"},
+      {"product", "(X.\"Id\" % 2 * 2 - 1)", " * ", "SELECT X.\"Id\" FROM \"T\" X WHERE {chain} > 0"},
+      {"sum compared", "X.\"N\"", " + ", "SELECT X.\"Id\" FROM \"T\" X WHERE {chain} > 100"},
+      {"texts joined", "X.\"S\" + '/'", " + ", "SELECT X.\"Id\", {chain} FROM \"T\" X"},
+      {"ANDs", "X.\"Id\" <> {k}", " AND ", "SELECT X.\"Id\" FROM \"T\" X WHERE {chain}"},
+      {"ORs", "X.\"N\" = {k}", " OR ", "SELECT X.\"Id\" FROM \"T\" X WHERE {chain}"},
+      {"ANDs of ORs", "(X.\"Id\" = {k} OR X.\"Id\" > 3)", " AND ", "SELECT X.\"Id\" FROM \"T\" X WHERE {chain}"},
+  };
+  std::vector<std::string> faults;
+  for (const Chain& chain : chains) {
+    for (size_t n : {30u, 31u, 32u, 100u, 1000u}) {
+      std::vector<std::string> terms;
+      for (size_t k = 0; k < n; ++k) terms.push_back(with(chain.term, "{k}", std::to_string(k)));
+      std::string flat = terms.front();
+      for (size_t k = 1; k < n; ++k) flat += chain.op + terms[k];
+      compare(std::string(chain.name) + " of " + std::to_string(n),
+              {{with(chain.frame, "{chain}", balanced(terms, 0, n, chain.op)), {}}, {with(chain.frame, "{chain}", flat), {}}}, faults);
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << report(faults);
+}
+
 }  // namespace
 }  // namespace hostdb::testing

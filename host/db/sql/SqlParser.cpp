@@ -9,6 +9,24 @@
 
 namespace hostdb::detail::sql {
 
+namespace {
+
+// A table's name or alias as written: a name that is no word of the statement's own.
+bool endsName(const Token& t) {
+  return t.kind == TokenKind::quotedIdentifier || (t.kind == TokenKind::identifier && !isBoundaryWord(t.text));
+}
+bool endsValue(const Token& t) {
+  return endsName(t) || isWord(t, "END") || isWord(t, "NULL") || isSymbol(t, ")") || t.kind == TokenKind::string ||
+         t.kind == TokenKind::number || t.kind == TokenKind::parameter;
+}
+bool startsValue(const Token& t) {
+  return endsName(t) || isWord(t, "CASE") || isWord(t, "NOT") || isWord(t, "NULL") || isSymbol(t, "(") ||
+         isSymbol(t, "-") || isSymbol(t, "+") || t.kind == TokenKind::string || t.kind == TokenKind::number ||
+         t.kind == TokenKind::parameter;
+}
+
+}  // namespace
+
 auto DmlTranslator::matchParentheses() -> Status {
   match_.assign(tokens_.size(), 0);
   parameterNumber_.assign(tokens_.size(), 0);
@@ -83,6 +101,26 @@ auto DmlTranslator::refuseForeignSyntax() const -> Status {
         (isWord(*next, "JOIN") || isWord(*next, "INNER") || isWord(*next, "LEFT") || isWord(*next, "RIGHT") ||
          isWord(*next, "FULL") || isWord(*next, "CROSS"))) {
       return syntaxError(sql_, tokens_, i, "NATURAL JOIN is not supported: join with ON");
+    }
+    if (isWord(t, "IS") && next && isWord(*next, "DISTINCT") && i + 2 < tokens_.size() && isWord(tokens_[i + 2], "FROM")) {
+      return syntaxError(sql_, tokens_, i, "IS DISTINCT FROM is not supported: compare with = and IS NULL");
+    }
+    if (isWord(t, "IS") && next && isWord(*next, "NOT") && i + 3 < tokens_.size() && isWord(tokens_[i + 2], "DISTINCT") &&
+        isWord(tokens_[i + 3], "FROM")) {
+      return syntaxError(sql_, tokens_, i, "IS NOT DISTINCT FROM is not supported: compare with = and IS NULL");
+    }
+    // A table's index is SQLite's to choose: INDEXED BY and NOT INDEXED follow a table's name
+    // or alias, where a NOT of the host's never stands.
+    if (isWord(t, "INDEXED") && next && isWord(*next, "BY")) return syntaxError(sql_, tokens_, i, "INDEXED BY is not supported");
+    if (isWord(t, "NOT") && next && isWord(*next, "INDEXED") && i > 0 && endsName(tokens_[i - 1])) {
+      return syntaxError(sql_, tokens_, i, "NOT INDEXED is not supported");
+    }
+    // MATCH between two values; a name or alias MATCH stands beside no value.
+    if (isWord(t, "MATCH") && i > 0 && next && endsValue(tokens_[i - 1]) && startsValue(*next)) {
+      return syntaxError(sql_, tokens_, i, "MATCH is not supported: use LIKE");
+    }
+    if (isSymbol(t, "->") || isSymbol(t, "->>")) {
+      return syntaxError(sql_, tokens_, i, "\"" + std::string(t.text) + "\" is not supported");
     }
     if (isWord(t, "OVER") && next && (isSymbol(*next, "(") || isName(*next))) {
       return syntaxError(sql_, tokens_, i, "Window functions are not supported");
