@@ -161,6 +161,13 @@ TEST_F(SqlValueTypesTest, ATruthValueMeetsATextAsTheNumberItIs) {
       {R"(SELECT COUNT(*) FROM "Contacts" WHERE ("Credit" > 0 AND "Credit" < 100) = '1')", "1"},
       {R"(SELECT COUNT(*) FROM "Contacts" WHERE ("Credit" = 0 OR "Credit" = 75) = '1')", "2"},
       {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" = ANY (SELECT "Amount" - 1125 FROM "Invoices") = '1')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IN (75, 0) < '1')", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" LIKE 'd!%' ESCAPE '!' = '0')", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" = 75 = 1 = '1')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NOT EXISTS (SELECT 1 FROM "Invoices") = '0')", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" BETWEEN 0 AND 100 < '1')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE '1' = "Credit" < 100 = '1')", "2"},
+      {R"(SELECT "Credit" IS NULL = '0', '1' = ("Credit" > 100) FROM "Contacts" WHERE "Name" = 'dana dale')", "1,0"},
       // In an IN list and as a bound of BETWEEN.
       {R"(SELECT COUNT(*) FROM "Contacts" WHERE '1' IN ("Credit" < 100, 5))", "2"},
       {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" < 100 IN ('1', 'x'))", "2"},
