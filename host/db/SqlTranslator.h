@@ -80,7 +80,10 @@
 //   V <= Y, each bound meeting V by itself, and CASE V WHEN W is CASE WHEN V = W. Each operator
 //   takes the whole values either side of it as SQLite's grammar binds them (OR, AND, NOT, then
 //   "=", "<>", IS, IN, LIKE and BETWEEN, then "<", ">", "<=" and ">=", then the arithmetic):
-//   "a" IS NOT NULL = 1 compares the truth value of IS NOT NULL with 1. A date, time or timestamp, held
+//   "a" IS NOT NULL = 1 compares the truth value of IS NOT NULL with 1. A truth value (a
+//   comparison, IS, IN, BETWEEN, LIKE, EXISTS, NOT, AND, OR, ANY, ALL) is the number 1 or 0,
+//   and meets a value on either side, in an IN list or as a bound of BETWEEN as a number does:
+//   "a" IS NULL = '1' finds what "a" IS NULL = 1 finds. A date, time or timestamp, held
 //   as its text, meets a number as that text does. The left side of ANY and ALL is the whole
 //   comparison before it ("a" < 1 = ANY (...) compares the truth value of "a" < 1), and meets
 //   each of the subquery's values as it would meet it written in its place. x IN (a query joined

@@ -47,12 +47,16 @@ TEST(SqlComparisonRuleTest, EachSideBecomesWhatTheRuleSays) {
       {"date = number", kDate, kNumber, Comparison::equality, Side::canonical, Side::canonical, false},
       {"? >= number", kParameter, kNumber, Comparison::order, Side::canonical, Side::canonical, true},
       {"number = NULL", kNumber, kNull, Comparison::equality, Side::canonical, Side::canonical, false},
+      // A truth value is the number 1 or 0.
+      {"number = truth", kNumber, kTruth, Comparison::equality, Side::canonical, Side::canonical, false},
+      {"field = truth", kNumberField, kTruth, Comparison::equality, Side::field, Side::canonical, false},
+      {"truth = text", kTruth, kText, Comparison::equality, Side::canonical, Side::canonical, false},
+      {"text < truth", kText, kTruth, Comparison::order, Side::canonical, Side::canonical, true},
+      {"truth BETWEEN text", kTruth, kText, Comparison::bound, Side::canonical, Side::canonical, true},
       // No number among them, or a value that is no text and no number: as they are.
       {"text = text", kText, kText, Comparison::equality, Side::asIs, Side::asIs, false},
       {"text < ?", kText, kParameter, Comparison::order, Side::asIs, Side::asIs, false},
       {"date = text", kDate, kText, Comparison::equality, Side::asIs, Side::asIs, false},
-      {"number = truth", kNumber, kTruth, Comparison::equality, Side::asIs, Side::asIs, false},
-      {"field = truth", kNumberField, kTruth, Comparison::equality, Side::asIs, Side::asIs, false},
       {"field = container", kNumberField, kContainer, Comparison::equality, Side::asIs, Side::asIs, false},
       {"number = unknown", kNumber, kUnknown, Comparison::equality, Side::asIs, Side::asIs, false},
       // LIKE compares texts.

@@ -135,6 +135,48 @@ TEST_F(SqlValueTypesTest, AComparisonMeetsTheWholeValuesBesideIt) {
   for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }
 
+// A truth value is the number 1 or 0 wherever it meets another value, on either side of a
+// comparison, in an IN list and as a bound of BETWEEN: met by a text that writes a number, it
+// finds what the number finds. Credit holds 1500, 250.5, 0 and 75, every City is set.
+TEST_F(SqlValueTypesTest, ATruthValueMeetsATextAsTheNumberItIs) {
+  const SqlCase cases[] = {
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IS NOT NULL = '1')", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "City" IS NULL = '0')", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "City" IS NULL = '1')", "0"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE ("Credit" IS NOT NULL) = '1')", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE '1' = ("Credit" IS NOT NULL))", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE ("Credit" = 75) = '1')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" = 75 = '1')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" < 100 = '1')", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE '1' = "Credit" < 100)", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" < 100 > '0')", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" BETWEEN 1 AND 100 = '1')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" NOT BETWEEN 1 AND 100 = '1')", "3"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" LIKE 'd%' = '1')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IN (75, 0) = '1')", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" NOT IN (75, 0) = '1')", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE EXISTS (SELECT 1 FROM "Invoices") = '1')", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE '1' = EXISTS (SELECT 1 FROM "Invoices"))", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE (NOT "Credit" = 75) = '1')", "3"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE ("Credit" > 0 AND "Credit" < 100) = '1')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE ("Credit" = 0 OR "Credit" = 75) = '1')", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" = ANY (SELECT "Amount" - 1125 FROM "Invoices") = '1')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IN (75, 0) < '1')", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" LIKE 'd!%' ESCAPE '!' = '0')", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" = 75 = 1 = '1')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NOT EXISTS (SELECT 1 FROM "Invoices") = '0')", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" BETWEEN 0 AND 100 < '1')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE '1' = "Credit" < 100 = '1')", "2"},
+      {R"(SELECT "Credit" IS NULL = '0', '1' = ("Credit" > 100) FROM "Contacts" WHERE "Name" = 'dana dale')", "1,0"},
+      // In an IN list and as a bound of BETWEEN.
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE '1' IN ("Credit" < 100, 5))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" < 100 IN ('1', 'x'))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE '0' BETWEEN ("Credit" < 100) AND 1)", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IS NULL BETWEEN '0' AND '0')", "4"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
 // IN over a query answers as = ANY over it does, and both as the query alone says: in a
 // compound of a number field and a text, 75 and '75' are two values.
 TEST_F(SqlValueTypesTest, InOverACompoundAnswersAsAnyAndAsTheCompoundAlone) {

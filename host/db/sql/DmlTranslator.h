@@ -854,6 +854,15 @@ class DmlTranslator {
   // value meets the left side by itself.
   void meetTypes(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<Want>& wants, Rewrites& rewrites);
 
+  // The operands of the comparisons of a range, each made one slice as SQLite's grammar binds
+  // them, so that every comparison meets whole values: in a run of values joined by
+  // comparisons, IS, IN, LIKE and BETWEEN, the operator that binds weakest (the last of them
+  // at its level, since they bind from the left; the list of IN ends its value) takes all the
+  // run before it and all after it. A side that holds an operator or EXISTS, a truth value,
+  // becomes one slice; its own comparisons are met as it is rendered. ("a" IS NOT NULL = 1
+  // compares the truth value of "a" IS NOT NULL with 1, 1 = "a" < 2 that of "a" < 2.)
+  void groupOperands(std::vector<Range>& slices, std::vector<size_t>& after) const;
+
   // The SELECT of the query in parentheses from r.b to r.e after IN: its own, or that of the
   // WITH query that reads a query joined by UNION, EXCEPT or INTERSECT; kNone for a list.
   size_t inSubquerySelect(Range r) const {

@@ -44,6 +44,7 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
   }
   slices.push_back({sliceStart, e});
   after.push_back(kNone);
+  groupOperands(slices, after);
   std::vector<Want> wants = sliceWants(b, e, slices, after, want);
   Rewrites rewrites;
   meetTypes(slices, after, wants, rewrites);
@@ -144,6 +145,18 @@ auto DmlTranslator::renderSplitIn(Range left, Range list, bool negated, Want lef
 
 auto DmlTranslator::renderSlice(Range r, std::string& out, Want want) -> void {
   if (r.b == r.e) return;
+  // A side of a comparison that is itself a truth value (groupOperands): its own operands meet
+  // as it is rendered, and it meets its place as the number it is.
+  for (size_t k = r.b; k < r.e; ++k) {
+    if (pieces_[k].cat == Cat::open) {
+      k = pieceMatch_[k];
+    } else if (pieces_[k].cat == Cat::boundary) {
+      std::string inner;
+      renderRange(r.b, r.e, inner, Want::column);
+      const bool keyed = want == Want::key || want == Want::text;
+      return appendPiece(out, keyed ? std::string(kNumberTextFunction) + "(" + inner + ")" : "(" + inner + ")");
+    }
+  }
   if (want == Want::number) {
     if (!meetsAsNumber(r, typeOf(r.b, r.e))) return renderSlice(r, out, Want::value);
     std::string inner;

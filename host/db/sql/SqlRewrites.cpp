@@ -117,6 +117,8 @@ auto DmlTranslator::quantifiedSubquery(size_t open, size_t close, size_t compari
   if (Status s = level(open + 1, close); !s.ok()) return s;
   push(")", Cat::close);
   push("SELECT", Cat::boundary);
+  // One operand, as every CASE is: the column, and so the truth value of ANY or ALL, is a number.
+  push("(", Cat::open);
   push("CASE", Cat::boundary);
   push("coalesce", Cat::operand);
   push("(", Cat::open);
@@ -136,6 +138,7 @@ auto DmlTranslator::quantifiedSubquery(size_t open, size_t close, size_t compari
   push(all ? "2" : "0", Cat::operand);
   push(")", Cat::close);
   pushCase({{"2", "1"}, {"0", "0"}}, nullptr);
+  push(")", Cat::close);
   push("FROM", Cat::boundary);
   push(internalName("ryx_values"), Cat::operand);
   push(")", Cat::close);

@@ -36,6 +36,10 @@ bool comparable(Type t) {
 
 Meeting comparisonRule(Operand left, Operand right, Comparison comparison) {
   if (comparison == Comparison::like) return {Side::text, Side::text, false};
+  // A truth value is the number 1 or 0, and meets what it meets as any number does.
+  for (Operand* side : {&left, &right}) {
+    if (side->type == Type::truth) side->type = Type::number;
+  }
   const bool numeric = (left.type == Type::number || right.type == Type::number) && comparable(left.type) && comparable(right.type);
   if (!numeric) return {};
   const Side other = right.numberField ? Side::field : Side::canonical;

@@ -43,7 +43,8 @@ struct Meeting {
   bool numberOrder = false;  // compared by size through the number order of canonical texts
 };
 
-// The one rule ("Relational operators"): where a number meets a text, a "?", a date, time or
+// The one rule ("Relational operators"), for a truth value (a comparison, IS, IN, LIKE, BETWEEN,
+// EXISTS, NOT, AND, OR, ANY, ALL) as for any number, since it is the number 1 or 0: where a number meets a text, a "?", a date, time or
 // timestamp (held as its text) or NULL, a number field's column stays as it is and what it meets
 // is made canonical, so that equal numbers are equal texts under any plan and an index on the
 // field serves; where neither side is a number field both are made canonical, and compared by

@@ -80,14 +80,22 @@ auto DmlTranslator::typeOf(size_t b, size_t e) const -> Type {
   const std::uint64_t key = rangeKey(b, e);
   if (auto parsed = exprAt_.find(key); parsed != exprAt_.end()) return exprType(parsed->second);
   if (auto known = types_.find(key); known != types_.end()) return known->second;
+  // A range with a boundary at its own level is a truth value where one of them makes one.
+  bool boundary = false;
   for (size_t k = b; k < e; ++k) {
     if (pieces_[k].cat == Cat::open) {
       k = pieceMatch_[k];
     } else if (pieces_[k].cat == Cat::boundary) {
-      Type t = isTruthPiece(pieces_[k]) ? Type::truth : Type::unknown;
-      types_.emplace(key, t);
-      return t;
+      boundary = true;
+      if (isTruthPiece(pieces_[k])) {
+        types_.emplace(key, Type::truth);
+        return Type::truth;
+      }
     }
+  }
+  if (boundary) {
+    types_.emplace(key, Type::unknown);
+    return Type::unknown;
   }
   return exprType(exprOf(b, e));
 }
@@ -212,6 +220,8 @@ auto DmlTranslator::operandType(size_t b, size_t e) const -> Type {
   }
   if (first.cat == Cat::open && pieceMatch_[b] == e - 1 && b + 1 < e - 1) {
     if (isWordPiece(pieces_[b + 1], "SELECT")) return queryColumnType(b + 1);
+    // A query read from a WITH query of its own (ANY and ALL, IN over a compound).
+    if (const size_t select = inSubquerySelect({b, e}); select != kNone) return queryColumnType(select);
     if (isWordPiece(pieces_[b + 1], "CASE")) return caseType(b + 1, e - 1);
     return typeOf(b + 1, e - 1);
   }
@@ -480,15 +490,9 @@ auto DmlTranslator::meetTypes(const std::vector<Range>& slices, const std::vecto
     if (empty(right) && notAt(right) && right + 1 < slices.size()) ++right;
     if (empty(left) || empty(right)) continue;
     if (slices[left].e == slices[left].b + 1 && pieces_[slices[left].b].target) continue;  // SET "Field" = value
-    // In a chain of comparisons (a = b = c, a < b <> c) SQLite compares the truth value of one
-    // with the next value: that meeting is of no number and a text.
-    // The AND of BETWEEN ends its upper bound: what follows meets the BETWEEN's truth value.
-    const bool afterBetween = left > 1 && isWordPiece(pieces_[after[left - 1]], "AND") && isWordPiece(pieces_[after[left - 2]], "BETWEEN");
-    // The NOT of IS NOT is part of IS: what follows IS NOT NULL meets its truth value.
-    const bool afterIsNot = left > 1 && empty(left - 1) && notAt(left - 1) && isWordPiece(pieces_[after[left - 2]], "IS");
-    const int before = afterBetween || afterIsNot ? precedence(pieces_[after[left - 2]])
-                                                  : left > 0 && after[left - 1] != kNone ? precedence(pieces_[after[left - 1]]) : 0;
-    if (before >= precedence(op)) continue;
+    // Each side is a whole value (groupOperands): an operator that binds into one of them is
+    // met as that side is rendered.
+    if (left > 0 && after[left - 1] != kNone && precedence(pieces_[after[left - 1]]) > 0) continue;
     if (after[right] != kNone && precedence(pieces_[after[right]]) > precedence(op)) continue;
     const Range l = slices[left];
     const sql::Operand leftOperand = operand(l);
@@ -567,6 +571,96 @@ auto DmlTranslator::meetTypes(const std::vector<Range>& slices, const std::vecto
     // Equal numbers are equal canonical texts; their sizes are compared by number order.
     if (numberOrder) rewrites.ordered[left] = {k, others, left < k, std::move(numericBounds), plainWant};
   }
+}
+
+auto DmlTranslator::groupOperands(std::vector<Range>& slices, std::vector<size_t>& after) const -> void {
+  auto empty = [&](size_t k) { return slices[k].b == slices[k].e; };
+  auto word = [&](size_t k, std::string_view w) { return after[k] != kNone && isWordPiece(pieces_[after[k]], w); };
+  // EXISTS stands before its query as a sign does, after an empty slice.
+  auto joins = [&](size_t k) { return after[k] != kNone && (bindsLeftOf(after[k], 1) || (word(k, "EXISTS") && empty(k))); };
+  // An operator of the run: the boundaries after slices first to last (NOT of IS NOT, NOT IN,
+  // NOT LIKE and NOT BETWEEN with its word, the empty slice between them), or the AND of BETWEEN.
+  struct Op {
+    size_t first;
+    size_t last;
+    int level;  // 0: the AND of BETWEEN
+  };
+  std::vector<std::pair<size_t, size_t>> merged;  // the sides made one slice, by first and last slice
+  for (size_t k = 0; k < slices.size();) {
+    size_t end = k;
+    while (end + 1 < slices.size() && joins(end)) ++end;
+    std::vector<Op> ops;
+    for (size_t j = k; j < end; ++j) {
+      const Piece& p = pieces_[after[j]];
+      const bool notOfNext = isWordPiece(p, "NOT") && j + 1 < end && empty(j + 1) &&
+                             (word(j + 1, "IN") || word(j + 1, "LIKE") || word(j + 1, "BETWEEN"));
+      if (notOfNext) {
+        ops.push_back({j, j + 1, precedence(pieces_[after[j + 1]])});
+        ++j;
+      } else if (precedence(p) > 0) {
+        const bool isNot = isWordPiece(p, "IS") && j + 1 < end && empty(j + 1) && word(j + 1, "NOT");
+        ops.push_back({j, isNot ? j + 1 : j, precedence(p)});
+        if (isNot) ++j;
+      } else if (isWordPiece(p, "AND")) {
+        ops.push_back({j, j, 0});
+      }
+    }
+    // The operator that binds weakest, read as SQLite's grammar reads the run: each operator
+    // takes the values after it that bind tighter; BETWEEN its bounds, IN its list alone.
+    size_t next = 0;
+    auto root = [&](auto& self, int least) -> size_t {
+      size_t found = kNone;
+      while (next < ops.size() && ops[next].level >= least) {
+        const size_t o = next++;
+        const Piece& op = pieces_[after[ops[o].last]];
+        if (isWordPiece(op, "BETWEEN")) {
+          self(self, ops[o].level + 1);
+          if (next < ops.size() && ops[next].level == 0) ++next;
+          self(self, ops[o].level + 1);
+        } else if (!isWordPiece(op, "IN")) {
+          self(self, ops[o].level + 1);
+        }
+        found = o;
+      }
+      return found;
+    };
+    const size_t top = ops.empty() ? kNone : root(root, 1);
+    if (top != kNone && next == ops.size()) {
+      // A side is a truth value where it holds an operator or EXISTS.
+      auto side = [&](size_t first, size_t last) {
+        for (size_t j = first; j < last; ++j) {
+          if (precedence(pieces_[after[j]]) > 0 || word(j, "EXISTS")) {
+            merged.emplace_back(first, last);
+            return;
+          }
+        }
+      };
+      const Op& op = ops[top];
+      side(k, op.first);
+      if (word(op.last, "BETWEEN")) {
+        // Its upper bound: after the AND that follows its lower bound.
+        if (op.last + 2 <= end && word(op.last + 1, "AND")) side(op.last + 2, end);
+      } else if (!word(op.last, "IS") && !word(op.last, "NOT")) {
+        side(op.last + 1, end);
+      }
+    }
+    k = end + 1;
+  }
+  if (merged.empty()) return;
+  std::vector<Range> grouped;
+  std::vector<size_t> groupedAfter;
+  size_t m = 0;
+  for (size_t k = 0; k < slices.size(); ++k) {
+    if (m < merged.size() && merged[m].first == k) {
+      grouped.push_back({slices[k].b, slices[merged[m].second].e});
+      k = merged[m++].second;
+    } else {
+      grouped.push_back(slices[k]);
+    }
+    groupedAfter.push_back(after[k]);
+  }
+  slices = std::move(grouped);
+  after = std::move(groupedAfter);
 }
 
 auto DmlTranslator::precedence(const Piece& p) -> int {
