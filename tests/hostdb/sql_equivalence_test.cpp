@@ -475,33 +475,40 @@ TEST_F(SqlEquivalenceTest, TheLeftSideOfAnyAndAllIsTheWholeComparison) {
   EXPECT_TRUE(faults.empty()) << report(faults);
 }
 
-// IN over a compound answers as = ANY over it, and as the same compound in a derived table,
-// whatever mix of numbers and texts the compound holds, sorted or not.
+// IN over a compound answers as = ANY over it, and as the same compound in a derived table read
+// by "*" or "W.*", whatever mix of numbers and texts the compound holds, sorted or not.
 TEST_F(SqlEquivalenceTest, InAndEqualsAnyAgreeOverACompoundOfNumbersAndTexts) {
-  const char* compounds[] = {
-      "SELECT Z.\"N\" FROM \"U\" Z EXCEPT SELECT '75' FROM \"U\" Z",
-      "SELECT Z.\"N\" FROM \"U\" Z INTERSECT SELECT '75' FROM \"U\" Z",
-      "SELECT Z.\"N\" FROM \"U\" Z UNION SELECT Z.\"S\" FROM \"U\" Z WHERE Z.\"Id\" < 5",
-      "SELECT '75' FROM \"U\" Z UNION ALL SELECT Z.\"N\" FROM \"U\" Z WHERE Z.\"Id\" > 10",
-      "SELECT Z.\"S\" FROM \"U\" Z INTERSECT SELECT Z.\"N\" FROM \"U\" Z",
-      "SELECT Z.\"S\" FROM \"U\" Z EXCEPT SELECT Z.\"N\" FROM \"U\" Z",
+  // Each compound with the name of its column, by which EXISTS finds it (none for a text's).
+  const std::pair<const char*, const char*> compounds[] = {
+      {"SELECT Z.\"N\" FROM \"U\" Z EXCEPT SELECT '75' FROM \"U\" Z", "\"N\""},
+      {"SELECT Z.\"N\" FROM \"U\" Z INTERSECT SELECT '75' FROM \"U\" Z", "\"N\""},
+      {"SELECT Z.\"N\" FROM \"U\" Z UNION SELECT Z.\"S\" FROM \"U\" Z WHERE Z.\"Id\" < 5", "\"N\""},
+      {"SELECT '75' FROM \"U\" Z UNION ALL SELECT Z.\"N\" FROM \"U\" Z WHERE Z.\"Id\" > 10", nullptr},
+      {"SELECT Z.\"S\" FROM \"U\" Z INTERSECT SELECT Z.\"N\" FROM \"U\" Z", "\"S\""},
+      {"SELECT Z.\"S\" FROM \"U\" Z EXCEPT SELECT Z.\"N\" FROM \"U\" Z", "\"S\""},
   };
   std::vector<std::string> faults;
   for (const Side& a : kRowSides) {
-    for (const char* compound : compounds) {
+    for (const auto& [compound, column] : compounds) {
       for (const char* order : {"", " ORDER BY 1"}) {
         const std::string x = overX(a);
         const std::string c = std::string(compound) + order;
         const std::string frame = "SELECT X.\"Id\" FROM \"T\" X WHERE ";
-        compare(std::string(a.name) + " IN (" + c + ")",
-                {{frame + x + " IN (" + c + ")", {}},
-                 {frame + x + " = ANY (" + c + ")", {}},
-                 {frame + "NOT (" + x + " NOT IN (" + c + "))", {}},
-                 {frame + "NOT (" + x + " <> ALL (" + c + "))", {}},
-                 {frame + x + " IN (SELECT * FROM (" + c + ") W)", {}}},
-                faults);
+        std::vector<Written> forms{{frame + x + " IN (" + c + ")", {}},
+                                   {frame + x + " = ANY (" + c + ")", {}},
+                                   {frame + "NOT (" + x + " NOT IN (" + c + "))", {}},
+                                   {frame + "NOT (" + x + " <> ALL (" + c + "))", {}},
+                                   {frame + x + " IN (SELECT * FROM (" + c + ") W)", {}},
+                                   {frame + x + " = ANY (SELECT * FROM (" + c + ") W)", {}},
+                                   {frame + x + " IN (SELECT W.* FROM (" + c + ") W)", {}}};
+        if (column) forms.push_back({frame + "EXISTS (SELECT 1 FROM (" + c + ") W WHERE W." + column + " = " + x + ")", {}});
+        compare(std::string(a.name) + " IN (" + c + ")", forms, faults);
         compare(std::string(a.name) + " NOT IN (" + c + ")",
-                {{frame + x + " NOT IN (" + c + ")", {}}, {frame + x + " <> ALL (" + c + ")", {}}}, faults);
+                {{frame + x + " NOT IN (" + c + ")", {}},
+                 {frame + x + " <> ALL (" + c + ")", {}},
+                 {frame + x + " NOT IN (SELECT * FROM (" + c + ") W)", {}},
+                 {frame + x + " <> ALL (SELECT * FROM (" + c + ") W)", {}}},
+                faults);
       }
     }
   }

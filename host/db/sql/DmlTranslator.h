@@ -647,6 +647,14 @@ class DmlTranslator {
   // each of them shows one.
   NameType columnType(size_t q, size_t c) const;
 
+  // The query in FROM whose columns the select item r of query q brings when it is a "*" over
+  // that query alone or an "x.*" that names it; kNone for any other item.
+  size_t starQuery(size_t q, Range r) const;
+  bool isLoneStar(size_t select) const {
+    const std::vector<SelectItem>& items = selectItemsOf(select);
+    return items.size() == 1 && starQuery(pieces_[select].query, items.front().range) != kNone;
+  }
+
   // Whether the pieces from b to e are a number field's column (or a name AS gives one).
   bool isNumberColumn(size_t b, size_t e) const;
 

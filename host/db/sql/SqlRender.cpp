@@ -191,9 +191,20 @@ auto DmlTranslator::renderSlice(Range r, std::string& out, Want want) -> void {
     std::string inner;
     // The WITH query that reads a compound is written as it is; its values as wanted.
     size_t from = r.b + 1;
-    if (const size_t select = inSubquerySelect(r); select != from && select != kNone) {
+    const size_t select = inSubquerySelect(r);
+    if (select != from && select != kNone) {
       renderRange(from, select, inner, Want::column);
       from = select;
+    }
+    // A "*" that brings a query's column is read as a WITH query whose one column is made
+    // canonical, as the column would be.
+    if (want == Want::keyEach && select == from && isLoneStar(select)) {
+      renderRange(from, r.e - 1, inner, Want::column);
+      const std::string value = internalName("ryx_value");
+      const std::string values = internalName("ryx_values");
+      appendPiece(out, "(WITH " + values + "(" + value + ") AS (" + inner + ") SELECT " + std::string(kNumberTextFunction) + "(" + value + ") FROM " +
+                           values + ")");
+      return;
     }
     renderRange(from, r.e - 1, inner, want == Want::keyEach ? Want::key : Want::compared);
     appendPiece(out, "(" + inner + ")");

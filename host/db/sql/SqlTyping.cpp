@@ -48,6 +48,13 @@ auto DmlTranslator::columnType(size_t q, size_t c) const -> NameType {
       return;
     }
     Range r = items[c].range;
+    // A lone "*" (or "x.*") over a query in FROM brings that query's columns, of their types.
+    if (const size_t from = items.size() == 1 ? starQuery(arm, r) : kNone; from != kNone) {
+      const NameType brought = columnType(from, c);
+      types.push_back(brought.type);
+      column = column && brought.column;
+      return;
+    }
     types.push_back(typeOf(r.b, r.e));
     column = column && isNumberColumn(r.b, r.e);
   };
@@ -60,6 +67,16 @@ auto DmlTranslator::columnType(size_t q, size_t c) const -> NameType {
   NameType result{type, column && type == Type::number};
   columnTypes_.emplace(key, result);
   return result;
+}
+
+auto DmlTranslator::starQuery(size_t q, Range r) const -> size_t {
+  const Source* source = nullptr;
+  if (r.e == r.b + 1 && pieces_[r.b].text == "*") {
+    if (queries_[q].sources.size() == 1) source = &queries_[q].sources.front();
+  } else if (r.e == r.b + 3 && pieces_[r.e - 1].text == "*" && pieces_[r.b + 1].text == "." && !pieces_[r.b].name.empty()) {
+    source = sourceNamed(q, pieces_[r.b].name);
+  }
+  return source ? source->query : kNone;
 }
 
 auto DmlTranslator::isNumberColumn(size_t b, size_t e) const -> bool {
