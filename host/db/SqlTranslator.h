@@ -88,7 +88,7 @@
 //   comparison before it ("a" < 1 = ANY (...) compares the truth value of "a" < 1), and meets
 //   each of the subquery's values as it would meet it written in its place. x IN (a query joined
 //   by UNION, EXCEPT or INTERSECT) is x = ANY (...): the query's values are told apart as they
-//   are, then each meets x. A number field
+//   are, then each meets x, as where a "*" reads that query from FROM. A number field
 //   handed on (to a function, as a CASE or COALESCE arm, as a column of a query joined by
 //   UNION, EXCEPT or INTERSECT beside a computed one) goes as its number; where every query of
 //   a compound shows a number field, the column stays the fields' texts under their number
