@@ -57,6 +57,15 @@ int writeAll(int fd, const char* bytes, std::size_t size) {
   return 0;
 }
 
+// Puts what `fd` holds on the disk itself, past the drive's cache where the system can; the
+// errno of a failure, else 0.
+int fullSync(int fd) {
+#ifdef F_FULLFSYNC
+  if (fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+  return fsync(fd) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 OSErr syncItemToDisk(const char* path) {
@@ -65,13 +74,7 @@ OSErr syncItemToDisk(const char* path) {
     return fileSystemErrorFromErrno(error);
   const int fd = open(fileSystemHostPathForTesting(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fileSystemErrorFromErrno(errno);
-#ifdef F_FULLFSYNC
-  int result = fcntl(fd, F_FULLFSYNC);
-  if (result != 0) result = fsync(fd);
-#else
-  int result = fsync(fd);
-#endif
-  const int error = result == 0 ? 0 : errno;
+  const int error = fullSync(fd);
   close(fd);
   return fileSystemErrorFromErrno(error);
 }
@@ -257,13 +260,7 @@ OSErr writeFileContent(int fd, const std::string& bytes) {
 OSErr syncDescriptorToDisk(int fd) {
   if (fd < 0) return paramErr;
   if (const int error = injectedError(FileReplaceCall::Sync)) return fileSystemErrorFromErrno(error);
-#ifdef F_FULLFSYNC
-  int result = fcntl(fd, F_FULLFSYNC);
-  if (result != 0) result = fsync(fd);
-#else
-  int result = fsync(fd);
-#endif
-  return fileSystemErrorFromErrno(result == 0 ? 0 : errno);
+  return fileSystemErrorFromErrno(fullSync(fd));
 }
 
 OSErr renameItemAt(int folder, const char* from, const char* to) {

@@ -398,6 +398,9 @@ class DmlTranslator {
 
   // The tokens of one parenthesis level, from b up to (not including) e.
   Status level(size_t b, size_t e);
+  // Pushes "( WITH ryx_values(ryx_value) AS ( <the query from b to e> ) SELECT", the head of a
+  // query over a subquery's values; `subquery` is the query read.
+  Status valuesQuery(size_t b, size_t e, size_t& subquery);
   // Where a run of at least kShortestInRun equalities of one name with a constant each, joined
   // by OR, that starts at token i of the level from b to e ends (the token after its last
   // constant); kNone where none starts there.

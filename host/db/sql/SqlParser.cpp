@@ -387,15 +387,8 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
       // query's values are told apart as they are (75 and '75' are two), read as a WITH
       // query, and only then each meets x.
       if (isCompoundIn(i, close)) {
-        push("(", Cat::open);
-        push("WITH", Cat::boundary);
-        push(internalName("ryx_values") + "(" + internalName("ryx_value") + ")", Cat::operand);
-        push("AS", Cat::boundary);
-        push("(", Cat::open);
-        const size_t subquery = queries_.size();
-        if (Status s = level(i + 1, close); !s.ok()) return s;
-        push(")", Cat::close);
-        push("SELECT", Cat::boundary);
+        size_t subquery = 0;
+        if (Status s = valuesQuery(i + 1, close, subquery); !s.ok()) return s;
         pushPiece(internalName("ryx_value"), Cat::operand, internalName("ryx_value")).columnOf = subquery;
         push("FROM", Cat::boundary);
         push(internalName("ryx_values"), Cat::operand);
@@ -919,6 +912,19 @@ auto DmlTranslator::equalitiesRun(size_t b, size_t i, size_t e) const -> size_t 
   // A term that the next one does not follow is the last: the run ends after it.
   if (terms < kShortestInRun) return kNone;
   return i + terms * 4 - 1;
+}
+
+auto DmlTranslator::valuesQuery(size_t b, size_t e, size_t& subquery) -> Status {
+  push("(", Cat::open);
+  push("WITH", Cat::boundary);
+  push(internalName("ryx_values") + "(" + internalName("ryx_value") + ")", Cat::operand);
+  push("AS", Cat::boundary);
+  push("(", Cat::open);
+  subquery = queries_.size();
+  if (Status s = level(b, e); !s.ok()) return s;
+  push(")", Cat::close);
+  push("SELECT", Cat::boundary);
+  return Status::success();
 }
 
 }  // namespace hostdb::detail::sql

@@ -108,15 +108,8 @@ auto DmlTranslator::quantifiedSubquery(size_t open, size_t close, size_t compari
     }
     push("END", Cat::boundary);
   };
-  push("(", Cat::open);
-  push("WITH", Cat::boundary);
-  push(internalName("ryx_values") + "(" + internalName("ryx_value") + ")", Cat::operand);
-  push("AS", Cat::boundary);
-  push("(", Cat::open);
-  const size_t subquery = queries_.size();
-  if (Status s = level(open + 1, close); !s.ok()) return s;
-  push(")", Cat::close);
-  push("SELECT", Cat::boundary);
+  size_t subquery = 0;
+  if (Status s = valuesQuery(open + 1, close, subquery); !s.ok()) return s;
   // One operand, as every CASE is: the column, and so the truth value of ANY or ALL, is a number.
   push("(", Cat::open);
   push("CASE", Cat::boundary);
