@@ -52,6 +52,17 @@ class RecordRoadTest : public PluginTest {
     std::string table;  // the table afterwards; empty: not shown
   };
 
+  // Another process's change of the table: the number field Credit made a text field of the
+  // same name, and a number field Tier added.
+  static std::vector<Step> creditMadeTextAndTierAdded() {
+    return {{R"c(RyxTavrel_RemoveField( "Contacts" ; "Credit" ))c",
+             "The field named \"Credit\" was removed from \"Contacts\".", ""},
+            {R"c(RyxTavrel_AddField( "Contacts" ; "Credit" ; "Text" ))c",
+             "A field named \"Credit\" was added to \"Contacts\".", ""},
+            {R"c(RyxTavrel_AddField( "Contacts" ; "Tier" ; "Number" ))c",
+             "A field named \"Tier\" was added to \"Contacts\".", ""}};
+  }
+
   // Runs the steps in one ryx-host on the solution file and compares every printed result.
   void runSteps(const std::filesystem::path& solution, const std::vector<Step>& steps) {
     std::vector<std::string> arguments = {"--solution", solution.string()};
@@ -623,13 +634,7 @@ TEST_F(RecordRoadTest, AFieldChangedByAnotherProcessIsWrittenAsItIsNow) {
   TypedHost first(home(), solution);
   EXPECT_EQ(first.answer(R"c(RyxTavrel_UpdateRecordByID( "Contacts" ; 2 ; "Credit=0012.50" ))c"),
             "The record with the FM Record ID 2 was updated in \"Contacts\".");
-  runSteps(solution,
-           {{R"c(RyxTavrel_RemoveField( "Contacts" ; "Credit" ))c",
-             "The field named \"Credit\" was removed from \"Contacts\".", ""},
-            {R"c(RyxTavrel_AddField( "Contacts" ; "Credit" ; "Text" ))c",
-             "A field named \"Credit\" was added to \"Contacts\".", ""},
-            {R"c(RyxTavrel_AddField( "Contacts" ; "Tier" ; "Number" ))c",
-             "A field named \"Tier\" was added to \"Contacts\".", ""}});
+  runSteps(solution, creditMadeTextAndTierAdded());
   EXPECT_EQ(first.answer(R"c(RyxTavrel_UpdateRecordByID( "Contacts" ; 2 ; "Credit=0075" ))c"),
             "The record with the FM Record ID 2 was updated in \"Contacts\".");
   EXPECT_EQ(first.answer(R"c(RyxTavrel_AddRecord( "Contacts" ; "Name=Eve¶Credit=007¶Tier=0002.0" ))c"),
@@ -656,15 +661,10 @@ TEST_F(RecordRoadTest, AQueryKeptBeforeAnotherProcessChangedAFieldReadsItAsItIsN
     EXPECT_EQ(first.answer(plus), "251.5");
     EXPECT_EQ(first.answer(all), "Bob Baker|Chicago|1975-11-30|250.5|14:00:00|2023-02-11 16:40:00||Boston|Bob Baker (Chicago)");
   }
-  runSteps(solution,
-           {{R"c(RyxTavrel_RemoveField( "Contacts" ; "Credit" ))c",
-             "The field named \"Credit\" was removed from \"Contacts\".", ""},
-            {R"c(RyxTavrel_AddField( "Contacts" ; "Credit" ; "Text" ))c",
-             "A field named \"Credit\" was added to \"Contacts\".", ""},
-            {R"c(RyxTavrel_AddField( "Contacts" ; "Tier" ; "Number" ))c",
-             "A field named \"Tier\" was added to \"Contacts\".", ""},
-            {R"c(RyxTavrel_UpdateRecordByID( "Contacts" ; 2 ; "Credit=0075¶Tier=3" ))c",
-             "The record with the FM Record ID 2 was updated in \"Contacts\".", ""}});
+  std::vector<Step> steps = creditMadeTextAndTierAdded();
+  steps.push_back({R"c(RyxTavrel_UpdateRecordByID( "Contacts" ; 2 ; "Credit=0075¶Tier=3" ))c",
+                   "The record with the FM Record ID 2 was updated in \"Contacts\".", ""});
+  runSteps(solution, steps);
   EXPECT_EQ(first.answer(plus), "00751");
   const std::string after = first.answer(all);
   EXPECT_EQ(after.size() >= 7 ? after.substr(after.size() - 7) : after, "|0075|3") << after;
