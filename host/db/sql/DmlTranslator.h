@@ -560,32 +560,6 @@ class DmlTranslator {
                     // be no number goes as the number it writes (kNumberOfFunction)
   };
 
-  // A comparison by size of two values made canonical, or BETWEEN over them: written with
-  // kNumberOrderFunction.
-  struct Ordered {
-    size_t op;                   // the slice whose boundary after it is the operator
-    std::vector<size_t> others;  // the slices compared with the left side
-    bool negated;                // NOT BETWEEN
-    // Of each of BETWEEN's bounds, whether it meets the left side as a number; one that does
-    // not is compared with the left side as it stands, which is then rendered as plainWant.
-    std::vector<bool> numeric;
-    Want plainWant = Want::column;
-  };
-
-  // An IN list whose values meet a text left side, some as numbers and some as texts: written
-  // as the OR of two IN lists.
-  struct SplitIn {
-    size_t list;  // the slice of the list
-    bool negated;  // NOT IN
-  };
-
-  // The comparisons of one range written in a form of their own, by the slice of their left
-  // side in that range.
-  struct Rewrites {
-    std::unordered_map<size_t, SplitIn> splits;
-    std::unordered_map<size_t, Ordered> ordered;
-  };
-
   struct NameType {
     Type type = Type::unknown;
     bool column = false;  // a field's column, or the name AS gives one alone
@@ -758,51 +732,69 @@ class DmlTranslator {
 
   void renderRange(size_t b, size_t e, std::string& out, Want want = Want::column);
 
-  // Equalities of one left side joined by OR, each value meeting it alike: written as the left
-  // side IN the values, which SQLite prepares in a time that grows with the values alone.
-  struct InRun {
-    std::string left;            // the left side, rendered
-    std::vector<size_t> values;  // the slices of the values
+  // --- Conditions, parsed once -------------------------------------------------------------
+  //
+  // A value whose slices at its level are joined by comparisons, IS, IN, LIKE, BETWEEN, NOT,
+  // AND, OR and EXISTS (and an operand's COLLATE, LIKE's ESCAPE) is read into a tree of nodes by
+  // SQLite's precedence table, from the weakest: OR; AND; NOT; "=", "<>", IS, IN, LIKE and
+  // BETWEEN; "<", ">", "<=" and ">="; then each operand's arithmetic (Expr), COLLATE binding
+  // tightest. Operators of one level bind from the left; BETWEEN takes its two bounds and IN its
+  // list. Each comparison node decides on itself, by the one comparison rule, what each of its
+  // children becomes (meet), and the value is written from the tree (renderCondition).
+  struct Cond {
+    enum class Kind { value, orOf, andOf, notOf, compare, is, in, between, like, exists };
+    Kind kind = Kind::value;
+    Range range{0, 0};      // a value's pieces, without its COLLATE
+    Range collation{0, 0};  // a value's collation, the name after COLLATE; empty for none
+    size_t op = kNone;      // a comparison's, IS's, IN's, BETWEEN's or LIKE's piece
+    bool negated = false;   // IS NOT, NOT IN, NOT LIKE, NOT BETWEEN
+    size_t nots = 0;        // of notOf: how many NOTs stand before its operand
+    std::vector<size_t> children;  // by place in the tree: the operands in order
+    // What the comparison rule makes of each child (meet).
+    std::vector<Want> wants;
+    bool byOrder = false;       // compared by size through kNumberOrderFunction
+    std::vector<bool> numeric;  // of BETWEEN's bounds, each: whether it meets the left side as a number
+    bool split = false;         // IN over a list met some as numbers, some as texts: two lists
   };
-
-  // The first and last slice of an operand of AND or OR.
-  struct Operand {
-    size_t first;
-    size_t last;
-  };
-
-  // A long run of values joined by OR (a find of many values) or by AND is written in groups in
-  // parentheses, a balanced tree of them: SQLite's tree of a run is as deep as the run is long,
-  // and it stops at a depth of 1000. AND and OR bind weaker than the operators of their
-  // operands, so grouping their operands changes no value. Each group opens before its first
-  // slice and closes after its last. A run of equalities of one left side joined by OR becomes
-  // one IN (InRun).
-  void groupLongRuns(const std::vector<Range>& slices, const std::vector<size_t>& after, const std::vector<Want>& wants, const Rewrites& rewrites, std::vector<int>& opens, std::vector<int>& closes, std::unordered_map<size_t, InRun>& inRuns);
-
-  static constexpr size_t kShortestGroup = 64;
-  static constexpr size_t kShortestInRun = 8;
-
-  // Groups the operands in halves, and each half in halves, until a group holds no more than
-  // kShortestGroup of them.
-  static void groupBalanced(const std::vector<Operand>& operands, std::vector<int>& opens, std::vector<int>& closes);
-
-  // The operands of a run of ORs, each run of at least kShortestInRun equalities of one left
-  // side whose values meet it alike (a constant each, of one want) made one operand, an InRun.
-  std::vector<Operand> equalitiesAsIn(const std::vector<Range>& slices, const std::vector<size_t>& after, const std::vector<Want>& wants, const Rewrites& rewrites, const std::vector<Operand>& ors, std::unordered_map<size_t, InRun>& inRuns);
-
-  void renderInRun(const std::vector<Range>& slices, const InRun& run, const std::vector<Want>& wants, std::string& out);
+  using Tree = std::vector<Cond>;
 
   // A word or sign that joins values into one (a comparison, AND, OR, NOT, IS, IN, LIKE,
   // BETWEEN, ESCAPE, COLLATE, EXISTS), where any other boundary ends a value.
   static bool isValueOperator(const Piece& p) { return isTruthPiece(p) || isWordPiece(p, "ESCAPE") || isWordPiece(p, "COLLATE"); }
 
-  // left <op> right, or left [NOT] BETWEEN low AND high, over canonical texts: each comparison
-  // as kNumberOrderFunction's answer against 0.
-  void renderOrdered(const std::vector<Range>& slices, const std::vector<size_t>& after, size_t left, const Ordered& o, const std::vector<Want>& wants, std::string& out);
+  // The tree of the value made of slices[first] to slices[last], joined by the operators after
+  // each but the last; none where the operators do not make one value (SQLite then says why).
+  std::optional<Tree> conditionTree(const std::vector<Range>& slices, const std::vector<size_t>& after, size_t first, size_t last) const;
+
+  // What each child of each comparison, IN, BETWEEN and LIKE becomes, by the comparison rule
+  // over the children's types (a condition's is the truth value, the number 1 or 0).
+  void meet(Tree& tree);
+
+  // A child where its parent meets it: its type, and whether it is a number field's column.
+  sql::Operand operandOf(const Tree& tree, size_t node) const;
+
+  // The node as `want` wants it: a condition below a comparison in parentheses, made canonical
+  // where it meets a value as a number.
+  void renderCondition(const Tree& tree, size_t node, std::string& out, Want want);
+  void renderChild(const Tree& tree, size_t node, std::string& out, Want want);
+
+  // Operands joined by AND or OR: a long run in groups in parentheses, a balanced tree of them,
+  // since SQLite's tree of a run is as deep as the run is long and it stops at a depth of 1000.
+  // AND and OR bind weaker than the operators of their operands, so grouping them changes no
+  // value.
+  static void appendJoined(const std::vector<std::string>& operands, std::string_view joiner, size_t b, size_t e, std::string& out);
+
+  static constexpr size_t kShortestGroup = 64;
+  static constexpr size_t kShortestInRun = 8;
+
+  // The operands of OR, each run of at least kShortestInRun equalities of one left side whose
+  // values meet it alike (a constant each, of one want) written as the left side IN the values,
+  // which SQLite prepares in a time that grows with the values alone.
+  std::vector<std::string> orOperands(const Tree& tree, const Cond& node);
 
   // left [NOT] IN (list), the list's values meeting the left side some as texts, some as
   // numbers: the OR of the two IN lists, each compared as its values meet the left side.
-  void renderSplitIn(Range left, Range list, bool negated, Want leftWant, std::string& out);
+  void renderSplitIn(const Tree& tree, const Cond& node, std::string& out);
 
   // Which slices of a query's range are its ORDER BY terms that bring no COLLATE of their own.
   std::vector<bool> orderTermSlices(size_t b, size_t e, const std::vector<Range>& slices, const std::vector<size_t>& after) const;
@@ -855,24 +847,14 @@ class DmlTranslator {
     return c < items.size() ? typeOf(items[c].range.b, items[c].range.e) : Type::unknown;
   }
 
-  // Where two values meet in a comparison, BETWEEN or IN, one rule holds. A number field's
-  // column holds its numbers' canonical texts under number order, so it stays as it is on its
-  // side, and what it meets is made canonical (a constant as the statement is translated, any
-  // other value by kNumberTextFunction): equal numbers are then equal texts under any plan of
-  // SQLite's, a join's as WHERE's, and an index on the field serves. Where a number meets a text
-  // and neither side is a number field, both sides are made canonical under number order. LIKE
-  // compares texts. An IN list is the OR of its equalities and BETWEEN its two comparisons: each
-  // value meets the left side by itself.
-  void meetTypes(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<Want>& wants, Rewrites& rewrites);
-
-  // The operands of the comparisons of a range, each made one slice as SQLite's grammar binds
-  // them, so that every comparison meets whole values: in a run of values joined by
-  // comparisons, IS, IN, LIKE and BETWEEN, the operator that binds weakest (the last of them
-  // at its level, since they bind from the left; the list of IN ends its value) takes all the
-  // run before it and all after it. A side that holds an operator or EXISTS, a truth value,
-  // becomes one slice; its own comparisons are met as it is rendered. ("a" IS NOT NULL = 1
-  // compares the truth value of "a" IS NOT NULL with 1, 1 = "a" < 2 that of "a" < 2.)
-  void groupOperands(std::vector<Range>& slices, std::vector<size_t>& after) const;
+  // Where two values meet in a comparison, BETWEEN or IN, one rule holds (meet). A number
+  // field's column holds its numbers' canonical texts under number order, so it stays as it is
+  // on its side, and what it meets is made canonical (a constant as the statement is
+  // translated, any other value by kNumberTextFunction): equal numbers are then equal texts
+  // under any plan of SQLite's, a join's as WHERE's, and an index on the field serves. Where a
+  // number meets a text and neither side is a number field, both sides are made canonical under
+  // number order. LIKE compares texts. An IN list is the OR of its equalities and BETWEEN its two
+  // comparisons: each value meets the left side by itself.
 
   // The SELECT of the query in parentheses from r.b to r.e after IN: its own, or that of the
   // WITH query that reads a query joined by UNION, EXCEPT or INTERSECT; kNone for a list.

@@ -44,87 +44,142 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
   }
   slices.push_back({sliceStart, e});
   after.push_back(kNone);
-  groupOperands(slices, after);
   std::vector<Want> wants = sliceWants(b, e, slices, after, want);
-  Rewrites rewrites;
-  meetTypes(slices, after, wants, rewrites);
   std::vector<bool> orderTerms = orderTermSlices(b, e, slices, after);
-  std::vector<int> opens(slices.size(), 0);
-  std::vector<int> closes(slices.size(), 0);
-  std::unordered_map<size_t, InRun> inRuns;
-  groupLongRuns(slices, after, wants, rewrites, opens, closes, inRuns);
-  // The end of slice k: the groups it closes, then its boundary.
-  auto finish = [&](size_t k) {
-    for (int c = 0; c < closes[k]; ++c) appendPiece(out, ")");
-    if (after[k] != kNone) appendPiece(out, pieces_[after[k]].text);
-  };
   for (size_t k = 0; k < slices.size(); ++k) {
-    for (int o = 0; o < opens[k]; ++o) appendPiece(out, "(");
-    if (orderTerms[k]) {
-      if (auto key = numberSortKey(slices[k].b, slices[k].e, b)) {
-        appendPiece(out, *key);
-        finish(k);
-        continue;
+    // A value of several slices: the run up to a boundary that ends the value (a clause's word,
+    // a comma), read as a tree.
+    size_t last = k;
+    while (last + 1 < slices.size() && isValueOperator(pieces_[after[last]])) ++last;
+    if (last > k) {
+      if (std::optional<Tree> tree = conditionTree(slices, after, k, last)) {
+        meet(*tree);
+        renderCondition(*tree, tree->size() - 1, out, wants[k]);
+      } else {
+        // Operators that make no value: written as they stand, for SQLite to say why.
+        for (size_t j = k; j < last; ++j) {
+          renderSlice(slices[j], out, wants[j]);
+          appendPiece(out, pieces_[after[j]].text);
+        }
+        renderSlice(slices[last], out, wants[last]);
       }
+    } else if (auto key = orderTerms[k] ? numberSortKey(slices[k].b, slices[k].e, b) : std::nullopt) {
+      appendPiece(out, *key);
+    } else {
+      renderSlice(slices[k], out, wants[k]);
     }
-    if (auto ordered = rewrites.ordered.find(k); ordered != rewrites.ordered.end()) {
-      const Ordered& o = ordered->second;
-      renderOrdered(slices, after, k, o, wants, out);
-      k = o.others.back();
-      finish(k);
-      continue;
-    }
-    if (!inRuns.empty()) {
-      if (auto run = inRuns.find(k); run != inRuns.end()) {
-        renderInRun(slices, run->second, wants, out);
-        k = run->second.values.back();
-        finish(k);
-        continue;
-      }
-    }
-    if (auto split = rewrites.splits.find(k); split != rewrites.splits.end()) {
-      const size_t list = split->second.list;
-      renderSplitIn(slices[k], slices[list], split->second.negated, wants[k], out);
-      k = list;
-      finish(k);
-      continue;
-    }
-    renderSlice(slices[k], out, wants[k]);
-    finish(k);
+    if (after[last] != kNone) appendPiece(out, pieces_[after[last]].text);
+    k = last;
   }
 }
 
-auto DmlTranslator::renderInRun(const std::vector<Range>& slices, const InRun& run, const std::vector<Want>& wants, std::string& out) -> void {
-  std::string values;
-  for (size_t v : run.values) {
-    if (!values.empty()) values += ", ";
-    std::string value;
-    renderSlice(slices[v], value, wants[v]);
-    values += value;
-  }
-  appendPiece(out, run.left + " IN (" + values + ")");
-}
-
-auto DmlTranslator::renderOrdered(const std::vector<Range>& slices, const std::vector<size_t>& after, size_t left, const Ordered& o, const std::vector<Want>& wants, std::string& out) -> void {
-  std::string l;
-  renderSlice(slices[left], l, wants[left]);
-  auto order = [&](size_t bound, std::string_view op) {
-    const size_t other = o.others[bound];
-    std::string r;
-    renderSlice(slices[other], r, wants[other]);
-    if (!o.numeric[bound]) {
-      std::string plain;
-      renderSlice(slices[left], plain, o.plainWant);
-      return plain + " " + std::string(op) + " " + r;
+auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& out, Want want) -> void {
+  const Cond& c = tree[node];
+  if (c.kind == Cond::Kind::value) {
+    renderSlice(c.range, out, want);
+    if (c.collation.b < c.collation.e) {
+      appendPiece(out, "COLLATE");
+      renderSlice(c.collation, out, Want::column);
     }
-    return std::string(kNumberOrderFunction) + "(" + l + ", " + r + ") " + std::string(op) + " 0";
+    return;
+  }
+  // A truth value met as a number's canonical text (or wanted as a text) is the text of 1 or 0.
+  if (want == Want::key || want == Want::text) {
+    std::string inner;
+    renderCondition(tree, node, inner, Want::column);
+    return appendPiece(out, std::string(kNumberTextFunction) + "(" + inner + ")");
+  }
+  auto child = [&](size_t n) {
+    std::string text;
+    renderChild(tree, c.children[n], text, c.wants.empty() ? Want::column : c.wants[n]);
+    return text;
   };
-  const Piece& op = pieces_[after[o.op]];
-  if (!isWordPiece(op, "BETWEEN")) return appendPiece(out, order(0, op.text));
-  appendPiece(out, std::string(o.negated ? "NOT " : "") + "(" + order(0, ">=") + " AND " + order(o.others.size() - 1, "<=") + ")");
+  const std::string_view no = c.negated ? "NOT " : "";
+  switch (c.kind) {
+    case Cond::Kind::value: break;
+    case Cond::Kind::orOf: {
+      std::vector<std::string> operands = orOperands(tree, c);
+      return appendJoined(operands, " OR ", 0, operands.size(), out);
+    }
+    case Cond::Kind::andOf: {
+      std::vector<std::string> operands;
+      for (size_t n = 0; n < c.children.size(); ++n) {
+        operands.emplace_back();
+        renderCondition(tree, c.children[n], operands.back(), Want::column);
+      }
+      return appendJoined(operands, " AND ", 0, operands.size(), out);
+    }
+    case Cond::Kind::notOf: {
+      std::string nots;
+      for (size_t n = 0; n < c.nots; ++n) nots += "NOT ";
+      std::string inner;
+      renderCondition(tree, c.children[0], inner, Want::column);
+      return appendPiece(out, nots + inner);
+    }
+    case Cond::Kind::exists: {
+      appendPiece(out, "EXISTS");
+      return renderSlice(tree[c.children[0]].range, out, Want::column);
+    }
+    case Cond::Kind::is: return appendPiece(out, child(0) + " IS " + std::string(no) + child(1));
+    case Cond::Kind::like: {
+      std::string like = child(0) + " " + std::string(no) + "LIKE " + child(1);
+      if (c.children.size() > 2) like += " ESCAPE " + child(2);
+      return appendPiece(out, like);
+    }
+    case Cond::Kind::in: {
+      if (c.split) return renderSplitIn(tree, c, out);
+      return appendPiece(out, child(0) + " " + std::string(no) + "IN " + child(1));
+    }
+    case Cond::Kind::compare:
+    case Cond::Kind::between: {
+      const std::string_view op = pieces_[c.op].text;
+      if (!c.byOrder) {
+        if (c.kind == Cond::Kind::compare) return appendPiece(out, child(0) + " " + std::string(op) + " " + child(1));
+        return appendPiece(out, child(0) + " " + std::string(no) + "BETWEEN " + child(1) + " AND " + child(2));
+      }
+      // Compared by size under number order: each comparison as kNumberOrderFunction's answer
+      // against 0; a bound of BETWEEN that does not meet the left side as a number is compared
+      // with the left side as SQLite holds it.
+      auto order = [&](size_t n, std::string_view sign) {
+        if (!c.numeric[n]) {
+          std::string plain;
+          renderChild(tree, c.children[0], plain, Want::column);
+          return plain + " " + std::string(sign) + " " + child(n);
+        }
+        return std::string(kNumberOrderFunction) + "(" + child(0) + ", " + child(n) + ") " + std::string(sign) + " 0";
+      };
+      if (c.kind == Cond::Kind::compare) return appendPiece(out, order(1, op));
+      return appendPiece(out, std::string(no) + "(" + order(1, ">=") + " AND " + order(2, "<=") + ")");
+    }
+  }
 }
 
-auto DmlTranslator::renderSplitIn(Range left, Range list, bool negated, Want leftWant, std::string& out) -> void {
+auto DmlTranslator::renderChild(const Tree& tree, size_t node, std::string& out, Want want) -> void {
+  if (tree[node].kind == Cond::Kind::value || want == Want::key || want == Want::text) return renderCondition(tree, node, out, want);
+  std::string inner;
+  renderCondition(tree, node, inner, want);
+  appendPiece(out, "(" + inner + ")");
+}
+
+auto DmlTranslator::appendJoined(const std::vector<std::string>& operands, std::string_view joiner, size_t b, size_t e, std::string& out) -> void {
+  if (e - b <= kShortestGroup) {
+    std::string joined;
+    for (size_t n = b; n < e; ++n) {
+      if (n > b) joined += joiner;
+      joined += operands[n];
+    }
+    return appendPiece(out, joined);
+  }
+  const size_t middle = b + (e - b) / 2;
+  std::string left;
+  appendJoined(operands, joiner, b, middle, left);
+  std::string right;
+  appendJoined(operands, joiner, middle, e, right);
+  appendPiece(out, "(" + left + ")" + std::string(joiner) + "(" + right + ")");
+}
+
+auto DmlTranslator::renderSplitIn(const Tree& tree, const Cond& node, std::string& out) -> void {
+  const Range list = tree[node.children[1]].range;
   const std::vector<Want>& itemWants = itemWants_.at(list.b);
   std::vector<Range> items = arguments(list.b);
   std::string exact;
@@ -137,16 +192,15 @@ auto DmlTranslator::renderSplitIn(Range left, Range list, bool negated, Want lef
     group += item;
   }
   std::string asText;
-  renderSlice(left, asText, leftWant);
+  renderChild(tree, node.children[0], asText, Want::column);
   std::string asNumber;
-  renderSlice(left, asNumber, Want::key);
-  appendPiece(out, std::string(negated ? "NOT " : "") + "(" + asText + " IN (" + exact + ") OR " + asNumber + " IN (" + numeric + "))");
+  renderChild(tree, node.children[0], asNumber, Want::key);
+  appendPiece(out, std::string(node.negated ? "NOT " : "") + "(" + asText + " IN (" + exact + ") OR " + asNumber + " IN (" + numeric + "))");
 }
 
 auto DmlTranslator::renderSlice(Range r, std::string& out, Want want) -> void {
   if (r.b == r.e) return;
-  // A side of a comparison that is itself a truth value (groupOperands): its own operands meet
-  // as it is rendered, and it meets its place as the number it is.
+  // A value of several slices (an item of an IN list): read as its own range.
   for (size_t k = r.b; k < r.e; ++k) {
     if (pieces_[k].cat == Cat::open) {
       k = pieceMatch_[k];

@@ -280,63 +280,7 @@ auto DmlTranslator::appendOrderTerm(std::string& order, const std::string& expre
   if (!term.direction.empty()) order += " " + term.direction;
 }
 
-auto DmlTranslator::groupLongRuns(const std::vector<Range>& slices, const std::vector<size_t>& after, const std::vector<Want>& wants, const Rewrites& rewrites, std::vector<int>& opens, std::vector<int>& closes, std::unordered_map<size_t, InRun>& inRuns) -> void {
-  size_t k = 0;
-  while (k < slices.size()) {
-    // The run: the slices up to a boundary that ends the value (a clause's word, a comma).
-    size_t last = k;
-    while (last < slices.size() && after[last] != kNone && isValueOperator(pieces_[after[last]])) ++last;
-    if (last >= slices.size()) last = slices.size() - 1;
-    std::vector<Operand> ors;
-    size_t start = k;
-    for (size_t j = k; j < last; ++j) {
-      if (isWordPiece(pieces_[after[j]], "OR")) {
-        ors.push_back({start, j});
-        start = j + 1;
-      }
-    }
-    ors.push_back({start, last});
-    for (const Operand& o : ors) {
-      std::vector<Operand> ands;
-      size_t from = o.first;
-      for (size_t j = o.first; j < o.last; ++j) {
-        // The AND of BETWEEN joins its bounds, not two values.
-        const bool ofBetween = j > 0 && after[j - 1] != kNone && isWordPiece(pieces_[after[j - 1]], "BETWEEN");
-        if (isWordPiece(pieces_[after[j]], "AND") && !ofBetween) {
-          ands.push_back({from, j});
-          from = j + 1;
-        }
-      }
-      ands.push_back({from, o.last});
-      groupBalanced(ands, opens, closes);
-    }
-    if (ors.size() >= kShortestInRun) ors = equalitiesAsIn(slices, after, wants, rewrites, ors, inRuns);
-    groupBalanced(ors, opens, closes);
-    k = last + 1;
-  }
-}
-
-auto DmlTranslator::groupBalanced(const std::vector<Operand>& operands, std::vector<int>& opens, std::vector<int>& closes) -> void {
-  struct Span {
-    size_t b;
-    size_t e;
-  };
-  if (operands.size() <= kShortestGroup) return;
-  std::vector<Span> pending{{0, operands.size()}};
-  while (!pending.empty()) {
-    const Span span = pending.back();
-    pending.pop_back();
-    const size_t middle = span.b + (span.e - span.b) / 2;
-    for (Span half : {Span{span.b, middle}, Span{middle, span.e}}) {
-      if (half.e - half.b < 2) continue;
-      ++opens[operands[half.b].first];
-      ++closes[operands[half.e - 1].last];
-      if (half.e - half.b > kShortestGroup) pending.push_back(half);
-    }
-  }
-}
-
-auto DmlTranslator::equalitiesAsIn(const std::vector<Range>& slices, const std::vector<size_t>& after, const std::vector<Want>& wants, const Rewrites& rewrites, const std::vector<Operand>& ors, std::unordered_map<size_t, InRun>& inRuns) -> std::vector<Operand> {
+auto DmlTranslator::orOperands(const Tree& tree, const Cond& node) -> std::vector<std::string> {
   auto constant = [&](Range r) {
     for (size_t i = r.b; i < r.e; ++i) {
       const Piece& p = pieces_[i];
@@ -344,40 +288,50 @@ auto DmlTranslator::equalitiesAsIn(const std::vector<Range>& slices, const std::
     }
     return r.b < r.e;
   };
-  auto equality = [&](const Operand& o) {
-    return o.last == o.first + 1 && pieces_[after[o.first]].text == "=" && slices[o.first].b < slices[o.first].e &&
-           !rewrites.ordered.contains(o.first) && !rewrites.splits.contains(o.first) && constant(slices[o.last]);
+  auto equality = [&](size_t n) {
+    const Cond& c = tree[n];
+    return c.kind == Cond::Kind::compare && pieces_[c.op].text == "=" && !c.byOrder && tree[c.children[0]].kind == Cond::Kind::value &&
+           tree[c.children[1]].kind == Cond::Kind::value && constant(tree[c.children[1]].range);
   };
-  std::vector<Operand> merged;
+  std::vector<std::string> operands;
+  const std::vector<size_t>& children = node.children;
   size_t n = 0;
-  while (n < ors.size()) {
-    if (!equality(ors[n])) {
-      merged.push_back(ors[n++]);
+  while (n < children.size()) {
+    if (children.size() < kShortestInRun || !equality(children[n])) {
+      operands.emplace_back();
+      renderCondition(tree, children[n++], operands.back(), Want::column);
       continue;
     }
-    InRun run;
-    renderSlice(slices[ors[n].first], run.left, wants[ors[n].first]);
-    const Want valueWant = wants[ors[n].last];
-    size_t m = n;
+    const Cond& first = tree[children[n]];
     std::string left;
-    while (m < ors.size() && equality(ors[m]) && wants[ors[m].last] == valueWant) {
-      if (m > n) {
-        left.clear();
-        renderSlice(slices[ors[m].first], left, wants[ors[m].first]);
-        if (left != run.left) break;
-      }
-      run.values.push_back(ors[m].last);
+    renderChild(tree, first.children[0], left, first.wants[0]);
+    const Want valueWant = first.wants[1];
+    size_t m = n + 1;
+    while (m < children.size() && equality(children[m]) && tree[children[m]].wants[1] == valueWant) {
+      const Cond& c = tree[children[m]];
+      std::string other;
+      renderChild(tree, c.children[0], other, c.wants[0]);
+      if (other != left) break;
       ++m;
     }
     if (m - n < kShortestInRun) {
-      for (; n < m; ++n) merged.push_back(ors[n]);
+      for (; n < m; ++n) {
+        operands.emplace_back();
+        renderCondition(tree, children[n], operands.back(), Want::column);
+      }
       continue;
     }
-    merged.push_back({ors[n].first, ors[m - 1].last});
-    inRuns.emplace(ors[n].first, std::move(run));
-    n = m;
+    std::string values;
+    for (; n < m; ++n) {
+      const Cond& c = tree[children[n]];
+      if (!values.empty()) values += ", ";
+      std::string value;
+      renderChild(tree, c.children[1], value, c.wants[1]);
+      values += value;
+    }
+    operands.push_back(left + " IN (" + values + ")");
   }
-  return merged;
+  return operands;
 }
 
 auto DmlTranslator::orderTermSlices(size_t b, size_t e, const std::vector<Range>& slices, const std::vector<size_t>& after) const -> std::vector<bool> {

@@ -481,203 +481,101 @@ auto DmlTranslator::numbersMeetTexts(size_t q, size_t c) const -> bool {
   return numbers && others;
 }
 
-auto DmlTranslator::meetTypes(const std::vector<Range>& slices, const std::vector<size_t>& after, std::vector<Want>& wants, Rewrites& rewrites) -> void {
-  auto notAt = [&](size_t k) { return k < after.size() && after[k] != kNone && isWordPiece(pieces_[after[k]], "NOT"); };
-  auto empty = [&](size_t k) { return slices[k].b == slices[k].e; };
-  auto operand = [&](Range r) { return sql::Operand{typeOf(r.b, r.e), isNumberColumn(r.b, r.e)}; };
-  // What a side becomes by the rule, as its place wants it; `asIs` keeps the place's want.
-  auto wantOf = [](sql::Side side, Want asIs) {
+auto DmlTranslator::operandOf(const Tree& tree, size_t node) const -> sql::Operand {
+  const Cond& c = tree[node];
+  if (c.kind != Cond::Kind::value) return {Type::truth, false};
+  return {typeOf(c.range.b, c.range.e), isNumberColumn(c.range.b, c.range.e)};
+}
+
+auto DmlTranslator::meet(Tree& tree) -> void {
+  // What a side becomes by the rule; a side the rule leaves as it is goes as SQLite holds it.
+  auto wantOf = [](sql::Side side) {
     switch (side) {
-      case sql::Side::asIs: return asIs;
+      case sql::Side::asIs: return Want::column;
       case sql::Side::text: return Want::text;
       case sql::Side::field: return Want::compared;
       case sql::Side::canonical: return Want::key;
     }
-    return asIs;
+    return Want::column;
   };
-  for (size_t k = 0; k + 1 < slices.size(); ++k) {
-    const Piece& op = pieces_[after[k]];
-    bool like = isWordPiece(op, "LIKE");
-    bool in = isWordPiece(op, "IN");
-    bool between = isWordPiece(op, "BETWEEN");
-    if (!isComparison(op) && !like && !in && !between) continue;
-    size_t left = k;
-    if (empty(left) && left > 0 && notAt(left - 1)) --left;
-    size_t right = k + 1;
-    if (empty(right) && notAt(right) && right + 1 < slices.size()) ++right;
-    if (empty(left) || empty(right)) continue;
-    if (slices[left].e == slices[left].b + 1 && pieces_[slices[left].b].target) continue;  // SET "Field" = value
-    // Each side is a whole value (groupOperands): an operator that binds into one of them is
-    // met as that side is rendered.
-    if (left > 0 && after[left - 1] != kNone && precedence(pieces_[after[left - 1]]) > 0) continue;
-    if (after[right] != kNone && precedence(pieces_[after[right]]) > precedence(op)) continue;
-    const Range l = slices[left];
-    const sql::Operand leftOperand = operand(l);
-    if (like) {
-      const sql::Meeting m = sql::comparisonRule(leftOperand, operand(slices[right]), sql::Comparison::like);
-      wants[left] = wantOf(m.left, wants[left]);
-      wants[right] = wantOf(m.right, wants[right]);
-      continue;
-    }
-    if (in) {
-      Range r = slices[right];
-      if (pieces_[r.b].cat != Cat::open || pieceMatch_[r.b] != r.e - 1) continue;
-      const size_t select = inSubquerySelect(r);
-      if (select != kNone) {
-        // An IN subquery meets the left side with its one column.
-        if (selectItemsOf(select).size() != 1) continue;
-        const Piece& value = pieces_[select + 1];
-        NameType column = value.columnOf != kNone ? columnType(value.columnOf, 0) : columnType(pieces_[select].query, 0);
-        const sql::Meeting m = sql::comparisonRule(leftOperand, {column.type, column.column}, sql::Comparison::equality);
-        if (m.left == sql::Side::asIs) continue;
-        wants[left] = wantOf(m.left, wants[left]);
-        wants[right] = m.right == sql::Side::field ? Want::comparedEach : Want::keyEach;
-        continue;
+  for (Cond& node : tree) {
+    node.wants.assign(node.children.size(), Want::column);
+    switch (node.kind) {
+      case Cond::Kind::like: {
+        const sql::Meeting m = sql::comparisonRule(operandOf(tree, node.children[0]), operandOf(tree, node.children[1]), sql::Comparison::like);
+        node.wants[0] = wantOf(m.left);
+        node.wants[1] = wantOf(m.right);
+        break;
       }
-      // Each value of the list meets the left side by itself, as its equality would.
-      std::vector<Range> items = arguments(r.b);
-      std::vector<Want> itemWants;
-      bool anyNumeric = false;
-      bool anyExact = false;
-      sql::Side leftSide = sql::Side::asIs;
-      for (Range item : items) {
-        const sql::Meeting m = sql::comparisonRule(leftOperand, operand(item), sql::Comparison::equality);
-        const bool meetsAsNumber = m.left != sql::Side::asIs;
-        if (meetsAsNumber) leftSide = m.left;
-        anyNumeric = anyNumeric || meetsAsNumber;
-        anyExact = anyExact || !meetsAsNumber;
-        itemWants.push_back(wantOf(m.right, Want::value));
-      }
-      if (!anyNumeric) continue;
-      if (leftSide == sql::Side::field) {
-        wants[left] = Want::compared;
-      } else if (anyExact) {
-        // A text met by some values as a number and by others as a text: two IN lists.
-        rewrites.splits[left] = {right, left + 1 < right};
-      } else {
-        wants[left] = Want::key;
-      }
-      itemWants_[r.b] = std::move(itemWants);
-      wants[right] = Want::listed;
-      continue;
-    }
-    std::vector<size_t> others{right};
-    if (between && right + 1 < slices.size() && isWordPiece(pieces_[after[right]], "AND")) others.push_back(right + 1);
-    // A bound with an operator that binds tighter than BETWEEN ("<", ">", ...) is more than
-    // one value here: BETWEEN is then left as it is written.
-    if (between && (others.size() < 2 || (after[others.back()] != kNone && precedence(pieces_[after[others.back()]]) > precedence(op)))) {
-      continue;
-    }
-    // BETWEEN is its two comparisons: each bound meets the left side by itself.
-    const sql::Comparison comparison = between                                             ? sql::Comparison::bound
-                                       : op.text == "=" || op.text == "<>" || op.text == "!=" ? sql::Comparison::equality
-                                                                                           : sql::Comparison::order;
-    std::vector<sql::Meeting> meetings;
-    for (size_t o : others) meetings.push_back(sql::comparisonRule(leftOperand, operand(slices[o]), comparison));
-    std::vector<bool> numericBounds;
-    for (const sql::Meeting& m : meetings) numericBounds.push_back(m.left != sql::Side::asIs);
-    if (std::none_of(numericBounds.begin(), numericBounds.end(), [](bool b) { return b; })) continue;
-    const Want plainWant = wants[left];
-    bool numberOrder = false;
-    for (size_t n = 0; n < others.size(); ++n) {
-      if (!numericBounds[n]) continue;
-      wants[left] = wantOf(meetings[n].left, wants[left]);
-      wants[others[n]] = wantOf(meetings[n].right, wants[others[n]]);
-      numberOrder = numberOrder || meetings[n].numberOrder;
-    }
-    // Equal numbers are equal canonical texts; their sizes are compared by number order.
-    if (numberOrder) rewrites.ordered[left] = {k, others, left < k, std::move(numericBounds), plainWant};
-  }
-}
-
-auto DmlTranslator::groupOperands(std::vector<Range>& slices, std::vector<size_t>& after) const -> void {
-  auto empty = [&](size_t k) { return slices[k].b == slices[k].e; };
-  auto word = [&](size_t k, std::string_view w) { return after[k] != kNone && isWordPiece(pieces_[after[k]], w); };
-  // EXISTS stands before its query as a sign does, after an empty slice.
-  auto joins = [&](size_t k) { return after[k] != kNone && (bindsLeftOf(after[k], 1) || (word(k, "EXISTS") && empty(k))); };
-  // An operator of the run: the boundaries after slices first to last (NOT of IS NOT, NOT IN,
-  // NOT LIKE and NOT BETWEEN with its word, the empty slice between them), or the AND of BETWEEN.
-  struct Op {
-    size_t first;
-    size_t last;
-    int level;  // 0: the AND of BETWEEN
-  };
-  std::vector<std::pair<size_t, size_t>> merged;  // the sides made one slice, by first and last slice
-  for (size_t k = 0; k < slices.size();) {
-    size_t end = k;
-    while (end + 1 < slices.size() && joins(end)) ++end;
-    std::vector<Op> ops;
-    for (size_t j = k; j < end; ++j) {
-      const Piece& p = pieces_[after[j]];
-      const bool notOfNext = isWordPiece(p, "NOT") && j + 1 < end && empty(j + 1) &&
-                             (word(j + 1, "IN") || word(j + 1, "LIKE") || word(j + 1, "BETWEEN"));
-      if (notOfNext) {
-        ops.push_back({j, j + 1, precedence(pieces_[after[j + 1]])});
-        ++j;
-      } else if (precedence(p) > 0) {
-        const bool isNot = isWordPiece(p, "IS") && j + 1 < end && empty(j + 1) && word(j + 1, "NOT");
-        ops.push_back({j, isNot ? j + 1 : j, precedence(p)});
-        if (isNot) ++j;
-      } else if (isWordPiece(p, "AND")) {
-        ops.push_back({j, j, 0});
-      }
-    }
-    // The operator that binds weakest, read as SQLite's grammar reads the run: each operator
-    // takes the values after it that bind tighter; BETWEEN its bounds, IN its list alone.
-    size_t next = 0;
-    auto root = [&](auto& self, int least) -> size_t {
-      size_t found = kNone;
-      while (next < ops.size() && ops[next].level >= least) {
-        const size_t o = next++;
-        const Piece& op = pieces_[after[ops[o].last]];
-        if (isWordPiece(op, "BETWEEN")) {
-          self(self, ops[o].level + 1);
-          if (next < ops.size() && ops[next].level == 0) ++next;
-          self(self, ops[o].level + 1);
-        } else if (!isWordPiece(op, "IN")) {
-          self(self, ops[o].level + 1);
+      case Cond::Kind::in: {
+        const sql::Operand left = operandOf(tree, node.children[0]);
+        const Range r = tree[node.children[1]].range;
+        if (pieces_[r.b].cat != Cat::open || pieceMatch_[r.b] != r.e - 1) break;
+        const size_t select = inSubquerySelect(r);
+        if (select != kNone) {
+          // An IN subquery meets the left side with its one column.
+          if (selectItemsOf(select).size() != 1) break;
+          const Piece& value = pieces_[select + 1];
+          NameType column = value.columnOf != kNone ? columnType(value.columnOf, 0) : columnType(pieces_[select].query, 0);
+          const sql::Meeting m = sql::comparisonRule(left, {column.type, column.column}, sql::Comparison::equality);
+          if (m.left == sql::Side::asIs) break;
+          node.wants[0] = wantOf(m.left);
+          node.wants[1] = m.right == sql::Side::field ? Want::comparedEach : Want::keyEach;
+          break;
         }
-        found = o;
-      }
-      return found;
-    };
-    const size_t top = ops.empty() ? kNone : root(root, 1);
-    if (top != kNone && next == ops.size()) {
-      // A side is a truth value where it holds an operator or EXISTS.
-      auto side = [&](size_t first, size_t last) {
-        for (size_t j = first; j < last; ++j) {
-          if (precedence(pieces_[after[j]]) > 0 || word(j, "EXISTS")) {
-            merged.emplace_back(first, last);
-            return;
-          }
+        // Each value of the list meets the left side by itself, as its equality would.
+        std::vector<Want> itemWants;
+        bool anyNumeric = false;
+        bool anyExact = false;
+        sql::Side leftSide = sql::Side::asIs;
+        for (Range item : arguments(r.b)) {
+          const sql::Meeting m = sql::comparisonRule(left, {typeOf(item.b, item.e), isNumberColumn(item.b, item.e)}, sql::Comparison::equality);
+          const bool meetsAsNumber = m.left != sql::Side::asIs;
+          if (meetsAsNumber) leftSide = m.left;
+          anyNumeric = anyNumeric || meetsAsNumber;
+          anyExact = anyExact || !meetsAsNumber;
+          itemWants.push_back(m.right == sql::Side::asIs ? Want::value : wantOf(m.right));
         }
-      };
-      const Op& op = ops[top];
-      side(k, op.first);
-      if (word(op.last, "BETWEEN")) {
-        // Its upper bound: after the AND that follows its lower bound.
-        if (op.last + 2 <= end && word(op.last + 1, "AND")) side(op.last + 2, end);
-      } else if (!word(op.last, "IS") && !word(op.last, "NOT")) {
-        side(op.last + 1, end);
+        if (!anyNumeric) break;
+        if (leftSide == sql::Side::field) {
+          node.wants[0] = Want::compared;
+        } else if (anyExact) {
+          // A text met by some values as a number and by others as a text: two IN lists.
+          node.split = true;
+        } else {
+          node.wants[0] = Want::key;
+        }
+        itemWants_[r.b] = std::move(itemWants);
+        node.wants[1] = Want::listed;
+        break;
       }
+      case Cond::Kind::compare:
+      case Cond::Kind::between: {
+        // SET "Field" = value names the field it writes, which is no value to meet.
+        const Cond& left = tree[node.children[0]];
+        if (left.kind == Cond::Kind::value && left.range.e == left.range.b + 1 && pieces_[left.range.b].target) break;
+        const bool between = node.kind == Cond::Kind::between;
+        const std::string_view op = pieces_[node.op].text;
+        // BETWEEN is its two comparisons: each bound meets the left side by itself.
+        const sql::Comparison comparison = between                          ? sql::Comparison::bound
+                                           : op == "=" || op == "<>" || op == "!=" ? sql::Comparison::equality
+                                                                                   : sql::Comparison::order;
+        const sql::Operand leftOperand = operandOf(tree, node.children[0]);
+        node.numeric.assign(node.children.size(), false);
+        for (size_t n = 1; n < node.children.size(); ++n) {
+          const sql::Meeting m = sql::comparisonRule(leftOperand, operandOf(tree, node.children[n]), comparison);
+          if (m.left == sql::Side::asIs) continue;
+          node.numeric[n] = true;
+          node.wants[0] = wantOf(m.left);
+          node.wants[n] = wantOf(m.right);
+          // Equal numbers are equal canonical texts; their sizes are compared by number order.
+          node.byOrder = node.byOrder || m.numberOrder;
+        }
+        break;
+      }
+      default: break;
     }
-    k = end + 1;
   }
-  if (merged.empty()) return;
-  std::vector<Range> grouped;
-  std::vector<size_t> groupedAfter;
-  size_t m = 0;
-  for (size_t k = 0; k < slices.size(); ++k) {
-    if (m < merged.size() && merged[m].first == k) {
-      grouped.push_back({slices[k].b, slices[merged[m].second].e});
-      k = merged[m++].second;
-    } else {
-      grouped.push_back(slices[k]);
-    }
-    groupedAfter.push_back(after[k]);
-  }
-  slices = std::move(grouped);
-  after = std::move(groupedAfter);
 }
 
 auto DmlTranslator::precedence(const Piece& p) -> int {
