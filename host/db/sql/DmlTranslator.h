@@ -129,6 +129,7 @@ struct Piece {
   size_t query = 0;               // the query the piece stands in (its scope for names)
   size_t columnOf = static_cast<size_t>(-1);  // a value read from the first column of this query
   std::optional<ValueKind> bound;  // a "?" whose value is known to be of this kind
+  bool quantifier = false;         // ANY or ALL before a subquery, as a comparison's right side
 };
 
 // Whether a word is one of kBoundaryWords, which are in alphabetical order: found by halving,
@@ -422,23 +423,18 @@ class DmlTranslator {
   // Whether the tokens from b to e, at their own level, make a truth value.
   bool isTruthValue(size_t b, size_t e) const;
 
-  // For "(" at open, right after ANY or ALL that follows a comparison and before a SELECT: the
-  // piece of that comparison; else kNone.
-  size_t quantifiedComparison(size_t open, size_t close) const;
+  // Whether "(" at open stands right after ANY or ALL that follows a comparison, and before a
+  // SELECT.
+  bool isQuantified(size_t open, size_t close) const;
 
   // Whether "(" at open, right after IN, holds a query joined by UNION, EXCEPT or INTERSECT.
   bool isCompoundIn(size_t open, size_t close) const;
 
-  // x <op> ANY (subquery) and x <op> ALL (subquery), which SQLite lacks, as a subquery over the
-  // subquery's values in SQL-92's three values. Each comparison is weighed false 0, unknown 1,
-  // true 2; ALL is the least weight (true for no values), ANY the greatest (false for none), and
-  // unknown answers NULL.
-  Status quantifiedSubquery(size_t open, size_t close, size_t comparison);
-
-  // Whether the boundary piece at i belongs to the left operand of an operator of precedence
-  // `level` after it: an operator that binds as tightly (with NOT of IS NOT, NOT IN, NOT LIKE
-  // and NOT BETWEEN, and the AND of BETWEEN), COLLATE and ESCAPE.
-  bool bindsLeftOf(size_t i, int level) const;
+  // The query in parentheses from open to close, after ANY, ALL or IN, as a query over its
+  // values: "(WITH ryx_values(ryx_value) AS (query) SELECT ryx_value FROM ryx_values)", so that
+  // each value meets the left side as the subquery's one column, told apart as the query tells
+  // them (75 and '75' are two).
+  Status valuesSubquery(size_t open, size_t close);
 
   // A table name at i: the catalog, or an occurrence written as its base table.
   Next table(size_t i, size_t e, bool allowAlias, const BaseTableInfo** baseOut = nullptr);
@@ -742,7 +738,7 @@ class DmlTranslator {
   // list. Each comparison node decides on itself, by the one comparison rule, what each of its
   // children becomes (meet), and the value is written from the tree (renderCondition).
   struct Cond {
-    enum class Kind { value, orOf, andOf, notOf, compare, is, in, between, like, exists };
+    enum class Kind { value, orOf, andOf, notOf, compare, is, in, between, like, exists, any, all };
     Kind kind = Kind::value;
     Range range{0, 0};      // a value's pieces, without its COLLATE
     Range collation{0, 0};  // a value's collation, the name after COLLATE; empty for none
@@ -760,7 +756,9 @@ class DmlTranslator {
 
   // A word or sign that joins values into one (a comparison, AND, OR, NOT, IS, IN, LIKE,
   // BETWEEN, ESCAPE, COLLATE, EXISTS), where any other boundary ends a value.
-  static bool isValueOperator(const Piece& p) { return isTruthPiece(p) || isWordPiece(p, "ESCAPE") || isWordPiece(p, "COLLATE"); }
+  static bool isValueOperator(const Piece& p) {
+    return isTruthPiece(p) || p.quantifier || isWordPiece(p, "ESCAPE") || isWordPiece(p, "COLLATE");
+  }
 
   // The tree of the value made of slices[first] to slices[last], joined by the operators after
   // each but the last; none where the operators do not make one value (SQLite then says why).
@@ -795,6 +793,15 @@ class DmlTranslator {
   // left [NOT] IN (list), the list's values meeting the left side some as texts, some as
   // numbers: the OR of the two IN lists, each compared as its values meet the left side.
   void renderSplitIn(const Tree& tree, const Cond& node, std::string& out);
+
+  // x <op> ANY (subquery) and x <op> ALL (subquery), which SQLite lacks (the comparison node
+  // whose right side is the quantifier), as a subquery over the subquery's values in SQL-92's
+  // three values. Each comparison is weighed false 0, unknown 1, true 2; ALL is the least weight
+  // (true for no values), ANY the greatest (false for none), and unknown answers NULL.
+  void renderQuantified(const Tree& tree, const Cond& node, std::string& out);
+
+  // The piece of ryx_value in the SELECT of a query over a subquery's values (valuesSubquery).
+  size_t valuesColumn(Range r) const { return inSubquerySelect(r) + 1; }
 
   // Which slices of a query's range are its ORDER BY terms that bring no COLLATE of their own.
   std::vector<bool> orderTermSlices(size_t b, size_t e, const std::vector<Range>& slices, const std::vector<size_t>& after) const;
@@ -864,10 +871,6 @@ class DmlTranslator {
     if (isWordPiece(pieces_[r.b + 1], "WITH") && r.b + 4 < r.e && pieces_[r.b + 4].cat == Cat::open) return pieceMatch_[r.b + 4] + 1;
     return kNone;
   }
-
-  // How tightly a comparison binds, as SQLite reads it: "<", ">", "<=" and ">=" before "=",
-  // "<>", IS, IN, LIKE and BETWEEN; 0 for any other word or sign.
-  static int precedence(const Piece& p);
 
   // A value made canonical as the statement is translated: a number written (with its sign),
   // or a text written that writes a number, as kNumberTextFunction would answer it; none for

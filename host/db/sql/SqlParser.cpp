@@ -378,8 +378,19 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
     }
     if (isSymbol(t, "(")) {
       size_t close = match_[i];
-      if (auto quantified = quantifiedComparison(i, close); quantified != kNone) {
-        if (Status s = quantifiedSubquery(i, close, quantified); !s.ok()) return s;
+      // x <op> ANY (query) and x <op> ALL (query): the quantifier is the comparison's right side,
+      // over the query's values (renderQuantified).
+      if (isQuantified(i, close)) {
+        const size_t comparison = pieces_.size() - 2;
+        const Cat before = comparison > 0 ? pieces_[comparison - 1].cat : Cat::boundary;
+        if (before != Cat::operand && before != Cat::close) {
+          return syntaxError(sql_, tokens_, i - 1, "ANY and ALL need a value to compare");
+        }
+        Piece& quantifier = pieces_.back();
+        quantifier.text = isWord(tokens_[i - 1], "ALL") ? "ALL" : "ANY";
+        quantifier.cat = Cat::boundary;
+        quantifier.quantifier = true;
+        if (Status s = valuesSubquery(i, close); !s.ok()) return s;
         i = close + 1;
         continue;
       }
@@ -387,12 +398,7 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
       // query's values are told apart as they are (75 and '75' are two), read as a WITH
       // query, and only then each meets x.
       if (isCompoundIn(i, close)) {
-        size_t subquery = 0;
-        if (Status s = valuesQuery(i + 1, close, subquery); !s.ok()) return s;
-        pushPiece(internalName("ryx_value"), Cat::operand, internalName("ryx_value")).columnOf = subquery;
-        push("FROM", Cat::boundary);
-        push(internalName("ryx_values"), Cat::operand);
-        push(")", Cat::close);
+        if (Status s = valuesSubquery(i, close); !s.ok()) return s;
         i = close + 1;
         continue;
       }

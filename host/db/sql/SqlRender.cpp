@@ -97,6 +97,9 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
   const std::string_view no = c.negated ? "NOT " : "";
   switch (c.kind) {
     case Cond::Kind::value: break;
+    // Written by the comparison whose right side it is.
+    case Cond::Kind::any:
+    case Cond::Kind::all: break;
     case Cond::Kind::orOf: {
       std::vector<std::string> operands = orOperands(tree, c);
       return appendJoined(operands, " OR ", 0, operands.size(), out);
@@ -132,6 +135,8 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
     }
     case Cond::Kind::compare:
     case Cond::Kind::between: {
+      const Cond::Kind right = tree[c.children[1]].kind;
+      if (right == Cond::Kind::any || right == Cond::Kind::all) return renderQuantified(tree, c, out);
       const std::string_view op = pieces_[c.op].text;
       if (!c.byOrder) {
         if (c.kind == Cond::Kind::compare) return appendPiece(out, child(0) + " " + std::string(op) + " " + child(1));

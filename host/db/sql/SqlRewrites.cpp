@@ -45,11 +45,10 @@ auto DmlTranslator::searchedCase(size_t b, size_t e) -> Status {
   return Status::success();
 }
 
-auto DmlTranslator::quantifiedComparison(size_t open, size_t close) const -> size_t {
-  if (open < 1 || open + 1 >= close || !isWord(tokens_[open + 1], "SELECT")) return kNone;
-  if (!isWord(tokens_[open - 1], "ANY") && !isWord(tokens_[open - 1], "ALL")) return kNone;
-  if (pieces_.size() < 2 || !isComparison(pieces_[pieces_.size() - 2])) return kNone;
-  return pieces_.size() - 2;
+auto DmlTranslator::isQuantified(size_t open, size_t close) const -> bool {
+  if (open < 1 || open + 1 >= close || !isWord(tokens_[open + 1], "SELECT")) return false;
+  if (!isWord(tokens_[open - 1], "ANY") && !isWord(tokens_[open - 1], "ALL")) return false;
+  return pieces_.size() >= 2 && isComparison(pieces_[pieces_.size() - 2]);
 }
 
 auto DmlTranslator::isCompoundIn(size_t open, size_t close) const -> bool {
@@ -65,104 +64,33 @@ auto DmlTranslator::isCompoundIn(size_t open, size_t close) const -> bool {
   return false;
 }
 
-auto DmlTranslator::quantifiedSubquery(size_t open, size_t close, size_t comparison) -> Status {
-  bool all = isWord(tokens_[open - 1], "ALL");
-  // The left operand: the pieces back to the first operator, at its own level, that binds
-  // weaker than the comparison (a = b = ANY (...) compares the truth value of a = b).
-  const int binding = precedence(pieces_[comparison]);
-  size_t start = comparison;
-  int depth = 0;
-  while (start > 0) {
-    const Piece& p = pieces_[start - 1];
-    if (p.cat == Cat::close) ++depth;
-    if (p.cat == Cat::open) {
-      if (depth == 0) break;
-      --depth;
-    }
-    if (depth == 0 && p.cat == Cat::boundary && !bindsLeftOf(start - 1, binding)) break;
-    --start;
-  }
-  if (start == comparison) return syntaxError(sql_, tokens_, open - 1, "ANY and ALL need a value to compare");
-  std::vector<Piece> left(pieces_.begin() + static_cast<std::ptrdiff_t>(start), pieces_.begin() + static_cast<std::ptrdiff_t>(comparison));
-  Piece op = pieces_[comparison];
-  // A query in the left operand is known by its SELECT, which types the value it answers.
-  std::vector<size_t> leftQueries;
-  for (size_t q = 0; q < queries_.size(); ++q) {
-    if (queries_[q].select != kNone && queries_[q].select >= start && queries_[q].select < comparison) leftQueries.push_back(q);
-  }
-  pieces_.resize(start);
-  auto moved = [&](size_t to) {  // pieces noted by place move with the left operand
-    for (size_t& at : rowModIds_) at = at >= start && at < comparison ? at - start + to : at;
-    for (size_t q : leftQueries) queries_[q].select = queries_[q].select - start + to;
-  };
-  auto pushCase = [&](std::initializer_list<std::pair<const char*, const char*>> whens, const char* otherwise) {
-    for (const auto& [when, then] : whens) {
-      push("WHEN", Cat::boundary);
-      push(when, Cat::operand);
-      push("THEN", Cat::boundary);
-      push(then, Cat::operand);
-    }
-    if (otherwise) {
-      push("ELSE", Cat::boundary);
-      push(otherwise, Cat::operand);
-    }
-    push("END", Cat::boundary);
-  };
+auto DmlTranslator::valuesSubquery(size_t open, size_t close) -> Status {
   size_t subquery = 0;
   if (Status s = valuesQuery(open + 1, close, subquery); !s.ok()) return s;
-  // One operand, as every CASE is: the column, and so the truth value of ANY or ALL, is a number.
-  push("(", Cat::open);
-  push("CASE", Cat::boundary);
-  push("coalesce", Cat::operand);
-  push("(", Cat::open);
-  push(all ? "min" : "max", Cat::operand);
-  push("(", Cat::open);
-  push("CASE", Cat::boundary);
-  push("(", Cat::open);
-  moved(pieces_.size());
-  for (Piece& p : left) pieces_.push_back(std::move(p));
-  pieces_.push_back(std::move(op));
-  // Each value is the subquery's one column, and compares as that column does.
   pushPiece(internalName("ryx_value"), Cat::operand, internalName("ryx_value")).columnOf = subquery;
-  push(")", Cat::close);
-  pushCase({{"1", "2"}, {"0", "0"}}, "1");
-  push(")", Cat::close);
-  push(",", Cat::boundary);
-  push(all ? "2" : "0", Cat::operand);
-  push(")", Cat::close);
-  pushCase({{"2", "1"}, {"0", "0"}}, nullptr);
-  push(")", Cat::close);
   push("FROM", Cat::boundary);
   push(internalName("ryx_values"), Cat::operand);
   push(")", Cat::close);
   return Status::success();
 }
 
-auto DmlTranslator::bindsLeftOf(size_t i, int level) const -> bool {
-  const Piece& p = pieces_[i];
-  if (isWordPiece(p, "COLLATE") || isWordPiece(p, "ESCAPE")) return true;
-  if (precedence(p) > 0) return precedence(p) >= level;
-  if (isWordPiece(p, "NOT")) {
-    const bool ofIs = i > 0 && isWordPiece(pieces_[i - 1], "IS");
-    const bool ofNext = i + 1 < pieces_.size() && (isWordPiece(pieces_[i + 1], "IN") || isWordPiece(pieces_[i + 1], "LIKE") ||
-                                                  isWordPiece(pieces_[i + 1], "BETWEEN"));
-    return (ofIs || ofNext) && level <= 1;
-  }
-  if (!isWordPiece(p, "AND") || level > 1) return false;
-  // The AND of BETWEEN: the boundary before its lower bound is BETWEEN.
-  int depth = 0;
-  for (size_t k = i; k > 0; --k) {
-    const Piece& q = pieces_[k - 1];
-    if (q.cat == Cat::close) {
-      ++depth;
-    } else if (q.cat == Cat::open) {
-      if (depth == 0) return false;
-      --depth;
-    } else if (depth == 0 && q.cat == Cat::boundary) {
-      return isWordPiece(q, "BETWEEN");
-    }
-  }
-  return false;
+auto DmlTranslator::renderQuantified(const Tree& tree, const Cond& node, std::string& out) -> void {
+  const Cond& quantifier = tree[node.children[1]];
+  const bool all = quantifier.kind == Cond::Kind::all;
+  const Range r = tree[quantifier.children[0]].range;
+  const size_t select = inSubquerySelect(r);
+  std::string head;
+  renderRange(r.b + 1, select, head, Want::column);
+  std::string left;
+  renderChild(tree, node.children[0], left, node.wants[0]);
+  std::string value;
+  renderSlice({select + 1, select + 2}, value, node.wants[1]);
+  const std::string op(pieces_[node.op].text);
+  const std::string comparison = node.byOrder ? std::string(kNumberOrderFunction) + "(" + left + ", " + value + ") " + op + " 0"
+                                              : left + " " + op + " " + value;
+  appendPiece(out, "(" + head + " SELECT (CASE coalesce(" + (all ? "min" : "max") + "(CASE (" + comparison +
+                       ") WHEN 1 THEN 2 WHEN 0 THEN 0 ELSE 1 END), " + (all ? "2" : "0") + ") WHEN 2 THEN 1 WHEN 0 THEN 0 END) FROM " +
+                       internalName("ryx_values") + ")");
 }
 
 auto DmlTranslator::selectItems(size_t b, size_t e) -> std::vector<std::pair<std::string, std::string>> {

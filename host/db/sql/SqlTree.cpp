@@ -74,6 +74,19 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
       exists.children = {child};
       return add(std::move(exists));
     }
+    if (next < items.size() && items[next].isOperator && pieces_[items[next].at].quantifier) {
+      const bool all = isWordPiece(pieces_[items[next].at], "ALL");
+      ++next;
+      if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
+      Cond query;
+      query.range = slices[items[next++].at];
+      if (pieces_[query.range.b].cat != Cat::open || pieceMatch_[query.range.b] != query.range.e - 1) return failed = true, kNone;
+      const size_t child = add(std::move(query));
+      Cond quantifier;
+      quantifier.kind = all ? Cond::Kind::all : Cond::Kind::any;
+      quantifier.children = {child};
+      return add(std::move(quantifier));
+    }
     if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
     Cond value;
     value.range = slices[items[next++].at];

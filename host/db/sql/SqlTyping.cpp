@@ -483,6 +483,11 @@ auto DmlTranslator::numbersMeetTexts(size_t q, size_t c) const -> bool {
 
 auto DmlTranslator::operandOf(const Tree& tree, size_t node) const -> sql::Operand {
   const Cond& c = tree[node];
+  if (c.kind == Cond::Kind::any || c.kind == Cond::Kind::all) {
+    // Each value of the subquery meets the left side as the subquery's one column.
+    const size_t value = valuesColumn(tree[c.children[0]].range);
+    return {typeOf(value, value + 1), isNumberColumn(value, value + 1)};
+  }
   if (c.kind != Cond::Kind::value) return {Type::truth, false};
   return {typeOf(c.range.b, c.range.e), isNumberColumn(c.range.b, c.range.e)};
 }
@@ -576,12 +581,6 @@ auto DmlTranslator::meet(Tree& tree) -> void {
       default: break;
     }
   }
-}
-
-auto DmlTranslator::precedence(const Piece& p) -> int {
-  if (p.text == "<" || p.text == ">" || p.text == "<=" || p.text == ">=") return 2;
-  if (isComparison(p) || isWordPiece(p, "IS") || isWordPiece(p, "IN") || isWordPiece(p, "LIKE") || isWordPiece(p, "BETWEEN")) return 1;
-  return 0;
 }
 
 auto DmlTranslator::binaryOperators(size_t b, size_t e) const -> std::vector<size_t> {
