@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -746,11 +747,11 @@ class DmlTranslator {
     bool negated = false;   // IS NOT, NOT IN, NOT LIKE, NOT BETWEEN
     size_t nots = 0;        // of notOf: how many NOTs stand before its operand
     std::vector<size_t> children;  // by place in the tree: the operands in order
-    // What the comparison rule makes of each child (meet).
-    std::vector<Want> wants;
-    bool byOrder = false;       // compared by size through kNumberOrderFunction
-    std::vector<bool> numeric;  // of BETWEEN's bounds, each: whether it meets the left side as a number
-    bool split = false;         // IN over a list met some as numbers, some as texts: two lists
+    // What the comparison rule makes of each child of a comparison, IN, BETWEEN or LIKE (meet).
+    std::array<Want, 3> wants{Want::column, Want::column, Want::column};
+    std::array<bool, 3> numeric{};  // of each right side: whether it meets the left side as a number
+    bool byOrder = false;           // compared by size through kNumberOrderFunction
+    bool split = false;             // IN over a list met some as numbers, some as texts: two lists
   };
   using Tree = std::vector<Cond>;
 

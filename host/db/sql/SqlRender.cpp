@@ -91,7 +91,7 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
   }
   auto child = [&](size_t n) {
     std::string text;
-    renderChild(tree, c.children[n], text, c.wants.empty() ? Want::column : c.wants[n]);
+    renderChild(tree, c.children[n], text, c.wants[n]);
     return text;
   };
   const std::string_view no = c.negated ? "NOT " : "";

@@ -29,7 +29,10 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     if (slices[k].b < slices[k].e) items.push_back({false, k});
     if (k < last) items.push_back({true, after[k]});
   }
+  // A node for each operand and operator at most, and one for a run of AND or OR, or a NOT:
+  // the nodes are never moved as the tree grows.
   Tree tree;
+  tree.reserve(items.size() * 2 + 1);
   size_t next = 0;
   bool failed = false;
   auto word = [&](std::string_view w) {

@@ -504,7 +504,6 @@ auto DmlTranslator::meet(Tree& tree) -> void {
     return Want::column;
   };
   for (Cond& node : tree) {
-    node.wants.assign(node.children.size(), Want::column);
     switch (node.kind) {
       case Cond::Kind::like: {
         const sql::Meeting m = sql::comparisonRule(operandOf(tree, node.children[0]), operandOf(tree, node.children[1]), sql::Comparison::like);
@@ -566,7 +565,6 @@ auto DmlTranslator::meet(Tree& tree) -> void {
                                            : op == "=" || op == "<>" || op == "!=" ? sql::Comparison::equality
                                                                                    : sql::Comparison::order;
         const sql::Operand leftOperand = operandOf(tree, node.children[0]);
-        node.numeric.assign(node.children.size(), false);
         for (size_t n = 1; n < node.children.size(); ++n) {
           const sql::Meeting m = sql::comparisonRule(leftOperand, operandOf(tree, node.children[n]), comparison);
           if (m.left == sql::Side::asIs) continue;
