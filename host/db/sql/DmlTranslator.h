@@ -5,15 +5,18 @@
 // operand, a boundary word or sign, a parenthesis, an arithmetic operator), and the tree of the
 // statement's queries: each SELECT is a query whose FROM items (tables, catalogs, queries in
 // parentheses) are the scope of its names, under the query round it, and each piece knows its
-// query. The passes, each in its own file:
+// query. Each value is then a tree of nodes. The passes, each in its own file:
 // - SqlParser.cpp: the tokens into pieces and queries, with the forms the host refuses refused;
 // - SqlScopes.cpp: each name found in its own query, and spelt as SQLite knows what it names;
-// - SqlTyping.cpp: each value's type, once, and where two values meet, what each becomes by the
-//   comparison rule (SqlTypes.h);
+// - SqlTree.cpp: each value a tree of nodes by SQLite's precedence table: its arithmetic (Expr)
+//   and the comparisons, IS, IN, BETWEEN, LIKE, ANY and ALL, NOT, AND and OR that join values
+//   (Cond);
+// - SqlTyping.cpp: each node's type, once, and on each comparison's node what each side becomes
+//   by the comparison rule (SqlTypes.h);
 // - SqlRewrites.cpp: the forms SQLite lacks or reads otherwise written in SQLite's (ANY and ALL,
-//   simple CASE, IN over a compound, FETCH FIRST ... PERCENT and WITH TIES, long runs of AND and
-//   OR, chains of operators, sorted compounds);
-// - SqlRender.cpp: SQLite's text, from the pieces, each value as its place wants it.
+//   simple CASE, IN over a compound, FETCH FIRST ... PERCENT and WITH TIES, a run of equalities
+//   of one left side as IN, long runs of AND and OR, chains of operators, sorted compounds);
+// - SqlRender.cpp: SQLite's text, from the pieces and the trees, each value as its place wants it.
 #pragma once
 
 #include <algorithm>

@@ -1,8 +1,9 @@
 // The render pass of the translator (see DmlTranslator.h).
 //
-// Takes: the pieces, their types, what each place wants of its values and the rewrites. Gives:
-// the SQLite statement's text, each value written as its place wants it (a conversion only
-// where the place wants another type than the value's), arithmetic as the host's operators.
+// Takes: the pieces, the trees of values with their types and what each comparison's node makes
+// of its sides, and what each place wants of its values. Gives: the SQLite statement's text,
+// each value written from its tree as its place wants it (a conversion only where the place
+// wants another type than the value's), arithmetic as the host's operators.
 #include "db/sql/DmlTranslator.h"
 
 namespace hostdb::detail::sql {

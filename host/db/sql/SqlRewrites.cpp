@@ -1,6 +1,6 @@
 // The rewrites of the translator (see DmlTranslator.h).
 //
-// Takes: the pieces and the types of their values. Gives: the forms SQLite lacks or reads
+// Takes: the pieces, the trees of values and their types. Gives: the forms SQLite lacks or reads
 // otherwise, in SQLite's own: x <op> ANY and ALL (subquery) as a subquery in three values, CASE
 // V WHEN W as CASE WHEN V = W, IN over a compound as a WITH query read by IN, FETCH FIRST ...
 // PERCENT and WITH TIES as counts over the statement, a compound sorted by computed numbers as

@@ -1,9 +1,9 @@
-// The trees of values (see DmlTranslator.h): the conditions of a level read by SQLite's
-// precedence table.
+// The trees of values (see DmlTranslator.h), read by SQLite's precedence table: a value's
+// arithmetic and the conditions that join values.
 //
-// Takes: a run of slices of one level and the operators between them. Gives: the run's tree of
-// nodes, each operand a value node over its slice, each operator a node over its operands; none
-// where the operators make no one value.
+// Takes: the pieces of a value. Gives: its tree of nodes: each operator a node over its
+// operands, each operand a node over its pieces (a factor of arithmetic, a value of a
+// condition); none where the operators make no one value.
 #include <functional>
 
 #include "db/sql/DmlTranslator.h"
@@ -21,6 +21,87 @@ struct Item {
 };
 
 }  // namespace
+
+auto DmlTranslator::operatorKind(const Piece& p) -> Expr::Kind {
+  if (p.cat == Cat::plus) return Expr::Kind::add;
+  if (p.cat == Cat::minus) return Expr::Kind::subtract;
+  if (p.text == "*") return Expr::Kind::multiply;
+  if (p.text == "/") return Expr::Kind::divide;
+  if (p.text == "%") return Expr::Kind::modulo;
+  return Expr::Kind::power;
+}
+
+auto DmlTranslator::arithmeticLevel(Expr::Kind kind) -> int {
+  switch (kind) {
+    case Expr::Kind::add:
+    case Expr::Kind::subtract: return 0;
+    case Expr::Kind::multiply:
+    case Expr::Kind::divide:
+    case Expr::Kind::modulo: return 1;
+    default: return 2;
+  }
+}
+
+auto DmlTranslator::exprOf(size_t b, size_t e) const -> size_t {
+  if (auto parsed = exprAt_.find(rangeKey(b, e)); parsed != exprAt_.end()) return parsed->second;
+  std::vector<size_t> operators = binaryOperators(b, e);
+  return exprNode(b, e, operators.data(), operators.data() + operators.size(), 0);
+}
+
+auto DmlTranslator::exprNode(size_t b, size_t e, const size_t* first, const size_t* last, int level) const -> size_t {
+  const std::uint64_t key = rangeKey(b, e);
+  if (auto parsed = exprAt_.find(key); parsed != exprAt_.end()) return parsed->second;
+  for (; level <= 2; ++level) {
+    std::vector<const size_t*> at;
+    for (const size_t* k = first; k != last; ++k) {
+      if (arithmeticLevel(operatorKind(pieces_[*k])) == level) at.push_back(k);
+    }
+    if (at.empty()) continue;
+    size_t node = exprNode(b, *at.front(), first, at.front(), level + 1);
+    for (size_t k = 0; k < at.size(); ++k) {
+      const size_t* next = k + 1 < at.size() ? at[k + 1] : last;
+      const size_t end = k + 1 < at.size() ? *at[k + 1] : e;
+      size_t right = exprNode(*at[k] + 1, end, at[k] + 1, next, level + 1);
+      Expr joined;
+      joined.kind = operatorKind(pieces_[*at[k]]);
+      joined.range = {b, end};
+      joined.left = node;
+      joined.right = right;
+      node = addExpr(std::move(joined));
+    }
+    return node;
+  }
+  Expr factor;
+  factor.range = {b, e};
+  return addExpr(std::move(factor));
+}
+
+auto DmlTranslator::addExpr(Expr expr) const -> size_t {
+  exprs_.push_back(std::move(expr));
+  const size_t node = exprs_.size() - 1;
+  exprAt_.emplace(rangeKey(exprs_[node].range.b, exprs_[node].range.e), node);
+  return node;
+}
+
+auto DmlTranslator::binaryOperators(size_t b, size_t e) const -> std::vector<size_t> {
+  std::vector<size_t> operators;
+  bool afterOperand = false;
+  for (size_t i = b; i < e; ++i) {
+    const Piece& p = pieces_[i];
+    if (p.cat == Cat::open) {
+      i = pieceMatch_[i];
+      afterOperand = true;
+    } else if (p.cat == Cat::operand || p.cat == Cat::close) {
+      afterOperand = true;
+    } else if (isArithmetic(p) && afterOperand) {
+      operators.push_back(i);
+      afterOperand = false;
+    } else {
+      afterOperand = false;
+    }
+  }
+  return operators;
+}
 
 auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::vector<size_t>& after, size_t first, size_t last) const
     -> std::optional<Tree> {

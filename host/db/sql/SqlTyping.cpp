@@ -1,9 +1,9 @@
 // The typing pass of the translator (see DmlTranslator.h).
 //
-// Takes: the pieces, the queries and what each name stands for. Gives: each value's one type,
-// found once from its parts (arithmetic parsed into nodes with its precedence, the arms of CASE,
-// COALESCE, ... of their common type, a query's column), and for each place where two values
-// meet (a comparison, IN, BETWEEN, LIKE) what each side becomes by the one comparison rule
+// Takes: the pieces, the queries, what each name stands for and the trees of values. Gives: each
+// value's one type, found once from its parts (the arithmetic nodes, the arms of CASE, COALESCE,
+// ... of their common type, a query's column), and on each node where two values meet (a
+// comparison, IN, BETWEEN, LIKE, ANY and ALL) what each side becomes by the one comparison rule
 // (sql::comparisonRule), as a Want for the render pass.
 #include "db/sql/DmlTranslator.h"
 
@@ -122,67 +122,6 @@ auto DmlTranslator::typeOfPiece(size_t i) const -> Type {
   if (p.cat == Cat::boundary) return isTruthPiece(p) ? Type::truth : Type::unknown;
   if (p.cat == Cat::plus || p.cat == Cat::minus) return Type::unknown;
   return operandType(i, i + 1);
-}
-
-auto DmlTranslator::operatorKind(const Piece& p) -> Expr::Kind {
-  if (p.cat == Cat::plus) return Expr::Kind::add;
-  if (p.cat == Cat::minus) return Expr::Kind::subtract;
-  if (p.text == "*") return Expr::Kind::multiply;
-  if (p.text == "/") return Expr::Kind::divide;
-  if (p.text == "%") return Expr::Kind::modulo;
-  return Expr::Kind::power;
-}
-
-auto DmlTranslator::arithmeticLevel(Expr::Kind kind) -> int {
-  switch (kind) {
-    case Expr::Kind::add:
-    case Expr::Kind::subtract: return 0;
-    case Expr::Kind::multiply:
-    case Expr::Kind::divide:
-    case Expr::Kind::modulo: return 1;
-    default: return 2;
-  }
-}
-
-auto DmlTranslator::exprOf(size_t b, size_t e) const -> size_t {
-  if (auto parsed = exprAt_.find(rangeKey(b, e)); parsed != exprAt_.end()) return parsed->second;
-  std::vector<size_t> operators = binaryOperators(b, e);
-  return exprNode(b, e, operators.data(), operators.data() + operators.size(), 0);
-}
-
-auto DmlTranslator::exprNode(size_t b, size_t e, const size_t* first, const size_t* last, int level) const -> size_t {
-  const std::uint64_t key = rangeKey(b, e);
-  if (auto parsed = exprAt_.find(key); parsed != exprAt_.end()) return parsed->second;
-  for (; level <= 2; ++level) {
-    std::vector<const size_t*> at;
-    for (const size_t* k = first; k != last; ++k) {
-      if (arithmeticLevel(operatorKind(pieces_[*k])) == level) at.push_back(k);
-    }
-    if (at.empty()) continue;
-    size_t node = exprNode(b, *at.front(), first, at.front(), level + 1);
-    for (size_t k = 0; k < at.size(); ++k) {
-      const size_t* next = k + 1 < at.size() ? at[k + 1] : last;
-      const size_t end = k + 1 < at.size() ? *at[k + 1] : e;
-      size_t right = exprNode(*at[k] + 1, end, at[k] + 1, next, level + 1);
-      Expr joined;
-      joined.kind = operatorKind(pieces_[*at[k]]);
-      joined.range = {b, end};
-      joined.left = node;
-      joined.right = right;
-      node = addExpr(std::move(joined));
-    }
-    return node;
-  }
-  Expr factor;
-  factor.range = {b, e};
-  return addExpr(std::move(factor));
-}
-
-auto DmlTranslator::addExpr(Expr expr) const -> size_t {
-  exprs_.push_back(std::move(expr));
-  const size_t node = exprs_.size() - 1;
-  exprAt_.emplace(rangeKey(exprs_[node].range.b, exprs_[node].range.e), node);
-  return node;
 }
 
 auto DmlTranslator::exprType(size_t node) const -> Type {
@@ -579,26 +518,6 @@ auto DmlTranslator::meet(Tree& tree) -> void {
       default: break;
     }
   }
-}
-
-auto DmlTranslator::binaryOperators(size_t b, size_t e) const -> std::vector<size_t> {
-  std::vector<size_t> operators;
-  bool afterOperand = false;
-  for (size_t i = b; i < e; ++i) {
-    const Piece& p = pieces_[i];
-    if (p.cat == Cat::open) {
-      i = pieceMatch_[i];
-      afterOperand = true;
-    } else if (p.cat == Cat::operand || p.cat == Cat::close) {
-      afterOperand = true;
-    } else if (isArithmetic(p) && afterOperand) {
-      operators.push_back(i);
-      afterOperand = false;
-    } else {
-      afterOperand = false;
-    }
-  }
-  return operators;
 }
 
 auto DmlTranslator::factorType(size_t b, size_t e) const -> FieldType {
