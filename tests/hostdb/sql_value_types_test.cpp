@@ -131,6 +131,13 @@ TEST_F(SqlValueTypesTest, AComparisonMeetsTheWholeValuesBesideIt) {
       {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" = 'x' OR "Credit" < 100 = ANY (SELECT 1 FROM "Contacts"))", "2"},
       {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" > 0 AND "Credit" < 100 = ANY (SELECT 1 FROM "Contacts"))", "1"},
       {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" = ANY (SELECT "Amount" - 1125 FROM "Invoices"))", "1"},
+      // IN ends at its list: the truth value of IN meets the subquery's values.
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IN (0, 75) > ALL (SELECT 0 FROM "Invoices"))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IN (0, 75) > ALL (SELECT 1 FROM "Invoices"))", "0"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" NOT IN (0, 75) = ALL (SELECT 1 FROM "Contacts"))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Name" LIKE 'A%' = ANY (SELECT 1 FROM "Contacts"))", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NOT "Credit" < 100 = ANY (SELECT 1 FROM "Contacts"))", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" > 0 < ALL (SELECT 1 FROM "Contacts"))", "1"},
   };
   for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }
