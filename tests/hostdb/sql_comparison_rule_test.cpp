@@ -84,5 +84,29 @@ TEST(SqlComparisonRuleTest, ArmsOfMixedTypesAreOfOneCommonType) {
   for (const auto& [types, common] : cases) EXPECT_EQ(commonType(types), common);
 }
 
+// The type of a sum or a difference, from its operands': a truth value adds as a number.
+TEST(SqlComparisonRuleTest, ASumIsOfTheTypeItsOperandsMake) {
+  struct SumCase {
+    Type left;
+    Type right;
+    bool subtract;
+    Type sum;
+  };
+  const SumCase cases[] = {
+      {Type::number, Type::number, false, Type::number},
+      {Type::truth, Type::number, false, Type::number},
+      {Type::number, Type::truth, true, Type::number},
+      {Type::truth, Type::truth, false, Type::number},
+      {Type::truth, Type::null, false, Type::number},
+      {Type::text, Type::truth, false, Type::text},
+      {Type::date, Type::truth, false, Type::date},
+      {Type::date, Type::date, true, Type::number},
+      {Type::unknown, Type::number, false, Type::unknown},
+  };
+  for (const SumCase& c : cases) {
+    EXPECT_EQ(additiveType(c.left, c.right, c.subtract), c.sum) << static_cast<int>(c.left) << (c.subtract ? " - " : " + ") << static_cast<int>(c.right);
+  }
+}
+
 }  // namespace
 }  // namespace hostdb::detail::sql

@@ -16,6 +16,9 @@ Type commonType(const std::vector<Type>& types) {
 }
 
 Type additiveType(Type left, Type right, bool subtract) {
+  // A truth value is the number 1 or 0.
+  if (left == Type::truth) left = Type::number;
+  if (right == Type::truth) right = Type::number;
   auto temporal = [](Type t) { return t == Type::date || t == Type::time || t == Type::timestamp; };
   if (left == Type::text || right == Type::text) return Type::text;
   if (temporal(right)) return subtract && left == right ? Type::number : right;

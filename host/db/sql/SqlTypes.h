@@ -17,8 +17,9 @@ enum class Type { unknown, parameter, null, number, text, date, time, timestamp,
 // (the others meet it as numbers), else their one type.
 Type commonType(const std::vector<Type>& types);
 
-// The type of a + b or a - b: texts join, dates, times and timestamps move, and a date less a
-// date (a time less a time, ...) is the number of days (seconds) between them.
+// The type of a + b or a - b: texts join, dates, times and timestamps move, a date less a date
+// (a time less a time, ...) is the number of days (seconds) between them, and a truth value
+// adds as the number 1 or 0 it is.
 Type additiveType(Type left, Type right, bool subtract);
 
 // A value where it meets another: its type, and whether it is a number field's column (which
