@@ -23,11 +23,15 @@ function(ryx_library name)
   endif()
 endfunction()
 
-# ryx_tests(AREA [DEPS ...] [LABELS ...]): one program per *_test.cpp, named AREA_<file>.
-# A file whose name contains "thread" or "lock" is labelled "thread" as well, so the
-# ThreadSanitizer build can pick those out.
+# ryx_tests(AREA [DEPS ...] [LABELS ...] [SHARDED <file stem> ...]): one program per
+# *_test.cpp, named AREA_<file>. A file whose name contains "thread" or "lock" is labelled
+# "thread" as well, so the ThreadSanitizer build can pick those out. A program named in SHARDED
+# runs as RYX_TEST_SHARDS tests, AREA.<file>.<k>, each given GoogleTest's share k of its tests,
+# so that a program of many long tests runs on several cores and none nears the time limit
+# under a sanitizer.
+set(RYX_TEST_SHARDS 4)
 function(ryx_tests area)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;SHARDED" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   foreach(test ${tests})
@@ -36,11 +40,20 @@ function(ryx_tests area)
     add_executable(${target} ${test} ${support})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    add_test(NAME ${area}.${stem} COMMAND ${target})
     set(labels ${area} ${ARG_LABELS})
     if(stem MATCHES "thread|lock")
       list(APPEND labels thread)
     endif()
-    set_tests_properties(${area}.${stem} PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    if(stem IN_LIST ARG_SHARDED)
+      math(EXPR last "${RYX_TEST_SHARDS} - 1")
+      foreach(shard RANGE ${last})
+        add_test(NAME ${area}.${stem}.${shard} COMMAND ${target})
+        set_tests_properties(${area}.${stem}.${shard} PROPERTIES LABELS "${labels}" TIMEOUT 300
+                             ENVIRONMENT "GTEST_TOTAL_SHARDS=${RYX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      endforeach()
+    else()
+      add_test(NAME ${area}.${stem} COMMAND ${target})
+      set_tests_properties(${area}.${stem} PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    endif()
   endforeach()
 endfunction()
