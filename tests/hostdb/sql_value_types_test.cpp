@@ -142,6 +142,23 @@ TEST_F(SqlValueTypesTest, AComparisonMeetsTheWholeValuesBesideIt) {
   for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }
 
+// IS and IS NOT meet two values as "=" does, and find NULL equal to NULL. Credit holds 1500,
+// 250.5, 0 and 75.
+TEST_F(SqlValueTypesTest, IsMeetsTwoValuesAsEqualsDoes) {
+  const SqlCase cases[] = {
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" + 0 = '75.0')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" + 0 IS '75.0')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" + 0 IS NOT '75.0')", "3"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" IS '75.0')", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE '0075' IS "Credit")", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE "Credit" < 100 IS '1')", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NULLIF("Credit", 75) + 0 IS NULLIF("Credit", 75) * 1)", "4"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NULLIF("Credit", 75) IS NULL)", "1"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE NULLIF("Credit", 75) + 0 IS NOT NULL)", "3"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
 // A truth value is the number 1 or 0 wherever it meets another value, on either side of a
 // comparison, in an IN list and as a bound of BETWEEN: met by a text that writes a number, it
 // finds what the number finds. Credit holds 1500, 250.5, 0 and 75, every City is set.

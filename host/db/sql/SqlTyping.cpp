@@ -492,6 +492,17 @@ auto DmlTranslator::meet(Tree& tree) -> void {
         node.wants[1] = Want::listed;
         break;
       }
+      case Cond::Kind::is: {
+        // IS is "=" that finds NULL equal to NULL: two values meet as they meet in "=", and IS
+        // NULL stays as it is written.
+        const sql::Operand left = operandOf(tree, node.children[0]);
+        const sql::Operand right = operandOf(tree, node.children[1]);
+        if (left.type == Type::null || right.type == Type::null) break;
+        const sql::Meeting m = sql::comparisonRule(left, right, sql::Comparison::equality);
+        node.wants[0] = wantOf(m.left);
+        node.wants[1] = wantOf(m.right);
+        break;
+      }
       case Cond::Kind::compare:
       case Cond::Kind::between: {
         // SET "Field" = value names the field it writes, which is no value to meet.
