@@ -1371,5 +1371,46 @@ for q in ["SELECT COUNT(*) FROM Contacts WHERE City IS DISTINCT FROM 'Boston'",
           "SELECT Credit-1 >-1 FROM Contacts ORDER BY Name"]:
     both(q)
 
+# ---------------------------------------------------------------------------------------------
+section("Conditions read by the precedence table")
+# Each condition written flat and with every operator in parentheses as SQLite's grammar reads
+# it: comparisons of one level bind from the left, "<" tighter than "=", IN ends at its list,
+# BETWEEN takes its bounds at the level above it, NOT binds weaker than the comparisons.
+for flat, grouped in [
+        ("(Credit = 75) + 0 IN (Credit)", "((Credit = 75) + 0) IN (Credit)"),
+        ("(Credit = 75) - 0 NOT IN (Credit, 1)", "((Credit = 75) - 0) NOT IN (Credit, 1)"),
+        ("(City IS NULL) + Credit IN (Credit)", "((City IS NULL) + Credit) IN (Credit)"),
+        ("0 BETWEEN Credit < 1 AND 1 = 1", "(0 BETWEEN (Credit < 1) AND 1) = 1"),
+        ("Credit BETWEEN Credit < 1 AND 2 <> 0", "(Credit BETWEEN (Credit < 1) AND 2) <> 0"),
+        ("1 BETWEEN Credit < 1 AND 2 IN (1)", "(1 BETWEEN (Credit < 1) AND 2) IN (1)"),
+        ("0 BETWEEN Credit < 1 AND 1 IS NULL IS NOT NULL", "((0 BETWEEN (Credit < 1) AND 1) IS NULL) IS NOT NULL"),
+        ("Credit BETWEEN 0 AND 100 < 2", "Credit BETWEEN 0 AND (100 < 2)"),
+        ("Credit IN (0, 75) < '1'", "(Credit IN (0, 75)) < '1'"),
+        ("Credit IN (0, 75) = Credit > 0", "(Credit IN (0, 75)) = (Credit > 0)"),
+        ("Credit = 75 = Credit < 100", "(Credit = 75) = (Credit < 100)"),
+        ("Credit < 100 = Credit > 0 = 1", "((Credit < 100) = (Credit > 0)) = 1"),
+        ("NOT Credit = 75 = 0", "NOT ((Credit = 75) = 0)"),
+        ("NOT NOT Credit < 100", "NOT (NOT (Credit < 100))"),
+        ("NOT Credit IN (0, 75) AND City IS NOT NULL", "(NOT (Credit IN (0, 75))) AND (City IS NOT NULL)"),
+        ("Credit = 0 OR Credit = 75 AND NOT City = 'x' OR Name IS NULL",
+         "(Credit = 0) OR ((Credit = 75) AND (NOT (City = 'x'))) OR (Name IS NULL)"),
+        ("Name LIKE 'A%' = 1", "(Name LIKE 'A%') = 1"),
+        ("Name NOT LIKE '%e' = Credit IS NULL", "((Name NOT LIKE '%e') = Credit) IS NULL"),
+        ("Name LIKE 'a!%%' ESCAPE '!' = 0", "(Name LIKE 'a!%%' ESCAPE '!') = 0"),
+        ("EXISTS (SELECT 1 FROM Invoices) = Credit > 0", "(EXISTS (SELECT 1 FROM Invoices)) = (Credit > 0)"),
+        ("Credit + 0 IS '75.0'", "(Credit + 0) IS '75.0'"),
+        ("Credit < 100 IS '1'", "(Credit < 100) IS '1'"),
+        ("'0075' IS NOT Credit", "'0075' IS NOT Credit"),
+        ("NULLIF(Credit, 75) + 0 IS NULLIF(Credit, 75) * 1", "(NULLIF(Credit, 75) + 0) IS (NULLIF(Credit, 75) * 1)"),
+        ("Name = 'dana dale' COLLATE NOCASE", "Name = ('dana dale' COLLATE NOCASE)"),
+        ("Credit IN (0, 75) > ALL (SELECT 0 FROM Invoices)", "(Credit IN (0, 75)) > ALL (SELECT 0 FROM Invoices)"),
+        ("NOT Credit < 100 = ANY (SELECT 1 FROM Contacts)", "NOT ((Credit < 100) = ANY (SELECT 1 FROM Contacts))"),
+        ("Credit > 0 < ALL (SELECT 1 FROM Contacts)", "(Credit > 0) < ALL (SELECT 1 FROM Contacts)"),
+]:
+    for condition in [flat, grouped]:
+        case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE {condition}"))
+        case(host_sql(f"SELECT Name, {condition} FROM Contacts ORDER BY Name"))
+        case(host_sql(f"SELECT Name FROM Contacts WHERE CASE WHEN {condition} THEN 1 ELSE 0 END = 1 ORDER BY Name"))
+
 sys.stdout.write("# The differential corpus: written by generate.py beside it; do not edit by hand.\n")
 sys.stdout.write("\n".join(out) + "\n")
