@@ -113,6 +113,23 @@ TEST_F(SqlValueTypesTest, AnOperatorsTypeComesFromItsOwnOperands) {
   EXPECT_TRUE(text("SELECT " + sum + " FROM \"Contacts\"").starts_with("ERROR")) << "200,000 terms";
 }
 
+// A value that SQLite's text writes more than once (the left side of BETWEEN compared by
+// number order, once for each bound) doubles with each such value round it, and a chain of
+// comparisons is as deep as it is long: past what can be written, the statement is refused at
+// once with a message that says so, never left to run.
+TEST_F(SqlValueTypesTest, AStatementPastWhatCanBeWrittenIsRefusedAtOnce) {
+  auto nested = [](int depth) {
+    std::string condition = "\"City\"";
+    for (int k = 0; k < depth; ++k) condition = "(" + condition + " BETWEEN 1 AND \"Credit\" + 0)";
+    return "SELECT COUNT(*) FROM \"Contacts\" WHERE " + condition;
+  };
+  EXPECT_EQ(text(nested(2)), "0");
+  EXPECT_EQ(text(nested(200)), "ERROR 8310: The statement is too complex to translate.");
+  std::string chain = "\"Credit\"";
+  for (int k = 0; k < 3000; ++k) chain += " BETWEEN 0 AND 1";
+  EXPECT_EQ(text("SELECT COUNT(*) FROM \"Contacts\" WHERE " + chain), "ERROR 8310: The statement is nested too deeply.");
+}
+
 // A comparison takes the whole values either side of it as SQLite's grammar binds them: what
 // IS NOT NULL answers is compared again, and the left side of ANY and ALL is the whole
 // comparison before it. Credit holds 1500, 250.5, 0 and 75.

@@ -780,6 +780,14 @@ class DmlTranslator {
   void renderCondition(const Tree& tree, size_t node, std::string& out, Want want);
   void renderChild(const Tree& tree, size_t node, std::string& out, Want want);
 
+  // How many nodes deep a tree is, from its root (its last node).
+  static size_t treeDepth(const Tree& tree);
+
+  // The ranges a statement may be written in beyond 16 for each of its pieces, and the length
+  // its SQLite text may reach, or 16 times its own if longer (renderRange).
+  static constexpr size_t kRenderBudget = 100000;
+  static constexpr size_t kLongestTranslation = 16 << 20;
+
   // Operands joined by AND or OR: a long run in groups in parentheses, a balanced tree of them,
   // since SQLite's tree of a run is as deep as the run is long and it stops at a depth of 1000.
   // AND and OR bind weaker than the operators of their operands, so grouping them changes no
@@ -971,6 +979,8 @@ class DmlTranslator {
   mutable std::unordered_map<std::uint64_t, NameType, PiecePairHash> columnTypes_;  // columnType's answers
   std::unordered_map<size_t, std::vector<Want>> itemWants_;  // of each IN list, by its "(": each value's want
   std::vector<Reference> references_;
+  size_t rangesRendered_ = 0;     // renderRange's calls, against kRenderBudget
+  Status renderFailure_ = Status::success();  // why the statement could not be written
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
   std::vector<size_t> aliasTokens_;  // the tokens that give a table its name in the statement
   std::vector<size_t> parameterNumber_;  // of each "?" token, from 1

@@ -15,7 +15,7 @@ auto DmlTranslator::render(std::string& out) -> Status {
   }
   out.clear();
   renderRange(0, pieces_.size(), out);
-  return Status::success();
+  return renderFailure_;
 }
 
 auto DmlTranslator::rendered(size_t b, size_t e) -> std::string {
@@ -25,6 +25,13 @@ auto DmlTranslator::rendered(size_t b, size_t e) -> std::string {
 }
 
 auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want) -> void {
+  // A statement is written in about as many ranges as it has pieces; a form that would write
+  // far more (values rendered again inside each other) is refused rather than left to run.
+  if (!renderFailure_.ok()) return;
+  if (++rangesRendered_ > kRenderBudget + 16 * pieces_.size()) {
+    renderFailure_ = Status::failure(errors::kSqlSyntax, "The statement is too complex to translate.");
+    return;
+  }
   if (b < e && isWordPiece(pieces_[b], "SELECT") && pieces_[b].compound) {
     if (std::optional<std::string> sorted = sortedCompound(b, e, want)) return appendPiece(out, *sorted);
   }
@@ -54,6 +61,11 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
     while (last + 1 < slices.size() && isValueOperator(pieces_[after[last]])) ++last;
     if (last > k) {
       if (std::optional<Tree> tree = conditionTree(slices, after, k, last)) {
+        // A chain of comparisons is as deep as it is long, and so is SQLite's tree of it.
+        if (treeDepth(*tree) >= kMaxNesting) {
+          renderFailure_ = Status::failure(errors::kSqlSyntax, "The statement is nested too deeply.");
+          return;
+        }
         meet(*tree);
         renderCondition(*tree, tree->size() - 1, out, wants[k]);
       } else {
@@ -72,9 +84,17 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
     if (after[last] != kNone) appendPiece(out, pieces_[after[last]].text);
     k = last;
   }
+  // A value written more than once in SQLite's text (the left side of BETWEEN compared by
+  // number order, in each bound's comparison) doubles with each such value round it.
+  if (out.size() > std::max(kLongestTranslation, 16 * sql_.size())) {
+    renderFailure_ = Status::failure(errors::kSqlSyntax, "The statement is too complex to translate.");
+  }
+  // Once the statement cannot be written, nothing more of it is.
+  if (!renderFailure_.ok()) out.clear();
 }
 
 auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& out, Want want) -> void {
+  if (!renderFailure_.ok()) return;
   const Cond& c = tree[node];
   if (c.kind == Cond::Kind::value) {
     renderSlice(c.range, out, want);
@@ -90,9 +110,9 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
     renderCondition(tree, node, inner, Want::column);
     return appendPiece(out, std::string(kNumberTextFunction) + "(" + inner + ")");
   }
-  auto child = [&](size_t n) {
+  auto child = [&](size_t n, std::optional<Want> want = std::nullopt) {
     std::string text;
-    renderChild(tree, c.children[n], text, c.wants[n]);
+    renderChild(tree, c.children[n], text, want.value_or(c.wants[n]));
     return text;
   };
   const std::string_view no = c.negated ? "NOT " : "";
@@ -146,18 +166,30 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
       // Compared by size under number order: each comparison as kNumberOrderFunction's answer
       // against 0; a bound of BETWEEN that does not meet the left side as a number is compared
       // with the left side as SQLite holds it.
+      // Each form of the left side is written once, however many bounds meet it.
+      std::optional<std::string> left;
+      std::optional<std::string> plain;
       auto order = [&](size_t n, std::string_view sign) {
         if (!c.numeric[n]) {
-          std::string plain;
-          renderChild(tree, c.children[0], plain, Want::column);
-          return plain + " " + std::string(sign) + " " + child(n);
+          if (!plain) plain = c.wants[0] == Want::column && left ? *left : child(0, Want::column);
+          return *plain + " " + std::string(sign) + " " + child(n);
         }
-        return std::string(kNumberOrderFunction) + "(" + child(0) + ", " + child(n) + ") " + std::string(sign) + " 0";
+        if (!left) left = c.wants[0] == Want::column && plain ? *plain : child(0);
+        return std::string(kNumberOrderFunction) + "(" + *left + ", " + child(n) + ") " + std::string(sign) + " 0";
       };
       if (c.kind == Cond::Kind::compare) return appendPiece(out, order(1, op));
       return appendPiece(out, std::string(no) + "(" + order(1, ">=") + " AND " + order(2, "<=") + ")");
     }
   }
+}
+
+auto DmlTranslator::treeDepth(const Tree& tree) -> size_t {
+  // Each node stands after its children.
+  std::vector<size_t> depth(tree.size(), 1);
+  for (size_t n = 0; n < tree.size(); ++n) {
+    for (size_t child : tree[n].children) depth[n] = std::max(depth[n], depth[child] + 1);
+  }
+  return tree.empty() ? 0 : depth.back();
 }
 
 auto DmlTranslator::renderChild(const Tree& tree, size_t node, std::string& out, Want want) -> void {
@@ -198,14 +230,21 @@ auto DmlTranslator::renderSplitIn(const Tree& tree, const Cond& node, std::strin
     group += item;
   }
   std::string asText;
-  renderChild(tree, node.children[0], asText, Want::column);
   std::string asNumber;
-  renderChild(tree, node.children[0], asNumber, Want::key);
+  if (tree[node.children[0]].kind == Cond::Kind::value) {
+    renderChild(tree, node.children[0], asText, Want::column);
+    renderChild(tree, node.children[0], asNumber, Want::key);
+  } else {
+    std::string inner;
+    renderCondition(tree, node.children[0], inner, Want::column);
+    asText = "(" + inner + ")";
+    asNumber = std::string(kNumberTextFunction) + "(" + inner + ")";
+  }
   appendPiece(out, std::string(node.negated ? "NOT " : "") + "(" + asText + " IN (" + exact + ") OR " + asNumber + " IN (" + numeric + "))");
 }
 
 auto DmlTranslator::renderSlice(Range r, std::string& out, Want want) -> void {
-  if (r.b == r.e) return;
+  if (r.b == r.e || !renderFailure_.ok()) return;
   // A value of several slices (an item of an IN list): read as its own range.
   for (size_t k = r.b; k < r.e; ++k) {
     if (pieces_[k].cat == Cat::open) {

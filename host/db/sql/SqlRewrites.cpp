@@ -221,26 +221,23 @@ auto DmlTranslator::orOperands(const Tree& tree, const Cond& node) -> std::vecto
     return c.kind == Cond::Kind::compare && pieces_[c.op].text == "=" && !c.byOrder && tree[c.children[0]].kind == Cond::Kind::value &&
            tree[c.children[1]].kind == Cond::Kind::value && constant(tree[c.children[1]].range);
   };
+  // Two left sides written alike, piece by piece, and met alike.
+  auto sameLeft = [&](const Cond& x, const Cond& y) {
+    const Range l = tree[x.children[0]].range;
+    const Range r = tree[y.children[0]].range;
+    if (l.e - l.b != r.e - r.b || x.wants[0] != y.wants[0] || x.wants[1] != y.wants[1]) return false;
+    for (size_t k = 0; k < l.e - l.b; ++k) {
+      if (pieces_[l.b + k].text != pieces_[r.b + k].text || pieces_[l.b + k].query != pieces_[r.b + k].query) return false;
+    }
+    return true;
+  };
   std::vector<std::string> operands;
   const std::vector<size_t>& children = node.children;
   size_t n = 0;
   while (n < children.size()) {
-    if (children.size() < kShortestInRun || !equality(children[n])) {
-      operands.emplace_back();
-      renderCondition(tree, children[n++], operands.back(), Want::column);
-      continue;
-    }
-    const Cond& first = tree[children[n]];
-    std::string left;
-    renderChild(tree, first.children[0], left, first.wants[0]);
-    const Want valueWant = first.wants[1];
     size_t m = n + 1;
-    while (m < children.size() && equality(children[m]) && tree[children[m]].wants[1] == valueWant) {
-      const Cond& c = tree[children[m]];
-      std::string other;
-      renderChild(tree, c.children[0], other, c.wants[0]);
-      if (other != left) break;
-      ++m;
+    if (children.size() >= kShortestInRun && equality(children[n])) {
+      while (m < children.size() && equality(children[m]) && sameLeft(tree[children[n]], tree[children[m]])) ++m;
     }
     if (m - n < kShortestInRun) {
       for (; n < m; ++n) {
@@ -249,6 +246,9 @@ auto DmlTranslator::orOperands(const Tree& tree, const Cond& node) -> std::vecto
       }
       continue;
     }
+    const Cond& first = tree[children[n]];
+    std::string left;
+    renderChild(tree, first.children[0], left, first.wants[0]);
     std::string values;
     for (; n < m; ++n) {
       const Cond& c = tree[children[n]];
