@@ -434,6 +434,10 @@ class DmlTranslator {
   // Whether "(" at open, right after IN, holds a query joined by UNION, EXCEPT or INTERSECT.
   bool isCompoundIn(size_t open, size_t close) const;
 
+  // Whether the query whose SELECT is token b (up to e) names one column before its FROM (a
+  // "*" counts as one: SQLite counts what it brings).
+  bool answersOneColumn(size_t b, size_t e) const;
+
   // The query in parentheses from open to close, after ANY, ALL or IN, as a query over its
   // values: "(WITH ryx_values(ryx_value) AS (query) SELECT ryx_value FROM ryx_values)", so that
   // each value meets the left side as the subquery's one column, told apart as the query tells

@@ -380,6 +380,15 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
       size_t close = match_[i];
       // x <op> ANY (query) and x <op> ALL (query): the quantifier is the comparison's right side,
       // over the query's values (renderQuantified).
+      const bool anyOrAll = i > b && (isWord(tokens_[i - 1], "ANY") || isWord(tokens_[i - 1], "ALL")) && i + 1 < close &&
+                            isWord(tokens_[i + 1], "SELECT");
+      if (anyOrAll && !isQuantified(i, close) && pieces_.size() >= 2 &&
+          (pieces_[pieces_.size() - 2].cat == Cat::operand || pieces_[pieces_.size() - 2].cat == Cat::close)) {
+        return syntaxError(sql_, tokens_, i - 1, "ANY and ALL follow a comparison");
+      }
+      if ((anyOrAll || isCompoundIn(i, close)) && !answersOneColumn(i + 1, close)) {
+        return syntaxError(sql_, tokens_, i + 1, "The query after " + std::string(tokens_[i - 1].text) + " must answer one column");
+      }
       if (isQuantified(i, close)) {
         const size_t comparison = pieces_.size() - 2;
         const Cat before = comparison > 0 ? pieces_[comparison - 1].cat : Cat::boundary;
@@ -412,6 +421,14 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
       continue;
     }
     if (t.kind == TokenKind::identifier) {
+      // x ISNULL and x NOTNULL are x IS NULL and x IS NOT NULL.
+      if ((isWord(t, "ISNULL") || isWord(t, "NOTNULL")) && !(i + 1 < e && isSymbol(tokens_[i + 1], "("))) {
+        push("IS", Cat::boundary);
+        if (isWord(t, "NOTNULL")) push("NOT", Cat::boundary);
+        push("NULL", Cat::operand);
+        ++i;
+        continue;
+      }
       if (auto clock = clockFunction(t); !clock.empty()) {
         bool called = i + 2 < e && isSymbol(tokens_[i + 1], "(") && isSymbol(tokens_[i + 2], ")");
         pushTyped(std::string(clock) + "()", clockType(t));
@@ -918,6 +935,20 @@ auto DmlTranslator::equalitiesRun(size_t b, size_t i, size_t e) const -> size_t 
   // A term that the next one does not follow is the last: the run ends after it.
   if (terms < kShortestInRun) return kNone;
   return i + terms * 4 - 1;
+}
+
+auto DmlTranslator::answersOneColumn(size_t b, size_t e) const -> bool {
+  for (size_t k = b + 1; k < e; ++k) {
+    const Token& t = tokens_[k];
+    if (isSymbol(t, "(")) {
+      k = match_[k];
+    } else if (isSymbol(t, ",")) {
+      return false;
+    } else if (isWord(t, "FROM") || isWord(t, "UNION") || isWord(t, "EXCEPT") || isWord(t, "INTERSECT")) {
+      return true;
+    }
+  }
+  return true;
 }
 
 auto DmlTranslator::valuesQuery(size_t b, size_t e, size_t& subquery) -> Status {

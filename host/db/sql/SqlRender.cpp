@@ -134,8 +134,9 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
       return appendJoined(operands, " AND ", 0, operands.size(), out);
     }
     case Cond::Kind::notOf: {
-      std::string nots;
-      for (size_t n = 0; n < c.nots; ++n) nots += "NOT ";
+      // NOT NOT x is the truth value of x, and each further pair of NOTs changes nothing:
+      // SQLite's parse of a run of NOTs is as deep as the run is long.
+      const std::string nots = c.nots % 2 == 1 ? "NOT " : "NOT NOT ";
       std::string inner;
       renderCondition(tree, c.children[0], inner, Want::column);
       return appendPiece(out, nots + inner);

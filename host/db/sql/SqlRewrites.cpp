@@ -85,6 +85,10 @@ auto DmlTranslator::renderQuantified(const Tree& tree, const Cond& node, std::st
   renderChild(tree, node.children[0], left, node.wants[0]);
   std::string value;
   renderSlice({select + 1, select + 2}, value, node.wants[1]);
+  if (quantifier.collation.b < quantifier.collation.e) {
+    value += " COLLATE ";
+    renderSlice(quantifier.collation, value, Want::column);
+  }
   const std::string op(pieces_[node.op].text);
   const std::string comparison = node.byOrder ? std::string(kNumberOrderFunction) + "(" + left + ", " + value + ") " + op + " 0"
                                               : left + " " + op + " " + value;
@@ -218,8 +222,13 @@ auto DmlTranslator::orOperands(const Tree& tree, const Cond& node) -> std::vecto
   };
   auto equality = [&](size_t n) {
     const Cond& c = tree[n];
-    return c.kind == Cond::Kind::compare && pieces_[c.op].text == "=" && !c.byOrder && tree[c.children[0]].kind == Cond::Kind::value &&
-           tree[c.children[1]].kind == Cond::Kind::value && constant(tree[c.children[1]].range);
+    // A COLLATE on either side decides how the two compare, which IN would not keep.
+    auto plain = [&](size_t child) {
+      const Cond& side = tree[child];
+      return side.kind == Cond::Kind::value && side.collation.b == side.collation.e;
+    };
+    return c.kind == Cond::Kind::compare && pieces_[c.op].text == "=" && !c.byOrder && plain(c.children[0]) && plain(c.children[1]) &&
+           constant(tree[c.children[1]].range);
   };
   // Two left sides written alike, piece by piece, and met alike.
   auto sameLeft = [&](const Cond& x, const Cond& y) {

@@ -141,12 +141,26 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     node.children = std::move(children);
     return add(std::move(node));
   };
+  // A COLLATE after IN's list or EXISTS's query names a collation of the truth value, the number
+  // 1 or 0, which no comparison of it uses: read and left out.
+  auto truthCollation = [&] {
+    while (!failed && word("COLLATE")) {
+      ++next;
+      if (next >= items.size() || items[next].isOperator) failed = true;
+      ++next;
+    }
+  };
   // Each level of the table calls the next tighter one; a run of one level is read in a loop,
   // so that a chain of thousands of ANDs or comparisons recurses no deeper.
   std::function<size_t()> notLevel;
+  size_t nested = 0;  // NOTs read where an operand stands, each a call of notLevel
   auto operand = [&]() -> size_t {
     if (failed) return kNone;
-    if (word("NOT")) return notLevel();
+    if (word("NOT")) {
+      // "= NOT x = NOT y ..." nests a NOT in each operand: past SQLite's own depth, no tree.
+      if (++nested >= kMaxNesting) return failed = true, kNone;
+      return notLevel();
+    }
     if (word("EXISTS")) {
       ++next;
       if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
@@ -156,6 +170,7 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
       Cond exists;
       exists.kind = Cond::Kind::exists;
       exists.children = {child};
+      truthCollation();
       return add(std::move(exists));
     }
     if (next < items.size() && items[next].isOperator && pieces_[items[next].at].quantifier) {
@@ -169,12 +184,19 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
       Cond quantifier;
       quantifier.kind = all ? Cond::Kind::all : Cond::Kind::any;
       quantifier.children = {child};
+      // A COLLATE after the query is the collation its values are compared under.
+      while (word("COLLATE")) {
+        ++next;
+        if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
+        quantifier.collation = slices[items[next++].at];
+      }
       return add(std::move(quantifier));
     }
     if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
     Cond value;
     value.range = slices[items[next++].at];
-    if (word("COLLATE")) {
+    // Its COLLATE: of several, the last decides, as in SQLite.
+    while (word("COLLATE")) {
       ++next;
       if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
       value.collation = slices[items[next++].at];
@@ -205,6 +227,18 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
         left = binary(Cond::Kind::is, op, {left, relationalLevel()}, negated);
         continue;
       }
+      // x NOT NULL is x IS NOT NULL.
+      if (word("NOT") && next + 1 < items.size() && !items[next + 1].isOperator) {
+        const Range r = slices[items[next + 1].at];
+        if (r.e == r.b + 1 && pieces_[r.b].cat == Cat::operand && equalWords(pieces_[r.b].text, "NULL")) {
+          const size_t op = items[next].at;
+          next += 2;
+          Cond null;
+          null.range = r;
+          left = binary(Cond::Kind::is, op, {left, add(std::move(null))}, true);
+          continue;
+        }
+      }
       const bool negated = word("NOT") && next + 1 < items.size() && items[next + 1].isOperator &&
                            (isWordPiece(pieces_[items[next + 1].at], "IN") || isWordPiece(pieces_[items[next + 1].at], "LIKE") ||
                             isWordPiece(pieces_[items[next + 1].at], "BETWEEN"));
@@ -215,6 +249,7 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
         Cond list;
         list.range = slices[items[next++].at];
         left = binary(Cond::Kind::in, op, {left, add(std::move(list))}, negated);
+        truthCollation();
         // The list ends the IN: an operator that binds tighter and follows it takes the IN whole.
         while (!failed && relational()) {
           const size_t after = items[next++].at;
