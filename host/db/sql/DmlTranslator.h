@@ -427,10 +427,6 @@ class DmlTranslator {
   // Whether the tokens from b to e, at their own level, make a truth value.
   bool isTruthValue(size_t b, size_t e) const;
 
-  // Whether "(" at open stands right after ANY or ALL that follows a comparison, and before a
-  // SELECT.
-  bool isQuantified(size_t open, size_t close) const;
-
   // Whether "(" at open, right after IN, holds a query joined by UNION, EXCEPT or INTERSECT.
   bool isCompoundIn(size_t open, size_t close) const;
 
@@ -783,6 +779,10 @@ class DmlTranslator {
   // where it meets a value as a number.
   void renderCondition(const Tree& tree, size_t node, std::string& out, Want want);
   void renderChild(const Tree& tree, size_t node, std::string& out, Want want);
+
+  // left <op> right, or, compared by size under number order, kNumberOrderFunction's answer
+  // over the two against 0.
+  static std::string comparison(const std::string& left, std::string_view op, const std::string& right, bool byOrder);
 
   // How many nodes deep a tree is, from its root (its last node).
   static size_t treeDepth(const Tree& tree);

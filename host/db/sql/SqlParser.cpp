@@ -382,14 +382,16 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
       // over the query's values (renderQuantified).
       const bool anyOrAll = i > b && (isWord(tokens_[i - 1], "ANY") || isWord(tokens_[i - 1], "ALL")) && i + 1 < close &&
                             isWord(tokens_[i + 1], "SELECT");
-      if (anyOrAll && !isQuantified(i, close) && pieces_.size() >= 2 &&
-          (pieces_[pieces_.size() - 2].cat == Cat::operand || pieces_[pieces_.size() - 2].cat == Cat::close)) {
+      const Piece* before = pieces_.size() >= 2 ? &pieces_[pieces_.size() - 2] : nullptr;
+      const bool quantified = anyOrAll && before && isComparison(*before);
+      const bool compoundIn = isCompoundIn(i, close);
+      if (anyOrAll && !quantified && before && (before->cat == Cat::operand || before->cat == Cat::close)) {
         return syntaxError(sql_, tokens_, i - 1, "ANY and ALL follow a comparison");
       }
-      if ((anyOrAll || isCompoundIn(i, close)) && !answersOneColumn(i + 1, close)) {
+      if ((anyOrAll || compoundIn) && !answersOneColumn(i + 1, close)) {
         return syntaxError(sql_, tokens_, i + 1, "The query after " + std::string(tokens_[i - 1].text) + " must answer one column");
       }
-      if (isQuantified(i, close)) {
+      if (quantified) {
         const size_t comparison = pieces_.size() - 2;
         const Cat before = comparison > 0 ? pieces_[comparison - 1].cat : Cat::boundary;
         if (before != Cat::operand && before != Cat::close) {
@@ -406,7 +408,7 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
       // x IN (a query joined by UNION, EXCEPT or INTERSECT) answers as x = ANY (...): the
       // query's values are told apart as they are (75 and '75' are two), read as a WITH
       // query, and only then each meets x.
-      if (isCompoundIn(i, close)) {
+      if (compoundIn) {
         if (Status s = valuesSubquery(i, close); !s.ok()) return s;
         i = close + 1;
         continue;

@@ -8,6 +8,17 @@
 
 namespace hostdb::detail::sql {
 
+namespace {
+
+Status tooComplex() { return Status::failure(errors::kSqlSyntax, "The statement is too complex to translate."); }
+
+}  // namespace
+
+auto DmlTranslator::comparison(const std::string& left, std::string_view op, const std::string& right, bool byOrder) -> std::string {
+  if (!byOrder) return left + " " + std::string(op) + " " + right;
+  return std::string(kNumberOrderFunction) + "(" + left + ", " + right + ") " + std::string(op) + " 0";
+}
+
 auto DmlTranslator::render(std::string& out) -> Status {
   matchPieces();
   for (const Limit& l : limits_) {
@@ -29,7 +40,7 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
   // far more (values rendered again inside each other) is refused rather than left to run.
   if (!renderFailure_.ok()) return;
   if (++rangesRendered_ > kRenderBudget + 16 * pieces_.size()) {
-    renderFailure_ = Status::failure(errors::kSqlSyntax, "The statement is too complex to translate.");
+    renderFailure_ = tooComplex();
     return;
   }
   if (b < e && isWordPiece(pieces_[b], "SELECT") && pieces_[b].compound) {
@@ -86,9 +97,7 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
   }
   // A value written more than once in SQLite's text (the left side of BETWEEN compared by
   // number order, in each bound's comparison) doubles with each such value round it.
-  if (out.size() > std::max(kLongestTranslation, 16 * sql_.size())) {
-    renderFailure_ = Status::failure(errors::kSqlSyntax, "The statement is too complex to translate.");
-  }
+  if (out.size() > std::max(kLongestTranslation, 16 * sql_.size())) renderFailure_ = tooComplex();
   // Once the statement cannot be written, nothing more of it is.
   if (!renderFailure_.ok()) out.clear();
 }
@@ -161,22 +170,20 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
       if (right == Cond::Kind::any || right == Cond::Kind::all) return renderQuantified(tree, c, out);
       const std::string_view op = pieces_[c.op].text;
       if (!c.byOrder) {
-        if (c.kind == Cond::Kind::compare) return appendPiece(out, child(0) + " " + std::string(op) + " " + child(1));
+        if (c.kind == Cond::Kind::compare) return appendPiece(out, comparison(child(0), op, child(1), false));
         return appendPiece(out, child(0) + " " + std::string(no) + "BETWEEN " + child(1) + " AND " + child(2));
       }
       // Compared by size under number order: each comparison as kNumberOrderFunction's answer
       // against 0; a bound of BETWEEN that does not meet the left side as a number is compared
-      // with the left side as SQLite holds it.
-      // Each form of the left side is written once, however many bounds meet it.
-      std::optional<std::string> left;
-      std::optional<std::string> plain;
+      // with the left side as SQLite holds it. Each form of the left side is written once.
+      const std::string left = child(0);
+      std::string plain;
       auto order = [&](size_t n, std::string_view sign) {
         if (!c.numeric[n]) {
-          if (!plain) plain = c.wants[0] == Want::column && left ? *left : child(0, Want::column);
-          return *plain + " " + std::string(sign) + " " + child(n);
+          if (plain.empty()) plain = c.wants[0] == Want::column ? left : child(0, Want::column);
+          return plain + " " + std::string(sign) + " " + child(n);
         }
-        if (!left) left = c.wants[0] == Want::column && plain ? *plain : child(0);
-        return std::string(kNumberOrderFunction) + "(" + *left + ", " + child(n) + ") " + std::string(sign) + " 0";
+        return comparison(left, sign, child(n), true);
       };
       if (c.kind == Cond::Kind::compare) return appendPiece(out, order(1, op));
       return appendPiece(out, std::string(no) + "(" + order(1, ">=") + " AND " + order(2, "<=") + ")");

@@ -45,12 +45,6 @@ auto DmlTranslator::searchedCase(size_t b, size_t e) -> Status {
   return Status::success();
 }
 
-auto DmlTranslator::isQuantified(size_t open, size_t close) const -> bool {
-  if (open < 1 || open + 1 >= close || !isWord(tokens_[open + 1], "SELECT")) return false;
-  if (!isWord(tokens_[open - 1], "ANY") && !isWord(tokens_[open - 1], "ALL")) return false;
-  return pieces_.size() >= 2 && isComparison(pieces_[pieces_.size() - 2]);
-}
-
 auto DmlTranslator::isCompoundIn(size_t open, size_t close) const -> bool {
   if (open < 1 || open + 1 >= close || !isWord(tokens_[open - 1], "IN") || !isWord(tokens_[open + 1], "SELECT")) return false;
   if (pieces_.empty() || !isWordPiece(pieces_.back(), "IN")) return false;
@@ -89,10 +83,7 @@ auto DmlTranslator::renderQuantified(const Tree& tree, const Cond& node, std::st
     value += " COLLATE ";
     renderSlice(quantifier.collation, value, Want::column);
   }
-  const std::string op(pieces_[node.op].text);
-  const std::string comparison = node.byOrder ? std::string(kNumberOrderFunction) + "(" + left + ", " + value + ") " + op + " 0"
-                                              : left + " " + op + " " + value;
-  appendPiece(out, "(" + head + " SELECT (CASE coalesce(" + (all ? "min" : "max") + "(CASE (" + comparison +
+  appendPiece(out, "(" + head + " SELECT (CASE coalesce(" + (all ? "min" : "max") + "(CASE (" + comparison(left, pieces_[node.op].text, value, node.byOrder) +
                        ") WHEN 1 THEN 2 WHEN 0 THEN 0 ELSE 1 END), " + (all ? "2" : "0") + ") WHEN 2 THEN 1 WHEN 0 THEN 0 END) FROM " +
                        internalName("ryx_values") + ")");
 }

@@ -4,6 +4,7 @@
 // Takes: the pieces of a value. Gives: its tree of nodes: each operator a node over its
 // operands, each operand a node over its pieces (a factor of arithmetic, a value of a
 // condition); none where the operators make no one value.
+#include <algorithm>
 #include <functional>
 
 #include "db/sql/DmlTranslator.h"
@@ -119,16 +120,12 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
   auto word = [&](std::string_view w) {
     return next < items.size() && items[next].isOperator && isWordPiece(pieces_[items[next].at], w);
   };
-  auto relational = [&] {
+  auto sign = [&](std::initializer_list<std::string_view> signs) {
     if (next >= items.size() || !items[next].isOperator) return false;
-    std::string_view s = pieces_[items[next].at].text;
-    return s == "<" || s == ">" || s == "<=" || s == ">=";
+    return std::find(signs.begin(), signs.end(), pieces_[items[next].at].text) != signs.end();
   };
-  auto equality = [&] {
-    if (next >= items.size() || !items[next].isOperator) return false;
-    std::string_view s = pieces_[items[next].at].text;
-    return s == "=" || s == "<>" || s == "!=";
-  };
+  auto relational = [&] { return sign({"<", ">", "<=", ">="}); };
+  auto equality = [&] { return sign({"=", "<>", "!="}); };
   auto add = [&](Cond node) {
     tree.push_back(std::move(node));
     return tree.size() - 1;
@@ -141,14 +138,20 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     node.children = std::move(children);
     return add(std::move(node));
   };
-  // A COLLATE after IN's list or EXISTS's query names a collation of the truth value, the number
+  // The COLLATEs after an operand: the name of the last, which decides as in SQLite; empty for
+  // none. One after IN's list or EXISTS's query names a collation of the truth value, the number
   // 1 or 0, which no comparison of it uses: read and left out.
-  auto truthCollation = [&] {
+  auto collation = [&] {
+    Range name{0, 0};
     while (!failed && word("COLLATE")) {
       ++next;
-      if (next >= items.size() || items[next].isOperator) failed = true;
-      ++next;
+      if (next >= items.size() || items[next].isOperator) {
+        failed = true;
+        break;
+      }
+      name = slices[items[next++].at];
     }
+    return name;
   };
   // Each level of the table calls the next tighter one; a run of one level is read in a loop,
   // so that a chain of thousands of ANDs or comparisons recurses no deeper.
@@ -170,7 +173,7 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
       Cond exists;
       exists.kind = Cond::Kind::exists;
       exists.children = {child};
-      truthCollation();
+      collation();
       return add(std::move(exists));
     }
     if (next < items.size() && items[next].isOperator && pieces_[items[next].at].quantifier) {
@@ -185,22 +188,13 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
       quantifier.kind = all ? Cond::Kind::all : Cond::Kind::any;
       quantifier.children = {child};
       // A COLLATE after the query is the collation its values are compared under.
-      while (word("COLLATE")) {
-        ++next;
-        if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
-        quantifier.collation = slices[items[next++].at];
-      }
+      quantifier.collation = collation();
       return add(std::move(quantifier));
     }
     if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
     Cond value;
     value.range = slices[items[next++].at];
-    // Its COLLATE: of several, the last decides, as in SQLite.
-    while (word("COLLATE")) {
-      ++next;
-      if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
-      value.collation = slices[items[next++].at];
-    }
+    value.collation = collation();
     return add(std::move(value));
   };
   auto relationalLevel = [&]() -> size_t {
@@ -249,7 +243,7 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
         Cond list;
         list.range = slices[items[next++].at];
         left = binary(Cond::Kind::in, op, {left, add(std::move(list))}, negated);
-        truthCollation();
+        collation();
         // The list ends the IN: an operator that binds tighter and follows it takes the IN whole.
         while (!failed && relational()) {
           const size_t after = items[next++].at;
@@ -308,9 +302,8 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
   };
   auto andLevel = [&] { return joined("AND", Cond::Kind::andOf, notLevel); };
   const size_t root = joined("OR", Cond::Kind::orOf, andLevel);
+  // Each node is added after its children: the root is the last.
   if (failed || root == kNone || next != items.size()) return std::nullopt;
-  // The root last: a tree is written from its last node.
-  if (root != tree.size() - 1) return std::nullopt;
   return tree;
 }
 
