@@ -31,6 +31,7 @@
 #include <sqlite3.h>
 
 #include "DefaultPlugin.h"
+#include "db/File.h"
 #include "db/FilePlace.h"
 #include "db/Solution.h"
 #include "db/SqlFunctions.h"
@@ -122,7 +123,8 @@ Options:
                        number order that its calculation and number fields are made of
                        (which the sqlite3 command lacks), prints "ok" or each fault
                        found, and ends; no plug-in is loaded and no calculation is
-                       evaluated
+                       evaluated. The file is refused where a run refuses it, and read
+                       read-only: nothing is made beside it
   -h, --help           shows this text
 
 Examples:
@@ -146,7 +148,8 @@ Like the host, the plug-in keeps its preferences in the user's home folder ($HOM
 Exit status: 0 when every calculation was evaluated, 3 when one failed, 4 when they all
 were but a step of the --ui script failed, 1 when the plug-in or the solution could not be
 loaded or made, 2 for a wrong command line (a number out of its option's range among them).
-With --check: 0 when the file is whole, 5 when a fault was found, 1 when it cannot be read.
+With --check: 0 when the file is whole, 5 when a fault was found (in its schema too), 1 when
+it cannot be read or is refused, or is no solution file.
 )";
 
 // Exit statuses.
@@ -611,31 +614,36 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
 
 // Checks the solution file at `path` as SQLite's integrity_check does: its calculation fields
 // are computed and its number fields ordered by the host's own SQL functions, which the check
-// needs to read them. Prints "ok" or each fault, and answers the exit status.
+// needs to read them. The file is looked at and opened as a run opens it, but read-only, so
+// that nothing is made beside it or written into it. Prints "ok" or each fault, and answers
+// the exit status.
 int checkSolutionFile(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::cerr << "ryx-host: there is no solution file at " << path << "\n";
+  hostdb::Status status;
+  sqlite3* db = hostdb::openForCheck(path, &status);
+  if (!db) {
+    struct stat info {};
+    if (status.code == hostdb::errors::kFileMissing && ::stat(path.c_str(), &info) != 0)
+      std::cerr << "ryx-host: there is no solution file at " << path << "\n";
+    else
+      std::cerr << "ryx-host: " << path << " cannot be checked: " << status.message << "\n";
+    if (status.code == hostdb::errors::kFileNotHostFile)
+      std::cerr << "ryx-host: --check checks only a solution file, as --new-solution makes one\n";
     return kStatusNotLoaded;
   }
-  sqlite3* db = nullptr;
   const auto failed = [&](const char* what) {
     std::cerr << "ryx-host: " << path << " cannot be checked: " << what << "\n";
     sqlite3_close_v2(db);
     return kStatusNotLoaded;
   };
-  // Opened as the host opens it, so that SQLite takes away what it makes beside the file as
-  // the check ends: for writing where the file and its folder can be written (the check
-  // writes nothing), else read-only.
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  const bool writable = access(path.c_str(), W_OK) == 0 && access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
-  if (sqlite3_open_v2(path.c_str(), &db, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) !=
-      SQLITE_OK)
-    return failed(db ? sqlite3_errmsg(db) : "no memory");
-  hostdb::detail::installSqlFunctions(db);
+  // A page the check cannot read at all (the schema's among them) stops it, as a fault of its own.
+  const auto stopped = [&](int rc) {
+    std::cout << sqlite3_errstr(rc) << "\n";
+    sqlite3_close_v2(db);
+    return kStatusCheckFailed;
+  };
   sqlite3_stmt* check = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) != SQLITE_OK)
-    return failed(sqlite3_errmsg(db));
+  if (const int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr); rc != SQLITE_OK)
+    return (rc & 0xff) == SQLITE_CORRUPT ? stopped(rc) : failed(sqlite3_errmsg(db));
   bool whole = false;
   int rc = SQLITE_ROW;
   while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
@@ -645,12 +653,7 @@ int checkSolutionFile(const std::string& path) {
     std::cout << text << "\n";
   }
   sqlite3_finalize(check);
-  // A page the check cannot read at all stops it, as a fault of its own.
-  if ((rc & 0xff) == SQLITE_CORRUPT) {
-    std::cout << sqlite3_errstr(rc) << "\n";
-    sqlite3_close_v2(db);
-    return kStatusCheckFailed;
-  }
+  if ((rc & 0xff) == SQLITE_CORRUPT) return stopped(rc);
   if (rc != SQLITE_DONE) return failed(sqlite3_errstr(rc));
   sqlite3_close_v2(db);
   return whole ? 0 : kStatusCheckFailed;

@@ -401,6 +401,34 @@ Status fieldMissing(std::string_view field, std::string_view table) {
                          "The field named " + quoteName(field) + " does not exist in the table " + quoteName(table) + ".");
 }
 
+// A file on disk as the system knows it: its device and inode.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// Connects to the database at path (or at `uri`, when one is given) through the guard; with
+// `expected`, only to that file: one put at its name since it was judged is not opened.
+Status connectSqlite(const std::string& path, int flags, const std::string& uri,
+                     const std::optional<FileIdentity>& expected, sqlite3** db) {
+  const char* name = !uri.empty() ? uri.c_str() : path.empty() ? ":memory:" : path.c_str();
+  guardSqliteOpens();
+  std::optional<ExpectedFile> expectation;
+  if (expected) expectation.emplace(expected->first, expected->second);
+  int rc = sqlite3_open_v2(name, db, flags | SQLITE_OPEN_NOMUTEX | (uri.empty() ? 0 : SQLITE_OPEN_URI), nullptr);
+  if (expectation && (expectation->replaced() || (rc == SQLITE_OK && !expectation->reached()))) {
+    sqlite3_close_v2(*db);
+    *db = nullptr;
+    return Status::failure(errors::kUnableToOpenFile,
+                           "The file " + quoteName(path) +
+                               " cannot be opened: another item took its place as it was being opened, and was left "
+                               "as it is; open the file again.");
+  }
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(*db);
+    *db = nullptr;
+    return Status::failure(errors::kUnableToOpenFile, "The file " + quoteName(path) + " cannot be opened: " + sqlite3_errstr(rc) + ".");
+  }
+  return Status::success();
+}
+
 }  // namespace
 
 struct File::Impl {
@@ -425,7 +453,7 @@ struct File::Impl {
   // keeps the name it was given.
   std::optional<std::pair<std::string, std::string>> onDisk;
   // The file on disk as the system knows it, whatever name it was reached by.
-  std::optional<std::pair<dev_t, ino_t>> identity;
+  std::optional<FileIdentity> identity;
 
   Timestamp now() const { return clock ? clock() : localNow(); }
 
@@ -477,13 +505,13 @@ struct File::Impl {
 
   // Connects to the database at path (or at `uri`, when one is given), with the host's dialect
   // switched on.
-  Status connect(const std::string& path, int flags, const std::string& uri = {}) {
-    const char* name = !uri.empty() ? uri.c_str() : path.empty() ? ":memory:" : path.c_str();
-    guardSqliteOpens();
-    int rc = sqlite3_open_v2(name, &db, flags | SQLITE_OPEN_NOMUTEX | (uri.empty() ? 0 : SQLITE_OPEN_URI), nullptr);
-    if (rc != SQLITE_OK) {
-      return Status::failure(errors::kUnableToOpenFile, "The file " + quoteName(path) + " cannot be opened: " + sqlite3_errstr(rc) + ".");
-    }
+  Status connect(const std::string& path, int flags) {
+    if (Status s = connectSqlite(path, flags, std::string(), std::nullopt, &db); !s.ok()) return s;
+    return configure();
+  }
+
+  // The connection as the host's: its dialect switched on.
+  Status configure() {
     // Double quotes name things and nothing else: an unknown name is an error, as on the host.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -1318,54 +1346,77 @@ std::string refusalToOpen(const std::string& path, const std::string& file) {
 
 }  // namespace
 
-std::unique_ptr<File> File::open(const std::string& path, Status* status) {
+namespace {
+
+// The file at `path` as it is judged before SQLite opens it, once nothing is found in the way.
+struct JudgedFile {
+  std::string file;  // where links lead
+  FileIdentity identity;
+  // The file and its folder may be written: SQLite makes its journal beside the file a link
+  // leads to, so that folder is the one asked.
+  bool writable = false;
+};
+
+// Judges the file at `path` as open does: 100 when there is no plain file there, 802 when
+// something is in the way (refusalToOpen).
+Status judgeFile(const std::string& path, JudgedFile* judged) {
   namespace fs = std::filesystem;
-  Status local;
-  Status& st = status ? *status : local;
-  std::error_code ec;
   struct stat info {};
   const bool there = !path.empty() && ::stat(path.c_str(), &info) == 0;
   if (!there || !S_ISREG(info.st_mode)) {
-    st = Status::failure(errors::kFileMissing, !there                   ? "There is no file at " + quoteName(path) + "."
-                                               : S_ISDIR(info.st_mode) ? "There is a folder at " + quoteName(path) + ", not a file."
-                                                                       : "There is " + kindOfItem(info.st_mode) + " at " +
-                                                                             quoteName(path) + ", not a plain file.");
-    return nullptr;
+    return Status::failure(errors::kFileMissing, !there                   ? "There is no file at " + quoteName(path) + "."
+                                                 : S_ISDIR(info.st_mode) ? "There is a folder at " + quoteName(path) + ", not a file."
+                                                                         : "There is " + kindOfItem(info.st_mode) + " at " +
+                                                                               quoteName(path) + ", not a plain file.");
   }
+  judged->identity = std::make_pair(info.st_dev, info.st_ino);
+  std::error_code ec;
+  const fs::path target = fs::canonical(path, ec);
+  judged->file = ec ? path : target.string();
+  if (const std::string refusal = refusalToOpen(path, judged->file); !refusal.empty())
+    return Status::failure(errors::kUnableToOpenFile, refusal);
+  const std::string folder = fs::path(judged->file).parent_path().string();
+  judged->writable = ::access(judged->file.c_str(), W_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  return Status::success();
+}
+
+// Connects to the judged file at `path`, and to no other put in its place meanwhile: for writing,
+// or, when `readOnly`, read-only (as a file no one changes, with no locks and nothing made beside
+// it, where it has no journal or log of its own). What SQLite refuses to open (see
+// guardSqliteOpens) was put there after the judging: the look, taken again, names it.
+Status connectJudged(const std::string& path, const JudgedFile& judged, bool readOnly, sqlite3** db) {
+  Status connected =
+      connectSqlite(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+                    readOnly ? immutableUri(judged.file).value_or(std::string()) : std::string(), judged.identity, db);
+  if (!connected.ok()) {
+    if (const std::string refusal = refusalToOpen(path, judged.file); !refusal.empty()) connected.message = refusal;
+  }
+  return connected;
+}
+
+}  // namespace
+
+std::unique_ptr<File> File::open(const std::string& path, Status* status) {
+  Status local;
+  Status& st = status ? *status : local;
+  JudgedFile judged;
+  if (st = judgeFile(path, &judged); !st.ok()) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->onDisk = diskNames(path);
-  impl->identity = std::make_pair(info.st_dev, info.st_ino);
+  impl->identity = judged.identity;
   // A file that cannot be written opens read-only, as the host opens it, and so does one in a
-  // folder where no journal can be made beside it, which SQLite needs to change it. SQLite makes
-  // the journal beside the file a link leads to, so that folder is the one asked.
-  const fs::path target = fs::canonical(path, ec);
-  const std::string file = ec ? path : target.string();
-  const fs::path folder = fs::path(file).parent_path();
-  if (const std::string refusal = refusalToOpen(path, file); !refusal.empty()) {
-    st = Status::failure(errors::kUnableToOpenFile, refusal);
-    return nullptr;
-  }
-  // What SQLite refuses to open (see guardSqliteOpens) was put there after the look above: the
-  // look, taken again, names it.
-  const auto notOpened = [&](Status failure) {
-    if (const std::string refusal = refusalToOpen(path, file); !refusal.empty()) failure.message = refusal;
-    st = std::move(failure);
-    return nullptr;
-  };
-  impl->readOnly = ::access(file.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
-  if (impl->readOnly) {
-    const std::optional<std::string> uri = immutableUri(file);
-    if (Status s = impl->connect(path, SQLITE_OPEN_READONLY, uri.value_or(std::string())); !s.ok()) return notOpened(s);
-  } else if (Status s = impl->connect(path, SQLITE_OPEN_READWRITE); !s.ok()) {
-    return notOpened(s);
-  }
+  // folder where no journal can be made beside it, which SQLite needs to change it.
+  impl->readOnly = !judged.writable;
+  if (st = connectJudged(path, judged, impl->readOnly, &impl->db); !st.ok()) return nullptr;
+  if (st = impl->configure(); !st.ok()) return nullptr;
   {
     Stmt format(impl->db, "SELECT value FROM ryxhost_file WHERE key = 'format'");
     const int rc = format.step();
     // An error that says nothing of what the file holds is told as it is.
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_ERROR && rc != SQLITE_NOTADB) {
-      return notOpened(Status::failure(errors::kUnableToOpenFile,
-                                       "The file " + quoteName(path) + " cannot be opened: " + sqlite3_errstr(rc) + "."));
+      st = Status::failure(errors::kUnableToOpenFile, "The file " + quoteName(path) + " cannot be opened: " + sqlite3_errstr(rc) + ".");
+      if (const std::string refusal = refusalToOpen(path, judged.file); !refusal.empty()) st.message = refusal;
+      return nullptr;
     }
     if (rc != SQLITE_ROW || format.text(0) != kFormatVersion) {
       st = Status::failure(errors::kFileNotHostFile, "The file " + quoteName(path) + " is not a file of this host.");
@@ -1391,6 +1442,32 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
   if (st = impl->loadModel(); !st.ok()) return nullptr;
   if (st = impl->createCatalogViews(); !st.ok()) return nullptr;
   return std::unique_ptr<File>(new File(std::move(impl)));
+}
+
+sqlite3* openForCheck(const std::string& path, Status* status) {
+  JudgedFile judged;
+  if (*status = judgeFile(path, &judged); !status->ok()) return nullptr;
+  sqlite3* db = nullptr;
+  if (*status = connectJudged(path, judged, true, &db); !status->ok()) return nullptr;
+  int rc = SQLITE_OK;
+  {
+    Stmt format(db, "SELECT value FROM ryxhost_file WHERE key = 'format'");
+    rc = format.step();
+    if (rc == SQLITE_ROW && format.text(0) != kFormatVersion) rc = SQLITE_DONE;
+  }
+  // A fault that stops the schema's reading is the check's to find; a file that is no database
+  // at all is told as SQLite tells it.
+  if (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_CORRUPT) {
+    if (installSqlFunctions(db)) return db;
+    *status = Status::failure(errors::kSqlError, "The host's SQL functions cannot be installed.");
+  } else if (rc == SQLITE_DONE || rc == SQLITE_ERROR) {
+    *status = Status::failure(errors::kFileNotHostFile, "The file " + quoteName(path) + " is not a file of this host.");
+  } else {
+    *status = Status::failure(errors::kUnableToOpenFile, sqlite3_errstr(rc));
+    if (const std::string refusal = refusalToOpen(path, judged.file); !refusal.empty()) status->message = refusal;
+  }
+  sqlite3_close_v2(db);
+  return nullptr;
 }
 
 bool File::sameFileAs(const File& other) const {

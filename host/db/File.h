@@ -25,6 +25,8 @@
 #include "db/Text.h"
 #include "db/Value.h"
 
+struct sqlite3;
+
 namespace hostdb {
 
 using Row = std::vector<Value>;
@@ -137,5 +139,12 @@ class File {
   explicit File(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// For a check of the solution file at `path` by SQLite itself (PRAGMA integrity_check): a
+// connection to it with the host's SQL functions, after every look that File::open takes, opened
+// read-only as File::open opens a file that cannot be written, so that nothing is made beside
+// it or written into it. Fails as File::open fails (100, 802, 807); a file whose schema cannot
+// be read for a fault in it is opened, for the check to find the fault. The caller closes it.
+sqlite3* openForCheck(const std::string& path, Status* status);
 
 }  // namespace hostdb

@@ -9,7 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -57,9 +61,14 @@ std::string groupName(gid_t gid) {
   return g ? "\"" + std::string(g->gr_name) + "\"" : std::to_string(gid);
 }
 
-// SQLite's own open, which the guard calls.
+// SQLite's own open and fstat, which the guard calls.
 using OpenCall = int (*)(const char*, int, int);
 OpenCall sqliteOpen = nullptr;
+using FstatCall = int (*)(int, struct stat*);
+FstatCall sqliteFstat = nullptr;
+
+// The file the open under way on this thread must reach, if any.
+thread_local ExpectedFile* expected = nullptr;
 
 int guardedOpen(const char* path, int flags, int mode) {
   const int fd = sqliteOpen(path, flags | O_NONBLOCK, mode);
@@ -67,6 +76,10 @@ int guardedOpen(const char* path, int flags, int mode) {
   struct stat info {};
   bool refused = ::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) ||
                  (S_ISREG(info.st_mode) && info.st_nlink > 1);
+  if (expected && !expected->seen()) {
+    expected->see(info.st_dev, info.st_ino);
+    refused = refused || !expected->reached();
+  }
   if (!refused && !(flags & O_NONBLOCK)) {
     const int status = ::fcntl(fd, F_GETFL);
     refused = status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0;
@@ -77,7 +90,96 @@ int guardedOpen(const char* path, int flags, int mode) {
   return -1;
 }
 
+// SQLite takes up a descriptor it kept from a connection to the same file, when it has one,
+// instead of opening the file again; its first look at it is here.
+int guardedFstat(int fd, struct stat* info) {
+  const int result = sqliteFstat(fd, info);
+  if (result == 0 && expected && !expected->seen()) expected->see(info->st_dev, info->st_ino);
+  return result;
+}
+
+// The parts of a path between its slashes, empty ones left out.
+std::deque<std::string> pathParts(const std::string& path) {
+  std::deque<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+std::string joinedPath(const std::vector<std::string>& parts) {
+  std::string path;
+  for (const std::string& part : parts) path += "/" + part;
+  return path.empty() ? "/" : path;
+}
+
+bool userOrRoot(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+// The most links a way is followed through, as the system's own limit (ELOOP).
+constexpr int kMostLinksOnAWay = 40;
+
 }  // namespace
+
+ExpectedFile::ExpectedFile(dev_t device, ino_t inode) : device_(device), inode_(inode), outer_(expected) {
+  expected = this;
+}
+
+ExpectedFile::~ExpectedFile() { expected = outer_; }
+
+void ExpectedFile::see(dev_t device, ino_t inode) {
+  seen_ = true;
+  seenDevice_ = device;
+  seenInode_ = inode;
+}
+
+WayFault whyOthersMayMoveOnTheWay(const std::string& path) {
+  if (path.empty()) return {};
+  std::string start = path;
+  if (path[0] != '/') {
+    char* here = ::getcwd(nullptr, 0);
+    if (!here) return {};
+    start = std::string(here) + "/" + path;
+    std::free(here);
+  }
+  std::deque<std::string> pending = pathParts(start);
+  std::vector<std::string> way;  // the folders passed through, without links
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string name = std::move(pending.front());
+    pending.pop_front();
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!way.empty()) way.pop_back();
+      continue;
+    }
+    const std::string folder = joinedPath(way);
+    const std::string item = (way.empty() ? "" : folder) + "/" + name;
+    struct stat info {};
+    if (::lstat(item.c_str(), &info) != 0) return {};
+    if (std::string why = whyOthersMayChange(folder); !why.empty()) {
+      struct stat holder {};
+      const bool sticky = ::stat(folder.c_str(), &holder) == 0 && (holder.st_mode & S_ISVTX);
+      if (!userOrRoot(holder.st_uid)) return {folder, item, why};
+      if (!sticky) return {folder, item, why + ", and is not sticky"};
+      if (!userOrRoot(info.st_uid)) return {folder, item, why + ", and " + detail::quoteName(item) + " in it belongs to another user"};
+    }
+    if (S_ISLNK(info.st_mode)) {
+      char target[PATH_MAX];
+      const ssize_t length = ::readlink(item.c_str(), target, sizeof target);
+      if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target || ++links > kMostLinksOnAWay) return {};
+      const std::string leads(target, static_cast<std::size_t>(length));
+      if (leads[0] == '/') way.clear();
+      const std::deque<std::string> parts = pathParts(leads);
+      pending.insert(pending.begin(), parts.begin(), parts.end());
+      continue;
+    }
+    way.push_back(name);
+  }
+  return {};
+}
 
 void setGroupMembers(GroupMembers members) {
   std::lock_guard lock(lookupMutex());
@@ -104,12 +206,18 @@ std::string whyOthersMayChange(const std::string& folder) {
 }
 
 std::string sharedFolderRefusal(const std::string& path, const std::string& folder, const std::string& verb) {
-  const std::string why = whyOthersMayChange(folder);
-  if (why.empty()) return {};
-  return "The file " + detail::quoteName(path) + " cannot be " + verb + ": its folder " +
-         detail::quoteName(folder.empty() ? "." : folder) + " " + why +
-         ", and other users could put their own items where the file keeps its changes beside it; " +
-         (verb == "made" ? "make it in" : "move it into") + " a folder only you may change.";
+  if (const std::string why = whyOthersMayChange(folder); !why.empty())
+    return "The file " + detail::quoteName(path) + " cannot be " + verb + ": its folder " +
+           detail::quoteName(folder.empty() ? "." : folder) + " " + why +
+           ", and other users could put their own items where the file keeps its changes beside it; " +
+           (verb == "made" ? "make it in" : "move it into") + " a folder only you may change.";
+  const WayFault fault = whyOthersMayMoveOnTheWay(path);
+  if (fault.why.empty()) return {};
+  return "The file " + detail::quoteName(path) + " cannot be " + verb + ": the folder " + detail::quoteName(fault.folder) +
+         " on the way to it " + fault.why + ", so other users could put an item of their own in place of " +
+         detail::quoteName(fault.item) + " and lead the file's records into theirs; " +
+         (verb == "made" ? "make it in" : "move it into") +
+         " a folder on a way that only you and the system may change.";
 }
 
 std::string kindOfItem(mode_t mode) {
@@ -128,6 +236,8 @@ void guardSqliteOpens() {
     if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall) return;
     sqliteOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
     if (sqliteOpen) vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(guardedOpen));
+    sqliteFstat = reinterpret_cast<FstatCall>(vfs->xGetSystemCall(vfs, "fstat"));
+    if (sqliteFstat) vfs->xSetSystemCall(vfs, "fstat", reinterpret_cast<sqlite3_syscall_ptr>(guardedFstat));
   });
 }
 

@@ -2,8 +2,10 @@
 // typed in, the demo solution, and the messages it gives for what goes wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -1790,6 +1792,210 @@ TEST_F(RyxHostTest, ChecksASolutionFileWithTheHostsFunctions) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(contains(missing.err, "there is no solution file at")) << missing.err;
   EXPECT_EQ(run({"--check", solution.string(), "1"}).status, 2);
+}
+
+namespace {
+
+// What a folder holds, as a check may not change it: each name with its kind and permissions
+// and, for a plain file, a hash of its bytes.
+std::vector<std::string> folderSnapshot(const std::filesystem::path& folder) {
+  std::vector<std::string> items;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    struct stat info {};
+    ::lstat(entry.path().c_str(), &info);
+    std::string item = entry.path().filename().string() + " " + std::to_string(info.st_mode);
+    if (S_ISREG(info.st_mode)) item += " " + std::to_string(std::hash<std::string>{}(content(entry.path())));
+    items.push_back(std::move(item));
+  }
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+// Runs `sql` on the SQLite file at `path` with SQLite alone.
+void sqliteRun(const std::filesystem::path& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+}  // namespace
+
+// --check has every protection a run has and changes nothing: what is no solution file is told
+// as what it is, a file a run refuses is refused, a fault found as the schema is read is a fault
+// (5), and the folder is left as it was, nothing made or applied beside the file.
+TEST_F(RyxHostTest, TheCheckChangesNothingAndIsGuardedAsARunIs) {
+  namespace fs = std::filesystem;
+  const fs::path team = home() / "team";
+  const fs::path folder = team / "case";
+  const fs::path path = folder / "Mine.sqlite";
+  const std::string p = path.string();
+  const auto checkedNot = [&](const std::string& why) { return "ryx-host: " + p + " cannot be checked: " + why + "\n"; };
+  const std::string malformed = "database disk image is malformed\n";
+  const struct Case {
+    const char* what;
+    std::function<void()> setup;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"a pipe at its name",
+       [&] {
+         fs::remove(path);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       },
+       1, "", checkedNot("There is a pipe at \"" + p + "\", not a plain file.")},
+      {"a folder at its name",
+       [&] {
+         fs::remove(path);
+         fs::create_directory(path);
+       },
+       1, "", checkedNot("There is a folder at \"" + p + "\", not a file.")},
+      {"an SQLite file that is no solution",
+       [&] {
+         fs::remove(path);
+         sqliteRun(path, "CREATE TABLE t (a)");
+       },
+       1, "",
+       checkedNot("The file \"" + p + "\" is not a file of this host.") +
+           "ryx-host: --check checks only a solution file, as --new-solution makes one\n"},
+      {"a truncated file", [&] { fs::resize_file(path, fs::file_size(path) / 2); }, 5, malformed, ""},
+      {"a damaged schema page",
+       [&] {
+         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(100);
+         const std::string garbage(64, '\xff');
+         file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+       },
+       5, malformed, ""},
+      {"a file with a second name", [&] { fs::create_hard_link(path, folder / "Second.sqlite"); }, 1, "",
+       checkedNot("The file \"" + p +
+                  "\" cannot be opened: it has 2 names (hard links), and changes made through one name could be lost "
+                  "through another; remove its other names, or open a copy of it.")},
+      {"a log another user planted, in a folder every user may write",
+       [&] {
+         // A log of the file's own pages, made on a copy of it and kept as the copy is left open.
+         const fs::path donor = home() / "Donor.sqlite";
+         fs::copy_file(path, donor);
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(donor.c_str(), &db), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; UPDATE ryxhost_file SET value = 'planted' WHERE key = 'name'",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         fs::copy_file(donor.string() + "-wal", p + "-wal");
+         sqlite3_close(db);
+         fs::remove(donor);
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown((p + "-wal").c_str(), 65534, 65534), 0);
+         }
+         ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+       },
+       1, "",
+       checkedNot("The file \"" + p + "\" cannot be opened: its folder \"" + folder.string() +
+                  "\" may be written by every user, and other users could put their own items where the file keeps its "
+                  "changes beside it; move it into a folder only you may change.")},
+      {"a folder every user may write above its folder", [&] { ASSERT_EQ(::chmod(team.c_str(), 0777), 0); }, 1, "",
+       checkedNot("The file \"" + p + "\" cannot be opened: the folder \"" + team.string() +
+                  "\" on the way to it may be written by every user, and is not sticky, so other users could put an "
+                  "item of their own in place of \"" + folder.string() +
+                  "\" and lead the file's records into theirs; move it into a folder on a way that only you and the "
+                  "system may change.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(team);
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(team.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(hostdb::writeDemoSolutionFile(p).ok());
+    c.setup();
+    const std::vector<std::string> before = folderSnapshot(folder);
+    const CommandRun r = run({"--check", p});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(folderSnapshot(folder), before) << "the folder is as it was";
+    ::chmod(team.c_str(), 0755);
+    ::chmod(folder.c_str(), 0755);
+  }
+}
+
+// A solution file that cannot be written, or that lies in a folder that cannot, is checked as
+// a run opens it, read-only: it is whole, and nothing is left beside it. Where this process may
+// write any file (as root), ryx-host runs as the user nobody, whom the permissions stop.
+TEST_F(RyxHostTest, TheCheckReadsAFileThatCannotBeWrittenAndLeavesNothingBesideIt) {
+  namespace fs = std::filesystem;
+  const fs::path folder = home() / "locked";
+  const fs::path solution = folder / "Locked.sqlite";
+  const bool asNobody = ::geteuid() == 0;
+  // Made before the home is nobody's, where the solution would be refused to this user.
+  const fs::path made = home() / "Made.sqlite";
+  ASSERT_TRUE(hostdb::writeDemoSolutionFile(made.string()).ok());
+  std::optional<HostCopy> copy;
+  if (asNobody) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "cannot run ryx-host as a user the permissions stop";
+    copy.emplace();
+    ASSERT_EQ(copy->error(), "");
+    command_ = copy->command();
+    ASSERT_EQ(::chown(home().c_str(), 65534, 65534), 0);
+    runAs_ = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  const struct {
+    const char* what;
+    mode_t fileMode;
+    mode_t folderMode;
+  } cases[] = {
+      {"a file that cannot be written", 0444, 0755},
+      {"a file in a folder that cannot be written", 0644, 0555},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(made, solution);
+    ASSERT_EQ(::chmod(solution.c_str(), c.fileMode), 0);
+    // Nobody may write the folder only where it is to be written.
+    if (asNobody && c.folderMode == 0755) {
+      ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const std::vector<std::string> before = folderSnapshot(folder);
+    const CommandRun r = run({"--check", solution.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(folderSnapshot(folder), before) << "nothing is left beside it";
+    ::chmod(folder.c_str(), 0755);
+  }
+}
+
+// A run opens a solution file only where no other user may rename or swap a folder on the way
+// to it: a folder above the file's own that every user may write is harmless only where it is
+// sticky, as /tmp is.
+TEST_F(RyxHostTest, ASolutionBelowAFolderOthersMayChangeOpensOnlyWhereItIsSticky) {
+  namespace fs = std::filesystem;
+  const fs::path team = home() / "team";
+  const fs::path folder = team / "mine";
+  const fs::path solution = folder / "Mine.sqlite";
+  fs::create_directories(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
+  const std::string before = content(solution);
+  ASSERT_EQ(::chmod(team.c_str(), 0777), 0);
+  const CommandRun refused = run({"--solution", solution.string(), "RyxTavrel_AddRecord( \"Contacts\" ; \"Name=Eve\" )"});
+  EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+  EXPECT_EQ(refused.err, "ryx-host: cannot open the solution " + solution.string() + ": The file \"" + solution.string() +
+                             "\" cannot be opened: the folder \"" + team.string() +
+                             "\" on the way to it may be written by every user, and is not sticky, so other users "
+                             "could put an item of their own in place of \"" + folder.string() +
+                             "\" and lead the file's records into theirs; move it into a folder on a way that only you "
+                             "and the system may change. (error 802)\n");
+  EXPECT_TRUE(content(solution) == before) << "the file is as it was";
+  ASSERT_EQ(::chmod(team.c_str(), 01777), 0);
+  const CommandRun opened = run({"--solution", solution.string(), "RyxTavrel_AddRecord( \"Contacts\" ; \"Name=Eve\" )"});
+  EXPECT_EQ(opened.status, 0) << opened.out << opened.err;
+  EXPECT_TRUE(contains(opened.out, "A record was added to \"Contacts\".")) << opened.out;
+  ::chmod(team.c_str(), 0755);
 }
 
 TEST_F(RyxHostTest, HelpShowsTheNewSolutionAndTheExitStatuses) {

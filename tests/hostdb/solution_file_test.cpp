@@ -732,6 +732,163 @@ TEST_F(SolutionFileTest, APipeWhereChangesGoIsNeverWaitedOn) {
   ::chmod(folder_.c_str(), 0700);
 }
 
+// A folder on the way to a solution file's folder that other users may change lets them rename
+// the folder in it, or swap it for one of theirs as the file opens, so that the file's records
+// go into their file and its log is left in the user's folder. A folder on the way is harmless
+// where others may not change it, or where it is sticky and the item in it is the user's or
+// root's (then only its owner may move it), links followed as the system follows them; else
+// the file is neither opened nor made there.
+TEST_F(SolutionFileTest, AFolderOnTheWayThatOthersMayMoveIsRefused) {
+  const uid_t self = ::geteuid();
+  const group* own = ::getgrgid(::getegid());
+  const std::string groupName = own ? "\"" + std::string(own->gr_name) + "\"" : std::to_string(::getegid());
+  const std::string team = "may be written by its group " + groupName + ", which has other members";
+  const fs::path above = folder_ / "above";
+  const fs::path between = above / "between";
+  const fs::path mine = between / "mine";
+  const fs::path links = folder_ / "links";
+  enum Way { Direct, LinkInLinks };
+  const struct Case {
+    const char* what;
+    mode_t aboveMode;
+    std::vector<uid_t> members;  // of the folders' group
+    uid_t betweenOwner;
+    mode_t linksMode;
+    Way way;
+    fs::path folder;  // the folder at fault; empty: the file opens
+    fs::path item;
+    std::string why;
+  } cases[] = {
+      {"a team folder above the user's", 02775, {self, self + 1}, self, 0755, Direct, above, between, team + ", and is not sticky"},
+      {"a team folder above the user's, sticky", 03775, {self, self + 1}, self, 0755, Direct, {}, {}, ""},
+      {"a group of the user alone above", 02775, {self}, self, 0755, Direct, {}, {}, ""},
+      {"every user may write above, sticky as /tmp is", 01777, {self}, self, 0755, Direct, {}, {}, ""},
+      {"every user may write above, not sticky", 0777, {self}, self, 0755, Direct, above, between,
+       "may be written by every user, and is not sticky"},
+      {"sticky above, the folder in it another user's", 01777, {self}, 65534, 0755, Direct, above, between,
+       "may be written by every user, and \"" + between.string() + "\" in it belongs to another user"},
+      {"another user's folder on the way", 0755, {self}, 65534, 0755, Direct, between, mine, "belongs to another user"},
+      {"a link in a folder every user may write", 0755, {self}, self, 0777, LinkInLinks, links, links / "to-mine",
+       "may be written by every user, and is not sticky"},
+      {"a link in a sticky folder, the link the user's", 0755, {self}, self, 01777, LinkInLinks, {}, {}, ""},
+      {"a link leading through a team folder", 02775, {self, self + 1}, self, 0755, LinkInLinks, above, between,
+       team + ", and is not sticky"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.betweenOwner != self && self != 0) {
+      std::cout << "skipped (another user's folder needs root): " << c.what << "\n";
+      continue;
+    }
+    empty();
+    fs::create_directories(mine);
+    fs::create_directories(links);
+    const fs::path file = mine / "Mine.sqlite";
+    ASSERT_TRUE(writeDemoSolutionFile(file.string()).ok());
+    const std::string before = content(file);
+    fs::create_symlink("../above/between/mine", links / "to-mine");
+    for (const fs::path& folder : {between, mine}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(above.c_str(), c.aboveMode), 0);
+    ASSERT_EQ(::chmod(links.c_str(), c.linksMode), 0);
+    if (c.betweenOwner != self) {
+      ASSERT_EQ(::chown(between.c_str(), c.betweenOwner, c.betweenOwner), 0);
+    }
+    const std::vector<uid_t> members = c.members;
+    setGroupMembers([members](gid_t) { return members; });
+    const fs::path path = c.way == Direct ? file : links / "to-mine" / "Mine.sqlite";
+    const fs::path made = path.parent_path() / "New.sqlite";
+
+    Status status;
+    std::unique_ptr<File> opened = File::open(path.string(), &status);
+    if (c.why.empty()) {
+      EXPECT_TRUE(opened) << status.message;
+      opened.reset();
+      EXPECT_TRUE(writeDemoSolutionFile(made.string()).ok());
+      continue;
+    }
+    EXPECT_FALSE(opened);
+    const auto refusal = [&](const fs::path& at, const std::string& verb) {
+      return "The file \"" + at.string() + "\" cannot be " + verb + ": the folder \"" + c.folder.string() +
+             "\" on the way to it " + c.why + ", so other users could put an item of their own in place of \"" +
+             c.item.string() + "\" and lead the file's records into theirs; " +
+             (verb == "made" ? "make it in" : "move it into") + " a folder on a way that only you and the system may change.";
+    };
+    EXPECT_EQ(status.code, errors::kUnableToOpenFile);
+    EXPECT_EQ(status.message, refusal(path, "opened"));
+    EXPECT_FALSE(File::create(made.string(), "New", &status));
+    EXPECT_EQ(status.code, errors::kUnableToCreateFile);
+    EXPECT_EQ(status.message, refusal(made, "made"));
+    status = writeDemoSolutionFile(made.string());
+    EXPECT_EQ(status.code, errors::kUnableToCreateFile);
+    EXPECT_EQ(status.message, refusal(made, "made"));
+    EXPECT_TRUE(content(file) == before) << "the file is as it was";
+    std::vector<std::string> there;
+    for (const auto& entry : fs::directory_iterator(mine)) there.push_back(entry.path().filename().string());
+    EXPECT_EQ(there, std::vector<std::string>{"Mine.sqlite"}) << "nothing made beside it";
+  }
+  ::chmod(above.c_str(), 0755);
+  ::chmod(links.c_str(), 0755);
+}
+
+// Whatever is put at a solution file's name, or in place of a folder on its way (as another
+// user swaps folders with RENAME_EXCHANGE), between the judging of the file and SQLite's open of
+// it, is not opened: the file SQLite reaches must be the file judged. The item put there is
+// left as it was, and nothing is made beside it, whether the file opens for a run or for a check.
+TEST_F(SolutionFileTest, WhatTakesTheJudgedFilesPlaceAsItOpensIsNotOpened) {
+  const fs::path mine = folder_ / "mine";
+  const fs::path theirs = folder_ / "theirs";
+  const fs::path path = mine / "Mine.sqlite";
+  enum Swap { Folders, AnotherFile, APipe };
+  const std::pair<const char*, Swap> swaps[] = {
+      {"the folder swapped for another", Folders},
+      {"another file renamed over it", AnotherFile},
+      {"a pipe renamed over it", APipe},
+  };
+  for (const bool forCheck : {false, true}) {
+    for (const auto& [what, swap] : swaps) {
+      SCOPED_TRACE(std::string(what) + (forCheck ? ", for a check" : ", for a run"));
+      empty();
+      fs::create_directories(mine);
+      fs::create_directories(theirs);
+      ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
+      ASSERT_TRUE(writeDemoSolutionFile((theirs / "Mine.sqlite").string()).ok());
+      const std::string theirsBefore = content(theirs / "Mine.sqlite");
+      Status status;
+      {
+        PlantAsSqliteOpens planted([&] {
+          switch (swap) {
+            case Folders: ::renameat2(AT_FDCWD, mine.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE); break;
+            case AnotherFile: fs::rename(theirs / "Mine.sqlite", path); break;
+            case APipe:
+              ::mkfifo((theirs / "pipe").c_str(), 0600);
+              fs::rename(theirs / "pipe", path);
+              break;
+          }
+        });
+        if (forCheck) {
+          sqlite3* db = openForCheck(path.string(), &status);
+          EXPECT_EQ(db, nullptr);
+          sqlite3_close_v2(db);
+        } else {
+          EXPECT_FALSE(File::open(path.string(), &status));
+        }
+      }
+      EXPECT_EQ(status.code, errors::kUnableToOpenFile);
+      EXPECT_EQ(status.message, "The file \"" + path.string() +
+                                    "\" cannot be opened: another item took its place as it was being opened, and "
+                                    "was left as it is; open the file again.");
+      if (swap != APipe) {
+        EXPECT_TRUE(content(swap == Folders ? mine / "Mine.sqlite" : path) == theirsBefore) << "their file is as it was";
+      }
+      for (const fs::path& folder : {mine, theirs}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+          EXPECT_EQ(entry.path().filename().string().find("-"), std::string::npos) << entry.path() << " made";
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SolutionFileTest, LeavesWhatIsAtThePathAndMakesNothing) {
   const fs::path existing = folder_ / "Existing.sqlite";
   std::ofstream(existing, std::ios::binary) << "someone's data";
