@@ -59,8 +59,8 @@ constexpr char16_t kLockNotAFile[] =
 constexpr char16_t kLockTimedOut[] = u"Timed out waiting for another process to save the Prefs: ";
 constexpr char16_t kFolderNotOpened[] = u"Could not Open the Prefs Folder: ";
 constexpr char16_t kFileNotOwn[] = u"The Prefs File belongs to another User: ";
-constexpr char16_t kFileHasOtherNames[] = u"The Prefs File has a second Name elsewhere: ";
 constexpr char16_t kMoveItAway[] = u"; move it away";
+constexpr char16_t kNotRead[] = u"The Prefs File was not read: ";
 constexpr char16_t kCouldNotDelete[] = u"Could not Delete the Prefs File: ";
 
 // Called between the judging of the folders and the first step in them; tests only.
@@ -490,8 +490,7 @@ PluginPrefs::FileContent PluginPrefs::readPrefsContent(RyxFileRef& file, const c
   const ucstring shown = ucstringFromUTF8String(path);
 
   // Only a plain file is opened, and only as it is judged: a pipe would wait for a writer, a
-  // device never ends, and another user's file, or one with a name elsewhere, is not the user's
-  // own word.
+  // device never ends, and another user's file is not the user's own word.
   struct stat info {};
   OSErr result = itemStatusAt(where.descriptor(), name.c_str(), &info);
   if (result == fnfErr) return content;
@@ -509,11 +508,6 @@ PluginPrefs::FileContent PluginPrefs::readPrefsContent(RyxFileRef& file, const c
   if (result == noErr && opened_info.st_uid != geteuid()) {
     close(fd);
     tell(FileContent::Refused, StrCat(kFileNotOwn) + shown + kMoveItAway);
-    return content;
-  }
-  if (result == noErr && opened_info.st_nlink != 1) {
-    close(fd);
-    tell(FileContent::Refused, StrCat(kFileHasOtherNames) + shown + kMoveItAway);
     return content;
   }
   if (result == noErr) result = readFileContent(fd, &bytes);
@@ -729,6 +723,8 @@ bool PluginPrefs::load(bool force) {
   // not looked yet.
   if (!facts) facts = &lookAtDisk(false);
   if (!facts->folderFound || !facts->fileFound) {
+    // What was refused or could not be read has gone with the file.
+    takeContent(FileContent(), "PluginPrefs::load");
     noteFileSeen(FileContent::Missing, ucstringlist());
     return false;
   }
@@ -844,6 +840,11 @@ ucstring PluginPrefs::save() {
 }
 
 void PluginPrefs::setFoldersJudgedHookForTesting(void (*hook)()) { foldersJudgedHook = hook; }
+
+ucstring PluginPrefs::notReadReason() const {
+  if (!unreadableRefused_ || unreadable_.empty()) return ucstring();
+  return StrCat(kNotRead) + unreadable_;
+}
 
 ucstring PluginPrefs::checkPrefName(const ucstring& name) {
   static const RyxVariableArray noVariables;

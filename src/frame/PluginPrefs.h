@@ -18,7 +18,10 @@
 // one above, and the file is then read, locked, written and renamed relative to the last one.
 // A folder that fails is not read from or written into, and the refusal names it and what to
 // do ("chmod go-w", or moving it away). A file is read only when it is a plain file of this
-// user's with no second name; one that is not is left unread, and unreadableReason says why.
+// user's; one that is not is left unread, and unreadableReason and notReadReason say why. A
+// second name of the file, as a backup that hard-links the home gives every file, does not
+// keep it unread: only the user or the superuser can put a name into folders closed to
+// others, and the save's rename leaves the other name with what the file held.
 //
 // The file holds passwords scrambled in a way that takes no key to undo, so the folders and
 // the file that the preferences make are their owner's alone (0700 and 0600); a folder or file
@@ -191,8 +194,12 @@ class PluginPrefs {
   // never overwritten): as a second name of the file, or where the file system has none, as a
   // copy of its bytes (its owner's alone). Only when neither can be had does the save fail.
   // A file or folder that was refused (another user's, or open to others) is not read either,
-  // and this says why; such a file is not kept by a save.
+  // and this says why; such a file is not kept by a save, nor replaced.
   const ucstring& unreadableReason() const { return unreadable_; }
+  // "The Prefs File was not read: " + why, when the file or a folder on its way was refused
+  // at the last look (another user's, or open to others), with what to do; empty otherwise.
+  // The set is then not the file's, so nothing should be answered from it or saved over it.
+  ucstring notReadReason() const;
   // What the last save has to tell besides its error: that it kept an unreadable file, and
   // under which name. Empty otherwise.
   const ucstring& saveNotice() const { return saveNotice_; }

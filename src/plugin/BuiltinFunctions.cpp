@@ -161,6 +161,10 @@ void reregisterWhenAddHelpChanged(const PluginPrefs& prefs, bool addHelpBefore) 
 // Configure's SET, under the configuration lock.
 RyxVariable configureSet(PluginPrefsEx& prefs, const ucstring& name, const ucstring& NAME,
                          const ucstring& value) {
+  // The set is not the file's: a save would put it in the place of what the user has there.
+  const ucstring notRead = prefs.notReadReason();
+  if (!notRead.empty())
+    return textAnswer(StrCat(u"ERROR: Configure: Could not set preference: ") + notRead);
   const bool addHelpBefore = prefs.booleanPref(u"AddHelp"_uc, true);
   // What a failed save puts back, so that the answer and the state agree.
   const PluginPrefs::Snapshot before = prefs.snapshot();
@@ -227,6 +231,10 @@ CallbackAnswer configureGet(const PluginPrefsEx& prefs, const ucstring& name,
   if (isName(NAME, u"USESYSTEMLOG", u"USE SYSTEM LOG"))
     return textAnswer(
         uc(useSystemLog() ? u"Logging to the system log." : u"Not logging to the system log."));
+  // Neither what is in the set nor the default is what the user stored.
+  const ucstring notRead = prefs.notReadReason();
+  if (!notRead.empty())
+    return textAnswer(StrCat(u"ERROR: Configure: Could not get preference: ") + notRead);
   if (PluginPrefs::isPasswordName(name))
     return CallbackAnswer(textAnswer(prefs.passwordPref(name, ucstring())), true);
   // Typed as stored: a list comes back as a list, an integer as a number.
@@ -264,6 +272,10 @@ CallbackAnswer configure(const fmx::ExprEnv& environment, const fmx::DataVect& h
       static_cast<PluginPrefsEx*>(reinterpret_cast<PluginPrefs*>(prefsVar->integerValue()));
   if (!prefs) return textAnswer(u"ERROR: Configure: PluginPrefs ConfigVar is NULL."_uc);
 
+  // Preferences that were not read are looked at again, so that a folder or file put right
+  // as the answer told is read at once.
+  if ((OPTION == u"SET"_ucv || OPTION == u"GET"_ucv) && !prefs->notReadReason().empty())
+    prefs->load(true);
   if (OPTION == u"SET"_ucv) return configureSet(*prefs, name, NAME, value);
   if (OPTION == u"GET"_ucv) return configureGet(*prefs, name, NAME, value, hasValue);
 

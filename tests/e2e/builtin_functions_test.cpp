@@ -406,6 +406,47 @@ TEST_F(PluginTest, ConfigureSaysWhenItKeptAPreferencesFileItCouldNotRead) {
       << "said once";
 }
 
+// Preferences not read, as their folder was open to others at the start, are read by the first
+// GET or SET after the folder was put right as the answer told.
+TEST_F(PluginTest, ConfigureReadsThePreferencesOnceTheirFolderIsPutRight) {
+  const std::string notRead = "The Prefs File was not read: ";
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> first;  // the call after the folder was put right
+    std::u16string answer;
+  };
+  const Case cases[] = {
+      {"a GET", {u"GET", u"Colour"}, u"red"},
+      {"a SET", {u"SET", u"Shape", u"round"}, u"Preference set."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(start(), kInitLoaded);
+    ASSERT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Colour", u"red"}), u"Preference set.");
+    const std::filesystem::path folder = prefsFolder(filesNamed("2.1"));
+    stop();
+    ryxhost::resetHost();
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+
+    ASSERT_EQ(start(), kInitLoaded);
+    const std::string get = utf8(answer(u"RyxTavrel_Configure", {u"GET", u"Colour"}));
+    EXPECT_EQ(get.substr(0, 44 + notRead.size()),
+              "ERROR: Configure: Could not get preference: " + notRead)
+        << get;
+    EXPECT_NE(get.find("chmod go-w"), std::string::npos) << get;
+    const std::string set = utf8(answer(u"RyxTavrel_Configure", {u"SET", u"Shape", u"round"}));
+    EXPECT_EQ(set.substr(0, 44 + notRead.size()),
+              "ERROR: Configure: Could not set preference: " + notRead)
+        << set;
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    EXPECT_EQ(answer(u"RyxTavrel_Configure", c.first), c.answer);
+    EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"GET", u"Colour"}), u"red");
+    stop();
+    ryxhost::resetHost();
+    std::filesystem::remove_all(folder);
+  }
+}
+
 TEST_F(PluginTest, APipeInThePlaceOfThePreferencesBlocksNothing) {
   ASSERT_EQ(start(), kInitLoaded);
   const std::filesystem::path folder = prefsFolder(filesNamed("2.1"));

@@ -3,14 +3,18 @@
 // already; and, where the file system has no hard links, a file that could not be read kept
 // beside the new one byte for byte.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -299,6 +303,74 @@ TEST_F(PrefsFileModesTest, WithoutHardLinksAnUnreadableFileIsKeptAsACopyAndTheSa
     EXPECT_EQ(answer(out, again), "Preference set.");
     EXPECT_EQ(answer(out, getPref("DBPassword")), "y");
     EXPECT_EQ(content(folder / c.keptAs), kUnreadable);
+  }
+}
+
+// A file with a second name, as a backup that hard-links the home gives every file, is read,
+// and a save keeps every setting. Preferences that were not read say so to GET and to SET,
+// with why and what to do, and the file stays as it was.
+TEST_F(PrefsFileModesTest, ASecondNameKeepsEverySettingAndPreferencesNotReadSaySo) {
+  const std::string before = kMark + "Colour=\"red\"";
+  const std::string version = (prefs() / kVersion).string();
+  const std::string file = (prefs() / kFile).string();
+  const std::string folderRefused =
+      "The Prefs Folder belongs to another User or others may change what is in it: " + version +
+      "; ";
+  const std::string fix = ": chmod go-w " + shellQuoted(version) + ", or move it away";
+  const passwd* nobody = getpwnam("nobody");
+  struct Case {
+    const char* what;
+    bool needsSuperuser;
+    std::function<void()> plant;
+    std::string reason;  // empty: read
+  };
+  const Case cases[] = {
+      {"a second name in a backup of the home", false,
+       [&] {
+         fs::create_directories(home() / "Backup");
+         fs::create_hard_link(file, home() / "Backup/Ryx Tavrel Prefs");
+       },
+       ""},
+      {"the version folder open to others", false,
+       [&] { ASSERT_EQ(chmod(version.c_str(), 0777), 0); },
+       folderRefused + "others may change what is in it" + fix},
+      {"the version folder's group with another member", true,
+       [&] {
+         ASSERT_EQ(chown(version.c_str(), geteuid(), nobody->pw_gid), 0);
+         ASSERT_EQ(chmod(version.c_str(), 0770), 0);
+       },
+       folderRefused + "other members of its Group may change what is in it" + fix},
+      {"another user's file", true,
+       [&] { ASSERT_EQ(chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0); },
+       "The Prefs File belongs to another User: " + file + "; move it away"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsSuperuser && (geteuid() != 0 || !nobody)) {
+      std::cout << "skipped without the superuser: " << c.what << "\n";
+      continue;
+    }
+    fs::remove_all(home() / "Library");
+    fs::remove_all(home() / "Backup");
+    lay({{kVersion, 0700, {}}, {kFile, 0600, before}});
+    c.plant();
+    const std::string get = getPref("Colour");
+    const std::string getOrNone = "RyxTavrel_Configure( \"GET\" ; \"Size\" ; \"none\" )";
+    const std::string set = setPref("Shape", "round");
+    const std::string out = run({get, getOrNone, set});
+    if (c.reason.empty()) {
+      EXPECT_EQ(answer(out, get), "red");
+      EXPECT_EQ(answer(out, getOrNone), "none");
+      EXPECT_EQ(answer(out, set), "Preference set.");
+      EXPECT_EQ(content(file), before + "\rShape=\"round\"");
+      EXPECT_EQ(content(home() / "Backup/Ryx Tavrel Prefs"), before);
+    } else {
+      const std::string notRead = "The Prefs File was not read: " + c.reason;
+      EXPECT_EQ(answer(out, get), "ERROR: Configure: Could not get preference: " + notRead);
+      EXPECT_EQ(answer(out, getOrNone), "ERROR: Configure: Could not get preference: " + notRead);
+      EXPECT_EQ(answer(out, set), "ERROR: Configure: Could not set preference: " + notRead);
+      EXPECT_EQ(content(file), before);
+    }
   }
 }
 

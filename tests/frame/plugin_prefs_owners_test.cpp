@@ -194,12 +194,22 @@ TEST_F(PrefsOwnersTest, AFileOrFolderThatIsNotTheUsersAloneIsNotRead) {
          ASSERT_EQ(chown(host(kPrefsFile).c_str(), kNobody, kNobody), 0);
        },
        "The Prefs File belongs to another User: " + kPrefsFile + "; move it away"},
-      {"a second name of a file that stands elsewhere", false,
+      {"a version folder whose group has another member", false,
        [&] {
-         makeFile("/Users/user/elsewhere", theirs);
-         std::filesystem::create_hard_link(host("/Users/user/elsewhere"), host(kPrefsFile));
+         makeFile(kPrefsFile, theirs);
+         ASSERT_EQ(chmod(host(kVersionFolder).c_str(), 0775), 0);
+         setGroupMembersForTesting(groupOf(kVersionFolder), {geteuid(), kSomeoneElse});
        },
-       "The Prefs File has a second Name elsewhere: " + kPrefsFile + "; move it away"},
+       "The Prefs Folder belongs to another User or others may change what is in it: " +
+           kVersionFolder + "; other members of its Group may change what is in it: chmod go-w " +
+           shellWord(kVersionFolder) + ", or move it away"},
+      {"another user's file with a second name in the user's folder", true,
+       [&] {
+         makeFile(kPrefsFile, theirs);
+         ASSERT_EQ(chown(host(kPrefsFile).c_str(), kNobody, kNobody), 0);
+         std::filesystem::create_hard_link(host(kPrefsFile), host(kVersionFolder + "/copy"));
+       },
+       "The Prefs File belongs to another User: " + kPrefsFile + "; move it away"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,7 +228,54 @@ TEST_F(PrefsOwnersTest, AFileOrFolderThatIsNotTheUsersAloneIsNotRead) {
     EXPECT_EQ(describe(prefs.systemPrefs()), "mine=str\"1\"");
     EXPECT_EQ(debugMode(), DebugModeTypeOff);
     EXPECT_EQ(u8(prefs.unreadableReason()), c.reason);
+    EXPECT_EQ(u8(prefs.notReadReason()), "The Prefs File was not read: " + c.reason)
+        << "what Configure's GET and SET answer";
+    // A file that was not read is not replaced.
+    prefs.setStringPref(uc("mine"), uc("2"));
+    EXPECT_NE(u8(prefs.save()), "");
     EXPECT_EQ(read(kPrefsFile), theirs);
+    resetGroupMembersForTesting();
+  }
+}
+
+// ---- A second name, as a backup that hard-links the home gives every file ----------------------
+
+// Only the user or the superuser can have put a name into folders closed to others, and the
+// file is the user's: it is read, and the save keeps every setting. The save replaces the name
+// in the preferences folder; the other name keeps what the file held.
+TEST_F(PrefsOwnersTest, AFileOfTheUsersWithASecondNameIsReadAndTheSaveKeepsEverySetting) {
+  const std::string before = kMark + "a=\"1\"\rb=\"2\"";
+  struct Case {
+    const char* what;
+    std::string folder;  // made 0700 unless `openFolder`
+    bool openFolder;
+  };
+  const Case cases[] = {
+      {"a second name in a backup of the home", "/Users/user/Backup/daily.0", false},
+      {"a second name beside it", kVersionFolder, false},
+      {"a second name in a folder open to others", "/Users/Shared", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(host(kPrefsFolder + "/Ryx"));
+    std::filesystem::remove_all(host("/Users/user/Backup"));
+    std::filesystem::remove_all(host("/Users/Shared"));
+    makeFile(kPrefsFile, before);
+    makeFolder(c.folder);
+    ASSERT_EQ(chmod(host(c.folder).c_str(), c.openFolder ? 01777 : 0700), 0);
+    const std::string other = c.folder + "/Ryx Tavrel Prefs.2";
+    std::filesystem::create_hard_link(host(kPrefsFile), host(other));
+
+    PluginPrefs prefs;
+    ASSERT_TRUE(prefs.load(true));
+    EXPECT_EQ(u8(prefs.unreadableReason()), "");
+    EXPECT_EQ(u8(prefs.notReadReason()), "");
+    EXPECT_EQ(describe(prefs.systemPrefs()), "a=str\"1\", b=str\"2\"");
+    prefs.setStringPref(uc("c"), uc("3"));
+    EXPECT_EQ(u8(prefs.save()), "");
+    EXPECT_EQ(u8(prefs.saveNotice()), "");
+    EXPECT_EQ(read(kPrefsFile), kMark + "a=\"1\"\rb=\"2\"\rc=\"3\"");
+    EXPECT_EQ(read(other), before);
   }
 }
 
