@@ -28,8 +28,8 @@ std::string& passwordFile() {
 }
 
 // Calls `visit` with each user of the password database (or of the file standing in for it)
-// until it answers false. ENOENT when every user was read, another error when part of the
-// database was left unread. Called with databaseMutex held: the database is walked by one
+// until it answers false. ENOENT when the walk ended, at the last user or where `visit` asked;
+// another error when the rest of the database could not be read. Called with databaseMutex held: the database is walked by one
 // cursor per process.
 template <typename Visit>
 int eachUser(std::vector<char>* buffer, Visit visit) {

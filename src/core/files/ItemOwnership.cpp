@@ -104,7 +104,7 @@ bool FolderJudgements::closedToOthers(const std::string& path, bool superuserMay
   if (!permissionsOf(path, &info) || !S_ISDIR(info.mode)) return false;
   const mode_t mode = info.mode & 07777;
   std::lock_guard<std::mutex> guard(_mutex);
-  // A judgement holds while the folder keeps the owner, group and mode it was made on: one
+  // A judgement holds while the folder keeps the owner, group and mode it was judged on: one
   // whose mode went and came back is judged again.
   auto judged = _judged.find(path);
   if (judged != _judged.end() &&
