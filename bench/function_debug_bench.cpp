@@ -1,16 +1,25 @@
 // What the debug log costs a traced function while debug mode is off (every function of the
 // system opens a FunctionDebug scope), beside the same function untraced; and, for scale, one
-// line written while the log is on (into a temporary folder).
+// line written while the log is on (into a temporary folder). A line whose desktop its user's
+// own group may write (as at umask 002) is measured beside one whose desktop it may not, which
+// is what every line cost before group write was taken as harmless: with the directory of this
+// machine and with one of 20,000 users.
 #include <benchmark/benchmark.h>
 
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "core/log/DebugLog.h"
 #include "mac/FileSystem.h"
+#include "mac/UserGroups.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -93,5 +102,69 @@ void BM_DebugLineOn(benchmark::State& state) {
   std::filesystem::remove_all(root, ignored);
 }
 BENCHMARK(BM_DebugLineOn);
+
+// The password database of a directory with `users` users, this user among them with its own
+// primary group; the others each have a group of their own.
+std::string passwordFileOf(int users) {
+  static const TemporaryFolder folder;
+  const std::string path = folder.path() + "/passwd-" + std::to_string(users);
+  if (std::filesystem::exists(path)) return path;
+  const struct passwd* me = getpwuid(geteuid());
+  std::ofstream out(path);
+  out << (me ? me->pw_name : "me") << ":x:" << geteuid() << ":" << getegid()
+      << "::/home/me:/bin/sh\n";
+  for (int i = 1; i < users; ++i)
+    out << "user" << i << ":x:" << 100000 + i << ":" << 100000 + i << "::/home/user" << i
+        << ":/bin/sh\n";
+  return path;
+}
+
+// Lines written while the log is on, its desktop with `desktopMode`; range(0) users in the
+// directory (0: this machine's).
+void debugLinesWithDesktop(benchmark::State& state, mode_t desktopMode) {
+  std::string root = (std::filesystem::temp_directory_path() / "ryx-debug-bench-XXXXXX").string();
+  if (!mkdtemp(root.data())) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  setFileSystemRootForTesting(root);
+  setenv("HOME", "/Users/bench", 1);
+  std::filesystem::create_directories(root + "/Users/bench/Desktop");
+  chmod((root + "/Users/bench").c_str(), 0755);
+  chmod((root + "/Users/bench/Desktop").c_str(), desktopMode);
+  if (state.range(0) > 0) setPasswordFileForTesting(passwordFileOf(int(state.range(0))));
+  setDebugMode(DebugModeTypeOn, u"Ryx Tavrel"_uc, u"2.1.0"_uc, u"5.4.4.1"_uc);
+
+  const std::string file = __FILE__;
+  const std::string message = "a message of about the usual length for a trace line";
+  const unsigned long questionsBefore = groupMembersQuestionsForTesting();
+  for (auto _ : state) debugOutput(file, __LINE__, message, 0);
+  state.counters["group_questions"] =
+      double(groupMembersQuestionsForTesting() - questionsBefore);
+  if (debugLogFolderName() != u"/Users/bench/Desktop/Ryx Tavrel Debug Logs"_uc)
+    state.SkipWithError("the log went elsewhere than the desktop");
+
+  setDebugMode(DebugModeTypeOff, u""_uc, u""_uc, u""_uc);
+  setPasswordFileForTesting("");
+  setDebugLogFolderName(u""_uc);
+  cleanupDebugVarsCache();
+  setFileSystemRootForTesting("");
+  if (home)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+
+// Baseline: no one but the user may write the desktop, so no line asks who is in its group.
+void BM_DebugLineDesktopClosed(benchmark::State& state) { debugLinesWithDesktop(state, 0755); }
+BENCHMARK(BM_DebugLineDesktopClosed)->Arg(0)->Arg(20000);
+
+// The user's own group may write the desktop.
+void BM_DebugLineDesktopOwnGroup(benchmark::State& state) { debugLinesWithDesktop(state, 0775); }
+BENCHMARK(BM_DebugLineDesktopOwnGroup)->Arg(0)->Arg(20000);
 
 }  // namespace

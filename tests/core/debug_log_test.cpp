@@ -542,6 +542,44 @@ TEST_F(DebugLogTest, TheLocationNamesTheFolderOrEachPlaceTriedAndWhatToDo) {
   }
 }
 
+// Who is in the group of a folder the log goes into may take reading every user of the
+// directory: the log asks once, and again only when the folder's owner, group or mode changed,
+// not for every line.
+TEST_F(DebugLogTest, TheGroupOfTheLogsFolderIsJudgedOnceNotForEveryLine) {
+  const std::string desktop = "/Users/user/Desktop";
+  constexpr gid_t kAnotherGroup = 4321;
+  makeFolder(desktop);
+  struct stat made {};
+  ASSERT_EQ(stat(host(desktop).c_str(), &made), 0);
+  setGroupMembersForTesting(made.st_gid, {made.st_uid});
+  setGroupMembersForTesting(kAnotherGroup, {made.st_uid});
+  const struct {
+    const char* what;
+    mode_t mode;
+    gid_t group;
+    unsigned long questions;  // asked of the directory while the lines are written
+  } steps[] = {
+      {"0775 with the user's own group", 0775, made.st_gid, 1},
+      {"the same again", 0775, made.st_gid, 0},
+      {"group write taken away", 0755, made.st_gid, 0},
+      {"group write given back", 0775, made.st_gid, 1},
+      {"another group of the user's alone", 0775, kAnotherGroup, 1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    // Only the superuser may give a folder a group its owner is not in.
+    if (step.group != made.st_gid && geteuid() != 0) continue;
+    ASSERT_EQ(chown(host(desktop).c_str(), static_cast<uid_t>(-1), step.group), 0);
+    ASSERT_EQ(chmod(host(desktop).c_str(), step.mode), 0);
+    const unsigned long before = groupMembersQuestionsForTesting();
+    if (debugMode() != DebugModeTypeOn) turnOn();
+    for (int i = 0; i < 240; ++i) debugOutput(__FILE__, 1, std::string("a line"), 0);
+    EXPECT_EQ(groupMembersQuestionsForTesting() - before, step.questions);
+    EXPECT_EQ(u8(debugLogFolderName()), kDesktopLogs);
+    EXPECT_EQ(columns(allLines().back()).back(), "a line");
+  }
+}
+
 // The lines carry what the plug-in works on, values included: every folder the log makes on
 // the way to its files, by whichever candidate, and every file it makes are their owner's
 // alone, whatever the umask; so are the preferences' own folders it makes on the way to the

@@ -46,12 +46,15 @@ class FileRefMachine : public ::testing::Test {
   // Where a path of the laid-out machine lies on this one.
   std::string host(const std::string& path) const { return fileSystemHostPathForTesting(path); }
 
-  void makeFolder(const std::string& path) const {
-    std::filesystem::create_directories(host(path));
-  }
+  // The folders and files a test lays out are its user's, open to no one else, whatever the
+  // umask: a folder made here (with its missing parents) is 0755, a file 0644. What is there
+  // already keeps its mode.
+  void makeFolder(const std::string& path) const { makeHostFolder(host(path)); }
   void makeFile(const std::string& path, const std::string& content = "") const {
-    std::filesystem::create_directories(std::filesystem::path(host(path)).parent_path());
+    makeHostFolder(std::filesystem::path(host(path)).parent_path());
+    const bool made = !std::filesystem::exists(host(path));
     std::ofstream(host(path), std::ios::binary) << content;
+    if (made) std::filesystem::permissions(host(path), std::filesystem::perms(0644));
   }
   bool exists(const std::string& path) const { return std::filesystem::exists(host(path)); }
   bool isFolder(const std::string& path) const {
@@ -68,6 +71,14 @@ class FileRefMachine : public ::testing::Test {
 
   std::string root_;
   std::optional<std::string> savedHome_;
+
+ private:
+  static void makeHostFolder(const std::filesystem::path& folder) {
+    if (folder.empty() || std::filesystem::exists(folder)) return;
+    makeHostFolder(folder.parent_path());
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+  }
 };
 
 // Texts in UTF-8 on the test side, so that expectations read plainly and failures print.

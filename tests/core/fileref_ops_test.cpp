@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -283,6 +284,18 @@ TEST_F(FileRefOps, ACreatedItemHasTheAccessAskedFor) {
       RyxFileRef ref = refOf(c.items);
       const bool created = c.create(ref, a.access);
       umask(022);
+      // A umask that takes write permission from the owner leaves a parent just made closed to
+      // its own child, for everyone but the superuser: the chain stops there.
+      if (c.made.size() > 1 && (a.folder & S_IWUSR) == 0 && geteuid() != 0) {
+        EXPECT_FALSE(created);
+        EXPECT_EQ(u8(ref.errorString()),
+                  "Could not create Folder: b; MacError: -54 (Permission Error)");
+        struct stat info {};
+        ASSERT_EQ(stat(host(c.made[0]).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, a.folder);
+        EXPECT_FALSE(exists(c.made[1]));
+        continue;
+      }
       ASSERT_TRUE(created) << u8(ref.errorString());
       for (const std::string& made : c.made) {
         struct stat info {};

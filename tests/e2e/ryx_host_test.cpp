@@ -1564,6 +1564,8 @@ TEST_F(RyxHostTest, NamesThatDifferBeyondAToZAreOneNameToTheHost) {
 TEST_F(RyxHostTest, ASolutionThatCannotBeWrittenOpensReadOnly) {
   const std::filesystem::path folder = home() / "locked";
   std::filesystem::create_directories(folder);
+  // Its owner's alone, whatever the umask: only the file stops a write.
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
   const std::filesystem::path solution = folder / "Locked.sqlite";
   ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
   ASSERT_EQ(::chmod(solution.c_str(), 0444), 0);

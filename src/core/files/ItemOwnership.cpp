@@ -33,10 +33,17 @@ bool ownerAccepted(uid_t owner, bool superuserMayOwn) {
   return owner == geteuid() || (superuserMayOwn && owner == 0);
 }
 
-// The one rule of every owner check, on an item's owner, group and mode bits.
-bool closedToOthers(uid_t owner, gid_t group, mode_t mode, bool superuserMayOwn) {
+// The one rule of every owner check, on an item's owner, group and mode bits; `privateGroup`
+// answers groupIsPrivate.
+template <typename PrivateGroup>
+bool closedToOthers(uid_t owner, gid_t group, mode_t mode, bool superuserMayOwn,
+                    PrivateGroup privateGroup) {
   if (!ownerAccepted(owner, superuserMayOwn) || (mode & S_IWOTH) != 0) return false;
-  return (mode & S_IWGRP) == 0 || groupIsPrivate(group, owner);
+  return (mode & S_IWGRP) == 0 || privateGroup(group, owner);
+}
+
+bool closedToOthers(uid_t owner, gid_t group, mode_t mode, bool superuserMayOwn) {
+  return closedToOthers(owner, group, mode, superuserMayOwn, groupIsPrivate);
 }
 
 ItemOpenness openness(uid_t owner, gid_t group, mode_t mode, bool superuserMayOwn) {
@@ -90,6 +97,38 @@ bool folderClosedToOthers(const std::string& path, bool superuserMayOwn) {
   if (!permissionsOf(path, &info)) return false;
   return S_ISDIR(info.mode) &&
          closedToOthers(info.userID, info.groupID, info.mode, superuserMayOwn);
+}
+
+bool FolderJudgements::closedToOthers(const std::string& path, bool superuserMayOwn) {
+  FSPermissionInfo info;
+  if (!permissionsOf(path, &info) || !S_ISDIR(info.mode)) return false;
+  const mode_t mode = info.mode & 07777;
+  std::lock_guard<std::mutex> guard(_mutex);
+  // A judgement holds while the folder keeps the owner, group and mode it was judged on: one
+  // whose mode went and came back is judged again.
+  auto judged = _judged.find(path);
+  if (judged != _judged.end() &&
+      (judged->second.owner != info.userID || judged->second.group != info.groupID ||
+       judged->second.mode != mode)) {
+    _judged.erase(judged);
+    judged = _judged.end();
+  }
+  if (judged == _judged.end()) {
+    // A log that wanders through many folders keeps no more than a handful.
+    if (_judged.size() >= 64) _judged.clear();
+    judged = _judged.emplace(path, Judged{info.userID, info.groupID, mode, std::nullopt}).first;
+  }
+  std::optional<bool>& groupPrivate = judged->second.groupPrivate;
+  return ::closedToOthers(info.userID, info.groupID, info.mode, superuserMayOwn,
+                          [&](gid_t group, uid_t owner) {
+                            if (!groupPrivate) groupPrivate = groupIsPrivate(group, owner);
+                            return *groupPrivate;
+                          });
+}
+
+void FolderJudgements::forget() {
+  std::lock_guard<std::mutex> guard(_mutex);
+  _judged.clear();
 }
 
 bool itemIsOwn(const std::string& path) {

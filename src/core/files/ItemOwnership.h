@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 
 // Whether no user but `user` belongs to `group`: no other user has it as primary group and its
@@ -29,6 +32,27 @@ bool statClosedToOthers(const struct stat& info, bool superuserMayOwn);
 // statClosedToOthers for the folder at `path`. False when it is no folder or cannot be looked
 // at.
 bool folderClosedToOthers(const std::string& path, bool superuserMayOwn);
+
+// folderClosedToOthers for folders looked at again and again (the debug log judges its folder
+// for every line): who is in a folder's group, which may mean reading every user of the
+// directory, is asked once, and again only when the folder's owner, group or mode changed
+// since. A change of the group's members alone goes unseen until then, or until forget.
+class FolderJudgements {
+ public:
+  bool closedToOthers(const std::string& path, bool superuserMayOwn);
+  // Every folder is judged afresh from now on.
+  void forget();
+
+ private:
+  struct Judged {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::optional<bool> groupPrivate;  // not yet asked while the group could not write
+  };
+  std::mutex _mutex;
+  std::map<std::string, Judged> _judged;
+};
 
 // Whether the item at `path` belongs to this user. False when it cannot be looked at.
 bool itemIsOwn(const std::string& path);

@@ -61,6 +61,12 @@ ucstring appName() {
   return _appName;
 }
 
+void rememberDebugLogFolderName(const ucstring& folderName) {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  _debugLogFolderName = folderName;
+  _debugLogSearchFailure.clear();
+}
+
 // Empties the remembered folder unless another thread has already replaced it.
 void forgetDebugLogFolderName(const ucstring& gone) {
   std::lock_guard<std::mutex> lock(settingsMutex);
@@ -164,12 +170,24 @@ std::string holderPath(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+// Every line judges its folder and the folder that holds it: who is in their groups is asked
+// once, not for every line.
+FolderJudgements& folderJudgements() {
+  // Never destroyed: threads may still log while the process exits.
+  static auto* judgements = new FolderJudgements;
+  return *judgements;
+}
+
 // A folder the log makes or keeps its files in: this user's, closed to others.
-bool ownFolder(const std::string& path) { return folderClosedToOthers(path, false); }
+bool ownFolder(const std::string& path) {
+  return folderJudgements().closedToOthers(path, false);
+}
 
 // A folder that the log goes into, closed to others, so that no one else can move what the
 // log keeps there away and put something of theirs in its place.
-bool closedFolder(const std::string& path) { return folderClosedToOthers(path, true); }
+bool closedFolder(const std::string& path) {
+  return folderJudgements().closedToOthers(path, true);
+}
 
 // A folder the log may keep its files in: its own, in a folder closed to others.
 bool logFolderIsSafe(const std::string& path) {
@@ -244,7 +262,7 @@ bool findLogFolder(const ucstring& applicationName, RyxFileRef* folder) {
   const ucstring logFolderName = StrCat(applicationName) + u" Debug Logs";
   const auto remember = [&](const RyxFileRef& found) {
     *folder = found;
-    setDebugLogFolderName(found.pathAsString(RyxFileRefPathStylePOSIX, true));
+    rememberDebugLogFolderName(found.pathAsString(RyxFileRefPathStylePOSIX, true));
     return true;
   };
   PlacesTried tried;
@@ -447,9 +465,9 @@ ucstring debugLogFolderName() {
 }
 
 void setDebugLogFolderName(const ucstring& folderName) {
-  std::lock_guard<std::mutex> lock(settingsMutex);
-  _debugLogFolderName = folderName;
-  _debugLogSearchFailure.clear();
+  // A folder named from outside is judged afresh, as is every folder on the way to it.
+  folderJudgements().forget();
+  rememberDebugLogFolderName(folderName);
 }
 
 ucstring debugLogLocation() {
@@ -612,8 +630,12 @@ bool debugVariablesForThread(std::shared_ptr<DebugVariables>* out) {
 }
 
 void cleanupDebugVarsCache() {
-  std::lock_guard<std::mutex> guard(listMutex);
-  debugVarsCache().clear();
+  {
+    std::lock_guard<std::mutex> guard(listMutex);
+    debugVarsCache().clear();
+  }
+  // The plug-in may be loaded again, and its log then judges its folders afresh.
+  folderJudgements().forget();
 }
 
 // ---- Host services ----

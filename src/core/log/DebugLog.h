@@ -92,7 +92,8 @@ void setUseSystemLog(bool use);
 // every line; the dialogs show it to tell the user where the logs are. Any thread may read
 // and replace it, so it is handed out as a copy.
 ucstring debugLogFolderName();
-// Also forgets why the last search found no folder.
+// Also forgets why the last search found no folder; the folder and those on the way to it are
+// judged afresh.
 void setDebugLogFolderName(const ucstring& folderName);
 
 // Where the log writes, for the user who asks: the folder of debugLogFolderName; when the last
@@ -203,8 +204,8 @@ void destroyDebugLock();
 // have ended. While the process is multi-threaded the debug lock must be had (else false).
 // False for a null `out` or when no entry can be made.
 bool debugVariablesForThread(std::shared_ptr<DebugVariables>* out);
-// Empties the list of entries; an entry goes away once no thread still works with it. Run at
-// plug-in shutdown.
+// Empties the list of entries; an entry goes away once no thread still works with it. The log's
+// folders are judged afresh from then on. Run at plug-in shutdown.
 void cleanupDebugVarsCache();
 
 // ---- What the log needs of the host ----
