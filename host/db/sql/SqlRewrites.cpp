@@ -79,7 +79,7 @@ auto DmlTranslator::renderQuantified(const Tree& tree, const Cond& node, std::st
   renderChild(tree, node.children[0], left, node.wants[0]);
   std::string value;
   renderSlice({select + 1, select + 2}, value, node.wants[1]);
-  if (quantifier.collation.b < quantifier.collation.e) {
+  if (quantifier.collation.b < quantifier.collation.e && collates({select + 1, select + 2}, node.wants[1])) {
     value += " COLLATE ";
     renderSlice(quantifier.collation, value, Want::column);
   }
