@@ -285,6 +285,11 @@ TEST_F(SqlConditionTreeTest, AnyAndAllAnswerInThreeValues) {
        "Ann Archer\rCleo O'Brien"},
       {R"(SELECT "c"."Name", "i"."Number" FROM "Contacts" "c" JOIN "Invoices" "i" ON "i"."Amount" < ANY (SELECT "Credit" FROM "Contacts" "c2" WHERE "c2"."Name" = "c"."Name") ORDER BY 1, 2)",
        "Ann Archer,INV-1001\rAnn Archer,INV-1002\rAnn Archer,INV-1003\rBob Baker,INV-1003"},
+      // An aggregate on the left side is the outer query's.
+      {R"(SELECT "City", COUNT(*) FROM "Contacts" GROUP BY "City" HAVING COUNT(*) > ALL (SELECT 1 FROM "Invoices"))", "Boston,2"},
+      {R"(SELECT "City", COUNT(*) FROM "Contacts" GROUP BY "City" HAVING COUNT(*) = ANY (SELECT 2 FROM "Invoices"))", "Boston,2"},
+      {R"(SELECT "City" FROM "Contacts" GROUP BY "City" HAVING MIN("Credit") < ALL (SELECT "Amount" FROM "Invoices") ORDER BY 1)", "Boston\rDublin"},
+      {R"(SELECT "City", COUNT(*) > ANY (SELECT 1 FROM "Invoices") FROM "Contacts" GROUP BY "City" ORDER BY 1)", "Boston,1\rChicago,0\rDublin,0"},
   };
   for (const SqlCase& c : rows) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }

@@ -848,6 +848,17 @@ class DmlTranslator {
   // (true for no values), ANY the greatest (false for none), and unknown answers NULL.
   void renderQuantified(const Tree& tree, const Cond& node, std::string& out);
 
+  // Whether the pieces from b to e call an aggregate of their own query (COUNT, SUM, AVG, MIN or
+  // MAX of one value), outside the queries within them.
+  bool callsAggregate(size_t b, size_t e) const;
+
+  // renderQuantified for a left side that is an aggregate of the query round the comparison,
+  // which SQLite computes only where it stands: the comparison is made there, with the
+  // subquery's values read through subqueries that do not hold the left side (whether it has
+  // values, a NULL among them, its extreme values under the comparison's order, and IN for "="
+  // and "<>").
+  void renderQuantifiedOutside(const Tree& tree, const Cond& node, std::string& out);
+
   // The piece of ryx_value in the SELECT of a query over a subquery's values (valuesSubquery).
   size_t valuesColumn(Range r) const { return inSubquerySelect(r) + 1; }
 
