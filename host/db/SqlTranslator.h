@@ -47,6 +47,8 @@
 //   sorting or the language-neutral order, and the SQL reference's "ORDER BY clause" says the
 //   same. SQLite's own BINARY order on UTF-8 is that order, so ORDER BY, MIN and MAX keep it
 //   ("Zed" before "alpha", "zed" before "Émile"); a term written with its own COLLATE keeps that.
+//   A COLLATE applies where two texts meet, as SQLite's does: a number (a number field too) keeps
+//   its number order under one, and so does a value met as a number.
 // - Comparisons (=, <>, <, >, <=, >=), IN, DISTINCT and GROUP BY compare texts by their exact
 //   characters, as the host compares text case-sensitively, "<" and ">" in the same code-point
 //   order.

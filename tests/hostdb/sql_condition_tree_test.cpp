@@ -175,6 +175,60 @@ TEST_F(SqlConditionTreeTest, ATruthValueIsANumberWhereverItStands) {
   for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }
 
+// A CASE whose arms are truth values is a number, whatever the truth values compare: it adds,
+// is stored and is compared as the number 1 or 0.
+TEST_F(SqlConditionTreeTest, ACaseOfTruthValuesIsANumber) {
+  const SqlCase cases[] = {
+      {R"(SELECT DISTINCT CASE WHEN 1 = 1 THEN 'x' = 'x' END + 2 FROM "Contacts")", "3"},
+      {R"(SELECT DISTINCT CASE WHEN 1 = 1 THEN 'x' IN ('x', 'y') END + 2 FROM "Contacts")", "3"},
+      {R"(SELECT DISTINCT CASE WHEN 1 = 1 THEN 'b' BETWEEN 'a' AND 'c' END + 2 FROM "Contacts")", "3"},
+      {R"(SELECT DISTINCT CASE WHEN 1 = 1 THEN 'x' LIKE 'x%' END + 2 FROM "Contacts")", "3"},
+      {R"(SELECT DISTINCT CASE WHEN 1 = 0 THEN 0 ELSE 'x' IS NULL END + 2 FROM "Contacts")", "2"},
+      {R"(SELECT "Name", CASE WHEN "Credit" > 100 THEN "City" = 'Boston' ELSE "Name" LIKE 'd%' END + 1 FROM "Contacts" ORDER BY "Name")",
+       "Ann Archer,2\rBob Baker,1\rCleo O'Brien,1\rdana dale,2"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+  expectNames({
+      {R"(CASE WHEN "Credit" > 100 THEN "City" = 'Boston' END + 1 = 2)", "Ann Archer"},
+      {R"(CASE WHEN "Credit" > 100 THEN "City" IN ('Boston') END + 1 = ' 2')", "Ann Archer"},
+  });
+}
+
+// A collation applies where two texts meet: a number keeps its number order under COLLATE, in
+// a comparison, MAX and ORDER BY; a COLLATE inside arithmetic collates the text it makes; and
+// parentheses that SQLite drops change nothing. A contact whose City is '075' is added.
+TEST_F(SqlConditionTreeTest, ACollationAppliesWhereTwoTextsMeet) {
+  ASSERT_EQ(text(R"(INSERT INTO "Contacts" ("Name", "City") VALUES ('Eve East', '075'))"), "");
+  expectNames({
+      {R"("Credit" COLLATE NOCASE > 1000)", "Ann Archer"},
+      {R"(("Credit" COLLATE NOCASE) > 1000)", "Ann Archer"},
+      {R"(1000 < "Credit" COLLATE NOCASE)", "Ann Archer"},
+      {R"("Credit" > '1000' COLLATE NOCASE)", "Ann Archer"},
+      {R"("Credit" COLLATE BINARY >= '75.0')", "Ann Archer\rBob Baker\rdana dale"},
+      {R"("Credit" COLLATE NOCASE BETWEEN 100 AND '2000')", "Ann Archer\rBob Baker"},
+      {R"("Credit" + 0 COLLATE NOCASE > ' 1000')", "Ann Archer"},
+      {R"("City" COLLATE NOCASE + 'x' = 'BOSTONX')", "Ann Archer\rdana dale"},
+      {R"("City" COLLATE BINARY = 75)", "Eve East"},
+      {R"(("City" COLLATE BINARY) = 75)", "Eve East"},
+      {R"("Credit" = ('075' COLLATE BINARY))", "dana dale"},
+      {R"("Credit" > ('075' COLLATE BINARY))", "Ann Archer\rBob Baker"},
+  });
+  const SqlCase cases[] = {
+      {R"(SELECT MAX("Credit" COLLATE NOCASE) FROM "Contacts")", "1500"},
+      {R"(SELECT "Credit" FROM "Contacts" WHERE "Credit" IS NOT NULL ORDER BY "Credit" COLLATE NOCASE)", "0\r75\r250.5\r1500"},
+      {R"(SELECT "City" COLLATE NOCASE + 'x' FROM "Contacts" WHERE "Name" = 'Ann Archer')", "Bostonx"},
+      {R"(SELECT "Name" FROM "Contacts" ORDER BY "Name" COLLATE NOCASE + '' FETCH FIRST 2 ROWS ONLY)", "Ann Archer\rBob Baker"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+  const std::string nullIf = R"(SELECT "Name", CASE WHEN {} THEN NULL ELSE "City" END + 1 FROM "Contacts" ORDER BY "Name")";
+  auto withCondition = [&](const std::string& condition) {
+    std::string sql = nullIf;
+    return sql.replace(sql.find("{}"), 2, condition);
+  };
+  EXPECT_EQ(text(withCondition(R"(("City" = 5))")), text(withCondition(R"("City" = 5)")));
+  EXPECT_EQ(text(withCondition(R"(("City") = 5)")), text(withCondition(R"("City" = 5)")));
+}
+
 // x <op> ANY (q) holds where some value of q makes the comparison true, x <op> ALL (q) where
 // none makes it false; over no values ANY is false and ALL true, and a NULL that decides makes
 // them unknown, which NOT leaves unknown.
@@ -231,6 +285,11 @@ TEST_F(SqlConditionTreeTest, AnyAndAllAnswerInThreeValues) {
        "Ann Archer\rCleo O'Brien"},
       {R"(SELECT "c"."Name", "i"."Number" FROM "Contacts" "c" JOIN "Invoices" "i" ON "i"."Amount" < ANY (SELECT "Credit" FROM "Contacts" "c2" WHERE "c2"."Name" = "c"."Name") ORDER BY 1, 2)",
        "Ann Archer,INV-1001\rAnn Archer,INV-1002\rAnn Archer,INV-1003\rBob Baker,INV-1003"},
+      // An aggregate on the left side is the outer query's.
+      {R"(SELECT "City", COUNT(*) FROM "Contacts" GROUP BY "City" HAVING COUNT(*) > ALL (SELECT 1 FROM "Invoices"))", "Boston,2"},
+      {R"(SELECT "City", COUNT(*) FROM "Contacts" GROUP BY "City" HAVING COUNT(*) = ANY (SELECT 2 FROM "Invoices"))", "Boston,2"},
+      {R"(SELECT "City" FROM "Contacts" GROUP BY "City" HAVING MIN("Credit") < ALL (SELECT "Amount" FROM "Invoices") ORDER BY 1)", "Boston\rDublin"},
+      {R"(SELECT "City", COUNT(*) > ANY (SELECT 1 FROM "Invoices") FROM "Contacts" GROUP BY "City" ORDER BY 1)", "Boston,1\rChicago,0\rDublin,0"},
   };
   for (const SqlCase& c : rows) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
 }
@@ -316,6 +375,8 @@ TEST_F(SqlConditionTreeTest, UpdateAndDeleteMeetValuesAsQueriesDo) {
        R"(SELECT "City", "Credit" FROM "Contacts" ORDER BY "Name")", "0,0\r0,0\r0,1\r1,0"},
       {R"(UPDATE "Contacts" SET "Credit" = "Credit" > ALL (SELECT "Paid" FROM "Invoices"))",
        R"(SELECT "Credit" FROM "Contacts" ORDER BY "Name")", "\r0\r0\r0"},
+      {R"(UPDATE "Contacts" SET "Credit" = CASE WHEN "Credit" > 100 THEN "City" = 'Boston' END + 1)",
+       R"(SELECT "Credit" FROM "Contacts" ORDER BY "Name")", "2\r1\r\r"},
       {R"(UPDATE "Contacts" SET "City" = 'X' WHERE ("Credit" > 100) = '1')", R"(SELECT "City" FROM "Contacts" ORDER BY "Name")",
        "X\rX\rDublin\rBoston"},
       {R"(UPDATE "Contacts" SET "City" = 'X' WHERE NOT "Credit" > ALL (SELECT "Paid" FROM "Invoices"))",

@@ -655,6 +655,30 @@ class DmlTranslator {
 
   Type typeOfPiece(size_t i) const;
 
+  // Whether piece k is a COLLATE with its name before e. It binds tighter than any operator, so
+  // it is part of the factor it follows.
+  bool isCollation(size_t k, size_t e) const {
+    return k + 1 < e && isWordPiece(pieces_[k], "COLLATE") && pieces_[k + 1].cat == Cat::operand;
+  }
+
+  // The end of the factor from b to e without the COLLATEs after it.
+  size_t collatedEnd(size_t b, size_t e) const {
+    while (e >= b + 3 && isCollation(e - 2, e)) e -= 2;
+    return e;
+  }
+
+  // The range without the parentheses round it that SQLite drops (not those of a query).
+  Range unwrapped(Range r) const {
+    while (r.e >= r.b + 3 && pieces_[r.b].cat == Cat::open && pieceMatch_[r.b] == r.e - 1 && !isWordPiece(pieces_[r.b + 1], "SELECT")) {
+      r = {r.b + 1, r.e - 1};
+    }
+    return r;
+  }
+
+  static bool isCaseWord(const Piece& p) {
+    return isWordPiece(p, "WHEN") || isWordPiece(p, "THEN") || isWordPiece(p, "ELSE") || isWordPiece(p, "END");
+  }
+
   static std::uint64_t rangeKey(size_t b, size_t e) { return (static_cast<std::uint64_t>(b) << 32) | e; }
 
   // --- Arithmetic, parsed once ------------------------------------------------------------
@@ -775,6 +799,14 @@ class DmlTranslator {
   // A child where its parent meets it: its type, and whether it is a number field's column.
   sql::Operand operandOf(const Tree& tree, size_t node) const;
 
+  // Whether a COLLATE on the value r, in a place that wants it as `want`, is written: a
+  // collation applies where two texts meet, so a number (a truth value too) keeps its number
+  // order under it, and so does a value met as a number, with every value within it.
+  bool collates(Range r, Want want) const;
+  static bool metAsNumber(Want want) {
+    return want == Want::key || want == Want::compared || want == Want::keyEach || want == Want::comparedEach;
+  }
+
   // The node as `want` wants it: a condition below a comparison in parentheses, made canonical
   // where it meets a value as a number.
   void renderCondition(const Tree& tree, size_t node, std::string& out, Want want);
@@ -815,6 +847,17 @@ class DmlTranslator {
   // three values. Each comparison is weighed false 0, unknown 1, true 2; ALL is the least weight
   // (true for no values), ANY the greatest (false for none), and unknown answers NULL.
   void renderQuantified(const Tree& tree, const Cond& node, std::string& out);
+
+  // Whether the pieces from b to e call an aggregate of their own query (COUNT, SUM, AVG, MIN or
+  // MAX of one value), outside the queries within them.
+  bool callsAggregate(size_t b, size_t e) const;
+
+  // renderQuantified for a left side that is an aggregate of the query round the comparison,
+  // which SQLite computes only where it stands: the comparison is made there, with the
+  // subquery's values read through subqueries that do not hold the left side (whether it has
+  // values, a NULL among them, its extreme values under the comparison's order, and IN for "="
+  // and "<>").
+  void renderQuantifiedOutside(const Tree& tree, const Cond& node, std::string& out);
 
   // The piece of ryx_value in the SELECT of a query over a subquery's values (valuesSubquery).
   size_t valuesColumn(Range r) const { return inSubquerySelect(r) + 1; }
@@ -985,6 +1028,18 @@ class DmlTranslator {
   std::vector<Reference> references_;
   size_t rangesRendered_ = 0;     // renderRange's calls, against kRenderBudget
   Status renderFailure_ = Status::success();  // why the statement could not be written
+  // A value met as a number is being written: SQLite hands a COLLATE up through parentheses and
+  // calls to the comparison, so none within the value is written (collates).
+  bool numberValue_ = false;
+  // numberValue_ as given for as long as it lives, then as it was.
+  struct NumberValueScope {
+    NumberValueScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+    ~NumberValueScope() { flag_ = saved_; }
+    NumberValueScope(const NumberValueScope&) = delete;
+    NumberValueScope& operator=(const NumberValueScope&) = delete;
+    bool& flag_;
+    bool saved_;
+  };
   std::vector<size_t> rowModIds_;  // pieces that stand for ROWMODID
   std::vector<size_t> aliasTokens_;  // the tokens that give a table its name in the statement
   std::vector<size_t> parameterNumber_;  // of each "?" token, from 1

@@ -43,6 +43,8 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
     renderFailure_ = tooComplex();
     return;
   }
+  // A query's values are its own.
+  const NumberValueScope scope(numberValue_, numberValue_ && !(b < e && isWordPiece(pieces_[b], "SELECT")));
   if (b < e && isWordPiece(pieces_[b], "SELECT") && pieces_[b].compound) {
     if (std::optional<std::string> sorted = sortedCompound(b, e, want)) return appendPiece(out, *sorted);
   }
@@ -105,9 +107,11 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
 auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& out, Want want) -> void {
   if (!renderFailure_.ok()) return;
   const Cond& c = tree[node];
+  // A condition within a value met as a number compares its own values under their own COLLATEs.
+  const NumberValueScope scope(numberValue_, c.kind == Cond::Kind::value && (numberValue_ || metAsNumber(want)));
   if (c.kind == Cond::Kind::value) {
     renderSlice(c.range, out, want);
-    if (c.collation.b < c.collation.e) {
+    if (c.collation.b < c.collation.e && collates(c.range, want)) {
       appendPiece(out, "COLLATE");
       renderSlice(c.collation, out, Want::column);
     }
@@ -253,10 +257,13 @@ auto DmlTranslator::renderSplitIn(const Tree& tree, const Cond& node, std::strin
 
 auto DmlTranslator::renderSlice(Range r, std::string& out, Want want) -> void {
   if (r.b == r.e || !renderFailure_.ok()) return;
-  // A value of several slices (an item of an IN list): read as its own range.
+  // A value of several slices (an item of an IN list): read as its own range. A COLLATE that
+  // arithmetic follows is part of its factor.
   for (size_t k = r.b; k < r.e; ++k) {
     if (pieces_[k].cat == Cat::open) {
       k = pieceMatch_[k];
+    } else if (isCollation(k, r.e) && k + 2 < r.e && isArithmetic(pieces_[k + 2])) {
+      ++k;
     } else if (pieces_[k].cat == Cat::boundary) {
       std::string inner;
       renderRange(r.b, r.e, inner, Want::column);
@@ -360,6 +367,8 @@ auto DmlTranslator::renderExpr(size_t node, std::string& out, bool inArithmetic,
 }
 
 auto DmlTranslator::renderFactor(size_t b, size_t e, std::string& out, bool inArithmetic, Want want) -> void {
+  // A factor's own COLLATE is written after the whole value (renderCondition).
+  e = collatedEnd(b, e);
   auto wrapped = [&](std::string_view function, size_t from) {
     std::string inner;
     renderPlain(from, e, inner, Want::value);

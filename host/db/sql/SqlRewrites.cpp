@@ -68,7 +68,28 @@ auto DmlTranslator::valuesSubquery(size_t open, size_t close) -> Status {
   return Status::success();
 }
 
-auto DmlTranslator::renderQuantified(const Tree& tree, const Cond& node, std::string& out) -> void {
+auto DmlTranslator::callsAggregate(size_t b, size_t e) const -> bool {
+  for (size_t k = b; k < e; ++k) {
+    if (pieces_[k].cat != Cat::open) continue;
+    const size_t close = pieceMatch_[k];
+    if (k + 1 < close && (isWordPiece(pieces_[k + 1], "SELECT") || isWordPiece(pieces_[k + 1], "WITH"))) {
+      k = close;
+      continue;
+    }
+    if (k > b && isFunctionName(pieces_[k - 1])) {
+      const std::string& f = pieces_[k - 1].text;
+      for (std::string_view aggregate : {"COUNT", "SUM", "AVG"}) {
+        if (equalWords(f, aggregate)) return true;
+      }
+      if ((equalWords(f, "MIN") || equalWords(f, "MAX")) && arguments(k).size() == 1) return true;
+    }
+    if (callsAggregate(k + 1, close)) return true;
+    k = close;
+  }
+  return false;
+}
+
+auto DmlTranslator::renderQuantifiedOutside(const Tree& tree, const Cond& node, std::string& out) -> void {
   const Cond& quantifier = tree[node.children[1]];
   const bool all = quantifier.kind == Cond::Kind::all;
   const Range r = tree[quantifier.children[0]].range;
@@ -79,7 +100,67 @@ auto DmlTranslator::renderQuantified(const Tree& tree, const Cond& node, std::st
   renderChild(tree, node.children[0], left, node.wants[0]);
   std::string value;
   renderSlice({select + 1, select + 2}, value, node.wants[1]);
-  if (quantifier.collation.b < quantifier.collation.e) {
+  // The COLLATE the comparison uses: the left side's, else the one after the query.
+  std::string collation;
+  const Cond& leftSide = tree[node.children[0]];
+  if (leftSide.collation.b < leftSide.collation.e && collates(leftSide.range, node.wants[0])) {
+    renderSlice(leftSide.collation, collation, Want::column);
+  } else if (quantifier.collation.b < quantifier.collation.e && collates({select + 1, select + 2}, node.wants[1])) {
+    renderSlice(quantifier.collation, collation, Want::column);
+  }
+  const std::string collated = collation.empty() ? std::string() : " COLLATE " + collation;
+  auto query = [&](const std::string& what, const std::string& where = {}) {
+    return "(" + head + " SELECT " + what + " FROM " + internalName("ryx_values") + where + ")";
+  };
+  const std::string op = pieces_[node.op].text;
+  const bool equal = op == "=";
+  const bool unequal = op == "<>" || op == "!=";
+  if ((equal && !all) || (unequal && all)) {
+    // "= ANY" is IN and "<> ALL" NOT IN, in the same three values.
+    return appendPiece(out, "(" + left + (all ? " NOT IN " : " IN ") + query(value + collated) + ")");
+  }
+  // The extreme values, found and compared under the order the comparison uses: number order
+  // where a side is met as a number, else its COLLATE (a subquery's value keeps none of its
+  // column's).
+  const bool numberOrder = node.byOrder || node.wants[0] == Want::compared || node.wants[1] == Want::compared;
+  const std::string ordered = value + (numberOrder ? " COLLATE " + std::string(kNumberCollation) : collated);
+  auto extreme = [&](bool greatest) {
+    return query(std::string(greatest ? "max" : "min") + "(" + ordered + ")") + (numberOrder ? std::string() : collated);
+  };
+  std::string holds;
+  if (equal || unequal) {
+    // "= ALL" holds where the least and the greatest are equal to the left side; "<> ANY" where
+    // either is not.
+    holds = "(" + comparison(left, op, extreme(false), numberOrder) + (all ? " AND " : " OR ") + comparison(left, op, extreme(true), numberOrder) + ")";
+  } else {
+    // x > ALL holds where x is greater than the greatest value, x > ANY where it is greater
+    // than the least; "<" the other way round.
+    const bool greatest = (op[0] == '>') == all;
+    holds = "(" + comparison(left, op, extreme(greatest), numberOrder) + ")";
+  }
+  // Weighed as renderQuantified weighs each comparison, with a NULL among the values weighing
+  // unknown.
+  const std::string weight = "CASE " + holds + " WHEN 1 THEN 2 WHEN 0 THEN 0 ELSE 1 END";
+  const std::string nulls = "CASE WHEN EXISTS " + query("1", " WHERE " + value + " IS NULL") +
+                            " THEN 1 ELSE " + (all ? "2" : "0") + " END";
+  appendPiece(out, "(CASE WHEN EXISTS " + query("1") + " THEN (CASE " + (all ? "min(" : "max(") + weight + ", " + nulls +
+                       ") WHEN 2 THEN 1 WHEN 0 THEN 0 END) ELSE " + (all ? "1" : "0") + " END)");
+}
+
+auto DmlTranslator::renderQuantified(const Tree& tree, const Cond& node, std::string& out) -> void {
+  const Cond& quantifier = tree[node.children[1]];
+  const Cond& leftSide = tree[node.children[0]];
+  if (leftSide.kind == Cond::Kind::value && callsAggregate(leftSide.range.b, leftSide.range.e)) return renderQuantifiedOutside(tree, node, out);
+  const bool all = quantifier.kind == Cond::Kind::all;
+  const Range r = tree[quantifier.children[0]].range;
+  const size_t select = inSubquerySelect(r);
+  std::string head;
+  renderRange(r.b + 1, select, head, Want::column);
+  std::string left;
+  renderChild(tree, node.children[0], left, node.wants[0]);
+  std::string value;
+  renderSlice({select + 1, select + 2}, value, node.wants[1]);
+  if (quantifier.collation.b < quantifier.collation.e && collates({select + 1, select + 2}, node.wants[1])) {
     value += " COLLATE ";
     renderSlice(quantifier.collation, value, Want::column);
   }

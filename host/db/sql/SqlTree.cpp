@@ -140,16 +140,25 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
   };
   // The COLLATEs after an operand: the name of the last, which decides as in SQLite; empty for
   // none. One after IN's list or EXISTS's query names a collation of the truth value, the number
-  // 1 or 0, which no comparison of it uses: read and left out.
-  auto collation = [&] {
+  // 1 or 0, which no comparison of it uses: read and left out. A name that arithmetic follows
+  // collates a factor of a longer value, which `value` takes in; as SQLite hands a factor's
+  // collation to the arithmetic round it, the first factor's decides for the whole value.
+  auto collation = [&](Range* value = nullptr) {
     Range name{0, 0};
+    bool continued = false;
     while (!failed && word("COLLATE")) {
       ++next;
       if (next >= items.size() || items[next].isOperator) {
         failed = true;
         break;
       }
-      name = slices[items[next++].at];
+      const Range slice = slices[items[next++].at];
+      const bool more = value && slice.e > slice.b + 1 && isArithmetic(pieces_[slice.b + 1]);
+      if (!continued) name = more ? Range{slice.b, slice.b + 1} : slice;
+      if (more) {
+        value->e = slice.e;
+        continued = true;
+      }
     }
     return name;
   };
@@ -194,7 +203,7 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
     Cond value;
     value.range = slices[items[next++].at];
-    value.collation = collation();
+    value.collation = collation(&value.range);
     return add(std::move(value));
   };
   auto relationalLevel = [&]() -> size_t {

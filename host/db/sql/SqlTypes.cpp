@@ -6,12 +6,16 @@ namespace hostdb::detail::sql {
 Type commonType(const std::vector<Type>& types) {
   Type common = Type::unknown;
   bool mixed = false;
+  bool truth = false;
   for (Type t : types) {
     if (t == Type::number) return Type::number;
     if (t == Type::null || t == Type::parameter || t == Type::unknown) continue;
+    truth = truth || t == Type::truth;
     if (common != Type::unknown && common != t) mixed = true;
     common = t;
   }
+  // A truth value is the number 1 or 0: beside values of another type, the place answers numbers.
+  if (mixed && truth) return Type::number;
   return mixed ? Type::unknown : common;
 }
 

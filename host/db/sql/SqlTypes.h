@@ -13,8 +13,9 @@ namespace hostdb::detail::sql {
 enum class Type { unknown, parameter, null, number, text, date, time, timestamp, container, truth };
 
 // The common type of values that one place answers (the arms of CASE, COALESCE, IFNULL, NULLIF,
-// the scalar MAX and MIN, the columns of a compound): a number where one of them is a number
-// (the others meet it as numbers), else their one type.
+// the scalar MAX and MIN, the columns of a compound): a number where one of them is a number,
+// or a truth value beside values of another type (the others meet it as numbers), else their
+// one type.
 Type commonType(const std::vector<Type>& types);
 
 // The type of a + b or a - b: texts join, dates, times and timestamps move, a date less a date

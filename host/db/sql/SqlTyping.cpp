@@ -97,11 +97,14 @@ auto DmlTranslator::typeOf(size_t b, size_t e) const -> Type {
   const std::uint64_t key = rangeKey(b, e);
   if (auto parsed = exprAt_.find(key); parsed != exprAt_.end()) return exprType(parsed->second);
   if (auto known = types_.find(key); known != types_.end()) return known->second;
-  // A range with a boundary at its own level is a truth value where one of them makes one.
+  // A range with a boundary at its own level is a truth value where one of them makes one. A
+  // COLLATE and its name are part of the factor they follow.
   bool boundary = false;
   for (size_t k = b; k < e; ++k) {
     if (pieces_[k].cat == Cat::open) {
       k = pieceMatch_[k];
+    } else if (isCollation(k, e)) {
+      ++k;
     } else if (pieces_[k].cat == Cat::boundary) {
       boundary = true;
       if (isTruthPiece(pieces_[k])) {
@@ -148,6 +151,7 @@ auto DmlTranslator::exprType(size_t node) const -> Type {
 }
 
 auto DmlTranslator::factorType(Range r) const -> Type {
+  r.e = collatedEnd(r.b, r.e);
   size_t first = r.b;
   while (first < r.e && (pieces_[first].cat == Cat::plus || pieces_[first].cat == Cat::minus)) ++first;
   if (first == r.e) return Type::unknown;
@@ -195,7 +199,8 @@ auto DmlTranslator::caseArms(size_t b, size_t e) const -> std::vector<Range> {
       k = pieceMatch_[k];
       continue;
     }
-    if (k < e && pieces_[k].cat != Cat::boundary) continue;
+    // An arm runs to the CASE's next word: a condition's boundaries are within it.
+    if (k < e && !isCaseWord(pieces_[k])) continue;
     if (start != kNone) arms.push_back({start, k});
     start = k < e && (isWordPiece(pieces_[k], "THEN") || isWordPiece(pieces_[k], "ELSE")) ? k + 1 : kNone;
   }
@@ -225,18 +230,20 @@ auto DmlTranslator::comparedWithNumber(Range arm, size_t b, size_t e) const -> b
     } else if (isWordPiece(pieces_[k], "WHEN")) {
       when = k + 1;
     } else if (isWordPiece(pieces_[k], "THEN") && when != kNone) {
-      // A condition that is one comparison of the arm's value with another value.
+      // A condition that is one comparison of the arm's value with another value, each in
+      // parentheses or not, as SQLite drops them.
+      Range condition = unwrapped({when, k});
       size_t op = kNone;
-      for (size_t j = when; j < k; ++j) {
+      for (size_t j = condition.b; j < condition.e; ++j) {
         if (pieces_[j].cat == Cat::open) {
           j = pieceMatch_[j];
         } else if (pieces_[j].cat == Cat::boundary) {
           op = op == kNone && isComparison(pieces_[j]) ? j : kNone - 1;
         }
       }
-      if (op < k && op > when) {
-        const Range left{when, op};
-        const Range right{op + 1, k};
+      if (op < condition.e && op > condition.b) {
+        const Range left = unwrapped({condition.b, op});
+        const Range right = unwrapped({op + 1, condition.e});
         const Range* other = same(left) ? &right : same(right) ? &left : nullptr;
         if (other && other->b < other->e) {
           const sql::Meeting m = sql::comparisonRule({typeOf(arm.b, arm.e), isNumberColumn(arm.b, arm.e)},
@@ -429,6 +436,14 @@ auto DmlTranslator::operandOf(const Tree& tree, size_t node) const -> sql::Opera
   }
   if (c.kind != Cond::Kind::value) return {Type::truth, false};
   return {typeOf(c.range.b, c.range.e), isNumberColumn(c.range.b, c.range.e)};
+}
+
+auto DmlTranslator::collates(Range r, Want want) const -> bool {
+  if (numberValue_ || metAsNumber(want)) return false;
+  // A number written alone may be a column's place, in ORDER BY and GROUP BY.
+  if (isNumberLiteral(r.b, r.e)) return true;
+  const Type type = typeOf(r.b, r.e);
+  return type != Type::number && type != Type::truth;
 }
 
 auto DmlTranslator::meet(Tree& tree) -> void {
