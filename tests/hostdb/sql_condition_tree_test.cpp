@@ -502,6 +502,10 @@ TEST_F(SqlConditionTreeTest, AValueThatCannotBeReadIsRefusedWhereItStops) {
       {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" = 1 AND ORDER BY "Name")",
        R"(ERROR 8310: The condition cannot be read near "ORDER" (line 1, column 54).)"},
       {R"(DELETE FROM "Contacts" WHERE "Credit" NOT = 1)", R"(ERROR 8310: The condition cannot be read near "NOT" (line 1, column 39).)"},
+      {R"(DELETE FROM "Contacts" WHERE "Credit" IN "Contacts")", R"(ERROR 8310: The condition cannot be read near ""Contacts"" (line 1, column 42).)"},
+      {R"(DELETE FROM "Contacts" WHERE EXISTS "Contacts")", R"(ERROR 8310: The condition cannot be read near ""Contacts"" (line 1, column 37).)"},
+      {R"(SELECT "Credit" * FROM "Contacts")", R"(ERROR 8310: An operator of arithmetic needs a value on each side near "*" (line 1, column 17).)"},
+      {R"(DELETE FROM "Contacts" WHERE "Credit" / = 1)", R"(ERROR 8310: An operator of arithmetic needs a value on each side near "/" (line 1, column 39).)"},
   };
   for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
   EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts")"), "4");

@@ -213,6 +213,16 @@ auto DmlTranslator::refuseForeignSyntax() const -> Status {
         if (isSymbol(after, op)) return syntaxError(sql_, tokens_, match_[i + 1] + 1, "An IN list ends its value: write (x IN (...))");
       }
     }
+    // An operator of arithmetic takes a value after it, and all but a sign one before it too; a
+    // "*" after no value is a query's "*".
+    if (isArithmeticSign(t)) {
+      const bool sign = isSymbol(t, "+") || isSymbol(t, "-");
+      const bool afterValue = i > 0 && endsValue(tokens_[i - 1]);
+      const bool beforeValue = next && (startsValue(*next) || isWord(*next, "EXISTS"));
+      if (!(isSymbol(t, "*") && !afterValue) && (!beforeValue || (!sign && !afterValue))) {
+        return syntaxError(sql_, tokens_, i, "An operator of arithmetic needs a value on each side");
+      }
+    }
     // A join's condition is written with ON, where the comparison is the host's; SQLite would
     // compare the columns of USING and NATURAL itself.
     if (isWord(t, "USING") && next && isSymbol(*next, "(")) return syntaxError(sql_, tokens_, i, "USING is not supported: join with ON");

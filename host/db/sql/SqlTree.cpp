@@ -130,6 +130,12 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     if (next >= items.size() || !items[next].isOperator) return false;
     return std::find(signs.begin(), signs.end(), pieces_[items[next].at].text) != signs.end();
   };
+  // Whether the next item is a value in parentheses and nothing else: EXISTS's query, IN's list.
+  auto parenthesized = [&] {
+    if (next >= items.size() || items[next].isOperator) return false;
+    const Range r = slices[items[next].at];
+    return pieces_[r.b].cat == Cat::open && pieceMatch_[r.b] == r.e - 1;
+  };
   auto relational = [&] { return sign({"<", ">", "<=", ">="}); };
   auto equality = [&] { return sign({"=", "<>", "!="}); };
   auto add = [&](Cond node) {
@@ -174,7 +180,7 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     }
     if (word("EXISTS")) {
       ++next;
-      if (next >= items.size() || items[next].isOperator) return fail();
+      if (!parenthesized()) return fail();
       Cond value;
       value.range = slices[items[next++].at];
       const size_t child = add(std::move(value));
@@ -247,7 +253,7 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
       if (negated) ++next;
       if (word("IN")) {
         const size_t op = items[next++].at;
-        if (next >= items.size() || items[next].isOperator) return fail();
+        if (!parenthesized()) return fail();
         Cond list;
         list.range = slices[items[next++].at];
         left = binary(Cond::Kind::in, op, {left, add(std::move(list))}, negated);
