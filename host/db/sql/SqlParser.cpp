@@ -4,7 +4,9 @@
 // and knowing its query, the tree of its queries with their FROM items, the compounds, and the
 // places later passes need (ROWMODID, FETCH FIRST ... PERCENT and WITH TIES); or the syntax
 // error 8310 for a form the host refuses. Typed literals, casts, the clock words and the values
-// written into fields become the host's functions here.
+// written into fields become the host's functions here. Where SQLite groups a run otherwise than
+// by the precedence table alone (a test for NULL written after its value, EXISTS beside
+// arithmetic), the group is put in parentheses here; a "+" within a run of signs is left out.
 #include <unordered_map>
 #include <unordered_set>
 
@@ -72,14 +74,19 @@ bool withinTestedValue(const Token& t) {
 struct PostfixNulls {
   std::unordered_map<size_t, size_t> opens;  // the first token of a tested value: how many such values start there
   std::unordered_set<size_t> tests;          // the first token of each test so read
+  size_t tooDeep = kNone;                    // a test whose parentheses would nest past kMaxNesting
 };
 
-PostfixNulls postfixNulls(const std::vector<Token>& tokens, const std::vector<size_t>& match, const std::vector<size_t>& caseEnd, size_t b,
-                          size_t e) {
+PostfixNulls postfixNulls(const std::vector<Token>& tokens, const std::vector<size_t>& match, const std::vector<size_t>& caseEnd,
+                          size_t parentheses, size_t b, size_t e) {
   PostfixNulls found;
-  std::unordered_map<size_t, size_t> caseOf;   // the END of each CASE of the level: its CASE
-  std::unordered_set<size_t> betweenAnd;       // each AND of the level that ends a BETWEEN's low bound
-  std::unordered_map<size_t, size_t> startOf;  // the last token of each test so read: where its value starts
+  std::unordered_map<size_t, size_t> caseOf;  // the END of each CASE of the level: its CASE
+  std::unordered_set<size_t> betweenAnd;      // each AND of the level that ends a BETWEEN's low bound
+  struct Tested {
+    size_t start;  // where its value starts
+    size_t depth;  // the tests' parentheses round its test, its own among them
+  };
+  std::unordered_map<size_t, Tested> startOf;  // the last token of each test so read
   size_t betweens = 0;                         // BETWEENs whose AND is still to come
   for (size_t k = b; k < e; ++k) {
     const Token& t = tokens[k];
@@ -106,6 +113,7 @@ PostfixNulls postfixNulls(const std::vector<Token>& tokens, const std::vector<si
       continue;
     }
     size_t start = k;
+    size_t depth = 1;
     size_t ands = 0;  // the ANDs of BETWEENs passed, whose BETWEEN is further back
     while (start > b) {
       const Token& before = tokens[start - 1];
@@ -114,7 +122,8 @@ PostfixNulls postfixNulls(const std::vector<Token>& tokens, const std::vector<si
       } else if (auto c = caseOf.find(start - 1); c != caseOf.end()) {
         start = c->second;
       } else if (auto tested = startOf.find(start - 1); tested != startOf.end()) {
-        start = tested->second;
+        start = tested->second.start;
+        depth = std::max(depth, tested->second.depth + 1);
       } else if (isWord(before, "AND")) {
         if (betweenAnd.count(start - 1) == 0) break;
         ++ands;
@@ -136,7 +145,11 @@ PostfixNulls postfixNulls(const std::vector<Token>& tokens, const std::vector<si
         break;
       }
     }
-    startOf[last] = start;
+    if (parentheses + depth >= kMaxNesting) {
+      found.tooDeep = k;
+      return found;
+    }
+    startOf[last] = {start, depth};
     ++found.opens[start];
     found.tests.insert(k);
     k = last;
@@ -444,7 +457,8 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
   const size_t enclosing = current_;
   std::vector<size_t> levelQueries;  // the queries this level's SELECT words begin
   bool derived = false;              // a "(" where FROM expects a table: a query in FROM
-  PostfixNulls postfix = postfixNulls(tokens_, match_, caseEnd_, b, e);
+  PostfixNulls postfix = postfixNulls(tokens_, match_, caseEnd_, b < e ? depth_[b] : 0, b, e);
+  if (postfix.tooDeep != kNone) return syntaxError(sql_, tokens_, postfix.tooDeep, "The statement is nested too deeply");
   size_t i = b;
   while (i < e) {
     const Token& t = tokens_[i];
