@@ -130,7 +130,8 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     if (next >= items.size() || !items[next].isOperator) return false;
     return std::find(signs.begin(), signs.end(), pieces_[items[next].at].text) != signs.end();
   };
-  // Whether the next item is a value in parentheses and nothing else: EXISTS's query, IN's list.
+  // Whether the next item is a value in parentheses and nothing else: EXISTS's query, IN's list,
+  // ANY's and ALL's query.
   auto parenthesized = [&] {
     if (next >= items.size() || items[next].isOperator) return false;
     const Range r = slices[items[next].at];
@@ -193,10 +194,9 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     if (next < items.size() && items[next].isOperator && pieces_[items[next].at].quantifier) {
       const bool all = isWordPiece(pieces_[items[next].at], "ALL");
       ++next;
-      if (next >= items.size() || items[next].isOperator) return fail();
+      if (!parenthesized()) return fail();
       Cond query;
       query.range = slices[items[next++].at];
-      if (pieces_[query.range.b].cat != Cat::open || pieceMatch_[query.range.b] != query.range.e - 1) return fail();
       const size_t child = add(std::move(query));
       Cond quantifier;
       quantifier.kind = all ? Cond::Kind::all : Cond::Kind::any;
