@@ -25,7 +25,9 @@
 // - Every form the host refuses (LIMIT, a SELECT without FROM, "||", GLOB, window functions,
 //   RETURNING, WITH (but WITH TIES), several rows of VALUES, IN (), a field named twice in
 //   INSERT, other type words, joins by USING or NATURAL, whose columns SQLite would compare by
-//   its own rule) is the syntax error 8310, with a message that names the form. The
+//   its own rule) is the syntax error 8310, with a message that names the form. So is a value
+//   whose operators make none (an operator with a side missing, BETWEEN without its AND), named
+//   where its reading stops: no value goes to SQLite unread by the comparison rule. The
 //   translation's own functions are no functions of the host's SQL, and the names it gives its
 //   own queries and columns are none that the statement writes.
 // - "OFFSET and FETCH FIRST clauses": OFFSET needs ROW or ROWS and a whole number of at least

@@ -11,6 +11,8 @@
 // Chicago, Dublin and Boston; Amount holds 1200, 480.75 and 99.9, Paid 1200, 200 and no value.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -525,6 +527,79 @@ TEST_F(SqlConditionTreeTest, ChainsOfThousandsOfComparisonsAnswerOrAreRefused) {
   for (const auto& [condition, count] : cases) {
     const std::string answer = text(R"(SELECT COUNT(*) FROM "Contacts" WHERE )" + condition);
     EXPECT_TRUE(answer == count || answer.starts_with("ERROR")) << condition.substr(0, 60) << ": " << answer;
+  }
+}
+
+// A test for NULL written after its value takes that value at once, and what follows takes the
+// test; a run of signs is one sign; EXISTS is one operand of arithmetic round it; the low bound of
+// BETWEEN is any value of its own level; a run of "= NOT" terms is read term by term. Each
+// answers as SQLite reads the text, by the host's rule.
+TEST_F(SqlConditionTreeTest, TestsSignsExistsAndLowBoundsAreReadAsSQLiteReadsThem) {
+  const std::string notTerms =
+      R"(SELECT COUNT(*) FROM "Contacts" WHERE )" + joined("'75' < 100", 600, " AND ", [](int) { return std::string("0 = NOT 5"); });
+  const SqlCase cases[] = {
+      {R"(SELECT "Paid" ISNULL + 1 FROM "Invoices" ORDER BY "Number")", "1\r1\r2"},
+      {R"(SELECT "Amount" ISNULL + "Paid" ISNULL FROM "Invoices" ORDER BY "Number")", "0\r0\r1"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Paid" ISNULL < 1 ORDER BY "Number")", "INV-1001\rINV-1002"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Paid" NOTNULL < 1)", "INV-1003"},
+      {R"(SELECT "Number" FROM "Invoices" WHERE "Paid" ISNULL * 5 = 5)", "INV-1003"},
+      {R"(SELECT 3 - + + "Credit" FROM "Contacts" ORDER BY "Name")", "-1497\r-247.5\r3\r-72"},
+      {R"(SELECT "Credit" * EXISTS (SELECT 1 FROM "Invoices") FROM "Contacts" ORDER BY "Name")", "1500\r250.5\r0\r75"},
+      {R"(SELECT EXISTS (SELECT 1 FROM "Invoices") + 1 FROM "Contacts" WHERE "Name" = 'dana dale')", "2"},
+      {R"(SELECT COUNT(*) FROM "Contacts" WHERE '75' BETWEEN 0 = 0 AND 100)", "4"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" BETWEEN '1' = 1 AND '100')", "dana dale"},
+      {notTerms.c_str(), "4"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << std::string(c.sql).substr(0, 120);
+}
+
+// A run of operators that makes no value is refused with the syntax error, which names where
+// the reading stopped, and no record changes.
+TEST_F(SqlConditionTreeTest, AValueThatCannotBeReadIsRefusedWhereItStops) {
+  const SqlCase cases[] = {
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" BETWEEN 1 OR 2)",
+       R"(ERROR 8310: The condition cannot be read near "OR" (line 1, column 56).)"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" = = 1)", R"(ERROR 8310: The condition cannot be read near "=" (line 1, column 48).)"},
+      {R"(SELECT "Name" FROM "Contacts" WHERE "Credit" = 1 AND ORDER BY "Name")",
+       R"(ERROR 8310: The condition cannot be read near "ORDER" (line 1, column 54).)"},
+      {R"(DELETE FROM "Contacts" WHERE "Credit" NOT = 1)", R"(ERROR 8310: The condition cannot be read near "NOT" (line 1, column 39).)"},
+      {R"(DELETE FROM "Contacts" WHERE "Credit" IN "Contacts")", R"(ERROR 8310: The condition cannot be read near ""Contacts"" (line 1, column 42).)"},
+      {R"(DELETE FROM "Contacts" WHERE EXISTS "Contacts")", R"(ERROR 8310: The condition cannot be read near ""Contacts"" (line 1, column 37).)"},
+      {R"(SELECT "Credit" * FROM "Contacts")", R"(ERROR 8310: An operator of arithmetic needs a value on each side near "*" (line 1, column 17).)"},
+      {R"(DELETE FROM "Contacts" WHERE "Credit" / = 1)", R"(ERROR 8310: An operator of arithmetic needs a value on each side near "/" (line 1, column 39).)"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts")"), "4");
+}
+
+// Records changed by a condition that turns on these readings, seen in the file itself.
+class SqlConditionChangesTest : public FileOnDiskTest {
+ protected:
+  SqlConditionChangesTest() : FileOnDiskTest("Sales.db") {}
+};
+
+TEST_F(SqlConditionChangesTest, DeleteAndUpdateChangeTheRecordsSQLitesReadingFinds) {
+  struct ChangeCase {
+    const char* change;
+    const char* stored;  // read from the file without the host
+    const char* expected;
+  };
+  const ChangeCase cases[] = {
+      {R"(DELETE FROM "Invoices" WHERE "Paid" ISNULL < 1)", R"(SELECT "Number" FROM "Invoices" ORDER BY "Number")", "INV-1003"},
+      {R"(DELETE FROM "Invoices" WHERE "Paid" NOTNULL < 1)", R"(SELECT "Number" FROM "Invoices" ORDER BY "Number")", "INV-1001|INV-1002"},
+      {R"(UPDATE "Contacts" SET "City" = 'X' WHERE "Credit" BETWEEN '1' = 1 AND '100')", R"(SELECT "City" FROM "Contacts" ORDER BY "Name")",
+       "Boston|Chicago|Dublin|X"},
+      {R"(UPDATE "Contacts" SET "City" = 'X' WHERE 3 - + + "Credit" < 0)", R"(SELECT "City" FROM "Contacts" ORDER BY "Name")",
+       "X|X|Dublin|X"},
+  };
+  for (const ChangeCase& c : cases) {
+    std::filesystem::remove(path_);
+    Status status;
+    std::unique_ptr<File> file = createDemoSolution(path_, &status);
+    ASSERT_TRUE(file) << status.message;
+    EXPECT_EQ(textOf(*file, c.change), "") << c.change;
+    file.reset();
+    EXPECT_EQ(storedRows(path_, c.stored), c.expected) << c.change;
   }
 }
 

@@ -1,8 +1,13 @@
 // Conditions written without parentheses are read by SQLite's precedence table: lowest OR, then
 // AND, then prefix NOT, then "=", "<>", "!=", IS, IS NOT, IN, LIKE and BETWEEN (one level, from
-// the left), then "<", "<=", ">" and ">=", then "+" and "-", then "*", then unary "-"; the bounds
-// of BETWEEN are values above its level. Conditions are made at random from fixed seeds over
-// number fields, a text field, constants and arithmetic, and each is asked three ways:
+// the left), then "<", "<=", ">" and ">=", then "+" and "-", then "*", then unary "-". ISNULL,
+// NOTNULL and NOT NULL after a value test it at once, at "=" 's level: everything before them
+// back to an operator below that level is their value, and what follows takes the test whole.
+// The low bound of BETWEEN is any value of BETWEEN's level or tighter (a comparison, IS, IN,
+// LIKE, a BETWEEN, a NOT), up to the first AND that none of them takes; the high bound is a
+// value above its level. CASE ... END is one operand, whose arms may be truth values.
+// Conditions are made at random from fixed seeds over number fields, a text field, constants
+// and arithmetic, and each is asked three ways:
 // - an evaluator in this file reads it by that table and counts the rows where it holds, in
 //   three values, over whole numbers (a truth value is the number 1 or 0);
 // - SQLite alone answers the same count over the same rows, so the evaluator is SQLite's reading;
@@ -30,17 +35,19 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Conditions as trees.
 
-enum class Kind { field, number, text, null, negate, arith, compare, isNull, in, between, like, logicalNot, logicalAnd, logicalOr };
+enum class Kind { field, number, text, null, negate, arith, compare, isNull, in, between, like, logicalNot, logicalAnd, logicalOr, caseOf };
 
 struct Node;
 using NodePtr = std::shared_ptr<const Node>;
 
 struct Node {
   Kind kind;
-  std::string op;             // a field's name, a text, an arithmetic sign or a comparison sign
+  std::string op;             // a field's name, a text, an arithmetic sign, a comparison sign, or a test for NULL
+                              // written after its value (ISNULL, NOTNULL, NOT NULL; none for IS [NOT] NULL)
   std::int64_t number = 0;    // a number constant
   bool negated = false;       // IS NOT NULL, NOT IN, NOT BETWEEN, NOT LIKE
-  std::vector<NodePtr> kids;  // operands; IN: the left side, then the list; BETWEEN: value, low, high
+  std::vector<NodePtr> kids;  // operands; IN: the left side, then the list; BETWEEN: value, low, high;
+                              // CASE: the condition, then the value where it holds and the value where not
 };
 
 NodePtr leaf(Kind kind, std::string op = {}, std::int64_t number = 0) {
@@ -61,6 +68,7 @@ int precedence(const Node& n) {
     case Kind::number:
     case Kind::text:
     case Kind::null:
+    case Kind::caseOf:
       return kLeaf;
     case Kind::negate:
       return kUnary;
@@ -96,14 +104,21 @@ std::string leafText(const Node& n) {
   }
 }
 
+bool isPostfix(const Node& n) { return n.kind == Kind::isNull && !n.op.empty(); }
+
 // The condition written with parentheses only where the grouping needs them (`full`: around
-// every operator and its operands).
-std::string write(const Node& n, bool full) {
+// every operator and its operands). `open`: the text just before this node's holds an operator
+// of "=" 's level or tighter whose operand it continues, which a test written after a value
+// would take into that value.
+std::string write(const Node& n, bool full, bool open = false) {
   const int level = precedence(n);
-  // An operand in parentheses when it binds more loosely than `below` allows.
-  auto side = [&](const NodePtr& k, int below) {
-    std::string s = write(*k, full);
-    return (full && precedence(*k) != kLeaf) || precedence(*k) < below ? "(" + s + ")" : s;
+  // An operand in parentheses when it binds more loosely than `below` allows. A test after its
+  // value, on the left of an operator, binds as tightly as a leaf where nothing before it is
+  // open; `right`: an operand that is not its operator's first, which such a test cannot be.
+  auto side = [&](const NodePtr& k, int below, bool kidOpen, bool right = true) {
+    if (full) return precedence(*k) == kLeaf ? write(*k, true) : "(" + write(*k, true) + ")";
+    const int kidLevel = isPostfix(*k) && !right && !kidOpen ? kLeaf : precedence(*k);
+    return kidLevel < below ? "(" + write(*k, false) + ")" : write(*k, false, kidOpen);
   };
   std::string out;
   switch (n.kind) {
@@ -113,35 +128,41 @@ std::string write(const Node& n, bool full) {
     case Kind::null:
       return leafText(n);
     case Kind::negate: {
-      std::string operand = side(n.kids[0], kUnary);
+      std::string operand = side(n.kids[0], kUnary, true);
       return operand.starts_with("-") ? "- " + operand : "-" + operand;
     }
     case Kind::arith:
     case Kind::compare:
-      out = side(n.kids[0], level) + " " + n.op + " " + side(n.kids[1], level + 1);
+      out = side(n.kids[0], level, open, false) + " " + n.op + " " + side(n.kids[1], level + 1, true);
       break;
     case Kind::isNull:
-      out = side(n.kids[0], kEquality) + (n.negated ? " IS NOT NULL" : " IS NULL");
+      if (isPostfix(n)) {
+        out = side(n.kids[0], kEquality, open, false) + " " + n.op;
+      } else {
+        out = side(n.kids[0], kEquality, open, false) + (n.negated ? " IS NOT NULL" : " IS NULL");
+      }
       break;
     case Kind::in:
-      out = side(n.kids[0], kEquality) + (n.negated ? " NOT IN (" : " IN (");
-      for (size_t k = 1; k < n.kids.size(); ++k) out += (k > 1 ? ", " : "") + side(n.kids[k], kOr);
+      out = side(n.kids[0], kEquality, open, false) + (n.negated ? " NOT IN (" : " IN (");
+      for (size_t k = 1; k < n.kids.size(); ++k) out += (k > 1 ? ", " : "") + side(n.kids[k], kOr, false);
       out += ")";
       break;
     case Kind::between:
-      out = side(n.kids[0], kEquality) + (n.negated ? " NOT BETWEEN " : " BETWEEN ") + side(n.kids[1], kEquality + 1) + " AND " +
-            side(n.kids[2], kEquality + 1);
+      out = side(n.kids[0], kEquality, open, false) + (n.negated ? " NOT BETWEEN " : " BETWEEN ") + side(n.kids[1], kNot, false) + " AND " +
+            side(n.kids[2], kEquality + 1, true);
       break;
     case Kind::like:
-      out = side(n.kids[0], kEquality) + (n.negated ? " NOT LIKE " : " LIKE ") + side(n.kids[1], kEquality + 1);
+      out = side(n.kids[0], kEquality, open, false) + (n.negated ? " NOT LIKE " : " LIKE ") + side(n.kids[1], kEquality + 1, true);
       break;
     case Kind::logicalNot:
-      out = "NOT " + side(n.kids[0], kNot);
+      out = "NOT " + side(n.kids[0], kNot, false);
       break;
     case Kind::logicalAnd:
     case Kind::logicalOr:
-      out = side(n.kids[0], level) + (n.kind == Kind::logicalAnd ? " AND " : " OR ") + side(n.kids[1], level + 1);
+      out = side(n.kids[0], level, open, false) + (n.kind == Kind::logicalAnd ? " AND " : " OR ") + side(n.kids[1], level + 1, false);
       break;
+    case Kind::caseOf:
+      return "CASE WHEN " + side(n.kids[0], kOr, false) + " THEN " + side(n.kids[1], kOr, false) + " ELSE " + side(n.kids[2], kOr, false) + " END";
   }
   return out;
 }
@@ -226,7 +247,8 @@ class Reader {
     if (word("OR")) return kOr;
     if (word("AND")) return kAnd;
     if (sign("=") || sign("==") || sign("<>") || sign("!=") || word("IS") || word("IN") || word("LIKE") || word("BETWEEN")) return kEquality;
-    if (word("NOT") && (word("IN", 1) || word("LIKE", 1) || word("BETWEEN", 1))) return kEquality;
+    if (word("NOT") && (word("IN", 1) || word("LIKE", 1) || word("BETWEEN", 1) || word("NULL", 1))) return kEquality;
+    if (word("ISNULL") || word("NOTNULL")) return kEquality;
     if (sign("<") || sign("<=") || sign(">") || sign(">=")) return kRelational;
     if (sign("+") || sign("-")) return kAdditive;
     if (sign("*")) return kMultiplicative;
@@ -249,6 +271,13 @@ class Reader {
       ++at_;
       NodePtr right = expression(level + 1);
       return right ? node(level == kOr ? Kind::logicalOr : Kind::logicalAnd, "", {left, right}) : nullptr;
+    }
+    if (word("ISNULL") || word("NOTNULL") || (word("NOT") && word("NULL", 1))) {
+      // A test after its value: it takes the value read so far, and what follows takes it.
+      const bool notNull = !word("ISNULL");
+      std::string spelling = word("NOT") ? "NOT NULL" : tokens_[at_].text;
+      at_ += spelling == "NOT NULL" ? 2 : 1;
+      return node(Kind::isNull, std::move(spelling), {left}, notNull);
     }
     const bool negated = word("NOT");
     if (negated) ++at_;
@@ -276,7 +305,7 @@ class Reader {
     }
     if (word("BETWEEN")) {
       ++at_;
-      NodePtr low = expression(kEquality + 1);
+      NodePtr low = expression(kEquality);
       if (!low || !expect(word("AND"), "AND of BETWEEN")) return nullptr;
       ++at_;
       NodePtr high = expression(kEquality + 1);
@@ -317,6 +346,20 @@ class Reader {
       if (!inner || !expect(sign(")"), ")")) return nullptr;
       ++at_;
       return inner;
+    }
+    if (word("CASE")) {
+      ++at_;
+      std::vector<NodePtr> kids;
+      for (const char* w : {"WHEN", "THEN", "ELSE"}) {
+        if (!expect(word(w), w)) return nullptr;
+        ++at_;
+        NodePtr kid = expression(kOr);
+        if (!kid) return nullptr;
+        kids.push_back(kid);
+      }
+      if (!expect(word("END"), "END")) return nullptr;
+      ++at_;
+      return node(Kind::caseOf, "", std::move(kids));
     }
     ++at_;
     switch (t.type) {
@@ -463,6 +506,8 @@ Val evaluate(const Node& n, const Record& row) {
       return truthVal(andOf(truthOf(kid(0)), truthOf(kid(1))));
     case Kind::logicalOr:
       return truthVal(orOf(truthOf(kid(0)), truthOf(kid(1))));
+    case Kind::caseOf:
+      return truthOf(kid(0)).value_or(false) ? kid(1) : kid(2);
   }
   return nullVal();
 }
@@ -514,6 +559,9 @@ Type typeOf(const Node& n) {
         if (t != Type::truth) return Type::invalid;
       }
       return Type::truth;
+    case Kind::caseOf:
+      if (kids[0] != Type::truth || !numeric(kids[1]) || !numeric(kids[2]) || kids[1] == Type::null || kids[2] == Type::null) return Type::invalid;
+      return Type::number;
   }
   return Type::invalid;
 }
@@ -530,7 +578,8 @@ const char* const kArithmetic[] = {"+", "-", "*"};
 
 class Conditions {
  public:
-  explicit Conditions(std::uint32_t seed) : random_(seed) {}
+  // `caseArms`: CASE ... END among the numbers, its arms numbers or truth values.
+  explicit Conditions(std::uint32_t seed, bool caseArms = false) : random_(seed), caseArms_(caseArms) {}
 
   // A condition of up to `depth` levels of NOT, AND and OR over predicates.
   NodePtr condition(int depth) {
@@ -570,8 +619,11 @@ class Conditions {
     if (depth <= 0 || r < 4) return chance(65) ? field() : constant();
     if (r < 8) return node(Kind::arith, any(kArithmetic), {numberValue(depth - 1), numberValue(depth - 1)});
     if (r < 9) return minus(chance(70) ? field() : numberValue(depth - 1));
+    if (caseArms_ && chance(50)) return node(Kind::caseOf, "", {predicate(depth - 1), arm(depth - 1), arm(depth - 1)});
     return predicate(depth - 1);
   }
+
+  NodePtr arm(int depth) { return chance(50) ? predicate(depth > 0 ? depth - 1 : 0) : numberValue(depth); }
 
   // A side of a comparison: a number, or now and then a truth value read as one, seldom one of
   // NOT, AND or OR.
@@ -581,8 +633,17 @@ class Conditions {
     return r < 3 ? condition(depth - 1) : r < 25 ? predicate(depth - 1) : numberValue(depth);
   }
 
-  // A bound of BETWEEN: a number, now and then a truth value ("A" BETWEEN 0 AND "B" < 2).
+  // The high bound of BETWEEN: a number, now and then a truth value ("A" BETWEEN 0 AND "B" < 2).
   NodePtr bound(int depth) { return chance(15) ? predicate(0) : numberValue(depth); }
+
+  // The low bound: as the high one, or any value of BETWEEN's level or tighter, a comparison,
+  // IS, IN, LIKE or BETWEEN itself ("A" BETWEEN "B" = 1 AND 2), or a NOT of one.
+  NodePtr lowBound(int depth) {
+    const int r = pick(100);
+    if (r < 25) return predicate(depth > 0 ? depth - 1 : 0);
+    if (r < 30) return node(Kind::logicalNot, "", {predicate(0)});
+    return bound(depth);
+  }
 
   NodePtr predicate(int depth) {
     switch (pick(10)) {
@@ -595,7 +656,10 @@ class Conditions {
       case 3: {
         const int r = pick(4);
         NodePtr value = r == 0 ? textField() : r == 1 && depth > 0 ? predicate(depth - 1) : numberValue(depth);
-        return node(Kind::isNull, "", {value}, chance(50));
+        // IS [NOT] NULL, or a test written after the value: ISNULL, NOTNULL, NOT NULL.
+        const int spelling = pick(6);
+        if (spelling < 3) return node(Kind::isNull, "", {value}, chance(50));
+        return node(Kind::isNull, spelling == 3 ? "ISNULL" : spelling == 4 ? "NOTNULL" : "NOT NULL", {value}, spelling != 3);
       }
       case 4: {
         const bool texts = chance(25);
@@ -613,7 +677,7 @@ class Conditions {
       }
       case 5:
         if (chance(20)) return node(Kind::between, "", {textField(), textConstant(), textConstant()}, chance(40));
-        return node(Kind::between, "", {operand(depth), bound(depth - 1), bound(depth - 1)}, chance(40));
+        return node(Kind::between, "", {operand(depth), lowBound(depth - 1), bound(depth - 1)}, chance(40));
       case 6:
         return node(Kind::like, "", {textField(), leaf(Kind::text, any(kPatterns))}, chance(40));
       case 7:
@@ -627,6 +691,7 @@ class Conditions {
   }
 
   std::mt19937 random_;
+  bool caseArms_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -883,6 +948,33 @@ TEST_F(SqlPrecedenceTest, TruthValuesInSumsAndComparisonsAsBoundsAreReadAsSQLite
       R"(0 BETWEEN "A" < 1 AND 1 IS NULL IS NOT NULL)",
   };
   check(readAll(texts), "written");
+}
+
+// Tests for NULL written after their value, and low bounds of BETWEEN of its own level.
+TEST_F(SqlPrecedenceTest, TestsAfterAValueAndLowBoundsOfBetweenAreReadAsSQLiteReadsThem) {
+  const std::vector<const char*> texts = {
+      R"("A" ISNULL < 1)",
+      R"("A" NOTNULL + 1 = 1)",
+      R"("A" NOT NULL * 2 > "B")",
+      R"(3 NOT BETWEEN "B" = "D" AND "B" NOT IN ("B"))",
+      R"(1 BETWEEN "C" <> "D" AND "D" NOT IN ("D"))",
+      R"(2 BETWEEN "S" IN ('a') AND -1 NOT IN ("A"))",
+      R"("C" BETWEEN "B" IS NOT NULL AND "B" IN ("A"))",
+      R"("D" NOT BETWEEN "S" NOT BETWEEN 'a' AND 'ba' AND "C" NOT IN ("C"))",
+      R"("B" < "A" IN ("B") NOT BETWEEN "S" BETWEEN 'ba' AND 'ba' AND "A")",
+  };
+  check(readAll(texts), "written");
+}
+
+// Conditions made at random with CASE ... END among their numbers, whose arms are numbers or
+// truth values.
+TEST_F(SqlPrecedenceTest, RandomConditionsWithCaseArmsAreReadAsSQLiteReadsThem) {
+  for (std::uint32_t seed : {4u, 5u}) {
+    Conditions make(seed, true);
+    std::vector<NodePtr> conditions;
+    for (int k = 0; k < 2000; ++k) conditions.push_back(make.condition(1 + k % 4));
+    check(conditions, "seed " + std::to_string(seed) + " with CASE");
+  }
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ struct Piece {
   size_t columnOf = static_cast<size_t>(-1);  // a value read from the first column of this query
   std::optional<ValueKind> bound;  // a "?" whose value is known to be of this kind
   bool quantifier = false;         // ANY or ALL before a subquery, as a comparison's right side
+  size_t token = static_cast<size_t>(-1);  // the token it stands for, which an error names; none for one of the translation's own
 };
 
 // Whether a word is one of kBoundaryWords, which are in alphabetical order: found by halving,
@@ -789,8 +790,13 @@ class DmlTranslator {
   }
 
   // The tree of the value made of slices[first] to slices[last], joined by the operators after
-  // each but the last; none where the operators do not make one value (SQLite then says why).
-  std::optional<Tree> conditionTree(const std::vector<Range>& slices, const std::vector<size_t>& after, size_t first, size_t last) const;
+  // each but the last; none where the operators do not make one value, `stuck` then being the
+  // piece where the reading stopped.
+  std::optional<Tree> conditionTree(const std::vector<Range>& slices, const std::vector<size_t>& after, size_t first, size_t last,
+                                    size_t& stuck) const;
+
+  // The error of a value whose operators make none, naming where its reading stopped.
+  Status unreadValue(size_t stuck) const;
 
   // What each child of each comparison, IN, BETWEEN and LIKE becomes, by the comparison rule
   // over the children's types (a condition's is the truth value, the number 1 or 0).

@@ -4,7 +4,12 @@
 // and knowing its query, the tree of its queries with their FROM items, the compounds, and the
 // places later passes need (ROWMODID, FETCH FIRST ... PERCENT and WITH TIES); or the syntax
 // error 8310 for a form the host refuses. Typed literals, casts, the clock words and the values
-// written into fields become the host's functions here.
+// written into fields become the host's functions here. Where SQLite groups a run otherwise than
+// by the precedence table alone (a test for NULL written after its value, EXISTS beside
+// arithmetic), the group is put in parentheses here; a "+" within a run of signs is left out.
+#include <unordered_map>
+#include <unordered_set>
+
 #include "db/sql/DmlTranslator.h"
 
 namespace hostdb::detail::sql {
@@ -23,6 +28,133 @@ bool startsValue(const Token& t) {
   return endsName(t) || isWord(t, "CASE") || isWord(t, "NOT") || isWord(t, "NULL") || isSymbol(t, "(") ||
          isSymbol(t, "-") || isSymbol(t, "+") || t.kind == TokenKind::string || t.kind == TokenKind::number ||
          t.kind == TokenKind::parameter;
+}
+
+bool isArithmeticSign(const Token& t) {
+  for (std::string_view op : {"+", "-", "*", "/", "%", "^", "**"}) {
+    if (isSymbol(t, op)) return true;
+  }
+  return false;
+}
+
+// The tokens of a test for NULL written after its value at k: 1 for ISNULL and NOTNULL, 2 for
+// NOT NULL; 0 for none.
+size_t postfixNullAt(const std::vector<Token>& tokens, size_t b, size_t k, size_t e) {
+  const Token& t = tokens[k];
+  if ((isWord(t, "ISNULL") || isWord(t, "NOTNULL")) && !(k + 1 < e && isSymbol(tokens[k + 1], "("))) return 1;
+  if (isWord(t, "NOT") && k > b && k + 1 < e && isWord(tokens[k + 1], "NULL") && endsValue(tokens[k - 1])) return 2;
+  return 0;
+}
+
+// A token after such a test that takes the test for its operand.
+bool takesTestBefore(const Token& t) {
+  if (t.kind == TokenKind::symbol) return !isSymbol(t, ",") && !isSymbol(t, ";") && !isSymbol(t, "(") && !isSymbol(t, ")");
+  for (std::string_view w : {"IS", "IN", "LIKE", "BETWEEN", "NOT", "ISNULL", "NOTNULL", "COLLATE", "ESCAPE"}) {
+    if (isWord(t, w)) return true;
+  }
+  return false;
+}
+
+// A token that stands within a value of "=" 's level or tighter, where the value of such a test
+// reaches back over it; the words whose reading turns on what is round them are not among them.
+bool withinTestedValue(const Token& t) {
+  if (t.kind == TokenKind::symbol) return !isSymbol(t, ",") && !isSymbol(t, ";") && !isSymbol(t, "(");
+  if (t.kind != TokenKind::identifier || !isBoundaryWord(t.text)) return true;
+  for (std::string_view w : {"IS", "IN", "LIKE", "ESCAPE", "COLLATE", "EXISTS"}) {
+    if (isWord(t, w)) return true;
+  }
+  return false;
+}
+
+// x ISNULL, x NOTNULL and x NOT NULL test the value before them at once, as far back as that
+// value reaches at "=" 's level (to an AND or OR, a NOT before a value, a BETWEEN whose low bound
+// it is, a clause's word or the start of the level): "x ISNULL < 1" is (x ISNULL) < 1, and
+// "a = b ISNULL" is (a = b) ISNULL. Where an operator follows the test, the value and its test
+// go in parentheses, read as one operand from there on.
+struct PostfixNulls {
+  std::unordered_map<size_t, size_t> opens;  // the first token of a tested value: how many such values start there
+  std::unordered_set<size_t> tests;          // the first token of each test so read
+  size_t tooDeep = kNone;                    // a test whose parentheses would nest past kMaxNesting
+};
+
+PostfixNulls postfixNulls(const std::vector<Token>& tokens, const std::vector<size_t>& match, const std::vector<size_t>& caseEnd,
+                          size_t parentheses, size_t b, size_t e) {
+  PostfixNulls found;
+  std::unordered_map<size_t, size_t> caseOf;  // the END of each CASE of the level: its CASE
+  std::unordered_set<size_t> betweenAnd;      // each AND of the level that ends a BETWEEN's low bound
+  struct Tested {
+    size_t start;  // where its value starts
+    size_t depth;  // the tests' parentheses round its test, its own among them
+  };
+  std::unordered_map<size_t, Tested> startOf;  // the last token of each test so read
+  size_t betweens = 0;                         // BETWEENs whose AND is still to come
+  for (size_t k = b; k < e; ++k) {
+    const Token& t = tokens[k];
+    if (isSymbol(t, "(")) {
+      k = match[k];
+      continue;
+    }
+    if (isWord(t, "CASE") && caseEnd[k] != kNone && caseEnd[k] < e) {
+      caseOf[caseEnd[k]] = k;
+      k = caseEnd[k];
+      continue;
+    }
+    if (isWord(t, "BETWEEN")) {
+      ++betweens;
+    } else if (isWord(t, "AND") && betweens > 0) {
+      betweenAnd.insert(k);
+      --betweens;
+    }
+    const size_t length = postfixNullAt(tokens, b, k, e);
+    if (length == 0) continue;
+    const size_t last = k + length - 1;
+    if (last + 1 >= e || !takesTestBefore(tokens[last + 1])) {
+      k = last;
+      continue;
+    }
+    size_t start = k;
+    size_t depth = 1;
+    size_t ands = 0;  // the ANDs of BETWEENs passed, whose BETWEEN is further back
+    while (start > b) {
+      const Token& before = tokens[start - 1];
+      if (isSymbol(before, ")")) {
+        start = match[start - 1];
+      } else if (auto c = caseOf.find(start - 1); c != caseOf.end()) {
+        start = c->second;
+      } else if (auto tested = startOf.find(start - 1); tested != startOf.end()) {
+        start = tested->second.start;
+        depth = std::max(depth, tested->second.depth + 1);
+      } else if (isWord(before, "AND")) {
+        if (betweenAnd.count(start - 1) == 0) break;
+        ++ands;
+        --start;
+      } else if (isWord(before, "BETWEEN")) {
+        if (ands == 0) break;
+        --ands;
+        --start;
+      } else if (isWord(before, "NOT")) {
+        // NOT IN, NOT LIKE, NOT BETWEEN, NOT NULL and IS NOT are within the value; a NOT before
+        // a value takes the test.
+        if (start - 1 == b || !(endsValue(tokens[start - 2]) || isWord(tokens[start - 2], "IS"))) break;
+        --start;
+      } else if (isWord(before, "ALL") && isSymbol(tokens[start], "(")) {
+        --start;
+      } else if (withinTestedValue(before)) {
+        --start;
+      } else {
+        break;
+      }
+    }
+    if (parentheses + depth >= kMaxNesting) {
+      found.tooDeep = k;
+      return found;
+    }
+    startOf[last] = {start, depth};
+    ++found.opens[start];
+    found.tests.insert(k);
+    k = last;
+  }
+  return found;
 }
 
 }  // namespace
@@ -92,6 +224,16 @@ auto DmlTranslator::refuseForeignSyntax() const -> Status {
       const Token& after = tokens_[match_[i + 1] + 1];
       for (std::string_view op : {"+", "-", "*", "/", "%", "^", "**"}) {
         if (isSymbol(after, op)) return syntaxError(sql_, tokens_, match_[i + 1] + 1, "An IN list ends its value: write (x IN (...))");
+      }
+    }
+    // An operator of arithmetic takes a value after it, and all but a sign one before it too; a
+    // "*" after no value is a query's "*".
+    if (isArithmeticSign(t)) {
+      const bool sign = isSymbol(t, "+") || isSymbol(t, "-");
+      const bool afterValue = i > 0 && endsValue(tokens_[i - 1]);
+      const bool beforeValue = next && (startsValue(*next) || isWord(*next, "EXISTS"));
+      if (!(isSymbol(t, "*") && !afterValue) && (!beforeValue || (!sign && !afterValue))) {
+        return syntaxError(sql_, tokens_, i, "An operator of arithmetic needs a value on each side");
       }
     }
     // A join's condition is written with ON, where the comparison is the host's; SQLite would
@@ -283,6 +425,7 @@ auto DmlTranslator::push(const Token& t) -> void {
   }
   const bool alias = std::find(aliasTokens_.begin(), aliasTokens_.end(), static_cast<size_t>(&t - tokens_.data())) != aliasTokens_.end();
   Piece& p = pushPiece(std::move(text), categoryOf(t), isName(t) ? nameOf(t) : std::string());
+  p.token = static_cast<size_t>(&t - tokens_.data());
   p.tableAlias = alias;
   if (t.kind == TokenKind::parameter) p.bound = boundKind(parameterNumber_[static_cast<size_t>(&t - tokens_.data())]);
 }
@@ -314,6 +457,8 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
   const size_t enclosing = current_;
   std::vector<size_t> levelQueries;  // the queries this level's SELECT words begin
   bool derived = false;              // a "(" where FROM expects a table: a query in FROM
+  PostfixNulls postfix = postfixNulls(tokens_, match_, caseEnd_, b < e ? depth_[b] : 0, b, e);
+  if (postfix.tooDeep != kNone) return syntaxError(sql_, tokens_, postfix.tooDeep, "The statement is nested too deeply");
   size_t i = b;
   while (i < e) {
     const Token& t = tokens_[i];
@@ -325,6 +470,10 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
         i = stored.end;
         continue;
       }
+    }
+    if (auto tested = postfix.opens.find(i); tested != postfix.opens.end()) {
+      for (size_t n = tested->second; n > 0; --n) push("(", Cat::open);
+      postfix.opens.erase(tested);
     }
     // The functions the translation calls are its own, not the host's SQL: a call written in a
     // value (a table's name before its list of fields is read as a table's).
@@ -422,13 +571,49 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
       derived = false;
       continue;
     }
+    // A run of signs before a value: a "+" in it changes nothing and is left out, so that the
+    // value keeps one sign of its own ("3 - + + x" is 3 - +x).
+    if (isSymbol(t, "+") && !pieces_.empty()) {
+      auto endsOperand = [&](size_t p) { return pieces_[p].cat == Cat::operand || pieces_[p].cat == Cat::close; };
+      const size_t back = pieces_.size() - 1;
+      const bool unary = !endsOperand(back);
+      const bool signBefore = (pieces_[back].cat == Cat::plus || pieces_[back].cat == Cat::minus) && (back == 0 || !endsOperand(back - 1));
+      const bool signAfter = i + 1 < e && (isSymbol(tokens_[i + 1], "+") || isSymbol(tokens_[i + 1], "-"));
+      if (unary && (signBefore || signAfter)) {
+        ++i;
+        continue;
+      }
+    }
     if (t.kind == TokenKind::identifier) {
       // x ISNULL and x NOTNULL are x IS NULL and x IS NOT NULL.
       if ((isWord(t, "ISNULL") || isWord(t, "NOTNULL")) && !(i + 1 < e && isSymbol(tokens_[i + 1], "("))) {
         push("IS", Cat::boundary);
+        pieces_.back().token = i;
         if (isWord(t, "NOTNULL")) push("NOT", Cat::boundary);
         push("NULL", Cat::operand);
+        if (postfix.tests.count(i) > 0) push(")", Cat::close);
         ++i;
+        continue;
+      }
+      if (isWord(t, "NOT") && postfix.tests.count(i) > 0) {
+        push(t);
+        push(tokens_[i + 1]);
+        push(")", Cat::close);
+        i += 2;
+        continue;
+      }
+      // EXISTS (query) beside arithmetic is one operand of it: "EXISTS (...) + 1" adds 1 to the
+      // truth value.
+      if (isWord(t, "EXISTS") && i + 1 < e && isSymbol(tokens_[i + 1], "(") &&
+          ((i > b && isArithmeticSign(tokens_[i - 1])) || (match_[i + 1] + 1 < e && isArithmeticSign(tokens_[match_[i + 1] + 1])))) {
+        const size_t close = match_[i + 1];
+        push("(", Cat::open);
+        push(t);
+        push("(", Cat::open);
+        if (Status s = level(i + 2, close); !s.ok()) return s;
+        push(")", Cat::close);
+        push(")", Cat::close);
+        i = close + 1;
         continue;
       }
       if (auto clock = clockFunction(t); !clock.empty()) {

@@ -73,7 +73,8 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
     size_t last = k;
     while (last + 1 < slices.size() && isValueOperator(pieces_[after[last]])) ++last;
     if (last > k) {
-      if (std::optional<Tree> tree = conditionTree(slices, after, k, last)) {
+      size_t stuck = kNone;
+      if (std::optional<Tree> tree = conditionTree(slices, after, k, last, stuck)) {
         // A chain of comparisons is as deep as it is long, and so is SQLite's tree of it.
         if (treeDepth(*tree) >= kMaxNesting) {
           renderFailure_ = Status::failure(errors::kSqlSyntax, "The statement is nested too deeply.");
@@ -82,12 +83,9 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
         meet(*tree);
         renderCondition(*tree, tree->size() - 1, out, wants[k]);
       } else {
-        // Operators that make no value: written as they stand, for SQLite to say why.
-        for (size_t j = k; j < last; ++j) {
-          renderSlice(slices[j], out, wants[j]);
-          appendPiece(out, pieces_[after[j]].text);
-        }
-        renderSlice(slices[last], out, wants[last]);
+        // Operators that make no value: refused, never handed to SQLite without the rule.
+        renderFailure_ = unreadValue(stuck);
+        return;
       }
     } else if (auto key = orderTerms[k] ? numberSortKey(slices[k].b, slices[k].e, b) : std::nullopt) {
       appendPiece(out, *key);

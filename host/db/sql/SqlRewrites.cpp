@@ -279,8 +279,8 @@ auto DmlTranslator::namedItem(size_t b, size_t e, const std::vector<std::pair<st
 auto DmlTranslator::appendOrderTerm(std::string& order, const std::string& expression, const OrderTerm& term, size_t key) -> void {
   if (!order.empty()) order += ", ";
   order += expression;
-  std::string collation = rendered(key, term.e);
-  if (!collation.empty()) order += " " + collation;
+  // The term's own COLLATE: the name after the word, which makes no value of its own.
+  if (key + 1 < term.e) order += " COLLATE " + rendered(key + 1, term.e);
   if (!term.direction.empty()) order += " " + term.direction;
 }
 
@@ -439,7 +439,7 @@ auto DmlTranslator::sortedCompound(size_t b, size_t e, Want want) -> std::option
       terms += name;
       if (numberColumns && !ownCollation) terms += " COLLATE " + std::string(kNumberCollation);
     }
-    std::string rest = rendered(keyEnd, termEnd);
+    std::string rest = ownCollation ? "COLLATE " + rendered(keyEnd + 1, termEnd) : rendered(keyEnd, termEnd);
     if (!rest.empty()) terms += " " + rest;
     k = termEnd < e && pieces_[termEnd].text == "," ? termEnd + 1 : termEnd;
   }

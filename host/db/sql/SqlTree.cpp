@@ -104,8 +104,8 @@ auto DmlTranslator::binaryOperators(size_t b, size_t e) const -> std::vector<siz
   return operators;
 }
 
-auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::vector<size_t>& after, size_t first, size_t last) const
-    -> std::optional<Tree> {
+auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::vector<size_t>& after, size_t first, size_t last,
+                                  size_t& stuck) const -> std::optional<Tree> {
   std::vector<Item> items;
   for (size_t k = first; k <= last; ++k) {
     if (slices[k].b < slices[k].e) items.push_back({false, k});
@@ -117,12 +117,25 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
   tree.reserve(items.size() * 2 + 1);
   size_t next = 0;
   bool failed = false;
+  // Where the reading stopped: the piece of the item it could not take, or the one after the run.
+  auto fail = [&] {
+    if (!failed) stuck = next < items.size() ? items[next].isOperator ? items[next].at : slices[items[next].at].b : slices[last].e;
+    failed = true;
+    return kNone;
+  };
   auto word = [&](std::string_view w) {
     return next < items.size() && items[next].isOperator && isWordPiece(pieces_[items[next].at], w);
   };
   auto sign = [&](std::initializer_list<std::string_view> signs) {
     if (next >= items.size() || !items[next].isOperator) return false;
     return std::find(signs.begin(), signs.end(), pieces_[items[next].at].text) != signs.end();
+  };
+  // Whether the next item is a value in parentheses and nothing else: EXISTS's query, IN's list,
+  // ANY's and ALL's query.
+  auto parenthesized = [&] {
+    if (next >= items.size() || items[next].isOperator) return false;
+    const Range r = slices[items[next].at];
+    return pieces_[r.b].cat == Cat::open && pieceMatch_[r.b] == r.e - 1;
   };
   auto relational = [&] { return sign({"<", ">", "<=", ">="}); };
   auto equality = [&] { return sign({"=", "<>", "!="}); };
@@ -149,7 +162,7 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     while (!failed && word("COLLATE")) {
       ++next;
       if (next >= items.size() || items[next].isOperator) {
-        failed = true;
+        fail();
         break;
       }
       const Range slice = slices[items[next++].at];
@@ -170,12 +183,14 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     if (failed) return kNone;
     if (word("NOT")) {
       // "= NOT x = NOT y ..." nests a NOT in each operand: past SQLite's own depth, no tree.
-      if (++nested >= kMaxNesting) return failed = true, kNone;
-      return notLevel();
+      if (++nested >= kMaxNesting) return fail();
+      const size_t node = notLevel();
+      --nested;
+      return node;
     }
     if (word("EXISTS")) {
       ++next;
-      if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
+      if (!parenthesized()) return fail();
       Cond value;
       value.range = slices[items[next++].at];
       const size_t child = add(std::move(value));
@@ -188,10 +203,9 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     if (next < items.size() && items[next].isOperator && pieces_[items[next].at].quantifier) {
       const bool all = isWordPiece(pieces_[items[next].at], "ALL");
       ++next;
-      if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
+      if (!parenthesized()) return fail();
       Cond query;
       query.range = slices[items[next++].at];
-      if (pieces_[query.range.b].cat != Cat::open || pieceMatch_[query.range.b] != query.range.e - 1) return failed = true, kNone;
       const size_t child = add(std::move(query));
       Cond quantifier;
       quantifier.kind = all ? Cond::Kind::all : Cond::Kind::any;
@@ -200,7 +214,7 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
       quantifier.collation = collation();
       return add(std::move(quantifier));
     }
-    if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
+    if (next >= items.size() || items[next].isOperator) return fail();
     Cond value;
     value.range = slices[items[next++].at];
     value.collation = collation(&value.range);
@@ -215,7 +229,7 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
     }
     return left;
   };
-  auto equalityLevel = [&]() -> size_t {
+  std::function<size_t()> equalityLevel = [&]() -> size_t {
     size_t left = relationalLevel();
     while (!failed) {
       if (equality()) {
@@ -248,7 +262,7 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
       if (negated) ++next;
       if (word("IN")) {
         const size_t op = items[next++].at;
-        if (next >= items.size() || items[next].isOperator) return failed = true, kNone;
+        if (!parenthesized()) return fail();
         Cond list;
         list.range = slices[items[next++].at];
         left = binary(Cond::Kind::in, op, {left, add(std::move(list))}, negated);
@@ -272,13 +286,19 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
       }
       if (word("BETWEEN")) {
         const size_t op = items[next++].at;
-        const size_t low = relationalLevel();
-        if (!word("AND")) return failed = true, kNone;
+        // The low bound ends at the first AND that no BETWEEN within it takes: any value of
+        // BETWEEN's own level or tighter ("x BETWEEN 0 = 0 AND 1" is bounded by 0 = 0), where
+        // the high bound is a value above it.
+        if (++nested >= kMaxNesting) return fail();
+        const size_t low = equalityLevel();
+        --nested;
+        if (failed) return kNone;
+        if (!word("AND")) return fail();
         ++next;
         left = binary(Cond::Kind::between, op, {left, low, relationalLevel()}, negated);
         continue;
       }
-      if (negated) failed = true;
+      if (negated) fail();
       break;
     }
     return left;
@@ -312,8 +332,21 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
   auto andLevel = [&] { return joined("AND", Cond::Kind::andOf, notLevel); };
   const size_t root = joined("OR", Cond::Kind::orOf, andLevel);
   // Each node is added after its children: the root is the last.
-  if (failed || root == kNone || next != items.size()) return std::nullopt;
+  if (!failed && root != kNone && next != items.size()) fail();
+  if (failed || root == kNone) return std::nullopt;
   return tree;
+}
+
+auto DmlTranslator::unreadValue(size_t stuck) const -> Status {
+  // A piece of the translation's own stands where the nearest token before it does.
+  size_t token = tokens_.size();
+  for (size_t p = std::min(stuck, pieces_.size()); p-- > 0;) {
+    if (pieces_[p].token == kNone) continue;
+    token = pieces_[p].token + (p == stuck ? 0 : 1);
+    break;
+  }
+  if (stuck >= pieces_.size()) token = tokens_.size();
+  return syntaxError(sql_, tokens_, token, "The condition cannot be read");
 }
 
 }  // namespace hostdb::detail::sql
