@@ -1415,7 +1415,8 @@ for flat, grouped in [
 # ---------------------------------------------------------------------------------------------
 # The shapes below turn on how a truth value, a chain or a nesting is read and written back: each
 # is asked in a select list, in WHERE, and stored by UPDATE or used by DELETE and read back by a
-# SELECT of the same case.
+# SELECT of the same case. They go through the plug-in's ExecuteSQL, whose answer to a statement
+# refused names the reason where the host's answers "?".
 READ_CREDITS = host_sql("SELECT Name, City, Credit FROM Contacts ORDER BY Name")
 READ_PAID = host_sql("SELECT Number, Amount, Paid FROM Invoices ORDER BY Number")
 
@@ -1432,8 +1433,8 @@ for field, table, read in [("Paid", "Invoices", READ_PAID), ("Credit", "Contacts
             if "Paid" in tail and table != "Invoices":
                 continue
             e = f"{field} {test} {tail}"
-            case(host_sql(f"SELECT {key}, {e} FROM {table} ORDER BY {key}"))
-            case(host_sql(f"SELECT COUNT(*) FROM {table} WHERE {e}"))
+            case(plugin_sql(f"SELECT {key}, {e} FROM {table} ORDER BY {key}"))
+            case(plugin_sql(f"SELECT COUNT(*) FROM {table} WHERE {e}"))
         for tail in ["< 1", "+ 1", "= 0"]:
             e = f"{field} {test} {tail}"
             case(plugin_sql(f"DELETE FROM {table} WHERE {e}"), read)
@@ -1444,7 +1445,7 @@ for e in ["Paid ISNULL < 1 AND Amount > 100", "NOT Paid ISNULL < 1", "(Paid ISNU
           "Paid NOTNULL NOTNULL + 1", "Paid ISNULL + Paid NOTNULL", "Paid + 1 ISNULL < 1", "-Paid ISNULL + 1",
           "Paid ISNULL = Amount ISNULL", "Paid NOTNULL < 1 OR Number = 'INV-1003'"]:
     both(f"SELECT Number, {e} FROM Invoices ORDER BY Number")
-    case(host_sql(f"SELECT COUNT(*) FROM Invoices WHERE {e}"))
+    case(plugin_sql(f"SELECT COUNT(*) FROM Invoices WHERE {e}"))
     case(plugin_sql(f"DELETE FROM Invoices WHERE {e}"), READ_PAID)
     case(plugin_sql(f"UPDATE Invoices SET Paid = {e}"), READ_PAID)
 
@@ -1460,18 +1461,18 @@ for arm in TRUTH_ARMS:
     for e in [f"CASE WHEN 1 = 1 THEN {arm} END + 2", f"CASE WHEN Credit > 100 THEN {arm} ELSE 0 END + 2",
               f"CASE WHEN Credit > 100 THEN 5 ELSE {arm} END * 3", f"CASE City WHEN 'Boston' THEN {arm} END - 1",
               f"CASE WHEN {arm} THEN {arm} END"]:
-        case(host_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
-    case(host_sql(f"SELECT CASE WHEN 1 = 1 THEN {arm} END + 2 FROM Contacts"))
+        case(plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+    case(plugin_sql(f"SELECT CASE WHEN 1 = 1 THEN {arm} END + 2 FROM Contacts"))
     for w in [f"CASE WHEN Credit > 100 THEN {arm} END = 1", f"CASE WHEN Credit > 100 THEN {arm} ELSE 1 END",
               f"CASE WHEN 1 = 1 THEN {arm} END + 0 > 0", f"CASE City WHEN 'Boston' THEN {arm} ELSE 0 END <> 0"]:
-        case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE {w}"))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {w}"))
     case(plugin_sql(f"UPDATE Contacts SET Credit = CASE WHEN Credit > 100 THEN {arm} END + 1"), READ_CREDITS)
     case(plugin_sql(f"UPDATE Contacts SET City = CASE WHEN Credit > 100 THEN {arm} ELSE {arm} END"), READ_CREDITS)
-case(host_sql("SELECT CASE WHEN 1 = 1 THEN 'x' = 'x' END + 2 FROM Contacts"))
+case(plugin_sql("SELECT CASE WHEN 1 = 1 THEN 'x' = 'x' END + 2 FROM Contacts"))
 case(plugin_sql("UPDATE Contacts SET Credit = CASE WHEN Credit > 100 THEN City = 'Boston' END + 1"), READ_CREDITS)
 for arm in ["Paid IS NULL", "Paid = Amount", "Paid BETWEEN 0 AND 500", "Number LIKE '%3'", "Paid IN (200, '1200')"]:
-    case(host_sql(f"SELECT Number, CASE WHEN Amount > 100 THEN {arm} END + 2 FROM Invoices ORDER BY Number"))
-    case(host_sql(f"SELECT COUNT(*) FROM Invoices WHERE CASE WHEN Amount > 100 THEN {arm} END = 1"))
+    case(plugin_sql(f"SELECT Number, CASE WHEN Amount > 100 THEN {arm} END + 2 FROM Invoices ORDER BY Number"))
+    case(plugin_sql(f"SELECT COUNT(*) FROM Invoices WHERE CASE WHEN Amount > 100 THEN {arm} END = 1"))
     case(plugin_sql(f"UPDATE Invoices SET Paid = CASE WHEN Amount > 100 THEN {arm} END + 1"), READ_PAID)
     case(plugin_sql(f"DELETE FROM Invoices WHERE CASE WHEN Amount > 100 THEN {arm} ELSE 1 END = 0"), READ_PAID)
 
@@ -1486,23 +1487,23 @@ for n in [31, 100, 400]:
                        ("Paid IS NULL", ["= 1", "= '1'"]), ("Credit = '75'", ["= 1", "< 2"])]:
         e = first + "".join(" " + ops[i % len(ops)] for i in range(n - 1))
         table = "Invoices" if "Paid" in e else "Contacts"
-        case(host_sql(f"SELECT COUNT(*) FROM {table} WHERE {e}"))
-        case(host_sql(f"SELECT {e} FROM {table} ORDER BY 1"))
+        case(plugin_sql(f"SELECT COUNT(*) FROM {table} WHERE {e}"))
+        case(plugin_sql(f"SELECT {e} FROM {table} ORDER BY 1"))
     case(plugin_sql("UPDATE Contacts SET Credit = Credit = 75" + " = 1" * (n - 1)), READ_CREDITS)
 for depth in [23, 60, 90]:
     for first, op in [("Credit = 75", "= 1"), ("Credit IS 75", "IS 1"), ("City LIKE 'B%'", "LIKE 1"),
                       ("City = 'Boston'", "= '1'"), ("Credit < 100", "<> 0")]:
         e = "(" * depth + first + ")" + "".join(f" {op})" for _ in range(depth - 1))
-        case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
-        case(host_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
+        case(plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
     case(plugin_sql("DELETE FROM Contacts WHERE " + "(" * depth + "Credit = 75)" + " = 1)" * (depth - 1)),
          READ_CREDITS)
 for depth in [9, 50, 89]:
     for first, bounds in [("Credit BETWEEN 0 AND 100", "BETWEEN 1 AND 1"), ("City BETWEEN 'A' AND 'C'", "BETWEEN 1 AND 1"),
                           ("Credit BETWEEN 0 AND 100", "NOT BETWEEN 0 AND 0"), ("'75' BETWEEN 0 AND 100", "BETWEEN 0 AND 1")]:
         e = "(" * depth + first + ")" + "".join(f" {bounds})" for _ in range(depth - 1))
-        case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
-        case(host_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
+        case(plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
     case(plugin_sql("UPDATE Contacts SET Credit = 9 WHERE " + "(" * depth + "Credit BETWEEN 0 AND 100)"
                     + " BETWEEN 1 AND 1)" * (depth - 1)), READ_CREDITS)
 
@@ -1513,8 +1514,8 @@ for n in [1, 12, 24, 100, 300]:
     for first, bound in [("Credit", "BETWEEN 0 AND 1"), ("City", "BETWEEN 0 AND 1"), ("Credit", "NOT BETWEEN 1 AND 2"),
                          ("'75'", "BETWEEN '0' AND '1'")]:
         e = first + "".join(f" {bound}" for _ in range(n))
-        case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
-    case(host_sql("SELECT Name, Credit" + " BETWEEN 0 AND 1" * n + " FROM Contacts ORDER BY Name"))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
+    case(plugin_sql("SELECT Name, Credit" + " BETWEEN 0 AND 1" * n + " FROM Contacts ORDER BY Name"))
     case(plugin_sql("DELETE FROM Contacts WHERE Credit" + " BETWEEN 0 AND 1" * n), READ_CREDITS)
 for depth in [1, 4, 12, 16]:
     for inner, arms in [("CASE Credit WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3 ELSE 0 END",
@@ -1525,8 +1526,8 @@ for depth in [1, 4, 12, 16]:
         e = inner
         for _ in range(depth):
             e = f"CASE {e} {arms} END"
-        case(host_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
-        case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e} = 0"))
+        case(plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e} = 0"))
     e = "CASE Credit WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3 ELSE 0 END"
     for _ in range(depth):
         e = f"CASE {e} WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3 ELSE 0 END"
@@ -1539,8 +1540,8 @@ for low in ["0 = 0", "'1' = 1", "0 IS 0", "0 IS NOT NULL", "1 IN (1, 2)", "'a' L
             "City IS NULL", "City LIKE 'B%'", "Credit IN (75)", "0 <> 0", "NULL = 1"]:
     for left, high in [("'75'", "100"), ("Credit", "'100'"), ("75", "100"), ("City", "'C'"), ("Credit", "2000")]:
         e = f"{left} BETWEEN {low} AND {high}"
-        case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
-        case(host_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
+        case(plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
     case(plugin_sql(f"UPDATE Contacts SET Credit = Credit BETWEEN {low} AND 100"), READ_CREDITS)
 for e in ["'75' BETWEEN 0 = 0 AND 100", "Credit BETWEEN '1' = 1 AND '100'", "Credit NOT BETWEEN '1' = 1 AND '100'",
           "Credit BETWEEN 0 = 0 AND 100 = 1", "'75' BETWEEN 0 = 0 AND 100 AND Credit > 0"]:
@@ -1549,8 +1550,8 @@ TERMS = ["'75' < 100", "0 = NOT 5", "'75' > 100", "Credit >= 0", "1 = NOT 0", "C
 for n in [10, 499, 600]:
     for cycle in [TERMS[:2], TERMS, ["0 = NOT 5", "'1' = 1"]]:
         terms = " AND ".join(cycle[i % len(cycle)] for i in range(n))
-        case(host_sql(f"SELECT COUNT(*) FROM Contacts WHERE {terms}"))
-    case(host_sql("SELECT Name FROM Contacts WHERE " + " OR ".join(TERMS[i % 2] for i in range(n)) + " ORDER BY Name"))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {terms}"))
+    case(plugin_sql("SELECT Name FROM Contacts WHERE " + " OR ".join(TERMS[i % 2] for i in range(n)) + " ORDER BY Name"))
     case(plugin_sql("DELETE FROM Contacts WHERE " + " AND ".join(TERMS[i % 2] for i in range(n))), READ_CREDITS)
 
 # ---------------------------------------------------------------------------------------------
@@ -1573,19 +1574,18 @@ for q in ["SELECT COUNT(*) FROM Contacts WHERE Credit COLLATE NOCASE > 1000",
           "SELECT COUNT(*) FROM Contacts WHERE Born COLLATE NOCASE > DATE '1990-01-01'",
           "SELECT DISTINCT City COLLATE NOCASE FROM Contacts ORDER BY 1",
           "SELECT City COLLATE NOCASE, COUNT(*) FROM Contacts GROUP BY City COLLATE NOCASE ORDER BY 1"]:
-    case(host_sql(q))
-    case(plugin_sql(q))
+    both(q)
 ZERO_CITY = plugin_sql("INSERT INTO Contacts (Name, City, Credit) VALUES ('Zoe Zero', '075', 75)")
 for e in ["(City COLLATE BINARY) = 75", "City COLLATE BINARY = 75", "City COLLATE NOCASE = 75", "City = 75",
           "City = 75 COLLATE BINARY", "Credit = ('075' COLLATE BINARY)", "Credit = '075' COLLATE BINARY",
           "Credit = '075'", "Credit COLLATE BINARY = '075'", "City COLLATE BINARY = Credit", "Credit = City COLLATE NOCASE",
           "CASE WHEN (City = 5) THEN NULL ELSE City END + 1 > 70", "CASE WHEN City = 5 THEN NULL ELSE City END + 1 > 70",
           "(City COLLATE BINARY) IN (75)", "City COLLATE BINARY BETWEEN 70 AND 80"]:
-    case(ZERO_CITY, host_sql(f"SELECT Name FROM Contacts WHERE {e} ORDER BY Name"))
-    case(ZERO_CITY, host_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+    case(ZERO_CITY, plugin_sql(f"SELECT Name FROM Contacts WHERE {e} ORDER BY Name"))
+    case(ZERO_CITY, plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
 for e in ["CASE WHEN (City = 5) THEN NULL ELSE City END + 1", "CASE WHEN City = 5 THEN NULL ELSE City END + 1",
           "(City COLLATE BINARY) + 1", "City COLLATE BINARY + 1"]:
-    case(ZERO_CITY, host_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+    case(ZERO_CITY, plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
     case(ZERO_CITY, plugin_sql(f"UPDATE Contacts SET Credit = {e}"), READ_CREDITS)
 case(ZERO_CITY, plugin_sql("DELETE FROM Contacts WHERE City COLLATE BINARY = 75"), READ_CREDITS)
 case(ZERO_CITY, plugin_sql("DELETE FROM Contacts WHERE (City COLLATE BINARY) = 75"), READ_CREDITS)
@@ -1599,16 +1599,16 @@ for e in ["3 - + + Credit", "3 - - + Credit", "3 + - - Credit", "- + - Credit", 
           "EXISTS (SELECT Paid FROM Invoices WHERE Paid IS NULL) = 1", "City + EXISTS (SELECT 1 FROM Invoices)"]:
     table = "Invoices" if "Paid" in e.split("EXISTS")[0] else "Contacts"
     key = "Number" if table == "Invoices" else "Name"
-    case(host_sql(f"SELECT {key}, {e} FROM {table} ORDER BY {key}"))
-    case(host_sql(f"SELECT COUNT(*) FROM {table} WHERE {e} > 0"))
+    case(plugin_sql(f"SELECT {key}, {e} FROM {table} ORDER BY {key}"))
+    case(plugin_sql(f"SELECT COUNT(*) FROM {table} WHERE {e} > 0"))
     case(plugin_sql(f"UPDATE {table} SET {'Paid' if table == 'Invoices' else 'Credit'} = {e}"),
          READ_PAID if table == "Invoices" else READ_CREDITS)
 for agg in ["COUNT(*)", "SUM(Credit)", "MAX(Credit)", "MIN(City)", "SUM(Credit) / COUNT(*)"]:
     for quant in ["> ALL", "> ANY", "= ANY", "<> ALL", "< SOME", ">= ALL"]:
         for sub in ["SELECT 1 FROM Invoices", "SELECT Paid FROM Invoices", "SELECT MAX(Amount) FROM Invoices",
                     "SELECT 1 FROM Invoices WHERE 1 = 0"]:
-            case(host_sql(f"SELECT City, {agg} FROM Contacts GROUP BY City HAVING {agg} {quant} ({sub}) ORDER BY City"))
-case(host_sql("SELECT City, COUNT(*) FROM Contacts GROUP BY City HAVING COUNT(*) > ALL (SELECT 1 FROM Invoices)"))
+            case(plugin_sql(f"SELECT City, {agg} FROM Contacts GROUP BY City HAVING {agg} {quant} ({sub}) ORDER BY City"))
+case(plugin_sql("SELECT City, COUNT(*) FROM Contacts GROUP BY City HAVING COUNT(*) > ALL (SELECT 1 FROM Invoices)"))
 
 sys.stdout.write("# The differential corpus: written by generate.py beside it; do not edit by hand.\n")
 sys.stdout.write("\n".join(out) + "\n")
