@@ -1412,5 +1412,203 @@ for flat, grouped in [
         case(host_sql(f"SELECT Name, {condition} FROM Contacts ORDER BY Name"))
         case(host_sql(f"SELECT Name FROM Contacts WHERE CASE WHEN {condition} THEN 1 ELSE 0 END = 1 ORDER BY Name"))
 
+# ---------------------------------------------------------------------------------------------
+# The shapes below turn on how a truth value, a chain or a nesting is read and written back: each
+# is asked in a select list, in WHERE, and stored by UPDATE or used by DELETE and read back by a
+# SELECT of the same case. They go through the plug-in's ExecuteSQL, whose answer to a statement
+# refused names the reason where the host's answers "?".
+READ_CREDITS = host_sql("SELECT Name, City, Credit FROM Contacts ORDER BY Name")
+READ_PAID = host_sql("SELECT Number, Amount, Paid FROM Invoices ORDER BY Number")
+
+section("ISNULL and NOTNULL before another operator")
+# The postfix tests bind tighter than what follows them: "Paid ISNULL < 1" compares the truth value.
+for field, table, read in [("Paid", "Invoices", READ_PAID), ("Credit", "Contacts", READ_CREDITS),
+                           ("City", "Contacts", READ_CREDITS), ("Issued", "Invoices", READ_PAID),
+                           ("Due", "Invoices", READ_PAID), ("NULL", "Invoices", READ_PAID),
+                           ("'75'", "Contacts", READ_CREDITS)]:
+    key = "Number" if table == "Invoices" else "Name"
+    for test in ["ISNULL", "NOTNULL", "NOT NULL", "IS NULL"]:
+        for tail in ["< 1", "+ 1", "= 0", "> '0'", "* 2", "- 1", "IN (0, 1)", "BETWEEN 1 AND 1", "= Paid ISNULL",
+                     "<> (1 = 1)"]:
+            if "Paid" in tail and table != "Invoices":
+                continue
+            e = f"{field} {test} {tail}"
+            case(plugin_sql(f"SELECT {key}, {e} FROM {table} ORDER BY {key}"))
+            case(plugin_sql(f"SELECT COUNT(*) FROM {table} WHERE {e}"))
+        for tail in ["< 1", "+ 1", "= 0"]:
+            e = f"{field} {test} {tail}"
+            case(plugin_sql(f"DELETE FROM {table} WHERE {e}"), read)
+            target = "Amount" if table == "Invoices" else "Credit"
+            case(plugin_sql(f"UPDATE {table} SET {target} = {e}"), read)
+            case(plugin_sql(f"UPDATE {table} SET {target} = 5 WHERE {e}"), read)
+for e in ["Paid ISNULL < 1 AND Amount > 100", "NOT Paid ISNULL < 1", "(Paid ISNULL) < 1", "Paid ISNULL ISNULL",
+          "Paid NOTNULL NOTNULL + 1", "Paid ISNULL + Paid NOTNULL", "Paid + 1 ISNULL < 1", "-Paid ISNULL + 1",
+          "Paid ISNULL = Amount ISNULL", "Paid NOTNULL < 1 OR Number = 'INV-1003'"]:
+    both(f"SELECT Number, {e} FROM Invoices ORDER BY Number")
+    case(plugin_sql(f"SELECT COUNT(*) FROM Invoices WHERE {e}"))
+    case(plugin_sql(f"DELETE FROM Invoices WHERE {e}"), READ_PAID)
+    case(plugin_sql(f"UPDATE Invoices SET Paid = {e}"), READ_PAID)
+
+# ---------------------------------------------------------------------------------------------
+section("CASE whose arms are truth values")
+# A truth value kept by CASE is 1 or 0 wherever it goes: in arithmetic, in WHERE, into a field.
+TRUTH_ARMS = ["'x' = 'x'", "'x' = 'y'", "Credit = 75", "'75' = 75", "Credit = '75'", "City = 'Boston'",
+              "City IN ('Boston', 'Dublin')", "Credit IN (75, '1500')", "Credit BETWEEN 0 AND 100",
+              "City BETWEEN 'A' AND 'C'", "'75' BETWEEN 0 AND 100", "City LIKE 'B%'", "Name LIKE '%a%'",
+              "Credit LIKE '7%'", "City IS NULL", "Credit IS NOT NULL", "NULL IS NULL", "Born = DATE '1980-04-12'",
+              "Credit > '100'", "City <> 'boston'"]
+for arm in TRUTH_ARMS:
+    for e in [f"CASE WHEN 1 = 1 THEN {arm} END + 2", f"CASE WHEN Credit > 100 THEN {arm} ELSE 0 END + 2",
+              f"CASE WHEN Credit > 100 THEN 5 ELSE {arm} END * 3", f"CASE City WHEN 'Boston' THEN {arm} END - 1",
+              f"CASE WHEN {arm} THEN {arm} END"]:
+        case(plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+    case(plugin_sql(f"SELECT CASE WHEN 1 = 1 THEN {arm} END + 2 FROM Contacts"))
+    for w in [f"CASE WHEN Credit > 100 THEN {arm} END = 1", f"CASE WHEN Credit > 100 THEN {arm} ELSE 1 END",
+              f"CASE WHEN 1 = 1 THEN {arm} END + 0 > 0", f"CASE City WHEN 'Boston' THEN {arm} ELSE 0 END <> 0"]:
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {w}"))
+    case(plugin_sql(f"UPDATE Contacts SET Credit = CASE WHEN Credit > 100 THEN {arm} END + 1"), READ_CREDITS)
+    case(plugin_sql(f"UPDATE Contacts SET City = CASE WHEN Credit > 100 THEN {arm} ELSE {arm} END"), READ_CREDITS)
+case(plugin_sql("SELECT CASE WHEN 1 = 1 THEN 'x' = 'x' END + 2 FROM Contacts"))
+case(plugin_sql("UPDATE Contacts SET Credit = CASE WHEN Credit > 100 THEN City = 'Boston' END + 1"), READ_CREDITS)
+for arm in ["Paid IS NULL", "Paid = Amount", "Paid BETWEEN 0 AND 500", "Number LIKE '%3'", "Paid IN (200, '1200')"]:
+    case(plugin_sql(f"SELECT Number, CASE WHEN Amount > 100 THEN {arm} END + 2 FROM Invoices ORDER BY Number"))
+    case(plugin_sql(f"SELECT COUNT(*) FROM Invoices WHERE CASE WHEN Amount > 100 THEN {arm} END = 1"))
+    case(plugin_sql(f"UPDATE Invoices SET Paid = CASE WHEN Amount > 100 THEN {arm} END + 1"), READ_PAID)
+    case(plugin_sql(f"DELETE FROM Invoices WHERE CASE WHEN Amount > 100 THEN {arm} ELSE 1 END = 0"), READ_PAID)
+
+# ---------------------------------------------------------------------------------------------
+section("Chains of comparisons and nested comparisons")
+# A chain compares each truth value with the next operand, from the left; written flat, in
+# parentheses nested to the left, and for BETWEEN nested in its left side, around the depths
+# SQLite's parser reads.
+for n in [31, 100, 400]:
+    for first, ops in [("Credit = 75", ["= 1"]), ("Credit IS 75", ["IS 1"]), ("City LIKE 'B%'", ["LIKE 1"]),
+                       ("Credit = 75", ["= 1", "IS 1", "LIKE 1"]), ("City = 'Boston'", ["<> 0"]),
+                       ("Paid IS NULL", ["= 1", "= '1'"]), ("Credit = '75'", ["= 1", "< 2"])]:
+        e = first + "".join(" " + ops[i % len(ops)] for i in range(n - 1))
+        table = "Invoices" if "Paid" in e else "Contacts"
+        case(plugin_sql(f"SELECT COUNT(*) FROM {table} WHERE {e}"))
+        case(plugin_sql(f"SELECT {e} FROM {table} ORDER BY 1"))
+    case(plugin_sql("UPDATE Contacts SET Credit = Credit = 75" + " = 1" * (n - 1)), READ_CREDITS)
+for depth in [23, 60, 90]:
+    for first, op in [("Credit = 75", "= 1"), ("Credit IS 75", "IS 1"), ("City LIKE 'B%'", "LIKE 1"),
+                      ("City = 'Boston'", "= '1'"), ("Credit < 100", "<> 0")]:
+        e = "(" * depth + first + ")" + "".join(f" {op})" for _ in range(depth - 1))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
+        case(plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+    case(plugin_sql("DELETE FROM Contacts WHERE " + "(" * depth + "Credit = 75)" + " = 1)" * (depth - 1)),
+         READ_CREDITS)
+for depth in [9, 50, 89]:
+    for first, bounds in [("Credit BETWEEN 0 AND 100", "BETWEEN 1 AND 1"), ("City BETWEEN 'A' AND 'C'", "BETWEEN 1 AND 1"),
+                          ("Credit BETWEEN 0 AND 100", "NOT BETWEEN 0 AND 0"), ("'75' BETWEEN 0 AND 100", "BETWEEN 0 AND 1")]:
+        e = "(" * depth + first + ")" + "".join(f" {bounds})" for _ in range(depth - 1))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
+        case(plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+    case(plugin_sql("UPDATE Contacts SET Credit = 9 WHERE " + "(" * depth + "Credit BETWEEN 0 AND 100)"
+                    + " BETWEEN 1 AND 1)" * (depth - 1)), READ_CREDITS)
+
+# ---------------------------------------------------------------------------------------------
+section("BETWEEN chains and simple CASE in simple CASE")
+# Shapes whose SQLite text grows with their depth when a left side is written once per use.
+for n in [1, 12, 24, 100, 300]:
+    for first, bound in [("Credit", "BETWEEN 0 AND 1"), ("City", "BETWEEN 0 AND 1"), ("Credit", "NOT BETWEEN 1 AND 2"),
+                         ("'75'", "BETWEEN '0' AND '1'")]:
+        e = first + "".join(f" {bound}" for _ in range(n))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
+    case(plugin_sql("SELECT Name, Credit" + " BETWEEN 0 AND 1" * n + " FROM Contacts ORDER BY Name"))
+    case(plugin_sql("DELETE FROM Contacts WHERE Credit" + " BETWEEN 0 AND 1" * n), READ_CREDITS)
+for depth in [1, 4, 12, 16]:
+    for inner, arms in [("CASE Credit WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3 ELSE 0 END",
+                         "WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3 ELSE 0"),
+                        ("CASE City WHEN 'Boston' THEN 'a' WHEN 'Dublin' THEN 'b' ELSE 'c' END",
+                         "WHEN 'a' THEN 'a' WHEN 'b' THEN 'b' ELSE 'c'"),
+                        ("CASE WHEN Credit > 100 THEN 75 ELSE 0 END", "WHEN 75 THEN 75 WHEN '0' THEN 1 ELSE NULL")]:
+        e = inner
+        for _ in range(depth):
+            e = f"CASE {e} {arms} END"
+        case(plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e} = 0"))
+    e = "CASE Credit WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3 ELSE 0 END"
+    for _ in range(depth):
+        e = f"CASE {e} WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3 ELSE 0 END"
+    case(plugin_sql(f"UPDATE Contacts SET Credit = {e} + 1"), READ_CREDITS)
+
+# ---------------------------------------------------------------------------------------------
+section("Conditions read whole as bounds and terms")
+# A bound of BETWEEN is a whole comparison up to its AND; a term of a run of AND is read whole.
+for low in ["0 = 0", "'1' = 1", "0 IS 0", "0 IS NOT NULL", "1 IN (1, 2)", "'a' LIKE 'A'", "Credit = 75",
+            "City IS NULL", "City LIKE 'B%'", "Credit IN (75)", "0 <> 0", "NULL = 1"]:
+    for left, high in [("'75'", "100"), ("Credit", "'100'"), ("75", "100"), ("City", "'C'"), ("Credit", "2000")]:
+        e = f"{left} BETWEEN {low} AND {high}"
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {e}"))
+        case(plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+    case(plugin_sql(f"UPDATE Contacts SET Credit = Credit BETWEEN {low} AND 100"), READ_CREDITS)
+for e in ["'75' BETWEEN 0 = 0 AND 100", "Credit BETWEEN '1' = 1 AND '100'", "Credit NOT BETWEEN '1' = 1 AND '100'",
+          "Credit BETWEEN 0 = 0 AND 100 = 1", "'75' BETWEEN 0 = 0 AND 100 AND Credit > 0"]:
+    both(f"SELECT Name FROM Contacts WHERE {e} ORDER BY Name")
+TERMS = ["'75' < 100", "0 = NOT 5", "'75' > 100", "Credit >= 0", "1 = NOT 0", "City IS NOT NULL OR Credit = 0"]
+for n in [10, 499, 600]:
+    for cycle in [TERMS[:2], TERMS, ["0 = NOT 5", "'1' = 1"]]:
+        terms = " AND ".join(cycle[i % len(cycle)] for i in range(n))
+        case(plugin_sql(f"SELECT COUNT(*) FROM Contacts WHERE {terms}"))
+    case(plugin_sql("SELECT Name FROM Contacts WHERE " + " OR ".join(TERMS[i % 2] for i in range(n)) + " ORDER BY Name"))
+    case(plugin_sql("DELETE FROM Contacts WHERE " + " AND ".join(TERMS[i % 2] for i in range(n))), READ_CREDITS)
+
+# ---------------------------------------------------------------------------------------------
+section("COLLATE on numbers, texts and truth values")
+for q in ["SELECT COUNT(*) FROM Contacts WHERE Credit COLLATE NOCASE > 1000",
+          "SELECT MAX(Credit COLLATE NOCASE) FROM Contacts", "SELECT MIN(Credit COLLATE NOCASE) FROM Contacts",
+          "SELECT Name FROM Contacts ORDER BY Credit COLLATE NOCASE", "SELECT Name FROM Contacts ORDER BY Credit COLLATE NOCASE DESC",
+          "SELECT COUNT(*) FROM Contacts WHERE Credit COLLATE BINARY >= '75.0'",
+          "SELECT COUNT(*) FROM Contacts WHERE Credit COLLATE BINARY >= 75.0",
+          "SELECT Name, City COLLATE NOCASE + 'x' FROM Contacts ORDER BY Name",
+          "SELECT Name, Credit COLLATE NOCASE + 1 FROM Contacts ORDER BY Name",
+          "SELECT COUNT(*) FROM Contacts WHERE City COLLATE NOCASE = 'BOSTON'",
+          "SELECT COUNT(*) FROM Contacts WHERE City = 'BOSTON' COLLATE NOCASE",
+          "SELECT Name FROM Contacts ORDER BY City COLLATE NOCASE, Name",
+          "SELECT MAX(City COLLATE NOCASE), MIN(Name COLLATE NOCASE) FROM Contacts",
+          "SELECT COUNT(*) FROM Contacts WHERE Credit COLLATE NOCASE IN (75, 1500)",
+          "SELECT COUNT(*) FROM Contacts WHERE Credit COLLATE NOCASE BETWEEN 0 AND 100",
+          "SELECT COUNT(*) FROM Invoices WHERE Paid COLLATE NOCASE IS NULL",
+          "SELECT Name, (Credit = 75) COLLATE NOCASE FROM Contacts ORDER BY Name",
+          "SELECT COUNT(*) FROM Contacts WHERE Born COLLATE NOCASE > DATE '1990-01-01'",
+          "SELECT DISTINCT City COLLATE NOCASE FROM Contacts ORDER BY 1",
+          "SELECT City COLLATE NOCASE, COUNT(*) FROM Contacts GROUP BY City COLLATE NOCASE ORDER BY 1"]:
+    both(q)
+ZERO_CITY = plugin_sql("INSERT INTO Contacts (Name, City, Credit) VALUES ('Zoe Zero', '075', 75)")
+for e in ["(City COLLATE BINARY) = 75", "City COLLATE BINARY = 75", "City COLLATE NOCASE = 75", "City = 75",
+          "City = 75 COLLATE BINARY", "Credit = ('075' COLLATE BINARY)", "Credit = '075' COLLATE BINARY",
+          "Credit = '075'", "Credit COLLATE BINARY = '075'", "City COLLATE BINARY = Credit", "Credit = City COLLATE NOCASE",
+          "CASE WHEN (City = 5) THEN NULL ELSE City END + 1 > 70", "CASE WHEN City = 5 THEN NULL ELSE City END + 1 > 70",
+          "(City COLLATE BINARY) IN (75)", "City COLLATE BINARY BETWEEN 70 AND 80"]:
+    case(ZERO_CITY, plugin_sql(f"SELECT Name FROM Contacts WHERE {e} ORDER BY Name"))
+    case(ZERO_CITY, plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+for e in ["CASE WHEN (City = 5) THEN NULL ELSE City END + 1", "CASE WHEN City = 5 THEN NULL ELSE City END + 1",
+          "(City COLLATE BINARY) + 1", "City COLLATE BINARY + 1"]:
+    case(ZERO_CITY, plugin_sql(f"SELECT Name, {e} FROM Contacts ORDER BY Name"))
+    case(ZERO_CITY, plugin_sql(f"UPDATE Contacts SET Credit = {e}"), READ_CREDITS)
+case(ZERO_CITY, plugin_sql("DELETE FROM Contacts WHERE City COLLATE BINARY = 75"), READ_CREDITS)
+case(ZERO_CITY, plugin_sql("DELETE FROM Contacts WHERE (City COLLATE BINARY) = 75"), READ_CREDITS)
+
+# ---------------------------------------------------------------------------------------------
+section("Signs, EXISTS as a value, and ANY and ALL after HAVING")
+for e in ["3 - + + Credit", "3 - - + Credit", "3 + - - Credit", "- + - Credit", "3 - + + City", "3 - + + Paid",
+          "Credit * EXISTS (SELECT 1 FROM Invoices)", "EXISTS (SELECT 1 FROM Invoices) + 1",
+          "EXISTS (SELECT 1 FROM Invoices WHERE 1 = 0) + 1", "Credit * NOT EXISTS (SELECT 1 FROM Invoices)",
+          "EXISTS (SELECT 1 FROM Invoices) * Credit - 1", "- EXISTS (SELECT 1 FROM Invoices)",
+          "EXISTS (SELECT Paid FROM Invoices WHERE Paid IS NULL) = 1", "City + EXISTS (SELECT 1 FROM Invoices)"]:
+    table = "Invoices" if "Paid" in e.split("EXISTS")[0] else "Contacts"
+    key = "Number" if table == "Invoices" else "Name"
+    case(plugin_sql(f"SELECT {key}, {e} FROM {table} ORDER BY {key}"))
+    case(plugin_sql(f"SELECT COUNT(*) FROM {table} WHERE {e} > 0"))
+    case(plugin_sql(f"UPDATE {table} SET {'Paid' if table == 'Invoices' else 'Credit'} = {e}"),
+         READ_PAID if table == "Invoices" else READ_CREDITS)
+for agg in ["COUNT(*)", "SUM(Credit)", "MAX(Credit)", "MIN(City)", "SUM(Credit) / COUNT(*)"]:
+    for quant in ["> ALL", "> ANY", "= ANY", "<> ALL", "< SOME", ">= ALL"]:
+        for sub in ["SELECT 1 FROM Invoices", "SELECT Paid FROM Invoices", "SELECT MAX(Amount) FROM Invoices",
+                    "SELECT 1 FROM Invoices WHERE 1 = 0"]:
+            case(plugin_sql(f"SELECT City, {agg} FROM Contacts GROUP BY City HAVING {agg} {quant} ({sub}) ORDER BY City"))
+case(plugin_sql("SELECT City, COUNT(*) FROM Contacts GROUP BY City HAVING COUNT(*) > ALL (SELECT 1 FROM Invoices)"))
+
 sys.stdout.write("# The differential corpus: written by generate.py beside it; do not edit by hand.\n")
 sys.stdout.write("\n".join(out) + "\n")
