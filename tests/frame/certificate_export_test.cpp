@@ -9,6 +9,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/files/ItemOwnership.h"
 #include "frame/CertificateExport.h"
@@ -201,6 +202,10 @@ TEST_F(CertificateTest, TheStartUpExportsOnlyAlongTheWayThePreferencesJudge) {
     std::filesystem::remove_all(host(theirs));
     makeFolder(kVersionFolder);
     makeFile(kCopy, "the copy of an earlier start");
+    // The modes meant, whatever the umask: the way is the user's and closed.
+    for (const std::string& folder : std::vector<std::string>{
+             "/Users", "/Users/user", "/Users/user/Library", kPrefsFolder})
+      ASSERT_EQ(chmod(host(folder).c_str(), 0755), 0);
     for (const std::string& folder : {kPrefsFolder + "/Ryx", kProductFolder, kVersionFolder})
       ASSERT_EQ(chmod(host(folder).c_str(), 0700), 0);
     c.plant();

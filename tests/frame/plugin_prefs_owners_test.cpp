@@ -12,6 +12,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/files/ItemOwnership.h"
 #include "core/log/DebugLog.h"
