@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -33,11 +35,19 @@ bool belowRoot(std::string* target) {
   std::string root = fileSystemHostPathForTesting("/");
   while (!root.empty() && root.back() == '/') root.pop_back();
   if (root.empty()) return true;
-  if (target->compare(0, root.size(), root) != 0 ||
-      (target->size() > root.size() && (*target)[root.size()] != '/'))
-    return false;
-  *target = target->size() == root.size() ? "/" : target->substr(root.size());
-  return true;
+  const auto below = [target](const std::string& folder) {
+    if (target->compare(0, folder.size(), folder) != 0 ||
+        (target->size() > folder.size() && (*target)[folder.size()] != '/'))
+      return false;
+    *target = target->size() == folder.size() ? "/" : target->substr(folder.size());
+    return true;
+  };
+  if (below(root)) return true;
+  // A path the system resolved names the root without the links on the way to it.
+  char* resolved = realpath(root.c_str(), nullptr);
+  const std::string physical = resolved ? resolved : "";
+  std::free(resolved);
+  return !physical.empty() && physical != root && below(physical);
 }
 
 // Bytes a write takes at most, as a file stream's buffer holds them.
@@ -199,6 +209,32 @@ OSErr openFolderAt(int folder, const char* name, int* fd) {
   if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
     return paramErr;
   return error == ENOTDIR ? OSErr(dirNFErr) : fileSystemErrorFromErrno(error);
+}
+
+OSErr folderPathOf(int fd, std::string* path) {
+  if (fd < 0 || !path) return paramErr;
+  std::string text;
+#ifdef F_GETPATH
+  char buffer[PATH_MAX];
+  if (fcntl(fd, F_GETPATH, buffer) != 0) return fileSystemErrorFromErrno(errno);
+  text = buffer;
+#else
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  text.assign(PATH_MAX, '\0');
+  const ssize_t length = readlink(link.c_str(), text.data(), text.size());
+  if (length < 0) return fileSystemErrorFromErrno(errno);
+  text.resize(static_cast<std::size_t>(length));
+#endif
+  if (text.empty() || text.front() != '/' || !belowRoot(&text)) return fnfErr;
+  *path = text;
+  return noErr;
+}
+
+OSErr makeFolderAt(int folder, const char* name, std::uint16_t mode) {
+  if (folder < 0 || !singleName(name)) return paramErr;
+  if (mkdirat(folder, name, static_cast<mode_t>(mode)) != 0)
+    return errno == EEXIST ? OSErr(dupFNErr) : fileSystemErrorFromErrno(errno);
+  return noErr;
 }
 
 OSErr itemStatusAt(int folder, const char* name, struct stat* info) {

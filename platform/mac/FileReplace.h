@@ -66,6 +66,12 @@ OSErr openFolder(const char* path, int* fd);
 // Opens the folder `name` of the folder open as `folder`. A symbolic link at the name is
 // refused (paramErr), never followed; dirNFErr for an item that is no folder.
 OSErr openFolderAt(int folder, const char* name, int* fd);
+// The absolute path of the folder open as `fd` as the system resolves it, with no symbolic
+// link on it (fcntl F_GETPATH on macOS).
+OSErr folderPathOf(int fd, std::string* path);
+// Makes the folder `name` in `folder` with the permission bits `mode` (less the umask);
+// dupFNErr when anything is at the name, a symbolic link included.
+OSErr makeFolderAt(int folder, const char* name, std::uint16_t mode);
 // The status of the item `name` of `folder`; a symbolic link's own, not its target's. fnfErr
 // when nothing is there.
 OSErr itemStatusAt(int folder, const char* name, struct stat* info);

@@ -1,13 +1,19 @@
 #include "frame/CertificateExport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
 
+#include "core/files/ClosedFolder.h"
 #include "core/text/StringConcatenator.h"
 #include "core/text/StringList.h"
-#include "core/files/RyxFileStream.h"
 #include "core/files/StringListFile.h"
+#include "frame/PluginPrefs.h"
 #include "frame/SafeFileSave.h"
 #include "mac/Bundle.h"
+#include "mac/FileReplace.h"
 
 namespace {
 
@@ -57,17 +63,28 @@ ucstring locateResource(ucstring* path) {
   return ucstring();
 }
 
-// Whether the file's bytes are the lines joined by CR LF, as the export writes them: the same
-// lines (a reader that ends lines at CR, LF or CR LF) in a file of exactly that size.
-bool holdsExactly(RyxFileRef& file, const std::vector<std::string>& lines) {
-  if (lines.empty() || !file.fileExists()) return false;
-  long expected = 2 * static_cast<long>(lines.size() - 1);
-  for (const std::string& line : lines) expected += static_cast<long>(line.size());
-  RyxFileStream stream(16384);
-  if (!stream.attachToFile(file, RyxFileStreamModeRead, nullptr) || stream.size() != expected)
-    return false;
-  std::vector<std::string> onDisk;
-  return stringlistLoadFromStream(&onDisk, &stream).empty() && onDisk == lines;
+// Whether the plain file `name` of `folder`, this user's, holds exactly the lines joined by
+// CR LF, as the export writes them.
+bool holdsExactly(const ClosedFolder& folder, const std::string& name,
+                  const std::vector<std::string>& lines) {
+  std::string expected;
+  for (const std::string& line : lines) expected += (expected.empty() ? "" : "\r\n") + line;
+  int fd = -1;
+  if (openFileAt(folder.descriptor(), name.c_str(), O_RDONLY, 0, &fd) != noErr) return false;
+  struct stat info {};
+  std::string bytes;
+  const bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+                    info.st_size == static_cast<off_t>(expected.size()) &&
+                    readFileContent(fd, &bytes) == noErr && bytes == expected;
+  close(fd);
+  return same;
+}
+
+// Removes what is at `name` in `folder` unless it is a folder.
+void removeCopy(const ClosedFolder& folder, const std::string& name) {
+  struct stat info {};
+  if (itemStatusAt(folder.descriptor(), name.c_str(), &info) == noErr && !S_ISDIR(info.st_mode))
+    removeItemAt(folder.descriptor(), name.c_str());
 }
 
 }  // namespace
@@ -80,12 +97,18 @@ ucstring exportCURLCAFile(const RyxFileRef& folder, std::string* path) {
   target.setDefined(true);
   if (!target.dirExists())
     return StrCat(kNoTargetFolder) + target.pathAsString(RyxFileRefPathStylePOSIX, true);
+  // The copy goes where the preferences go, along the way they judge: every step is taken
+  // within the folder so opened.
+  ClosedFolder opened;
+  const ucstring refusal = PluginPrefs::openPrefsFolder(target, &opened);
+  if (!refusal.empty()) return refusal;
 
   target.addItem(kResourceName);
+  const std::string name = ucstringToUTF8String(kResourceName);
   // A failure leaves no certificate file behind, as the copy it would have replaced may be
   // outdated.
-  const auto fail = [&target](const ucstring& why) {
-    if (target.fileExists()) target.removeFile();
+  const auto fail = [&opened, &name](const ucstring& why) {
+    removeCopy(opened, name);
     return why;
   };
 
@@ -101,12 +124,10 @@ ucstring exportCURLCAFile(const RyxFileRef& folder, std::string* path) {
 
   // A copy that already holds exactly these bytes is left as it is: rewriting it safely costs
   // a sync of the disk at every start.
-  if (holdsExactly(target, lines)) {
-    if (path) *path = ucstringToUTF8String(target.pathAsString(RyxFileRefPathStylePOSIX, true));
-    return ucstring();
+  if (!holdsExactly(opened, name, lines)) {
+    removeCopy(opened, name);
+    error = saveListReplacingFileIn(lines, opened, kResourceName, StringLineEndingTypeCRLF);
   }
-  if (target.fileExists()) target.removeFile();
-  error = saveListReplacingFile(lines, target, StringLineEndingTypeCRLF);
   if (error.empty() && path)
     *path = ucstringToUTF8String(target.pathAsString(RyxFileRefPathStylePOSIX, true));
   return error;

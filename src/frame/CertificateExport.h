@@ -10,6 +10,12 @@
 // kept as it is; any other is replaced as a whole: the old copy is removed first, so a failed
 // export leaves no certificate file at the target.
 //
+// The folder is reached as the preferences reach theirs (PluginPrefs::openPrefsFolder): by
+// descriptor, every folder on the way judged, a link followed only along a way no one else can
+// change. Where the way is refused, nothing is removed or written, and the refusal is the
+// result. The copy is written there under a temporary name made exclusively and then renamed
+// over the old one, within the folder so opened.
+//
 // Usage:
 //   std::string path;
 //   ucstring error = exportCURLCAFile(productFolder, &path);
@@ -30,5 +36,5 @@ ucstring pluginBundleIdentifier();
 //   "Could not create Bundle ID", "Could not get Bundle Ref", "Could not create File Name Ref",
 //   "Could not make URL for Resource", "Could not create Path to Resource",
 //   "Path doesn't exist"                                 (finding the resource)
-//   or the text of the failed read or write.
+//   the refusal of the way to the folder, or the text of the failed read or write.
 ucstring exportCURLCAFile(const RyxFileRef& folder, std::string* path);

@@ -71,6 +71,8 @@ void pluginConfigInit(std::int16_t apiVersion, std::uint8_t product, const ucstr
           store->addStringVariable(u"CURLCAPath"_uc, ucstringFromUTF8String(path), false);
         else
           debugLine(__LINE__, StrCat(kNoExport) + error);
+      } else if (!prefs->systemPathRefusal().empty()) {
+        debugLine(__LINE__, StrCat(kNoExport) + prefs->systemPathRefusal());
       }
     }
     store->addPointerVariable(u"PluginPrefs"_uc, static_cast<PluginPrefs*>(prefs.get()), false);

@@ -244,6 +244,7 @@ void PluginPrefs::setFoundSystemPrefsLastTime(bool found) { foundSystemPrefsLast
 bool PluginPrefs::foundSystemPrefsLastTime() const { return foundSystemPrefsLastTime_; }
 
 bool PluginPrefs::generateSystemPath(bool create) {
+  systemPathRefusal_.clear();
   RyxFileRef& folder = mutableSystemPathRef();
   ucstring& path = mutableSystemPath();
   if (!path.empty()) {
@@ -253,9 +254,17 @@ bool PluginPrefs::generateSystemPath(bool create) {
     folder = RyxFileRef();
   }
 
+  // A folder is made only within the one above it as judged, never where a link that the
+  // judging refuses leads.
+  const auto make = [this, &folder] {
+    ClosedFolder made;
+    const ucstring refusal = openPrefsFolder(folder, &made, true);
+    if (made.refusal() == ClosedFolder::Refusal::NotClosed) systemPathRefusal_ = refusal;
+    return refusal.empty();
+  };
   if (!folder.setToSystemFolder(RyxFileRefSystemFolderPreferences)) return false;
   folder.addItem(kCompanyFolder);
-  if (!folder.dirExists() && !(create && folder.createDir(nullptr, kPrivate))) return false;
+  if (!folder.dirExists() && !(create && make())) return false;
 
   if (folder.dirExists(&kProductFolder)) {
     folder.addItem(kProductFolder);
@@ -264,11 +273,11 @@ bool PluginPrefs::generateSystemPath(bool create) {
   } else {
     if (!create) return false;
     folder.addItem(kProductFolder);
-    if (!folder.createDir(nullptr, kPrivate)) return false;
+    if (!make()) return false;
   }
 
   folder.addItem(kVersionFolder);
-  if (!folder.dirExists() && !(create && folder.createDir(nullptr, kPrivate))) return false;
+  if (!folder.dirExists() && !(create && make())) return false;
 
   if (!folder.dirExists()) return false;
   path = folder.pathAsString(RyxFileRefPathStyleInternal, true);
@@ -433,7 +442,8 @@ bool PluginPrefs::needToLoad(bool force, RyxDateTime* reference, const DiskFacts
   return due;
 }
 
-ucstring PluginPrefs::openPrefsFolder(const RyxFileRef& folder, ClosedFolder* out) const {
+ucstring PluginPrefs::openPrefsFolder(const RyxFileRef& folder, ClosedFolder* out,
+                                      bool create) {
   RyxFileRef preferences;
   const std::string path = posixPathOf(folder);
   ucstring refusal;
@@ -445,7 +455,8 @@ ucstring PluginPrefs::openPrefsFolder(const RyxFileRef& folder, ClosedFolder* ou
     // folder below it is this user's.
     refusal = out->openFrom(posixPathOf(preferences), true);
     for (std::size_t i = preferences.pathList().size(); refusal.empty() && i < items.size(); ++i)
-      refusal = out->enter(items[i]);
+      refusal = create ? out->enterMaking(items[i], ryxFileMode(kPrivate, true))
+                       : out->enter(items[i]);
   } else {
     refusal = out->openFromRoot(path);
   }
@@ -745,7 +756,9 @@ bool PluginPrefs::load(bool force) {
 ucstring PluginPrefs::save() {
   const std::unique_ptr<FunctionDebug> debug = traceScope(__LINE__, "PluginPrefs::save");
   if (!generateSystemPath(true)) {
-    const ucstring error = StrCat(kNoPrefsFolder);
+    const ucstring error = systemPathRefusal().empty()
+                               ? StrCat(kNoPrefsFolder)
+                               : StrCat(kCouldNotSave) + systemPathRefusal();
     if (debug) debug->output(__LINE__, error);
     return error;
   }

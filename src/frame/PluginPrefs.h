@@ -157,6 +157,18 @@ class PluginPrefs {
   // Empty text when `name` can be stored and read back, else the refusal above.
   static ucstring checkPrefName(const ucstring& name);
 
+  // Opens the folder `folder` by descriptor, judging every folder from the Preferences folder
+  // down to it (from the root when it lies elsewhere), and with `create` making each one below
+  // the Preferences folder that is missing, for its owner alone, within the one judged above
+  // it. Empty text when open; else "The Prefs Folder belongs to another User or others may
+  // change what is in it: " or "Could not Open the Prefs Folder: " and the refusal. Whatever
+  // is written where the preferences are goes only into a folder opened so.
+  static ucstring openPrefsFolder(const RyxFileRef& folder, ClosedFolder* out,
+                                  bool create = false);
+  // Why the last generateSystemPath that was to make folders could not, where the way to them
+  // was refused as another user's or open to others: the refusal. Empty otherwise.
+  const ucstring& systemPathRefusal() const { return systemPathRefusal_; }
+
   // The debug log's switches that a save writes from the log's settings.
   enum class DebugSwitch { DebugMode, ExtraDebugInfo, UseSystemLog };
   // Notes that the user set the switch in this process (Configure's SET, the dialog's OK):
@@ -269,9 +281,6 @@ class PluginPrefs {
   // when that is null, within that folder opened and judged now.
   FileContent readPrefsContent(RyxFileRef& file, const char* context,
                                const ClosedFolder* folder = nullptr) const;
-  // Opens the folder `folder` by descriptor, judging every folder from the Preferences folder
-  // down to it. Empty text when open; else the reason it was refused.
-  ucstring openPrefsFolder(const RyxFileRef& folder, ClosedFolder* out) const;
   // readPrefsFile on what was read.
   bool takeContent(const FileContent& content, const char* context);
   // Under the save's lock: when the file is no longer what this object last read or wrote,
@@ -282,6 +291,7 @@ class PluginPrefs {
 
   static DebugSwitches currentDebugSwitches();
 
+  ucstring systemPathRefusal_;
   ucstring unreadable_;
   bool unreadableRefused_ = false;  // unreadable_ tells of a refusal: nothing to keep
   std::string unreadablePath_;  // the file system's path of the file that could not be read

@@ -158,9 +158,10 @@ ucstring saveListReplacingFile(const ucstringlist& list, RyxFileRef& file,
   });
 }
 
-ucstring saveListReplacingFile(const std::vector<std::string>& list, RyxFileRef& file,
-                               StringLineEndingType lineEnding) {
-  return replaceFileAt(file, RyxFileAccess::Default, [&](RyxStream* stream) {
-    return stringlistSaveToStream(list, stream, lineEnding);
-  });
+ucstring saveListReplacingFileIn(const std::vector<std::string>& list, const ClosedFolder& folder,
+                                 const ucstring& name, StringLineEndingType lineEnding) {
+  return replaceFileIn(folder, ucstringToUTF8String(name), RyxFileAccess::Default,
+                       [&](RyxStream* stream) {
+                         return stringlistSaveToStream(list, stream, lineEnding);
+                       });
 }

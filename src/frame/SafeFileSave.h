@@ -53,5 +53,6 @@ ucstring saveListReplacingFileIn(const ucstringlist& list, const ClosedFolder& f
 ucstring saveListReplacingFile(const ucstringlist& list, RyxFileRef& file,
                                StringLineEndingType lineEnding, short characterSet, bool writeMark,
                                RyxFileAccess newFileAccess = RyxFileAccess::Default);
-ucstring saveListReplacingFile(const std::vector<std::string>& list, RyxFileRef& file,
-                               StringLineEndingType lineEnding);
+// saveListReplacingFileIn for a list of 8-bit lines.
+ucstring saveListReplacingFileIn(const std::vector<std::string>& list, const ClosedFolder& folder,
+                                 const ucstring& name, StringLineEndingType lineEnding);

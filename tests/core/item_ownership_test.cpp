@@ -80,6 +80,40 @@ TEST_F(ItemOwnershipTest, GroupWriteIsHarmlessOnlyWhereTheGroupIsTheOwnersAlone)
   }
 }
 
+// A folder on a way guards the next item on it where no one else can write the folder, or where
+// the folder is sticky and the item is this user's or the superuser's: others may then neither
+// rename nor remove the item.
+TEST_F(ItemOwnershipTest, AStickyFolderGuardsOnlyTheItemsOfThisUserOrTheSuperuser) {
+  const uid_t me = geteuid();
+  setGroupMembersForTesting(kGroup, {me, kStranger});
+  const struct {
+    const char* what;
+    uid_t folderOwner;
+    mode_t folderMode;
+    bool superuserMayOwn;
+    uid_t itemOwner;
+    bool guarded;
+  } cases[] = {
+      {"the user's closed folder, another user's item", me, 0755, false, kStranger, true},
+      {"the superuser's sticky folder open to all, the user's item", 0, 01777, true, me, true},
+      {"the superuser's sticky folder open to all, the superuser's item", 0, 01777, true, 0,
+       true},
+      {"the superuser's sticky folder open to all, another user's item", 0, 01777, true,
+       kStranger, false},
+      {"a folder open to all without the sticky bit, the user's item", 0, 0777, true, me, false},
+      {"a sticky folder of another user, the user's item", kStranger, 01777, true, me, false},
+      {"the user's sticky folder open to its group, the user's item", me, 01775, false, me, true},
+      {"the user's sticky folder open to its group, another user's item", me, 01775, false,
+       kStranger, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat item = itemOf(c.itemOwner, 0700);
+    EXPECT_EQ(folderGuardsItem(itemOf(c.folderOwner, c.folderMode), item, c.superuserMayOwn),
+              c.guarded);
+  }
+}
+
 // The same rule on a folder on the disk, whose refusal names it and says what to do.
 TEST_F(ItemOwnershipTest, AFolderRefusedIsNamedWithWhatToDo) {
   const std::string folder = "/Users/user/Desktop";

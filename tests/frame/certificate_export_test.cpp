@@ -1,15 +1,22 @@
 // The certificate-bundle export: the exact file it writes, the replaced copy, and the text of
 // every step that can fail, from a test bundle of its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "core/files/ItemOwnership.h"
 #include "frame/CertificateExport.h"
+#include "frame/PluginConfig.h"
+#include "frame/PluginConfigStartup.h"
 #include "frame/frame_machine.h"
+#include "mac/SystemLog.h"
 
 namespace {
 
@@ -138,6 +145,97 @@ TEST_F(CertificateTest, EachFailingStepHasItsText) {
     // The old copy went first; a failure leaves no certificate file, nor a half-written one.
     EXPECT_EQ(names(kProductFolder), std::set<std::string>{});
     std::filesystem::remove_all(host(kResource));
+  }
+}
+
+// At start the bundle goes where the preferences go, along the way they judge: where that way is
+// refused, nothing is made or written on it (no version folder, no copy, an older copy left as
+// it is), and the debug log says why.
+TEST_F(CertificateTest, TheStartUpExportsOnlyAlongTheWayThePreferencesJudge) {
+  constexpr uid_t kNobody = 65534;
+  const std::string theirs = "/Users/other";
+  const std::string refusedPrefix =
+      "The Prefs Folder belongs to another User or others may change what is in it: ";
+  const std::string plantedLink = refusedPrefix + kProductFolder +
+                                  "; it is a Link, and on its way " + theirs +
+                                  ": it belongs to another User: move the Link away";
+  const auto linkToTheirs = [&](bool withVersionFolder) {
+    std::filesystem::remove_all(host(kProductFolder));
+    makeFolder(theirs);
+    if (withVersionFolder) {
+      makeFolder(theirs + "/2.1");
+      makeFile(theirs + "/curl-ca-bundle.crt", "theirs");
+      for (const std::string& item : {theirs + "/2.1", theirs + "/curl-ca-bundle.crt"})
+        ASSERT_EQ(chown(host(item).c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(chown(host(theirs).c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(host(theirs).c_str(), 0777), 0);
+    std::filesystem::create_directory_symlink(host(theirs), host(kProductFolder));
+    ASSERT_EQ(lchown(host(kProductFolder).c_str(), kNobody, kNobody), 0);
+  };
+  struct Case {
+    const char* what;
+    bool needsSuperuser;
+    std::function<void()> plant;
+    std::string folder;                 // what the way leads to
+    std::set<std::string> afterwards;   // what it holds after the start
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a link another user planted at the product folder", true, [&] { linkToTheirs(false); },
+       theirs, {}, plantedLink},
+      {"the same where their folder holds a version folder and a copy", true,
+       [&] { linkToTheirs(true); }, theirs, {"2.1", "curl-ca-bundle.crt"}, plantedLink},
+      {"a company folder that others may change", false,
+       [&] { ASSERT_EQ(chmod(host(kPrefsFolder + "/Ryx").c_str(), 0777), 0); }, kProductFolder,
+       {"2.1", "curl-ca-bundle.crt"},
+       refusedPrefix + kPrefsFolder + "/Ryx; others may change what is in it: chmod go-w " +
+           shellWord(kPrefsFolder + "/Ryx") + ", or move it away"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsSuperuser && geteuid() != 0) {
+      std::cout << "skipped without the superuser: " << c.what << "\n";
+      continue;
+    }
+    std::filesystem::remove_all(host(kPrefsFolder + "/Ryx"));
+    std::filesystem::remove_all(host(theirs));
+    makeFolder(kVersionFolder);
+    makeFile(kCopy, "the copy of an earlier start");
+    // The modes meant, whatever the umask: the way is the user's and closed.
+    for (const std::string& folder : std::vector<std::string>{
+             "/Users", "/Users/user", "/Users/user/Library", kPrefsFolder})
+      ASSERT_EQ(chmod(host(folder).c_str(), 0755), 0);
+    for (const std::string& folder : {kPrefsFolder + "/Ryx", kProductFolder, kVersionFolder})
+      ASSERT_EQ(chmod(host(folder).c_str(), 0700), 0);
+    c.plant();
+    const std::string before = c.afterwards.count("curl-ca-bundle.crt") != 0
+                                   ? read(c.folder + "/curl-ca-bundle.crt")
+                                   : std::string();
+    setSystemLogCaptureForTesting(true);
+    setDebugMode(DebugModeTypeOn, uc("Ryx Tavrel"), uc("2.1.0"), uc("5.4.4.1"));
+    setUseSystemLog(true);
+
+    pluginConfigInit(56, 1, uc("16.0.2"));
+    RyxVariableList::const_iterator found;
+    EXPECT_EQ(u8(getPluginConfigVar(uc("CURLCAPath"), &found)),
+              "Plugin Config Variable not found.");
+    pluginConfigShutdown();
+    debugOff();
+
+    std::set<std::string> held;
+    for (const auto& entry : std::filesystem::directory_iterator(host(c.folder)))
+      held.insert(entry.path().filename().string());
+    EXPECT_EQ(held, c.afterwards);
+    if (!before.empty()) {
+      EXPECT_EQ(read(c.folder + "/curl-ca-bundle.crt"), before);
+    }
+    const std::string said = "Could not export cURL CA file: ";
+    std::string why = "(no line)";
+    for (const SystemLogMessage& message : capturedSystemLogForTesting())
+      if (message.text.find(said) != std::string::npos)
+        why = message.text.substr(message.text.find(said) + said.size());
+    EXPECT_EQ(why, c.why);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/files/ItemOwnership.h"
 #include "core/log/DebugLog.h"
@@ -276,6 +277,98 @@ TEST_F(PrefsOwnersTest, AFileOfTheUsersWithASecondNameIsReadAndTheSaveKeepsEvery
     EXPECT_EQ(u8(prefs.saveNotice()), "");
     EXPECT_EQ(read(kPrefsFile), kMark + "a=\"1\"\rb=\"2\"\rc=\"3\"");
     EXPECT_EQ(read(other), before);
+  }
+}
+
+// ---- Links on the way, taken as the system takes them ----------------------------------------
+
+// Where a link of the user's leads the preferences, they are the user's own: a relative link is
+// read against the folder that holds it as the system finds it (below a home that is itself a
+// link, as when the home moved to another disk), and a sticky folder open to all on the way
+// (/tmp) serves where the next item on it is the user's, which others can neither rename nor
+// remove. Without the sticky bit, or with another user's item next, the way is refused.
+TEST_F(PrefsOwnersTest, ALinkOnTheWayIsTakenAsTheSystemTakesIt) {
+  const std::string link = kPrefsFolder + "/Ryx";
+  const auto refused = [&](const std::string& onItsWay) {
+    return "The Prefs Folder belongs to another User or others may change what is in it: " +
+           link + "; it is a Link, and on its way " + onItsWay + ": move the Link away";
+  };
+  struct Case {
+    const char* what;
+    bool needsSuperuser;
+    std::function<void()> plant;  // lays out the way to "Ryx"
+    mode_t tmp;                   // the mode of /tmp
+    std::string ryx;              // where "Ryx" is, no link on its path
+    std::string refusal;          // empty: the preferences are read and saved there
+  };
+  const Case cases[] = {
+      {"a relative link with .. below a home moved to another disk", false,
+       [&] {
+         makeFolder("/Volumes/Data/user/Library/Preferences");
+         std::filesystem::remove_all(host("/Users/user"));
+         std::filesystem::create_symlink(host("/Volumes/Data/user"), host("/Users/user"));
+         std::filesystem::create_symlink("../../../sync/Ryx", host(link));
+       },
+       01777, "/Volumes/Data/sync/Ryx", ""},
+      {"a link into the user's own closed folder under a sticky /tmp", false,
+       [&] { std::filesystem::create_symlink(host("/tmp/mine/Ryx"), host(link)); }, 01777,
+       "/tmp/mine/Ryx", ""},
+      {"a link through /tmp open to all without the sticky bit", false,
+       [&] { std::filesystem::create_symlink(host("/tmp/mine/Ryx"), host(link)); }, 0777,
+       "/tmp/mine/Ryx", refused("/tmp: others may change what is in it")},
+      {"a link through an item of another user's in a sticky /tmp", true,
+       [&] {
+         std::filesystem::create_symlink(host("/tmp/theirs/Ryx"), host(link));
+         std::filesystem::create_directory_symlink(host("/tmp/mine"), host("/tmp/theirs"));
+         ASSERT_EQ(lchown(host("/tmp/theirs").c_str(), kNobody, kNobody), 0);
+       },
+       01777, "/tmp/mine/Ryx",
+       refused("/tmp: others may change what is in it, and /tmp/theirs belongs to another User")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsSuperuser && !superuser()) {
+      std::cout << "skipped without the superuser: " << c.what << "\n";
+      continue;
+    }
+    for (const char* top : {"/Users", "/Volumes/Data", "/tmp"})
+      std::filesystem::remove_all(host(top));
+    makeFolder(kPrefsFolder);
+    makeFolder("/tmp/mine");
+    makeFolder("/Volumes/Data/sync");
+    c.plant();
+    const std::string file = c.ryx + "/Ryx Tavrel/2.1/Ryx Tavrel Prefs";
+    makeFile(file, kMark + "a=\"1\"");
+    // The modes meant, whatever the umask: the way is the user's and closed, /tmp sticky.
+    for (const std::string& folder :
+         std::vector<std::string>{"/Users", "/Volumes", "/Volumes/Data", "/Volumes/Data/sync",
+                                  "/Volumes/Data/user", "/Volumes/Data/user/Library",
+                                  "/Users/user/Library", kPrefsFolder}) {
+      if (exists(folder)) {
+        ASSERT_EQ(chmod(host(folder).c_str(), 0755), 0) << folder;
+      }
+    }
+    for (const std::string& folder : std::vector<std::string>{
+             "/tmp/mine", c.ryx, c.ryx + "/Ryx Tavrel", c.ryx + "/Ryx Tavrel/2.1"})
+      ASSERT_EQ(chmod(host(folder).c_str(), 0700), 0) << folder;
+    ASSERT_EQ(chmod(host("/tmp").c_str(), c.tmp), 0);
+
+    PluginPrefs prefs;
+    prefs.load(true);
+    prefs.setStringPref(uc("a"), uc("2"));
+    const std::string saved = u8(prefs.save());
+    if (c.refusal.empty()) {
+      EXPECT_EQ(u8(prefs.unreadableReason()), "");
+      EXPECT_EQ(saved, "");
+      EXPECT_EQ(read(file), kMark + "a=\"2\"");
+      PluginPrefs again;
+      again.load(true);
+      EXPECT_EQ(describe(again.systemPrefs()), "a=str\"2\"");
+    } else {
+      EXPECT_EQ(u8(prefs.unreadableReason()), c.refusal);
+      EXPECT_EQ(saved, "Could not Save Prefs: " + c.refusal);
+      EXPECT_EQ(read(file), kMark + "a=\"1\"");
+    }
   }
 }
 

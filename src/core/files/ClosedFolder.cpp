@@ -29,22 +29,31 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// The items of an absolute path, with "." left out and ".." taking the item before away.
-std::vector<std::string> itemsOf(const std::string& path) {
-  std::vector<std::string> items;
+// The items of a path as the system takes them one by one: empty items and "." left out,
+// ".." kept.
+std::vector<std::string> stepsOf(const std::string& path) {
+  std::vector<std::string> steps;
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
     const std::string item = path.substr(start, end - start);
-    if (item == "..") {
-      if (!items.empty()) items.pop_back();
-    } else if (!item.empty() && item != ".") {
-      items.push_back(item);
-    }
+    if (!item.empty() && item != ".") steps.push_back(item);
     start = end + 1;
   }
-  return items;
+  return steps;
+}
+
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// An item of this user's, to ask whether a folder can guard one at all.
+struct stat ownItem() {
+  struct stat item {};
+  item.st_uid = geteuid();
+  return item;
 }
 
 }  // namespace
@@ -78,6 +87,8 @@ std::string closedToOthersAdvice(const struct stat& info, const std::string& pat
 
 ClosedFolder::ClosedFolder(ClosedFolder&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)),
+      physical_(std::move(other.physical_)), info_(other.info_),
+      guardPending_(other.guardPending_), guardSuperuserMayOwn_(other.guardSuperuserMayOwn_),
       refusal_(other.refusal_) {}
 
 ClosedFolder& ClosedFolder::operator=(ClosedFolder&& other) noexcept {
@@ -85,6 +96,10 @@ ClosedFolder& ClosedFolder::operator=(ClosedFolder&& other) noexcept {
     close();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    physical_ = std::move(other.physical_);
+    info_ = other.info_;
+    guardPending_ = other.guardPending_;
+    guardSuperuserMayOwn_ = other.guardSuperuserMayOwn_;
     refusal_ = other.refusal_;
   }
   return *this;
@@ -95,6 +110,7 @@ ClosedFolder::~ClosedFolder() { close(); }
 void ClosedFolder::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  guardPending_ = false;
 }
 
 ucstring ClosedFolder::refuse(Refusal kind, const std::string& path, const std::string& why,
@@ -121,28 +137,25 @@ ucstring ClosedFolder::openFrom(const std::string& path, bool superuserMayOwn) {
   const OSErr opened = openFolder(path.c_str(), &fd_);
   if (opened == dirNFErr) return refuse(Refusal::NotOpened, path, kNoFolder, kMoveAway);
   if (opened != noErr) return refuse(Refusal::NotOpened, path, errorText(opened), "");
-  struct stat info {};
-  if (fstat(fd_, &info) != 0) return refuse(Refusal::NotOpened, path, errorText(ioErr), "");
-  const Verdict verdict = judge(info, path, superuserMayOwn);
-  if (!verdict.why.empty()) return refuse(Refusal::NotClosed, path, verdict.why, verdict.fix);
-  return ucstring();
+  if (fstat(fd_, &info_) != 0) return refuse(Refusal::NotOpened, path, errorText(ioErr), "");
+  if (folderPathOf(fd_, &physical_) != noErr) physical_ = path;
+  return judgeHere(superuserMayOwn, false);
 }
 
 ucstring ClosedFolder::openFromRoot(const std::string& path) {
   int hops = 0;
-  return walkFromRoot(path, &hops);
+  return walkFromRoot(path, false, false, &hops);
 }
 
-ucstring ClosedFolder::walkFromRoot(const std::string& path, int* hops) {
-  const std::vector<std::string> items = itemsOf(path);
+ucstring ClosedFolder::walkFromRoot(const std::string& way, bool lastSuperuserMayOwn,
+                                    bool onTheWay, int* hops) {
+  const std::vector<std::string> steps = stepsOf(way);
   ucstring refusal = openFrom("/", true);
-  for (std::size_t i = 0; refusal.empty() && i < items.size(); ++i)
-    refusal = enterJudged(items[i], i + 1 < items.size(), hops);
-  if (refusal.empty() && items.empty()) {
-    // The root itself as the last folder: it has to be this user's.
-    struct stat info {};
-    if (fstat(fd_, &info) == 0 && info.st_uid != geteuid())
-      return refuse(Refusal::NotClosed, "/", "it belongs to another User", kMoveAway);
+  // The root itself as the folder the way ends in.
+  if (refusal.empty() && steps.empty()) refusal = judgeHere(lastSuperuserMayOwn, onTheWay);
+  for (std::size_t i = 0; refusal.empty() && i < steps.size(); ++i) {
+    const bool last = i + 1 == steps.size();
+    refusal = step(steps[i], !last || lastSuperuserMayOwn, !last || onTheWay, hops, -1);
   }
   return refusal;
 }
@@ -150,28 +163,68 @@ ucstring ClosedFolder::walkFromRoot(const std::string& path, int* hops) {
 ucstring ClosedFolder::enter(const ucstring& name) {
   int hops = 0;
   if (!isOpen()) return refuse(Refusal::NotOpened, path_, errorText(paramErr), "");
-  return enterJudged(ucstringToUTF8String(name), false, &hops);
+  return step(ucstringToUTF8String(name), false, false, &hops, -1);
 }
 
-ucstring ClosedFolder::enterJudged(const std::string& name, bool superuserMayOwn, int* hops) {
+ucstring ClosedFolder::enterMaking(const ucstring& name, std::uint16_t mode) {
+  int hops = 0;
+  if (!isOpen()) return refuse(Refusal::NotOpened, path_, errorText(paramErr), "");
+  return step(ucstringToUTF8String(name), false, false, &hops, mode);
+}
+
+ucstring ClosedFolder::judgeHere(bool superuserMayOwn, bool onTheWay) {
+  guardPending_ = false;
+  const Verdict verdict = judge(info_, path_, superuserMayOwn);
+  if (verdict.why.empty()) return ucstring();
+  if (onTheWay && folderGuardsItem(info_, ownItem(), superuserMayOwn)) {
+    guardPending_ = true;
+    guardSuperuserMayOwn_ = superuserMayOwn;
+    return ucstring();
+  }
+  return refuse(Refusal::NotClosed, path_, verdict.why, verdict.fix);
+}
+
+ucstring ClosedFolder::step(const std::string& name, bool superuserMayOwn, bool onTheWay,
+                            int* hops, int makeMode) {
+  if (name == "..") {
+    // Up from the folder as the system found it; the root is its own parent.
+    if (physical_ != "/") {
+      int parent = -1;
+      const OSErr result = openFolderAt(fd_, "..", &parent);
+      if (result != noErr) return refuse(Refusal::NotOpened, path_, errorText(result), "");
+      close();
+      fd_ = parent;
+      physical_ = parentOf(physical_);
+    }
+    path_ = physical_;
+    if (fstat(fd_, &info_) != 0) return refuse(Refusal::NotOpened, path_, errorText(ioErr), "");
+    return judgeHere(superuserMayOwn, onTheWay);
+  }
+
   const std::string path = joined(path_, name);
-  struct stat info {};
-  OSErr result = itemStatusAt(fd_, name.c_str(), &info);
-  if (result == noErr && S_ISLNK(info.st_mode)) {
-    // This folder is closed to others, so the link is its owner's word: the way it names is
-    // judged from the root, the last folder as this one would have been.
+  struct stat item {};
+  OSErr result = itemStatusAt(fd_, name.c_str(), &item);
+  if (result == fnfErr && makeMode >= 0 && !guardPending_) {
+    result = makeFolderAt(fd_, name.c_str(), static_cast<std::uint16_t>(makeMode));
+    // Made meanwhile by someone else: what is there is judged as it is.
+    if (result == noErr || result == dupFNErr) result = itemStatusAt(fd_, name.c_str(), &item);
+  }
+  if (result == noErr && guardPending_ && !folderGuardsItem(info_, item, guardSuperuserMayOwn_)) {
+    const Verdict verdict = judge(info_, path_, guardSuperuserMayOwn_);
+    return refuse(Refusal::NotClosed, path_,
+                  verdict.why + ", and " + path + " belongs to another User", verdict.fix);
+  }
+  if (result == noErr && S_ISLNK(item.st_mode)) {
+    // This folder keeps the link its owner's word: the way it names is judged from the root,
+    // the last folder as this one would have been.
     if (++*hops > kMaximumLinks) return refuse(Refusal::NotOpened, path, errorText(paramErr), "");
     std::string target;
     result = readLinkAt(fd_, name.c_str(), &target);
     if (result != noErr) return refuse(Refusal::NotOpened, path, errorText(result), "");
-    if (target.front() != '/') target = joined(path_, target);
-    const std::vector<std::string> items = itemsOf(target);
-    ucstring refusal = openFrom("/", true);
-    for (std::size_t i = 0; refusal.empty() && i < items.size(); ++i)
-      refusal = enterJudged(items[i], i + 1 < items.size() || superuserMayOwn, hops);
-    if (!refusal.empty()) return refuseLink(path);
+    const std::string way = target.front() == '/' ? target : joined(physical_, target);
+    if (!walkFromRoot(way, superuserMayOwn, onTheWay, hops).empty()) return refuseLink(path);
     path_ = path;
-    return refusal;
+    return ucstring();
   }
   int folder = -1;
   if (result == noErr) result = openFolderAt(fd_, name.c_str(), &folder);
@@ -180,10 +233,9 @@ ucstring ClosedFolder::enterJudged(const std::string& name, bool superuserMayOwn
   close();
   fd_ = folder;
   path_ = path;
-  if (fstat(fd_, &info) != 0) return refuse(Refusal::NotOpened, path, errorText(ioErr), "");
-  const Verdict verdict = judge(info, path, superuserMayOwn);
-  if (!verdict.why.empty()) return refuse(Refusal::NotClosed, path, verdict.why, verdict.fix);
-  return ucstring();
+  physical_ = joined(physical_, name);
+  if (fstat(fd_, &info_) != 0) return refuse(Refusal::NotOpened, path, errorText(ioErr), "");
+  return judgeHere(superuserMayOwn, onTheWay);
 }
 
 ucstring ClosedFolder::followLinks(std::string* name, std::string* named) {
@@ -196,15 +248,18 @@ ucstring ClosedFolder::followLinks(std::string* name, std::string* named) {
     const OSErr result =
         hops < kMaximumLinks ? readLinkAt(fd_, name->c_str(), &target) : OSErr(paramErr);
     if (result != noErr) return refuse(Refusal::NotOpened, path, errorText(result), "");
-    if (target.front() != '/') target = joined(path_, target);
-    const std::vector<std::string> items = itemsOf(target);
-    if (items.empty()) return refuse(Refusal::NotOpened, path, "it is no File", kMoveAway);
+    const std::string way = target.front() == '/' ? target : joined(physical_, target);
+    const std::vector<std::string> steps = stepsOf(way);
+    if (steps.empty() || steps.back() == "..")
+      return refuse(Refusal::NotOpened, path, "it is no File", kMoveAway);
     std::string holder;
-    for (std::size_t i = 0; i + 1 < items.size(); ++i) holder += "/" + items[i];
-    if (named) *named = holder + "/" + items.back();
-    *name = items.back();
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i) holder += "/" + steps[i];
+    *name = steps.back();
+    if (named) *named = holder + "/" + *name;
     int folderHops = hops;
-    if (!walkFromRoot(holder.empty() ? "/" : holder, &folderHops).empty()) return refuseLink(path);
+    if (!walkFromRoot(holder.empty() ? "/" : holder, false, false, &folderHops).empty())
+      return refuseLink(path);
+    if (named) *named = joined(physical_, *name);
   }
 }
 
@@ -212,5 +267,9 @@ ClosedFolder ClosedFolder::duplicate() const {
   ClosedFolder copy;
   copy.fd_ = fd_ >= 0 ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
   copy.path_ = path_;
+  copy.physical_ = physical_;
+  copy.info_ = info_;
+  copy.guardPending_ = guardPending_;
+  copy.guardSuperuserMayOwn_ = guardSuperuserMayOwn_;
   return copy;
 }

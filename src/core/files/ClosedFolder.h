@@ -7,7 +7,12 @@
 // (fstat), never by path. A symbolic link on the way is followed only where a folder closed to
 // others holds it (so only its owner can have put it there), and then the whole way to its
 // target is judged from the root down: every folder closed to others (the superuser may own
-// them), the last one this user's.
+// them), the last one this user's. The way is taken as the system takes it: a relative link is
+// read against the folder that holds it as the system finds it (the links on the way to that
+// folder resolved), and ".." goes up from there. A folder on such a way that others may write
+// still serves where it is sticky and the next item on the way is this user's or the
+// superuser's (folderGuardsItem), as /tmp serves on the way to a folder of the user's in it;
+// the folder a way ends in never does.
 //
 // A refusal names the folder refused and what to do about it: "chmod go-w" where others or the
 // other members of its group may write it, moving it away where it is another user's or no
@@ -22,6 +27,9 @@
 //   if (refusal.empty()) ... openFileAt(folder.descriptor(), ...) ...
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <string>
 
 #include "core/text/ucstring.h"
@@ -50,12 +58,16 @@ class ClosedFolder {
   // A symbolic link at the name is followed as the header says. On a refusal this object
   // is closed.
   ucstring enter(const ucstring& name);
+  // enter, making the folder first, with the permission bits `mode` (less the umask), where
+  // nothing is at the name.
+  ucstring enterMaking(const ucstring& name, std::uint16_t mode);
 
   // While the item `*name` of this folder is a symbolic link, this object becomes the folder
   // that holds what the link names, its way judged from the root down (every folder closed to
   // others, the last one this user's), and `*name` the named item's name; `*named` (may be
-  // null) receives the path the last link names. Empty text when done, also when nothing is
-  // at the name; else the refusal, after which this object is closed.
+  // null) receives the path the last link names (once its folder is judged, that folder as the
+  // system resolves it). Empty text when done, also when nothing is at the name; else the
+  // refusal, after which this object is closed.
   ucstring followLinks(std::string* name, std::string* named);
   // Another object for the same folder, on a descriptor of its own.
   ClosedFolder duplicate() const;
@@ -70,8 +82,17 @@ class ClosedFolder {
   void close();
 
  private:
-  ucstring enterJudged(const std::string& name, bool superuserMayOwn, int* hops);
-  ucstring walkFromRoot(const std::string& path, int* hops);
+  // Takes one item of a way from this folder: a folder, ".." or a link. `superuserMayOwn`
+  // and `onTheWay` (more of the way follows) say how the folder reached is judged; a folder
+  // is made with `makeMode` where nothing is at the name, when it is not negative.
+  ucstring step(const std::string& name, bool superuserMayOwn, bool onTheWay, int* hops,
+                int makeMode);
+  // Goes along the absolute `way` from the root, judging as the header says; the folder it
+  // ends in is judged as step judges one.
+  ucstring walkFromRoot(const std::string& way, bool lastSuperuserMayOwn, bool onTheWay,
+                        int* hops);
+  // Judges the folder just reached, as step says.
+  ucstring judgeHere(bool superuserMayOwn, bool onTheWay);
   // Closes this object and answers the refusal text: path, "; ", why and ": " what to do.
   ucstring refuse(Refusal kind, const std::string& path, const std::string& why,
                   const std::string& fix);
@@ -80,6 +101,11 @@ class ClosedFolder {
 
   int fd_ = -1;
   std::string path_;
+  std::string physical_;
+  struct stat info_ {};
+  // This folder serves only as long as the next item on the way is one it guards.
+  bool guardPending_ = false;
+  bool guardSuperuserMayOwn_ = false;
   Refusal refusal_ = Refusal::None;
   std::string refusedPath_;
   std::string refusedWhy_;

@@ -92,6 +92,13 @@ bool statClosedToOthers(const struct stat& info, bool superuserMayOwn) {
   return closedToOthers(info.st_uid, info.st_gid, info.st_mode, superuserMayOwn);
 }
 
+bool folderGuardsItem(const struct stat& folder, const struct stat& item, bool superuserMayOwn) {
+  if (statClosedToOthers(folder, superuserMayOwn)) return true;
+  // In a sticky folder only the item's owner and the folder's may rename or remove the item.
+  return ownerAccepted(folder.st_uid, superuserMayOwn) && (folder.st_mode & S_ISVTX) != 0 &&
+         ownerAccepted(item.st_uid, true);
+}
+
 bool folderClosedToOthers(const std::string& path, bool superuserMayOwn) {
   FSPermissionInfo info;
   if (!permissionsOf(path, &info)) return false;

@@ -5,7 +5,9 @@
 // Write permission for the item's group is harmless when the group is private to the item's
 // owner: no other user has it as primary group and its member list names no one else, as on
 // systems that give every user a group of their own (and a umask of 002). Write permission for
-// others is never accepted, sticky bit or not.
+// others is never accepted in an item that is used itself; a folder on the way to one is
+// harmless all the same where it is sticky and the next item on the way is this user's or the
+// superuser's (folderGuardsItem), as /tmp is for a folder of the user's in it.
 //
 // Paths are absolute POSIX paths in UTF-8; a symbolic link counts as the item it leads to.
 #pragma once
@@ -28,6 +30,10 @@ bool groupIsPrivate(gid_t group, uid_t user);
 // is private to its owner. Says nothing of the item's kind: for a folder, whether no one else
 // can put an item into it or take one out.
 bool statClosedToOthers(const struct stat& info, bool superuserMayOwn);
+
+// Whether no one but this user or the superuser can rename or remove the item `item` in the
+// folder `folder` (both as stat, fstat or fstatat gave them), or put another in its place.
+bool folderGuardsItem(const struct stat& folder, const struct stat& item, bool superuserMayOwn);
 
 // statClosedToOthers for the folder at `path`. False when it is no folder or cannot be looked
 // at.
