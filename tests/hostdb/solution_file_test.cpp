@@ -783,11 +783,12 @@ TEST_F(SolutionFileTest, AFolderOnTheWayThatOthersMayMoveIsRefused) {
     empty();
     fs::create_directories(mine);
     fs::create_directories(links);
+    // The modes meant, whatever the umask made.
+    for (const fs::path& folder : {above, between, mine, links}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     const fs::path file = mine / "Mine.sqlite";
     ASSERT_TRUE(writeDemoSolutionFile(file.string()).ok());
     const std::string before = content(file);
     fs::create_symlink("../above/between/mine", links / "to-mine");
-    for (const fs::path& folder : {between, mine}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(above.c_str(), c.aboveMode), 0);
     ASSERT_EQ(::chmod(links.c_str(), c.linksMode), 0);
     if (c.betweenOwner != self) {
