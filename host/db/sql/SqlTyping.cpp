@@ -217,6 +217,12 @@ auto DmlTranslator::comparedWithNumber(Range arm, size_t b, size_t e) const -> b
     }
     return true;
   };
+  // CASE V WHEN W compares V with each W; V, from after CASE up to its first WHEN.
+  Range operand{b + 1, b + 1};
+  while (operand.e < e && !isWordPiece(pieces_[operand.e], "WHEN")) {
+    operand.e = pieces_[operand.e].cat == Cat::open ? pieceMatch_[operand.e] + 1 : operand.e + 1;
+  }
+  if (operand.e >= e) operand.e = operand.b;
   // Each WHEN's condition, from after WHEN up to its THEN, at the CASE's own level.
   size_t when = kNone;
   for (size_t k = b; k < e; ++k) {
@@ -234,9 +240,9 @@ auto DmlTranslator::comparedWithNumber(Range arm, size_t b, size_t e) const -> b
           op = op == kNone && isComparison(pieces_[j]) ? j : kNone - 1;
         }
       }
-      if (op < k && op > when) {
-        const Range left{when, op};
-        const Range right{op + 1, k};
+      if (operand.b < operand.e || (op < k && op > when)) {
+        const Range left = operand.b < operand.e ? operand : Range{when, op};
+        const Range right = operand.b < operand.e ? Range{when, k} : Range{op + 1, k};
         const Range* other = same(left) ? &right : same(right) ? &left : nullptr;
         if (other && other->b < other->e) {
           const sql::Meeting m = sql::comparisonRule({typeOf(arm.b, arm.e), isNumberColumn(arm.b, arm.e)},
@@ -431,17 +437,17 @@ auto DmlTranslator::operandOf(const Tree& tree, size_t node) const -> sql::Opera
   return {typeOf(c.range.b, c.range.e), isNumberColumn(c.range.b, c.range.e)};
 }
 
+auto DmlTranslator::wantOf(sql::Side side) -> Want {
+  switch (side) {
+    case sql::Side::asIs: return Want::column;
+    case sql::Side::text: return Want::text;
+    case sql::Side::field: return Want::compared;
+    case sql::Side::canonical: return Want::key;
+  }
+  return Want::column;
+}
+
 auto DmlTranslator::meet(Tree& tree) -> void {
-  // What a side becomes by the rule; a side the rule leaves as it is goes as SQLite holds it.
-  auto wantOf = [](sql::Side side) {
-    switch (side) {
-      case sql::Side::asIs: return Want::column;
-      case sql::Side::text: return Want::text;
-      case sql::Side::field: return Want::compared;
-      case sql::Side::canonical: return Want::key;
-    }
-    return Want::column;
-  };
   for (Cond& node : tree) {
     switch (node.kind) {
       case Cond::Kind::like: {
