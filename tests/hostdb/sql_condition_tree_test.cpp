@@ -462,6 +462,7 @@ TEST_F(SqlConditionTreeTest, ChainsAndNestingAnswerAsDeepAsSQLiteReadsThem) {
       {repeated(R"("Credit" = 75)", 399, " IS 1"), "1"},
       {repeated(R"("Credit" = 75)", 399, " LIKE 1"), "1"},
       {repeated(R"("Credit" = 75)", 399, " = '1'"), "1"},
+      {repeated(R"("Credit" = 75)", 399, " IN (1, '1.0')"), "1"},
       {repeated(R"("Credit" = 75)", 300, " <> 0.5"), "4"},
       {repeated(R"("Credit" < 100)", 300, " < '2'"), "4"},
       {repeated(R"("Credit" BETWEEN 0 AND 1)", 299, " BETWEEN 0 AND 1"), "4"},

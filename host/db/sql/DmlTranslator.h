@@ -805,14 +805,14 @@ class DmlTranslator {
   // 1 or 0, or NULL.
   bool isTruthNode(const Tree& tree, size_t node) const;
 
-  // A comparison, IS or BETWEEN where a truth value meets values by the rule (each made
+  // A comparison, IS, BETWEEN or IN list where a truth value meets values by the rule (each made
   // canonical, or a number field), written as SQLite compares the truth value as it is: each
   // value it meets as the number that stands to 0 and 1 as its canonical text stands to "0" and
   // "1" (truthPlace), a constant's found as the statement is translated. A chain of comparisons
   // is then written as flat as it is read.
   bool meetsTruthValue(const Tree& tree, const Cond& node) const;
   void renderTruthMeeting(const Tree& tree, const Cond& node, std::string& out);
-  void renderTruthPlace(const Tree& tree, size_t node, Want want, std::string& out);
+  void renderTruthPlace(Range r, Want want, std::string& out);
   std::optional<std::string> truthPlace(Range r) const;
 
   // left <op> right, or, compared by size under number order, kNumberOrderFunction's answer

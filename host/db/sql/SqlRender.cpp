@@ -180,6 +180,20 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
     }
     case Cond::Kind::in: {
       if (c.split) return renderSplitIn(tree, c, out);
+      const Cond& list = tree[c.children[1]];
+      if (c.wants[0] == Want::key && c.wants[1] == Want::listed && list.collation.b == list.collation.e && isTruthNode(tree, c.children[0])) {
+        // A truth value met by each value of a list as a number: each value as its place to 0 and 1.
+        const std::vector<Want>& itemWants = itemWants_.at(list.range.b);
+        const std::vector<Range> items = arguments(list.range.b);
+        std::string places;
+        for (size_t k = 0; k < items.size(); ++k) {
+          if (k > 0) places += ",";
+          renderTruthPlace(items[k], itemWants[k], places);
+        }
+        std::string left;
+        renderChild(tree, c.children[0], left, Want::column, level);
+        return appendPiece(out, left + " " + std::string(no) + "IN (" + places + ")");
+      }
       return appendPiece(out, child(0) + " " + std::string(no) + "IN " + child(1));
     }
     case Cond::Kind::compare:
@@ -297,7 +311,7 @@ auto DmlTranslator::renderTruthMeeting(const Tree& tree, const Cond& node, std::
     } else if (node.kind == Cond::Kind::between && !node.numeric[n]) {
       renderChild(tree, child, text, node.wants[n], parentLevel);
     } else {
-      renderTruthPlace(tree, child, node.wants[n], text);
+      renderTruthPlace(tree[child].range, node.wants[n], text);
     }
     return text;
   };
@@ -309,12 +323,10 @@ auto DmlTranslator::renderTruthMeeting(const Tree& tree, const Cond& node, std::
   }
 }
 
-auto DmlTranslator::renderTruthPlace(const Tree& tree, size_t node, Want want, std::string& out) -> void {
-  if (tree[node].kind == Cond::Kind::value) {
-    if (std::optional<std::string> place = truthPlace(tree[node].range)) return appendPiece(out, *place);
-  }
+auto DmlTranslator::renderTruthPlace(Range r, Want want, std::string& out) -> void {
+  if (std::optional<std::string> place = truthPlace(r)) return appendPiece(out, *place);
   std::string inner;
-  renderChild(tree, node, inner, want);
+  renderSlice(r, inner, want);
   appendPiece(out, std::string(kTruthPlaceFunction) + "(" + inner + ")");
 }
 
