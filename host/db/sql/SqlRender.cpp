@@ -109,8 +109,8 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
     }
     k = last;
   }
-  // A value written more than once in SQLite's text (the left side of BETWEEN compared by
-  // number order, in each bound's comparison) doubles with each such value round it.
+  // A value written more than once in SQLite's text (a simple CASE's operand, in each form its
+  // WHENs meet it in) grows with each such value round it.
   if (out.size() > std::max(kLongestTranslation, 16 * sql_.size())) renderFailure_ = tooComplex();
   // Once the statement cannot be written, nothing more of it is.
   if (!renderFailure_.ok()) out.clear();
