@@ -2,10 +2,11 @@
 //
 // Takes: the pieces, the trees of values and their types. Gives: the forms SQLite lacks or reads
 // otherwise, in SQLite's own: x <op> ANY and ALL (subquery) as a subquery in three values, CASE
-// V WHEN W as SQLite's own simple CASE over V in the one form its WHENs meet it in, IN over a compound as a WITH query read by IN, FETCH FIRST ...
-// PERCENT and WITH TIES as counts over the statement, a compound sorted by computed numbers as
-// a WITH query, long runs of AND and OR as balanced groups and a run of equalities of one left
-// side as one IN list, and a chain of the host's operators as one call.
+// V WHEN W as SQLite's own simple CASE over V written once in the form its WHENs meet it in, IN
+// over a compound as a WITH query read by IN, FETCH FIRST ... PERCENT and WITH TIES as counts
+// over the statement, a compound sorted by computed numbers as a WITH query, long runs of AND
+// and OR as balanced groups and a run of equalities of one left side as one IN list, and a
+// chain of the host's operators as one call.
 #include "db/sql/DmlTranslator.h"
 
 namespace hostdb::detail::sql {
