@@ -958,6 +958,33 @@ void numberOrderFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, compareNumberTexts(valueText(argv[0]), valueText(argv[1])));
 }
 
+// x BETWEEN lo AND hi of three canonical texts under number order, in three values, with x read
+// once: false where either bound's comparison is false, unknown where one is unknown.
+void numberBetweenFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const std::string_view x = valueText(argv[0]);
+  bool unknown = false;
+  for (int bound = 1; bound <= 2; ++bound) {
+    if (sqlite3_value_type(argv[bound]) == SQLITE_NULL) {
+      unknown = true;
+      continue;
+    }
+    const int order = compareNumberTexts(x, valueText(argv[bound]));
+    if (bound == 1 ? order < 0 : order > 0) return sqlite3_result_int(ctx, 0);
+  }
+  if (unknown) return sqlite3_result_null(ctx);
+  sqlite3_result_int(ctx, 1);
+}
+
+// Where a truth value meets a canonical text under number order: the number that stands to 0
+// and 1 as the text stands to "0" and "1", so that the truth value, 0 or 1, is compared with it
+// as it is.
+void truthPlaceFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const std::string_view text = valueText(argv[0]);
+  sqlite3_result_double(ctx, truthPlace(compareNumberTexts(text, "0"), compareNumberTexts(text, "1")));
+}
+
 // A bound parameter, which acts as the value it holds written in the statement: an integer as
 // itself; a number bound as a double or as a marked blob (its digits) as that number, which
 // where a text is wanted is its canonical text ("100000000000000000000", not SQLite's
@@ -1441,6 +1468,8 @@ bool installSqlFunctions(sqlite3* db, const std::function<Timestamp()>* clock) {
       {kNumberApartFunction.data(), 1, numberApartFunction},
       {kNumberKeptFunction.data(), 1, numberKeptFunction},
       {kNumberOrderFunction.data(), 2, numberOrderFunction},
+      {kNumberBetweenFunction.data(), 3, numberBetweenFunction},
+      {kTruthPlaceFunction.data(), 1, truthPlaceFunction},
       {kArgumentFunction.data(), 1, argumentFunction},
       {"ryx_cast_varchar", 1, castVarchar},
       {"ryx_cast_numeric", 1, castNumeric},

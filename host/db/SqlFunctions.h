@@ -102,6 +102,20 @@ inline constexpr std::string_view kNumberKeptFunction = "ryx_number_kept";
 // either is NULL): where two computed values are compared by size, so that no COLLATE in a
 // comparison reaches the expression round it (SQLite hands an explicit collation outwards).
 inline constexpr std::string_view kNumberOrderFunction = "ryx_number_order";
+// x BETWEEN lo AND hi of three canonical texts, each bound compared as kNumberOrderFunction
+// compares, x read once (1, 0 or NULL as SQL's three values give it).
+inline constexpr std::string_view kNumberBetweenFunction = "ryx_number_between";
+// Where a truth value (the integer 1 or 0) meets a canonical text by number order: the number
+// that stands to 0 and 1 as the text stands to "0" and "1" (truthPlace), NULL for NULL.
+inline constexpr std::string_view kTruthPlaceFunction = "ryx_truth_place";
+// That number, from how the text compares with "0" and with "1" (below 0, 0 or above 0 each):
+// -1, 0, 0.5, 1 or 2.
+inline double truthPlace(int orderToZero, int orderToOne) {
+  if (orderToZero < 0) return -1;
+  if (orderToZero == 0) return 0;
+  if (orderToOne < 0) return 0.5;
+  return orderToOne == 0 ? 1 : 2;
+}
 // The declared type of a number field's column: text affinity (SQLite keeps the digits as they
 // are written) under number order. Files written before it hold NUMERIC columns, read as ever.
 inline constexpr std::string_view kNumberColumnType = "DECIMAL_TEXT";

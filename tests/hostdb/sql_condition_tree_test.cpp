@@ -508,6 +508,41 @@ TEST_F(SqlConditionTreeTest, RarerFormsAnswerAsTheirCommonSpellings) {
   }
 }
 
+// Chains of comparisons written flat, and comparisons nested in parentheses each round the
+// one before, answer as deep as SQLite reads them written as they are: a truth value compared
+// again goes as the number it is, each written once. Credit holds 1500, 250.5, 0 and 75.
+TEST_F(SqlConditionTreeTest, ChainsAndNestingAnswerAsDeepAsSQLiteReadsThem) {
+  auto repeated = [](std::string first, int count, const std::string& term) {
+    for (int k = 0; k < count; ++k) first += term;
+    return first;
+  };
+  auto nested = [](std::string first, int count, const std::string& term) {
+    for (int k = 0; k < count; ++k) first = "(" + first + ")" + term;
+    return first;
+  };
+  const std::pair<std::string, const char*> cases[] = {
+      {repeated(R"("Credit" = 75)", 399, " = 1"), "1"},
+      {repeated(R"("Credit" = 75)", 399, " IS 1"), "1"},
+      {repeated(R"("Credit" = 75)", 399, " LIKE 1"), "1"},
+      {repeated(R"("Credit" = 75)", 399, " = '1'"), "1"},
+      {repeated(R"("Credit" = 75)", 399, " IN (1, '1.0')"), "1"},
+      {repeated(R"("Credit" = 75)", 300, " <> 0.5"), "4"},
+      {repeated(R"("Credit" < 100)", 300, " < '2'"), "4"},
+      {repeated(R"("Credit" BETWEEN 0 AND 1)", 299, " BETWEEN 0 AND 1"), "4"},
+      {repeated(R"("Credit" BETWEEN 0 AND 1)", 299, " BETWEEN '0' AND ' 1'"), "4"},
+      {nested(R"("Credit" = 75)", 89, " = 1"), "1"},
+      {nested(R"("Credit" BETWEEN 0 AND 100)", 88, " BETWEEN 1 AND 1"), "2"},
+      {nested(R"("Credit" BETWEEN 0 AND 100)", 88, " BETWEEN '1' AND '1.0'"), "2"},
+  };
+  for (const auto& [condition, count] : cases) {
+    EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "Contacts" WHERE )" + condition), count) << condition.substr(0, 60);
+  }
+  // A simple CASE whose operand is a simple CASE, 16 deep: each reads its operand once.
+  std::string value = R"(CASE "Credit" WHEN 75 THEN 1 WHEN 0 THEN 2 WHEN '1500' THEN 3 ELSE 0 END)";
+  for (int k = 1; k < 16; ++k) value = "CASE " + value + " WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN '3' THEN 3 ELSE 0 END";
+  EXPECT_EQ(text("SELECT " + value + R"( FROM "Contacts" ORDER BY "Name")"), "3\r0\r2\r1");
+}
+
 // Chains of thousands of comparisons and of NOTs each answer their value or an error, and never
 // end the process.
 TEST_F(SqlConditionTreeTest, ChainsOfThousandsOfComparisonsAnswerOrAreRefused) {

@@ -113,10 +113,12 @@ TEST_F(SqlValueTypesTest, AnOperatorsTypeComesFromItsOwnOperands) {
   EXPECT_TRUE(text("SELECT " + sum + " FROM \"Contacts\"").starts_with("ERROR")) << "200,000 terms";
 }
 
-// A value that SQLite's text writes more than once (the left side of BETWEEN compared by
-// number order, once for each bound) doubles with each such value round it, and a chain of
-// comparisons is as deep as it is long: past what can be written, the statement is refused at
-// once with a message that says so, never left to run.
+// A value met more than once (the left side of BETWEEN compared by number order, with each
+// bound) is written once, however deep such values nest; a value written again for each of the
+// forms it is met in (a simple CASE's operand with a COLLATE, in each WHEN's comparison) grows
+// with each such value round it, and a chain of comparisons is as deep as it is long: past what
+// can be written, the statement is refused at once with a message that says so, never left to
+// run.
 TEST_F(SqlValueTypesTest, AStatementPastWhatCanBeWrittenIsRefusedAtOnce) {
   auto nested = [](int depth) {
     std::string condition = "\"City\"";
@@ -124,7 +126,11 @@ TEST_F(SqlValueTypesTest, AStatementPastWhatCanBeWrittenIsRefusedAtOnce) {
     return "SELECT COUNT(*) FROM \"Contacts\" WHERE " + condition;
   };
   EXPECT_EQ(text(nested(2)), "0");
-  EXPECT_EQ(text(nested(200)), "ERROR 8310: The statement is too complex to translate.");
+  EXPECT_EQ(text(nested(60)), "0");
+  EXPECT_TRUE(text(nested(200)).starts_with("ERROR ")) << "200 levels: past what SQLite parses";
+  std::string collated = "\"City\"";
+  for (int k = 0; k < 16; ++k) collated = "CASE " + collated + " COLLATE NOCASE WHEN 'a' THEN 'a' WHEN 'b' THEN 'b' WHEN 'c' THEN 'c' ELSE 'x' END";
+  EXPECT_EQ(text("SELECT " + collated + " FROM \"Contacts\""), "ERROR 8310: The statement is too complex to translate.");
   std::string chain = "\"Credit\"";
   for (int k = 0; k < 3000; ++k) chain += " BETWEEN 0 AND 1";
   EXPECT_EQ(text("SELECT COUNT(*) FROM \"Contacts\" WHERE " + chain), "ERROR 8310: The statement is nested too deeply.");

@@ -417,9 +417,11 @@ class DmlTranslator {
   // holds it, not that query's other FROM items.
   void derivedTable(size_t inner, size_t next, size_t e);
 
-  // The body of CASE V WHEN W THEN ... (after CASE, up to END) as CASE WHEN V = W THEN ...: each
-  // WHEN compares its value with V as "=" does.
-  Status searchedCase(size_t b, size_t e);
+  // The body of CASE V WHEN W THEN ... (after CASE, up to END): V and each W, each in
+  // parentheses where an operator weaker than "=" stands in it, for SQLite's own simple CASE,
+  // which reads V once; the form each W meets V in is chosen where it is written
+  // (renderSimpleCase). Where a COLLATE stands on V or a W, as CASE WHEN V = W THEN ...
+  Status simpleCase(size_t b, size_t e);
 
   // Whether the tokens from b to e hold no word or sign that binds weaker than "=", at their own
   // level.
@@ -757,6 +759,12 @@ class DmlTranslator {
 
   void renderRange(size_t b, size_t e, std::string& out, Want want = Want::column);
 
+  // Of the range of a simple CASE, CASE V WHEN W THEN ... END, whose V and each W are one slice
+  // each (simpleCase): by each slice, the form V takes as the WHEN before it meets V by the
+  // rule, each W's own form set in `wants`; none for any other range.
+  std::vector<Want> simpleCaseForms(size_t b, size_t e, const std::vector<Range>& slices, const std::vector<size_t>& after,
+                                    std::vector<Want>& wants) const;
+
   // --- Conditions, parsed once -------------------------------------------------------------
   //
   // A value whose slices at its level are joined by comparisons, IS, IN, LIKE, BETWEEN, NOT,
@@ -798,6 +806,9 @@ class DmlTranslator {
   // The error of a value whose operators make none, naming where its reading stopped.
   Status unreadValue(size_t stuck) const;
 
+  // What a side becomes by the rule; a side the rule leaves as it is goes as SQLite holds it.
+  static Want wantOf(sql::Side side);
+
   // What each child of each comparison, IN, BETWEEN and LIKE becomes, by the comparison rule
   // over the children's types (a condition's is the truth value, the number 1 or 0).
   void meet(Tree& tree);
@@ -816,7 +827,31 @@ class DmlTranslator {
   // The node as `want` wants it: a condition below a comparison in parentheses, made canonical
   // where it meets a value as a number.
   void renderCondition(const Tree& tree, size_t node, std::string& out, Want want);
-  void renderChild(const Tree& tree, size_t node, std::string& out, Want want);
+  // A child in parentheses, unless it is a value, is written as a call, or is the left operand
+  // of a parent of level `parentLevel` that it binds at least as tightly as (writtenLevel):
+  // SQLite reads a chain of comparisons written flat from the left without growing its parser's
+  // stack, where each parenthesis or call round a side takes a place on it.
+  void renderChild(const Tree& tree, size_t node, std::string& out, Want want, int parentLevel = kNoLevel);
+
+  // How tightly the text written for a node binds, by SQLite's precedence table, from OR (1),
+  // AND, NOT, "=" with IS, IN, LIKE and BETWEEN (4), "<" with ">", "<=", ">=" (5), to a value or
+  // a call (6).
+  static constexpr int kNoLevel = 7;
+  int writtenLevel(const Tree& tree, size_t node) const;
+
+  // Whether a node is a condition, alone or in parentheses, which SQLite answers as the integer
+  // 1 or 0, or NULL.
+  bool isTruthNode(const Tree& tree, size_t node) const;
+
+  // A comparison, IS, BETWEEN or IN list where a truth value meets values by the rule (each made
+  // canonical, or a number field), written as SQLite compares the truth value as it is: each
+  // value it meets as the number that stands to 0 and 1 as its canonical text stands to "0" and
+  // "1" (truthPlace), a constant's found as the statement is translated. A chain of comparisons
+  // is then written as flat as it is read.
+  bool meetsTruthValue(const Tree& tree, const Cond& node) const;
+  void renderTruthMeeting(const Tree& tree, const Cond& node, std::string& out);
+  void renderTruthPlace(Range r, Want want, std::string& out);
+  std::optional<std::string> truthPlace(Range r) const;
 
   // left <op> right, or, compared by size under number order, kNumberOrderFunction's answer
   // over the two against 0.

@@ -629,7 +629,7 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
         push("(", Cat::open);
         push(t);
         const bool simple = i + 1 < end && !isWord(tokens_[i + 1], "WHEN");
-        if (Status s = simple ? searchedCase(i + 1, end) : level(i + 1, end); !s.ok()) return s;
+        if (Status s = simple ? simpleCase(i + 1, end) : level(i + 1, end); !s.ok()) return s;
         push(tokens_[end]);
         push(")", Cat::close);
         i = end + 1;

@@ -67,6 +67,11 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
   after.push_back(kNone);
   std::vector<Want> wants = sliceWants(b, e, slices, after, want);
   std::vector<bool> orderTerms = orderTermSlices(b, e, slices, after);
+  // A simple CASE: V's form at each WHEN, by the slice of its value; a WHEN that meets V in
+  // another form than the WHEN before it starts a CASE of its own in the ELSE of the one before.
+  const std::vector<Want> operandForms = simpleCaseForms(b, e, slices, after, wants);
+  size_t cases = 1;
+  if (!operandForms.empty()) wants[1] = operandForms[2];
   for (size_t k = 0; k < slices.size(); ++k) {
     // A value of several slices: the run up to a boundary that ends the value (a clause's word,
     // a comma), read as a tree.
@@ -92,11 +97,20 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
     } else {
       renderSlice(slices[k], out, wants[k]);
     }
+    if (!operandForms.empty() && last + 1 < slices.size() && last > 1 && isWordPiece(pieces_[after[last]], "WHEN") &&
+        operandForms[last + 1] != operandForms[last]) {
+      appendPiece(out, "ELSE CASE");
+      renderSlice(slices[1], out, operandForms[last + 1]);
+      ++cases;
+    }
     if (after[last] != kNone) appendPiece(out, pieces_[after[last]].text);
+    if (!operandForms.empty() && after[last] == e - 1) {
+      for (size_t c = 1; c < cases; ++c) appendPiece(out, "END");
+    }
     k = last;
   }
-  // A value written more than once in SQLite's text (the left side of BETWEEN compared by
-  // number order, in each bound's comparison) doubles with each such value round it.
+  // A value written more than once in SQLite's text (a simple CASE's operand, in each form its
+  // WHENs meet it in) grows with each such value round it.
   if (out.size() > std::max(kLongestTranslation, 16 * sql_.size())) renderFailure_ = tooComplex();
   // Once the statement cannot be written, nothing more of it is.
   if (!renderFailure_.ok()) out.clear();
@@ -121,9 +135,11 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
     renderCondition(tree, node, inner, Want::column);
     return appendPiece(out, std::string(kNumberTextFunction) + "(" + inner + ")");
   }
+  // The left operand of a comparison, IS, IN, LIKE or BETWEEN, which binds from the left.
+  const int level = writtenLevel(tree, node);
   auto child = [&](size_t n, std::optional<Want> want = std::nullopt) {
     std::string text;
-    renderChild(tree, c.children[n], text, want.value_or(c.wants[n]));
+    renderChild(tree, c.children[n], text, want.value_or(c.wants[n]), n == 0 && level >= 4 ? level : kNoLevel);
     return text;
   };
   const std::string_view no = c.negated ? "NOT " : "";
@@ -156,7 +172,9 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
       appendPiece(out, "EXISTS");
       return renderSlice(tree[c.children[0]].range, out, Want::column);
     }
-    case Cond::Kind::is: return appendPiece(out, child(0) + " IS " + std::string(no) + child(1));
+    case Cond::Kind::is:
+      if (meetsTruthValue(tree, c)) return renderTruthMeeting(tree, c, out);
+      return appendPiece(out, child(0) + " IS " + std::string(no) + child(1));
     case Cond::Kind::like: {
       std::string like = child(0) + " " + std::string(no) + "LIKE " + child(1);
       if (c.children.size() > 2) like += " ESCAPE " + child(2);
@@ -164,20 +182,40 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
     }
     case Cond::Kind::in: {
       if (c.split) return renderSplitIn(tree, c, out);
+      const Cond& list = tree[c.children[1]];
+      if (c.wants[0] == Want::key && c.wants[1] == Want::listed && list.collation.b == list.collation.e && isTruthNode(tree, c.children[0])) {
+        // A truth value met by each value of a list as a number: each value as its place to 0 and 1.
+        const std::vector<Want>& itemWants = itemWants_.at(list.range.b);
+        const std::vector<Range> items = arguments(list.range.b);
+        std::string places;
+        for (size_t k = 0; k < items.size(); ++k) {
+          if (k > 0) places += ",";
+          renderTruthPlace(items[k], itemWants[k], places);
+        }
+        std::string left;
+        renderChild(tree, c.children[0], left, Want::column, level);
+        return appendPiece(out, left + " " + std::string(no) + "IN (" + places + ")");
+      }
       return appendPiece(out, child(0) + " " + std::string(no) + "IN " + child(1));
     }
     case Cond::Kind::compare:
     case Cond::Kind::between: {
       const Cond::Kind right = tree[c.children[1]].kind;
       if (right == Cond::Kind::any || right == Cond::Kind::all) return renderQuantified(tree, c, out);
+      if (meetsTruthValue(tree, c)) return renderTruthMeeting(tree, c, out);
       const std::string_view op = pieces_[c.op].text;
       if (!c.byOrder) {
         if (c.kind == Cond::Kind::compare) return appendPiece(out, comparison(child(0), op, child(1), false));
         return appendPiece(out, child(0) + " " + std::string(no) + "BETWEEN " + child(1) + " AND " + child(2));
       }
       // Compared by size under number order: each comparison as kNumberOrderFunction's answer
-      // against 0; a bound of BETWEEN that does not meet the left side as a number is compared
-      // with the left side as SQLite holds it. Each form of the left side is written once.
+      // against 0, BETWEEN whose bounds both meet the left side as numbers as
+      // kNumberBetweenFunction's, which reads the left side once; a bound of BETWEEN that does
+      // not meet the left side as a number is compared with the left side as SQLite holds it.
+      // Each form of the left side is written once.
+      if (c.kind == Cond::Kind::between && c.numeric[1] && c.numeric[2]) {
+        return appendPiece(out, std::string(no) + std::string(kNumberBetweenFunction) + "(" + child(0) + ", " + child(1) + ", " + child(2) + ")");
+      }
       const std::string left = child(0);
       std::string plain;
       auto order = [&](size_t n, std::string_view sign) {
@@ -193,6 +231,116 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
   }
 }
 
+auto DmlTranslator::writtenLevel(const Tree& tree, size_t node) const -> int {
+  const Cond& c = tree[node];
+  const bool truthMeeting = (c.kind == Cond::Kind::compare || c.kind == Cond::Kind::is || c.kind == Cond::Kind::between) &&
+                            c.children.size() > 1 && tree[c.children[1]].kind != Cond::Kind::any &&
+                            tree[c.children[1]].kind != Cond::Kind::all && meetsTruthValue(tree, c);
+  auto comparisonLevel = [&] {
+    const std::string_view op = pieces_[c.op].text;
+    return op == "<" || op == ">" || op == "<=" || op == ">=" ? 5 : 4;
+  };
+  switch (c.kind) {
+    case Cond::Kind::value:
+    case Cond::Kind::exists:
+    case Cond::Kind::any:
+    case Cond::Kind::all: return 6;
+    case Cond::Kind::orOf: return 1;
+    case Cond::Kind::andOf: return 2;
+    case Cond::Kind::notOf: return 3;
+    case Cond::Kind::is:
+    case Cond::Kind::like: return 4;
+    case Cond::Kind::in: return c.split ? (c.negated ? 3 : 6) : 4;
+    case Cond::Kind::compare: {
+      const Cond::Kind right = tree[c.children[1]].kind;
+      if (right == Cond::Kind::any || right == Cond::Kind::all) return 6;
+      return c.byOrder && !truthMeeting ? 5 : comparisonLevel();
+    }
+    case Cond::Kind::between: {
+      const Cond::Kind right = tree[c.children[1]].kind;
+      if (right == Cond::Kind::any || right == Cond::Kind::all) return 6;
+      if (!c.byOrder || truthMeeting) return 4;
+      return c.negated ? 3 : 6;
+    }
+  }
+  return 6;
+}
+
+auto DmlTranslator::isTruthNode(const Tree& tree, size_t node) const -> bool {
+  const Cond& c = tree[node];
+  if (c.kind == Cond::Kind::any || c.kind == Cond::Kind::all) return false;
+  if (c.kind != Cond::Kind::value) return true;
+  // A condition in parentheses.
+  const Range r = c.range;
+  if (c.collation.b < c.collation.e || r.e < r.b + 3 || pieces_[r.b].cat != Cat::open || pieceMatch_[r.b] != r.e - 1) return false;
+  if (isWordPiece(pieces_[r.b + 1], "SELECT") || isWordPiece(pieces_[r.b + 1], "WITH") || isWordPiece(pieces_[r.b + 1], "CASE")) return false;
+  bool condition = false;
+  for (size_t k = r.b + 1; k + 1 < r.e; ++k) {
+    if (pieces_[k].cat == Cat::open) {
+      k = pieceMatch_[k];
+    } else if (pieces_[k].cat == Cat::boundary) {
+      if (!isValueOperator(pieces_[k])) return false;
+      condition = condition || isTruthPiece(pieces_[k]);
+    }
+  }
+  return condition && typeOf(r.b, r.e) == Type::truth;
+}
+
+auto DmlTranslator::meetsTruthValue(const Tree& tree, const Cond& node) const -> bool {
+  bool truth = false;
+  for (size_t n = 0; n < node.children.size(); ++n) {
+    const Cond& side = tree[node.children[n]];
+    if (side.kind == Cond::Kind::value && side.collation.b < side.collation.e) return false;
+    const bool met = node.kind == Cond::Kind::between ? node.numeric[n] || n == 0 : true;
+    if (met && node.wants[n] != Want::key && node.wants[n] != Want::compared) return false;
+    // Only the left side of BETWEEN meets its bounds.
+    if ((n == 0 || node.kind != Cond::Kind::between) && node.wants[n] == Want::key && isTruthNode(tree, node.children[n])) truth = true;
+  }
+  return truth;
+}
+
+auto DmlTranslator::renderTruthMeeting(const Tree& tree, const Cond& node, std::string& out) -> void {
+  const int level = node.kind == Cond::Kind::compare && pieces_[node.op].text != "=" && pieces_[node.op].text != "<>" &&
+                            pieces_[node.op].text != "!="
+                        ? 5
+                        : 4;
+  auto side = [&](size_t n) {
+    std::string text;
+    const size_t child = node.children[n];
+    const int parentLevel = n == 0 ? level : kNoLevel;
+    if (node.wants[n] == Want::key && isTruthNode(tree, child)) {
+      renderChild(tree, child, text, Want::column, parentLevel);
+    } else if (node.kind == Cond::Kind::between && !node.numeric[n]) {
+      renderChild(tree, child, text, node.wants[n], parentLevel);
+    } else {
+      renderTruthPlace(tree[child].range, node.wants[n], text);
+    }
+    return text;
+  };
+  const std::string no = node.negated ? "NOT " : "";
+  switch (node.kind) {
+    case Cond::Kind::is: return appendPiece(out, side(0) + " IS " + no + side(1));
+    case Cond::Kind::between: return appendPiece(out, side(0) + " " + no + "BETWEEN " + side(1) + " AND " + side(2));
+    default: return appendPiece(out, side(0) + " " + pieces_[node.op].text + " " + side(1));
+  }
+}
+
+auto DmlTranslator::renderTruthPlace(Range r, Want want, std::string& out) -> void {
+  if (std::optional<std::string> place = truthPlace(r)) return appendPiece(out, *place);
+  std::string inner;
+  renderSlice(r, inner, want);
+  appendPiece(out, std::string(kTruthPlaceFunction) + "(" + inner + ")");
+}
+
+auto DmlTranslator::truthPlace(Range r) const -> std::optional<std::string> {
+  if (typeOf(r.b, r.e) == Type::null) return "NULL";
+  const std::optional<std::string> constant = canonicalConstant(r);
+  if (!constant) return std::nullopt;
+  const std::string text = unquoteText(*constant);
+  const double place = hostdb::detail::truthPlace(compareNumberTexts(text, "0"), compareNumberTexts(text, "1"));
+  return place == 0.5 ? std::string("0.5") : std::to_string(static_cast<int>(place));
+}
+
 auto DmlTranslator::treeDepth(const Tree& tree) -> size_t {
   // Each node stands after its children.
   std::vector<size_t> depth(tree.size(), 1);
@@ -202,8 +350,11 @@ auto DmlTranslator::treeDepth(const Tree& tree) -> size_t {
   return tree.empty() ? 0 : depth.back();
 }
 
-auto DmlTranslator::renderChild(const Tree& tree, size_t node, std::string& out, Want want) -> void {
+auto DmlTranslator::renderChild(const Tree& tree, size_t node, std::string& out, Want want, int parentLevel) -> void {
+  // A truth value is the integer 1 or 0, whose text is its canonical text.
+  if (want == Want::text && isTruthNode(tree, node)) want = Want::column;
   if (tree[node].kind == Cond::Kind::value || want == Want::key || want == Want::text) return renderCondition(tree, node, out, want);
+  if (parentLevel < kNoLevel && writtenLevel(tree, node) >= parentLevel) return renderCondition(tree, node, out, want);
   std::string inner;
   renderCondition(tree, node, inner, want);
   appendPiece(out, "(" + inner + ")");

@@ -2,15 +2,16 @@
 //
 // Takes: the pieces, the trees of values and their types. Gives: the forms SQLite lacks or reads
 // otherwise, in SQLite's own: x <op> ANY and ALL (subquery) as a subquery in three values, CASE
-// V WHEN W as CASE WHEN V = W, IN over a compound as a WITH query read by IN, FETCH FIRST ...
-// PERCENT and WITH TIES as counts over the statement, a compound sorted by computed numbers as
-// a WITH query, long runs of AND and OR as balanced groups and a run of equalities of one left
-// side as one IN list, and a chain of the host's operators as one call.
+// V WHEN W as SQLite's own simple CASE over V written once in the form its WHENs meet it in, IN
+// over a compound as a WITH query read by IN, FETCH FIRST ... PERCENT and WITH TIES as counts
+// over the statement, a compound sorted by computed numbers as a WITH query, long runs of AND
+// and OR as balanced groups and a run of equalities of one left side as one IN list, and a
+// chain of the host's operators as one call.
 #include "db/sql/DmlTranslator.h"
 
 namespace hostdb::detail::sql {
 
-auto DmlTranslator::searchedCase(size_t b, size_t e) -> Status {
+auto DmlTranslator::simpleCase(size_t b, size_t e) -> Status {
   std::vector<size_t> words;  // WHEN, THEN and ELSE of this CASE
   for (size_t k = b; k < e; ++k) {
     if (isSymbol(tokens_[k], "(")) {
@@ -22,6 +23,25 @@ auto DmlTranslator::searchedCase(size_t b, size_t e) -> Status {
     }
   }
   if (words.empty() || !isWord(tokens_[words.front()], "WHEN")) return level(b, e);  // refused as it stands
+  auto collated = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      if (isSymbol(tokens_[k], "(")) {
+        k = match_[k];
+      } else if (isWord(tokens_[k], "CASE") && caseEnd_[k] != kNone) {
+        k = caseEnd_[k];
+      } else if (isWord(tokens_[k], "COLLATE")) {
+        return true;
+      }
+    }
+    return false;
+  };
+  // A COLLATE on V or on a W decides how the two compare: each WHEN is then written as its
+  // comparison, V again in each, as many pieces as the statement is written in (renderRange)
+  // at most.
+  bool spelt = collated(b, words.front());
+  for (size_t w = 0; w + 1 < words.size() && !spelt; ++w) {
+    if (isWord(tokens_[words[w]], "WHEN")) spelt = collated(words[w] + 1, words[w + 1]);
+  }
   auto compared = [&](size_t from, size_t to) {
     // A value with an operator weaker than "=" keeps its own parentheses.
     bool wrap = !isOperand(from, to);
@@ -30,6 +50,9 @@ auto DmlTranslator::searchedCase(size_t b, size_t e) -> Status {
     if (wrap) push(")", Cat::close);
     return Status::success();
   };
+  if (!spelt) {
+    if (Status s = compared(b, words.front()); !s.ok()) return s;
+  }
   for (size_t w = 0; w < words.size(); ++w) {
     const size_t from = words[w] + 1;
     const size_t to = w + 1 < words.size() ? words[w + 1] : e;
@@ -38,11 +61,39 @@ auto DmlTranslator::searchedCase(size_t b, size_t e) -> Status {
       if (Status s = level(from, to); !s.ok()) return s;
       continue;
     }
-    if (Status s = compared(b, words.front()); !s.ok()) return s;
-    push("=", Cat::boundary);
+    if (spelt) {
+      if (pieces_.size() > kRenderBudget + 16 * tokens_.size()) {
+        return Status::failure(errors::kSqlSyntax, "The statement is too complex to translate.");
+      }
+      if (Status s = compared(b, words.front()); !s.ok()) return s;
+      push("=", Cat::boundary);
+    }
     if (Status s = compared(from, to); !s.ok()) return s;
   }
   return Status::success();
+}
+
+auto DmlTranslator::simpleCaseForms(size_t b, size_t e, const std::vector<Range>& slices, const std::vector<size_t>& after,
+                                    std::vector<Want>& wants) const -> std::vector<Want> {
+  if (b >= e || !isWordPiece(pieces_[b], "CASE") || !isWordPiece(pieces_[e - 1], "END") || slices.size() < 4 || slices[1].b == slices[1].e ||
+      !isWordPiece(pieces_[after[1]], "WHEN")) {
+    return {};
+  }
+  const Range operand = slices[1];
+  const sql::Operand left{typeOf(operand.b, operand.e), isNumberColumn(operand.b, operand.e)};
+  std::vector<Want> forms(slices.size(), Want::column);
+  Want form = Want::column;
+  for (size_t k = 2; k < slices.size(); ++k) {
+    // The WHEN before it decides until a WHEN meets V otherwise.
+    forms[k] = form;
+    if (!isWordPiece(pieces_[after[k - 1]], "WHEN") || slices[k].b == slices[k].e) continue;
+    const Range value = slices[k];
+    const sql::Meeting m =
+        sql::comparisonRule(left, {typeOf(value.b, value.e), isNumberColumn(value.b, value.e)}, sql::Comparison::equality);
+    form = forms[k] = wantOf(m.left);
+    wants[k] = wantOf(m.right);
+  }
+  return forms;
 }
 
 auto DmlTranslator::isCompoundIn(size_t open, size_t close) const -> bool {

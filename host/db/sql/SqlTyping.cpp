@@ -222,6 +222,12 @@ auto DmlTranslator::comparedWithNumber(Range arm, size_t b, size_t e) const -> b
     }
     return true;
   };
+  // CASE V WHEN W compares V with each W; V, from after CASE up to its first WHEN.
+  Range operand{b + 1, b + 1};
+  while (operand.e < e && !isWordPiece(pieces_[operand.e], "WHEN")) {
+    operand.e = pieces_[operand.e].cat == Cat::open ? pieceMatch_[operand.e] + 1 : operand.e + 1;
+  }
+  if (operand.e >= e) operand.e = operand.b;
   // Each WHEN's condition, from after WHEN up to its THEN, at the CASE's own level.
   size_t when = kNone;
   for (size_t k = b; k < e; ++k) {
@@ -241,9 +247,9 @@ auto DmlTranslator::comparedWithNumber(Range arm, size_t b, size_t e) const -> b
           op = op == kNone && isComparison(pieces_[j]) ? j : kNone - 1;
         }
       }
-      if (op < condition.e && op > condition.b) {
-        const Range left = unwrapped({condition.b, op});
-        const Range right = unwrapped({op + 1, condition.e});
+      if (operand.b < operand.e || (op < condition.e && op > condition.b)) {
+        const Range left = operand.b < operand.e ? unwrapped(operand) : unwrapped({condition.b, op});
+        const Range right = operand.b < operand.e ? condition : unwrapped({op + 1, condition.e});
         const Range* other = same(left) ? &right : same(right) ? &left : nullptr;
         if (other && other->b < other->e) {
           const sql::Meeting m = sql::comparisonRule({typeOf(arm.b, arm.e), isNumberColumn(arm.b, arm.e)},
@@ -446,17 +452,17 @@ auto DmlTranslator::collates(Range r, Want want) const -> bool {
   return type != Type::number && type != Type::truth;
 }
 
+auto DmlTranslator::wantOf(sql::Side side) -> Want {
+  switch (side) {
+    case sql::Side::asIs: return Want::column;
+    case sql::Side::text: return Want::text;
+    case sql::Side::field: return Want::compared;
+    case sql::Side::canonical: return Want::key;
+  }
+  return Want::column;
+}
+
 auto DmlTranslator::meet(Tree& tree) -> void {
-  // What a side becomes by the rule; a side the rule leaves as it is goes as SQLite holds it.
-  auto wantOf = [](sql::Side side) {
-    switch (side) {
-      case sql::Side::asIs: return Want::column;
-      case sql::Side::text: return Want::text;
-      case sql::Side::field: return Want::compared;
-      case sql::Side::canonical: return Want::key;
-    }
-    return Want::column;
-  };
   for (Cond& node : tree) {
     switch (node.kind) {
       case Cond::Kind::like: {
