@@ -131,6 +131,16 @@ TEST_F(SqlValueTypesTest, AStatementPastWhatCanBeWrittenIsRefusedAtOnce) {
   std::string collated = "\"City\"";
   for (int k = 0; k < 16; ++k) collated = "CASE " + collated + " COLLATE NOCASE WHEN 'a' THEN 'a' WHEN 'b' THEN 'b' WHEN 'c' THEN 'c' ELSE 'x' END";
   EXPECT_EQ(text("SELECT " + collated + " FROM \"Contacts\""), "ERROR 8310: The statement is too complex to translate.");
+  // An aggregate left of ALL is compared in its own query, which writes the values' query
+  // several times: nested deep, that is refused as it grows.
+  auto aggregates = [](int depth) {
+    std::string query = "SELECT 1 FROM \"Invoices\"";
+    for (int k = 0; k < depth; ++k) query = "SELECT \"City\" FROM \"Contacts\" GROUP BY \"City\" HAVING COUNT(*) = ALL (" + query + ")";
+    return "SELECT COUNT(*) FROM (" + query + ")";
+  };
+  EXPECT_EQ(text(aggregates(2)), "0");
+  EXPECT_EQ(text(aggregates(10)), "ERROR 8310: The statement is too complex to translate.");
+  EXPECT_EQ(text(aggregates(40)), "ERROR 8310: The statement is too complex to translate.");
   std::string chain = "\"Credit\"";
   for (int k = 0; k < 3000; ++k) chain += " BETWEEN 0 AND 1";
   EXPECT_EQ(text("SELECT COUNT(*) FROM \"Contacts\" WHERE " + chain), "ERROR 8310: The statement is nested too deeply.");

@@ -864,6 +864,17 @@ class DmlTranslator {
   // its SQLite text may reach, or 16 times its own if longer (renderRange).
   static constexpr size_t kRenderBudget = 100000;
   static constexpr size_t kLongestTranslation = 16 << 20;
+  // What the render pass may write in all, the pieces of values written inside others counted
+  // again where they are taken up, or 64 times the statement's length if more: a form that
+  // writes a value several times stops here as it grows, before it has written it all.
+  static constexpr size_t kMostWritten = 64 << 20;
+
+  // appendPiece, counting what is written against kMostWritten; past it the statement is
+  // refused as too complex and nothing more is written.
+  void appendPiece(std::string& out, std::string_view text);
+  // Whether `bytes` more may still be written; if not, the statement is refused as appendPiece
+  // refuses it, before a text of that size is put together.
+  bool mayWrite(size_t bytes);
 
   // Operands joined by AND or OR: a long run in groups in parentheses, a balanced tree of them,
   // since SQLite's tree of a run is as deep as the run is long and it stops at a depth of 1000.
@@ -1068,6 +1079,7 @@ class DmlTranslator {
   std::unordered_map<size_t, std::vector<Want>> itemWants_;  // of each IN list, by its "(": each value's want
   std::vector<Reference> references_;
   size_t rangesRendered_ = 0;     // renderRange's calls, against kRenderBudget
+  size_t written_ = 0;            // bytes appendPiece wrote, against kMostWritten
   Status renderFailure_ = Status::success();  // why the statement could not be written
   // A value met as a number is being written: SQLite hands a COLLATE up through parentheses and
   // calls to the comparison, so none within the value is written (collates).

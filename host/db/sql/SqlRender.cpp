@@ -14,6 +14,17 @@ Status tooComplex() { return Status::failure(errors::kSqlSyntax, "The statement 
 
 }  // namespace
 
+bool DmlTranslator::mayWrite(size_t bytes) {
+  if (renderFailure_.ok() && written_ + bytes > std::max(kMostWritten, 64 * sql_.size())) renderFailure_ = tooComplex();
+  return renderFailure_.ok();
+}
+
+void DmlTranslator::appendPiece(std::string& out, std::string_view text) {
+  if (!mayWrite(text.size() + 1)) return;
+  written_ += text.size() + 1;
+  sql::appendPiece(out, text);
+}
+
 auto DmlTranslator::comparison(const std::string& left, std::string_view op, const std::string& right, bool byOrder) -> std::string {
   if (!byOrder) return left + " " + std::string(op) + " " + right;
   return std::string(kNumberOrderFunction) + "(" + left + ", " + right + ") " + std::string(op) + " 0";
@@ -367,14 +378,14 @@ auto DmlTranslator::appendJoined(const std::vector<std::string>& operands, std::
       if (n > b) joined += joiner;
       joined += operands[n];
     }
-    return appendPiece(out, joined);
+    return sql::appendPiece(out, joined);
   }
   const size_t middle = b + (e - b) / 2;
   std::string left;
   appendJoined(operands, joiner, b, middle, left);
   std::string right;
   appendJoined(operands, joiner, middle, e, right);
-  appendPiece(out, "(" + left + ")" + std::string(joiner) + "(" + right + ")");
+  sql::appendPiece(out, "(" + left + ")" + std::string(joiner) + "(" + right + ")");
 }
 
 auto DmlTranslator::renderSplitIn(const Tree& tree, const Cond& node, std::string& out) -> void {

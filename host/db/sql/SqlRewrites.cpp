@@ -160,6 +160,8 @@ auto DmlTranslator::renderQuantifiedOutside(const Tree& tree, const Cond& node, 
     renderSlice(quantifier.collation, collation, Want::column);
   }
   const std::string collated = collation.empty() ? std::string() : " COLLATE " + collation;
+  // The values' query is written up to four times and the left side twice below.
+  if (!mayWrite(4 * (head.size() + value.size()) + 2 * left.size())) return;
   auto query = [&](const std::string& what, const std::string& where = {}) {
     return "(" + head + " SELECT " + what + " FROM " + internalName("ryx_values") + where + ")";
   };
