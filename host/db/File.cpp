@@ -922,8 +922,8 @@ struct File::Impl {
     return change([&] {
       if (Status s = exec("DROP TABLE " + quoteName(name)); !s.ok()) return sqliteFailure(s.message);
       const char* cleanups[] = {
-          "DELETE FROM ryxhost_layout_fields WHERE occurrence_id IN (SELECT id FROM ryxhost_occurrences WHERE base_id = ?1) "
-          "OR field_key IN (SELECT key FROM ryxhost_fields WHERE base_id = ?1)",
+          ("DELETE FROM ryxhost_layout_fields WHERE occurrence_id IN (SELECT id FROM ryxhost_occurrences WHERE base_id = ?1) "
+           "OR field_key IN (SELECT key FROM ryxhost_fields WHERE base_id = ?1)"),
           "DELETE FROM ryxhost_fields WHERE base_id = ?1",
           "DELETE FROM ryxhost_record_mods WHERE base_id = ?1",
           "DELETE FROM ryxhost_occurrences WHERE base_id = ?1",
