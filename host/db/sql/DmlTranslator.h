@@ -900,6 +900,16 @@ class DmlTranslator {
   // (true for no values), ANY the greatest (false for none), and unknown answers NULL.
   void renderQuantified(const Tree& tree, const Cond& node, std::string& out);
 
+  // What both spellings of ANY and ALL write: whether it is ALL, the head of the query over the
+  // subquery's values (up to its SELECT), the left side and the values' column, each rendered
+  // once as the comparison's node wants it.
+  struct Quantified {
+    bool all = false;
+    size_t select = 0;  // the SELECT piece of the query over the values
+    std::string head, left, value;
+  };
+  Quantified quantifiedParts(const Tree& tree, const Cond& node);
+
   // Whether the pieces from b to e call an aggregate of their own query (COUNT, SUM, AVG, MIN or
   // MAX of one value), outside the queries within them.
   bool callsAggregate(size_t b, size_t e) const;

@@ -140,17 +140,21 @@ auto DmlTranslator::callsAggregate(size_t b, size_t e) const -> bool {
   return false;
 }
 
+auto DmlTranslator::quantifiedParts(const Tree& tree, const Cond& node) -> Quantified {
+  const Cond& quantifier = tree[node.children[1]];
+  const Range r = tree[quantifier.children[0]].range;
+  Quantified q;
+  q.all = quantifier.kind == Cond::Kind::all;
+  q.select = inSubquerySelect(r);
+  renderRange(r.b + 1, q.select, q.head, Want::column);
+  renderChild(tree, node.children[0], q.left, node.wants[0]);
+  renderSlice({q.select + 1, q.select + 2}, q.value, node.wants[1]);
+  return q;
+}
+
 auto DmlTranslator::renderQuantifiedOutside(const Tree& tree, const Cond& node, std::string& out) -> void {
   const Cond& quantifier = tree[node.children[1]];
-  const bool all = quantifier.kind == Cond::Kind::all;
-  const Range r = tree[quantifier.children[0]].range;
-  const size_t select = inSubquerySelect(r);
-  std::string head;
-  renderRange(r.b + 1, select, head, Want::column);
-  std::string left;
-  renderChild(tree, node.children[0], left, node.wants[0]);
-  std::string value;
-  renderSlice({select + 1, select + 2}, value, node.wants[1]);
+  const auto [all, select, head, left, value] = quantifiedParts(tree, node);
   // The COLLATE the comparison uses: the left side's, else the one after the query.
   std::string collation;
   const Cond& leftSide = tree[node.children[0]];
@@ -204,15 +208,7 @@ auto DmlTranslator::renderQuantified(const Tree& tree, const Cond& node, std::st
   const Cond& quantifier = tree[node.children[1]];
   const Cond& leftSide = tree[node.children[0]];
   if (leftSide.kind == Cond::Kind::value && callsAggregate(leftSide.range.b, leftSide.range.e)) return renderQuantifiedOutside(tree, node, out);
-  const bool all = quantifier.kind == Cond::Kind::all;
-  const Range r = tree[quantifier.children[0]].range;
-  const size_t select = inSubquerySelect(r);
-  std::string head;
-  renderRange(r.b + 1, select, head, Want::column);
-  std::string left;
-  renderChild(tree, node.children[0], left, node.wants[0]);
-  std::string value;
-  renderSlice({select + 1, select + 2}, value, node.wants[1]);
+  auto [all, select, head, left, value] = quantifiedParts(tree, node);
   if (quantifier.collation.b < quantifier.collation.e && collates({select + 1, select + 2}, node.wants[1])) {
     value += " COLLATE ";
     renderSlice(quantifier.collation, value, Want::column);
