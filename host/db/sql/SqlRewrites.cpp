@@ -154,7 +154,12 @@ auto DmlTranslator::quantifiedParts(const Tree& tree, const Cond& node) -> Quant
 
 auto DmlTranslator::renderQuantifiedOutside(const Tree& tree, const Cond& node, std::string& out) -> void {
   const Cond& quantifier = tree[node.children[1]];
-  const auto [all, select, head, left, value] = quantifiedParts(tree, node);
+  const Quantified parts = quantifiedParts(tree, node);
+  const bool all = parts.all;
+  const size_t select = parts.select;
+  const std::string& head = parts.head;
+  const std::string& left = parts.left;
+  const std::string& value = parts.value;
   // The COLLATE the comparison uses: the left side's, else the one after the query.
   std::string collation;
   const Cond& leftSide = tree[node.children[0]];
