@@ -72,34 +72,52 @@ void BM_FunctionDebugUnguardedOff(benchmark::State& state) {
 }
 BENCHMARK(BM_FunctionDebugUnguardedOff);
 
+// A home of its own below a temporary root, /Users/bench with its desktop, and the log on, for
+// as long as the object lives; then the log off and everything as it was.
+class LogOnInBenchHome {
+ public:
+  explicit LogOnInBenchHome(mode_t desktopMode = 0755) {
+    const char* home = std::getenv("HOME");
+    if (home) savedHome_ = home;
+    hadHome_ = home != nullptr;
+    setFileSystemRootForTesting(root_.path());
+    setenv("HOME", "/Users/bench", 1);
+    std::filesystem::create_directories(root_.path() + "/Users/bench/Desktop");
+    chmod((root_.path() + "/Users/bench").c_str(), 0755);
+    chmod((root_.path() + "/Users/bench/Desktop").c_str(), desktopMode);
+  }
+  LogOnInBenchHome(const LogOnInBenchHome&) = delete;
+  LogOnInBenchHome& operator=(const LogOnInBenchHome&) = delete;
+  ~LogOnInBenchHome() {
+    setDebugMode(DebugModeTypeOff, u""_uc, u""_uc, u""_uc);
+    setPasswordFileForTesting("");
+    setDebugLogFolderName(u""_uc);
+    cleanupDebugVarsCache();
+    setFileSystemRootForTesting("");
+    if (hadHome_)
+      setenv("HOME", savedHome_.c_str(), 1);
+    else
+      unsetenv("HOME");
+  }
+
+  // Turns the log on, once what the directory answers is set.
+  void logOn() { setDebugMode(DebugModeTypeOn, u"Ryx Tavrel"_uc, u"2.1.0"_uc, u"5.4.4.1"_uc); }
+
+ private:
+  TemporaryFolder root_;
+  std::string savedHome_;
+  bool hadHome_ = false;
+};
+
+constexpr char kUsualMessage[] = "a message of about the usual length for a trace line";
+
 // One line while the log is on: open, append, close, as every line does.
 void BM_DebugLineOn(benchmark::State& state) {
-  std::string root = (std::filesystem::temp_directory_path() / "ryx-debug-bench-XXXXXX").string();
-  if (!mkdtemp(root.data())) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const char* home = std::getenv("HOME");
-  const std::string savedHome = home ? home : "";
-  setFileSystemRootForTesting(root);
-  setenv("HOME", "/Users/bench", 1);
-  std::filesystem::create_directories(root + "/Users/bench");
-  setDebugMode(DebugModeTypeOn, u"Ryx Tavrel"_uc, u"2.1.0"_uc, u"5.4.4.1"_uc);
-
+  LogOnInBenchHome home;
+  home.logOn();
   const std::string file = __FILE__;
-  const std::string message = "a message of about the usual length for a trace line";
+  const std::string message = kUsualMessage;
   for (auto _ : state) debugOutput(file, __LINE__, message, 0);
-
-  setDebugMode(DebugModeTypeOff, u""_uc, u""_uc, u""_uc);
-  setDebugLogFolderName(u""_uc);
-  cleanupDebugVarsCache();
-  setFileSystemRootForTesting("");
-  if (home)
-    setenv("HOME", savedHome.c_str(), 1);
-  else
-    unsetenv("HOME");
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
 }
 BENCHMARK(BM_DebugLineOn);
 
@@ -122,41 +140,18 @@ std::string passwordFileOf(int users) {
 // Lines written while the log is on, its desktop with `desktopMode`; range(0) users in the
 // directory (0: this machine's).
 void debugLinesWithDesktop(benchmark::State& state, mode_t desktopMode) {
-  std::string root = (std::filesystem::temp_directory_path() / "ryx-debug-bench-XXXXXX").string();
-  if (!mkdtemp(root.data())) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const char* home = std::getenv("HOME");
-  const std::string savedHome = home ? home : "";
-  setFileSystemRootForTesting(root);
-  setenv("HOME", "/Users/bench", 1);
-  std::filesystem::create_directories(root + "/Users/bench/Desktop");
-  chmod((root + "/Users/bench").c_str(), 0755);
-  chmod((root + "/Users/bench/Desktop").c_str(), desktopMode);
+  LogOnInBenchHome home(desktopMode);
   if (state.range(0) > 0) setPasswordFileForTesting(passwordFileOf(int(state.range(0))));
-  setDebugMode(DebugModeTypeOn, u"Ryx Tavrel"_uc, u"2.1.0"_uc, u"5.4.4.1"_uc);
+  home.logOn();
 
   const std::string file = __FILE__;
-  const std::string message = "a message of about the usual length for a trace line";
+  const std::string message = kUsualMessage;
   const unsigned long questionsBefore = groupMembersQuestionsForTesting();
   for (auto _ : state) debugOutput(file, __LINE__, message, 0);
   state.counters["group_questions"] =
       double(groupMembersQuestionsForTesting() - questionsBefore);
   if (debugLogFolderName() != u"/Users/bench/Desktop/Ryx Tavrel Debug Logs"_uc)
     state.SkipWithError("the log went elsewhere than the desktop");
-
-  setDebugMode(DebugModeTypeOff, u""_uc, u""_uc, u""_uc);
-  setPasswordFileForTesting("");
-  setDebugLogFolderName(u""_uc);
-  cleanupDebugVarsCache();
-  setFileSystemRootForTesting("");
-  if (home)
-    setenv("HOME", savedHome.c_str(), 1);
-  else
-    unsetenv("HOME");
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
 }
 
 // Baseline: no one but the user may write the desktop, so no line asks who is in its group.
