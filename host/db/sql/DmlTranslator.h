@@ -47,7 +47,8 @@ namespace hostdb::detail::sql {
 inline constexpr size_t kMaxNesting = 500;
 
 // Words that end an additive chain: everything that binds weaker than "+" or starts a clause
-// (in alphabetical order, which isBoundaryWord relies on).
+// (in alphabetical order, which isBoundaryWord relies on). One that names a function called
+// where a value may start is none (DmlTranslator::calls_).
 inline constexpr std::string_view kBoundaryWords[] = {
     "ALL",    "AND",    "AS",      "ASC",   "BETWEEN", "BY",        "CASE",   "COLLATE", "CROSS",  "DELETE", "DESC",
     "DISTINCT", "ELSE", "END",     "ESCAPE", "EXCEPT", "EXISTS",    "FETCH",  "FIRST",   "FROM",   "FULL",   "GROUP",
@@ -211,13 +212,14 @@ inline bool isComparison(const Piece& p) {
                                     p.text == "<=" || p.text == ">=");
 }
 
-// Words and signs that make an expression a truth value.
+// Words and signs that make an expression a truth value, a test for NULL written after its value
+// among them (a word that names a function called there is none: see DmlTranslator::calls_).
 inline bool isTruthToken(const Token& t) {
   if (t.kind == TokenKind::symbol) {
     std::string_view s = t.text;
     return s == "=" || s == "<>" || s == "!=" || s == "<" || s == ">" || s == "<=" || s == ">=";
   }
-  for (std::string_view w : {"AND", "OR", "NOT", "IS", "LIKE", "IN", "BETWEEN", "EXISTS"}) {
+  for (std::string_view w : {"AND", "OR", "NOT", "IS", "LIKE", "IN", "BETWEEN", "EXISTS", "ISNULL", "NOTNULL"}) {
     if (isWord(t, w)) return true;
   }
   return false;
@@ -246,6 +248,9 @@ class DmlTranslator {
   }
 
   Status matchParentheses();
+
+  // Which words name a function called where they stand (calls_).
+  void findCalls();
 
   // What SQLite would run but the host refuses: its own words and forms of other dialects.
   Status refuseForeignSyntax() const;
@@ -684,6 +689,27 @@ class DmlTranslator {
 
   static std::uint64_t rangeKey(size_t b, size_t e) { return (static_cast<std::uint64_t>(b) << 32) | e; }
 
+  // A range on top of the ranges on their way (reading_, rendering_) for as long as it lives;
+  // `entered` is false where it is on its way already, and it is then left as it was. The ranges
+  // on their way are as many as they are nested: a few, and fewer than kMostRenderDepth.
+  struct ActiveRange {
+    ActiveRange(std::vector<std::uint64_t>& active, std::uint64_t key)
+        : active_(active), entered(std::find(active.begin(), active.end(), key) == active.end()) {
+      if (entered) active_.push_back(key);
+    }
+    ~ActiveRange() {
+      if (entered) active_.pop_back();
+    }
+    ActiveRange(const ActiveRange&) = delete;
+    ActiveRange& operator=(const ActiveRange&) = delete;
+    std::vector<std::uint64_t>& active_;
+    bool entered;
+  };
+
+  // How many ranges the render pass writes within each other at most: far past what the
+  // statement's own nesting (kMaxNesting) and the forms written for it need.
+  static constexpr size_t kMostRenderDepth = 4 * kMaxNesting;
+
   // --- Arithmetic, parsed once ------------------------------------------------------------
   //
   // A value between two boundaries is its factors joined by the arithmetic operators: "+" and
@@ -805,6 +831,9 @@ class DmlTranslator {
 
   // The error of a value whose operators make none, naming where its reading stopped.
   Status unreadValue(size_t stuck) const;
+  // The syntax error `what`, named at the token after those the pieces before piece `at` stand
+  // for (the end of the statement past the last piece).
+  Status refusedAt(size_t at, const std::string& what) const;
 
   // What a side becomes by the rule; a side the rule leaves as it is goes as SQLite holds it.
   static Want wantOf(sql::Side side);
@@ -1108,6 +1137,15 @@ class DmlTranslator {
   std::vector<size_t> parameterNumber_;  // of each "?" token, from 1
   std::vector<size_t> depth_;            // of each token: the parentheses round it
   std::vector<size_t> caseEnd_;          // of each CASE: its END at its own level; kNone: none
+  // Of each token: whether it is a word that names a function called there, read by the place
+  // it stands in: a word followed by "(" where a value may start, whatever its spelling (LEFT
+  // and RIGHT are join words after a table, calls after an operator). A word that begins a
+  // value, a query or a CASE's condition there is read as that word.
+  std::vector<bool> calls_;
+  // The ranges being read (level) and being written (renderRange), by rangeKey: a recursion
+  // into a range still on its way makes no progress, and is refused where the range starts.
+  std::vector<std::uint64_t> reading_;
+  std::vector<std::uint64_t> rendering_;
   std::vector<Limit> limits_;  // FETCH FIRST ... PERCENT and WITH TIES, in the order read
   // The items of INSERT ... SELECT's list, by their first token: where the value ends (before
   // its AS name) and the field it is stored in.

@@ -30,11 +30,42 @@ bool startsValue(const Token& t) {
          t.kind == TokenKind::parameter;
 }
 
+// Words that take a value after them: a value may start right after each.
+constexpr std::string_view kValueWords[] = {"ALL", "AND", "BETWEEN", "BY",   "CASE",   "DISTINCT", "ELSE", "ESCAPE", "HAVING",
+                                            "IS",  "LIKE", "ON",     "OR",   "SELECT", "THEN",     "WHEN", "WHERE"};
+
+// Whether a value may start right after token i, where `here` tells whether one could at i. A
+// NOT where a value may start takes one; after a value it begins NOT IN, NOT LIKE, NOT BETWEEN
+// or NOT NULL. A "*" after no value is a query's "*".
+bool valueMayFollow(const std::vector<Token>& tokens, size_t i, bool here) {
+  const Token& t = tokens[i];
+  if (t.kind == TokenKind::identifier) return isWord(t, "NOT") ? here : isOneOf(t, kValueWords);
+  if (t.kind != TokenKind::symbol || isSymbol(t, ")") || isSymbol(t, ".")) return false;
+  if (isSymbol(t, "*")) return i > 0 && endsValue(tokens[i - 1]);
+  return true;
+}
+
+// A word that begins a value, a query or a CASE's condition where a value may start, a "(" after
+// it included: read as that word, never as a function's name.
+bool beginsValue(const Token& t) {
+  for (std::string_view w : {"ALL", "CASE", "DISTINCT", "EXISTS", "NOT", "SELECT", "WHEN"}) {
+    if (isWord(t, w)) return true;
+  }
+  return false;
+}
+
 bool isArithmeticSign(const Token& t) {
   for (std::string_view op : {"+", "-", "*", "/", "%", "^", "**"}) {
     if (isSymbol(t, op)) return true;
   }
   return false;
+}
+
+// The token after a value that ends at k, past the COLLATEs after it, which bind tighter than
+// any operator: the operator that takes the value, if any.
+size_t afterCollations(const std::vector<Token>& tokens, size_t k, size_t e) {
+  while (k + 1 < e && isWord(tokens[k], "COLLATE")) k += 2;
+  return k;
 }
 
 // The tokens of a test for NULL written after its value at k: 1 for ISNULL and NOTNULL, 2 for
@@ -46,13 +77,17 @@ size_t postfixNullAt(const std::vector<Token>& tokens, size_t b, size_t k, size_
   return 0;
 }
 
-// A token after such a test that takes the test for its operand.
+// A token after such a test that binds tighter than the test, and would take its NULL for an
+// operand: "<", ">", "<=", ">=", arithmetic, COLLATE. What binds as the test does ("=", IS, IN,
+// LIKE, BETWEEN, NOT, another test) takes the test before it from the left as it stands, flat.
 bool takesTestBefore(const Token& t) {
-  if (t.kind == TokenKind::symbol) return !isSymbol(t, ",") && !isSymbol(t, ";") && !isSymbol(t, "(") && !isSymbol(t, ")");
-  for (std::string_view w : {"IS", "IN", "LIKE", "BETWEEN", "NOT", "ISNULL", "NOTNULL", "COLLATE", "ESCAPE"}) {
-    if (isWord(t, w)) return true;
+  if (t.kind == TokenKind::symbol) {
+    for (std::string_view s : {",", ";", "(", ")", "=", "==", "<>", "!="}) {
+      if (isSymbol(t, s)) return false;
+    }
+    return true;
   }
-  return false;
+  return isWord(t, "COLLATE") || isWord(t, "ESCAPE");
 }
 
 // A token that stands within a value of "=" 's level or tighter, where the value of such a test
@@ -78,7 +113,7 @@ struct PostfixNulls {
 };
 
 PostfixNulls postfixNulls(const std::vector<Token>& tokens, const std::vector<size_t>& match, const std::vector<size_t>& caseEnd,
-                          size_t parentheses, size_t b, size_t e) {
+                          const std::vector<bool>& calls, size_t parentheses, size_t b, size_t e) {
   PostfixNulls found;
   std::unordered_map<size_t, size_t> caseOf;  // the END of each CASE of the level: its CASE
   std::unordered_set<size_t> betweenAnd;      // each AND of the level that ends a BETWEEN's low bound
@@ -124,6 +159,8 @@ PostfixNulls postfixNulls(const std::vector<Token>& tokens, const std::vector<si
       } else if (auto tested = startOf.find(start - 1); tested != startOf.end()) {
         start = tested->second.start;
         depth = std::max(depth, tested->second.depth + 1);
+      } else if (calls[start - 1]) {
+        --start;  // the name of the function whose arguments were passed
       } else if (isWord(before, "AND")) {
         if (betweenAnd.count(start - 1) == 0) break;
         ++ands;
@@ -198,7 +235,19 @@ auto DmlTranslator::matchParentheses() -> Status {
     }
   }
   if (!open.empty()) return syntaxError(sql_, tokens_, open.back(), "Unbalanced parenthesis");
+  findCalls();
   return Status::success();
+}
+
+auto DmlTranslator::findCalls() -> void {
+  calls_.assign(tokens_.size(), false);
+  bool valueMayStart = true;  // at the token being looked at
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    const Token& t = tokens_[i];
+    calls_[i] = t.kind == TokenKind::identifier && i + 1 < tokens_.size() && isSymbol(tokens_[i + 1], "(") &&
+                (!isBoundaryWord(t.text) || (valueMayStart && !beginsValue(t)));
+    valueMayStart = valueMayFollow(tokens_, i, valueMayStart);
+  }
 }
 
 auto DmlTranslator::refuseForeignSyntax() const -> Status {
@@ -218,12 +267,12 @@ auto DmlTranslator::refuseForeignSyntax() const -> Status {
     if (isWord(t, "VALUES") && (depth_[i] > 0 || !isWord(tokens_.front(), "INSERT"))) {
       return syntaxError(sql_, tokens_, i, "VALUES is supported in INSERT only");
     }
-    // x IN (...) is a truth value: an operator after its list would take the list for its
-    // operand, which SQLite reads as a table.
-    if (isWord(t, "IN") && next && isSymbol(*next, "(") && match_[i + 1] + 1 < tokens_.size()) {
-      const Token& after = tokens_[match_[i + 1] + 1];
-      for (std::string_view op : {"+", "-", "*", "/", "%", "^", "**"}) {
-        if (isSymbol(after, op)) return syntaxError(sql_, tokens_, match_[i + 1] + 1, "An IN list ends its value: write (x IN (...))");
+    // x IN (...) is a truth value: an operator after its list (and the list's COLLATEs) would
+    // take the list for its operand, which SQLite reads as a table.
+    if (isWord(t, "IN") && next && isSymbol(*next, "(")) {
+      const size_t after = afterCollations(tokens_, match_[i + 1] + 1, tokens_.size());
+      if (after < tokens_.size() && isArithmeticSign(tokens_[after])) {
+        return syntaxError(sql_, tokens_, after, "An IN list ends its value: write (x IN (...))");
       }
     }
     // An operator of arithmetic takes a value after it, and all but a sign one before it too; a
@@ -231,7 +280,7 @@ auto DmlTranslator::refuseForeignSyntax() const -> Status {
     if (isArithmeticSign(t)) {
       const bool sign = isSymbol(t, "+") || isSymbol(t, "-");
       const bool afterValue = i > 0 && endsValue(tokens_[i - 1]);
-      const bool beforeValue = next && (startsValue(*next) || isWord(*next, "EXISTS"));
+      const bool beforeValue = next && (startsValue(*next) || isWord(*next, "EXISTS") || calls_[i + 1]);
       if (!(isSymbol(t, "*") && !afterValue) && (!beforeValue || (!sign && !afterValue))) {
         return syntaxError(sql_, tokens_, i, "An operator of arithmetic needs a value on each side");
       }
@@ -258,7 +307,7 @@ auto DmlTranslator::refuseForeignSyntax() const -> Status {
       return syntaxError(sql_, tokens_, i, "NOT INDEXED is not supported");
     }
     // MATCH between two values; a name or alias MATCH stands beside no value.
-    if (isWord(t, "MATCH") && i > 0 && next && endsValue(tokens_[i - 1]) && startsValue(*next)) {
+    if (isWord(t, "MATCH") && i > 0 && next && endsValue(tokens_[i - 1]) && (startsValue(*next) || calls_[i + 1])) {
       return syntaxError(sql_, tokens_, i, "MATCH is not supported: use LIKE");
     }
     if (isSymbol(t, "->") || isSymbol(t, "->>")) {
@@ -424,8 +473,9 @@ auto DmlTranslator::push(const Token& t) -> void {
     if (auto exact = exactNumber(t)) text = *exact;
   }
   const bool alias = std::find(aliasTokens_.begin(), aliasTokens_.end(), static_cast<size_t>(&t - tokens_.data())) != aliasTokens_.end();
-  Piece& p = pushPiece(std::move(text), categoryOf(t), isName(t) ? nameOf(t) : std::string());
-  p.token = static_cast<size_t>(&t - tokens_.data());
+  const size_t token = static_cast<size_t>(&t - tokens_.data());
+  Piece& p = pushPiece(std::move(text), calls_[token] ? Cat::operand : categoryOf(t), isName(t) ? nameOf(t) : std::string());
+  p.token = token;
   p.tableAlias = alias;
   if (t.kind == TokenKind::parameter) p.bound = boundKind(parameterNumber_[static_cast<size_t>(&t - tokens_.data())]);
 }
@@ -449,6 +499,9 @@ auto DmlTranslator::exactNumber(const Token& t) -> std::optional<std::string> {
 }
 
 auto DmlTranslator::level(size_t b, size_t e) -> Status {
+  // A range read within its own reading would be read again without end.
+  const ActiveRange active(reading_, rangeKey(b, e));
+  if (!active.entered) return syntaxError(sql_, tokens_, b, "The statement cannot be read");
   bool inFrom = false;
   bool expectTable = false;
   LevelState state;
@@ -457,7 +510,7 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
   const size_t enclosing = current_;
   std::vector<size_t> levelQueries;  // the queries this level's SELECT words begin
   bool derived = false;              // a "(" where FROM expects a table: a query in FROM
-  PostfixNulls postfix = postfixNulls(tokens_, match_, caseEnd_, b < e ? depth_[b] : 0, b, e);
+  PostfixNulls postfix = postfixNulls(tokens_, match_, caseEnd_, calls_, b < e ? depth_[b] : 0, b, e);
   if (postfix.tooDeep != kNone) return syntaxError(sql_, tokens_, postfix.tooDeep, "The statement is nested too deeply");
   size_t i = b;
   while (i < e) {
@@ -603,9 +656,10 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
         continue;
       }
       // EXISTS (query) beside arithmetic is one operand of it: "EXISTS (...) + 1" adds 1 to the
-      // truth value.
+      // truth value, as "EXISTS (...) COLLATE c + 1" does.
+      const size_t afterExists = i + 1 < e && isSymbol(tokens_[i + 1], "(") ? afterCollations(tokens_, match_[i + 1] + 1, e) : e;
       if (isWord(t, "EXISTS") && i + 1 < e && isSymbol(tokens_[i + 1], "(") &&
-          ((i > b && isArithmeticSign(tokens_[i - 1])) || (match_[i + 1] + 1 < e && isArithmeticSign(tokens_[match_[i + 1] + 1])))) {
+          ((i > b && isArithmeticSign(tokens_[i - 1])) || (afterExists < e && isArithmeticSign(tokens_[afterExists])))) {
         const size_t close = match_[i + 1];
         push("(", Cat::open);
         push(t);
@@ -641,8 +695,15 @@ auto DmlTranslator::level(size_t b, size_t e) -> Status {
         ++i;
         continue;
       }
-      if ((isWord(t, "LEFT") || isWord(t, "RIGHT")) && i + 1 < e && isSymbol(tokens_[i + 1], "(")) {
+      if ((isWord(t, "LEFT") || isWord(t, "RIGHT")) && calls_[i]) {
         push(isWord(t, "LEFT") ? "ryx_left" : "ryx_right", Cat::operand);
+        pieces_.back().token = i;
+        ++i;
+        continue;
+      }
+      // Any other word of the statement's own that names a function there: its name, not its word.
+      if (calls_[i] && isBoundaryWord(t.text)) {
+        push(t);
         ++i;
         continue;
       }
@@ -732,7 +793,9 @@ auto DmlTranslator::derivedTable(size_t inner, size_t next, size_t e) -> void {
 
 auto DmlTranslator::isOperand(size_t b, size_t e) const -> bool {
   for (size_t k = b; k < e; ++k) {
-    if (isSymbol(tokens_[k], "(")) {
+    if (calls_[k]) {
+      k = match_[k + 1];
+    } else if (isSymbol(tokens_[k], "(")) {
       k = match_[k];
     } else if (isWord(tokens_[k], "CASE") && caseEnd_[k] != kNone) {
       k = caseEnd_[k];
@@ -746,7 +809,9 @@ auto DmlTranslator::isOperand(size_t b, size_t e) const -> bool {
 auto DmlTranslator::isTruthValue(size_t b, size_t e) const -> bool {
   if (b < e && isSymbol(tokens_[b], "(") && match_[b] + 1 == e) return isTruthValue(b + 1, e - 1);
   for (size_t k = b; k < e; ++k) {
-    if (isSymbol(tokens_[k], "(")) {
+    if (calls_[k]) {
+      k = match_[k + 1];
+    } else if (isSymbol(tokens_[k], "(")) {
       k = match_[k];
     } else if (isTruthToken(tokens_[k])) {
       return true;

@@ -54,6 +54,17 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
     renderFailure_ = tooComplex();
     return;
   }
+  // Ranges written within each other past any nesting the statement may have, or a range
+  // written within its own writing, which would be written again without end, are refused.
+  if (rendering_.size() >= kMostRenderDepth) {
+    renderFailure_ = refusedAt(b, "The statement is nested too deeply");
+    return;
+  }
+  const ActiveRange active(rendering_, rangeKey(b, e));
+  if (!active.entered) {
+    renderFailure_ = refusedAt(b, "The value cannot be translated");
+    return;
+  }
   // A query's values are its own.
   const NumberValueScope scope(numberValue_, numberValue_ && !(b < e && isWordPiece(pieces_[b], "SELECT")));
   if (b < e && isWordPiece(pieces_[b], "SELECT") && pieces_[b].compound) {
@@ -206,6 +217,19 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
         std::string left;
         renderChild(tree, c.children[0], left, Want::column, level);
         return appendPiece(out, left + " " + std::string(no) + "IN (" + places + ")");
+      }
+      if (c.wants[0] == Want::key && (c.wants[1] == Want::keyEach || c.wants[1] == Want::comparedEach) &&
+          list.collation.b == list.collation.e && isTruthNode(tree, c.children[0])) {
+        // A truth value met by each value of a query as a number: each value as its place to 0
+        // and 1, so that a chain of such INs is written as flat as it is read.
+        std::string values;
+        renderSlice(list.range, values, c.wants[1]);
+        const std::string value = internalName("ryx_place");
+        const std::string places = internalName("ryx_places");
+        std::string left;
+        renderChild(tree, c.children[0], left, Want::column, level);
+        return appendPiece(out, left + " " + std::string(no) + "IN (WITH " + places + "(" + value + ") AS " + values + " SELECT " +
+                                    std::string(kTruthPlaceFunction) + "(" + value + ") FROM " + places + ")");
       }
       return appendPiece(out, child(0) + " " + std::string(no) + "IN " + child(1));
     }
@@ -417,13 +441,15 @@ auto DmlTranslator::renderSplitIn(const Tree& tree, const Cond& node, std::strin
 
 auto DmlTranslator::renderSlice(Range r, std::string& out, Want want) -> void {
   if (r.b == r.e || !renderFailure_.ok()) return;
-  // A value of several slices (an item of an IN list): read as its own range. A COLLATE that
-  // arithmetic follows is part of its factor.
+  // A value of several slices (an item of an IN list): read as its own range. A run of
+  // COLLATEs that arithmetic follows is part of its factor.
   for (size_t k = r.b; k < r.e; ++k) {
+    size_t run = k;
+    while (isCollation(run, r.e)) run += 2;
     if (pieces_[k].cat == Cat::open) {
       k = pieceMatch_[k];
-    } else if (isCollation(k, r.e) && k + 2 < r.e && isArithmetic(pieces_[k + 2])) {
-      ++k;
+    } else if (run > k && run < r.e && isArithmetic(pieces_[run])) {
+      k = run;
     } else if (pieces_[k].cat == Cat::boundary) {
       std::string inner;
       renderRange(r.b, r.e, inner, Want::column);

@@ -166,7 +166,13 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
         break;
       }
       const Range slice = slices[items[next++].at];
-      const bool more = value && slice.e > slice.b + 1 && isArithmetic(pieces_[slice.b + 1]);
+      const bool more = slice.e > slice.b + 1 && isArithmetic(pieces_[slice.b + 1]);
+      // Arithmetic after the COLLATE of IN's list, EXISTS's or ANY's query takes no value there.
+      if (more && !value) {
+        stuck = slice.b + 1;
+        failed = true;
+        break;
+      }
       if (!continued) name = more ? Range{slice.b, slice.b + 1} : slice;
       if (more) {
         value->e = slice.e;
@@ -337,16 +343,18 @@ auto DmlTranslator::conditionTree(const std::vector<Range>& slices, const std::v
   return tree;
 }
 
-auto DmlTranslator::unreadValue(size_t stuck) const -> Status {
-  // A piece of the translation's own stands where the nearest token before it does.
+auto DmlTranslator::unreadValue(size_t stuck) const -> Status { return refusedAt(stuck, "The condition cannot be read"); }
+
+auto DmlTranslator::refusedAt(size_t at, const std::string& what) const -> Status {
+  // Where the pieces before it stop: pieces of the translation's own stand for no token.
   size_t token = tokens_.size();
-  for (size_t p = std::min(stuck, pieces_.size()); p-- > 0;) {
+  for (size_t p = std::min(at, pieces_.size()); p-- > 0;) {
     if (pieces_[p].token == kNone) continue;
-    token = pieces_[p].token + (p == stuck ? 0 : 1);
+    token = pieces_[p].token + 1;
     break;
   }
-  if (stuck >= pieces_.size()) token = tokens_.size();
-  return syntaxError(sql_, tokens_, token, "The condition cannot be read");
+  if (at >= pieces_.size()) token = tokens_.size();
+  return syntaxError(sql_, tokens_, token, what);
 }
 
 }  // namespace hostdb::detail::sql
