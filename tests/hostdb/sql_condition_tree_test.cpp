@@ -231,6 +231,50 @@ TEST_F(SqlConditionTreeTest, ACollationAppliesWhereTwoTextsMeet) {
   EXPECT_EQ(text(withCondition(R"(("City") = 5)")), text(withCondition(R"("City" = 5)")));
 }
 
+// A number keeps its number order wherever a COLLATE reaches it: carried out of a CASE's WHEN or
+// out of a comparison within arithmetic, as SQLite carries a collation out of what holds it, or
+// written on an ORDER BY term that names a column of numbers by its place or its name, in a
+// query or a compound. The answers are SQLite's own for the same rows held as numbers; a text
+// keeps the COLLATE, one carried out of a CASE too.
+TEST_F(SqlConditionTreeTest, ANumberKeepsItsNumberOrderWhereverACollateReachesIt) {
+  const std::string caseOfCredit = R"(CASE WHEN "City" COLLATE NOCASE = 'x' THEN 0 ELSE "Credit" END)";
+  expectNames({
+      {caseOfCredit + R"( > ANY (SELECT "Credit" FROM "Contacts" WHERE "Credit" = 250.5))", "Ann Archer"},
+      {caseOfCredit + R"( > ALL (SELECT "Credit" FROM "Contacts" WHERE "Credit" = 250.5))", "Ann Archer"},
+      {caseOfCredit + R"( > (SELECT "Credit" FROM "Contacts" WHERE "Name" = 'Bob Baker'))", "Ann Archer"},
+      {R"("Credit" > CASE WHEN "City" COLLATE NOCASE = 'x' THEN 0 ELSE 250.5 END)", "Ann Archer"},
+      {R"("Credit" BETWEEN CASE WHEN "City" COLLATE NOCASE = 'x' THEN 0 ELSE 100 END AND 2000)", "Ann Archer\rBob Baker"},
+      {R"("Credit" < ("Name" < "City" COLLATE NOCASE) + 100)", "Cleo O'Brien\rdana dale"},
+      {R"(("Name" < "City" COLLATE NOCASE) + 100 > "Credit")", "Cleo O'Brien\rdana dale"},
+      {R"("Credit" IN (SELECT "Credit" FROM "Contacts") AND "Credit" < ("Name" < "City" COLLATE NOCASE) + 100)", "Cleo O'Brien\rdana dale"},
+      {R"(CASE WHEN "City" COLLATE NOCASE = 'boston' THEN "Credit" ELSE 100 END < 200)", "Bob Baker\rCleo O'Brien\rdana dale"},
+      {R"("Name" COLLATE NOCASE < CASE WHEN "Credit" > 100 THEN 'c' ELSE 'E' END)", "Ann Archer\rBob Baker\rCleo O'Brien\rdana dale"},
+      // A text that a CASE answers is compared under the COLLATE it carries, though it stands on
+      // a number within the CASE.
+      {R"(CASE 1 COLLATE NOCASE WHEN 3 THEN 'a' WHEN 1 THEN 'b' ELSE 'c' END >= 'C')", ""},
+      {R"(CASE 1 WHEN 1 COLLATE NOCASE THEN 'a' ELSE 'c' END >= 'C')", ""},
+      {R"(CASE WHEN "Credit" COLLATE NOCASE > 100 THEN 'b' END >= 'C')", ""},
+  });
+  const SqlCase cases[] = {
+      {R"(SELECT "Credit" FROM "Contacts" ORDER BY 1 COLLATE NOCASE)", "0\r75\r250.5\r1500"},
+      {R"(SELECT "Name", "Credit" FROM "Contacts" ORDER BY 2 COLLATE BINARY DESC)", "Ann Archer,1500\rBob Baker,250.5\rdana dale,75\rCleo O'Brien,0"},
+      {R"(SELECT "Credit" AS "c" FROM "Contacts" ORDER BY "c" COLLATE NOCASE DESC)", "1500\r250.5\r75\r0"},
+      {R"(SELECT "Credit" + 0 FROM "Contacts" ORDER BY 1 COLLATE NOCASE)", "0\r75\r250.5\r1500"},
+      {R"(SELECT "Credit" FROM "Contacts" UNION SELECT "Amount" FROM "Invoices" ORDER BY 1 COLLATE NOCASE)",
+       "0\r75\r99.9\r250.5\r480.75\r1200\r1500"},
+      {R"(SELECT "Credit" FROM "Contacts" UNION SELECT "Amount" FROM "Invoices" ORDER BY "Credit" COLLATE NOCASE)",
+       "0\r75\r99.9\r250.5\r480.75\r1200\r1500"},
+      {R"(SELECT "Credit" FROM "Contacts" UNION SELECT "Amount" FROM "Invoices" ORDER BY 1 COLLATE BINARY DESC)",
+       "1500\r1200\r480.75\r250.5\r99.9\r75\r0"},
+      {R"(SELECT "Credit" FROM "Contacts" UNION SELECT "Amount" + 0 FROM "Invoices" ORDER BY 1 COLLATE NOCASE)",
+       "0\r75\r99.9\r250.5\r480.75\r1200\r1500"},
+      {R"(SELECT "Name" FROM "Contacts" UNION SELECT "Number" FROM "Invoices" ORDER BY 1 COLLATE NOCASE)",
+       "Ann Archer\rBob Baker\rCleo O'Brien\rdana dale\rINV-1001\rINV-1002\rINV-1003"},
+      {R"(SELECT "Name" FROM "Contacts" ORDER BY 1 COLLATE NOCASE DESC)", "dana dale\rCleo O'Brien\rBob Baker\rAnn Archer"},
+  };
+  for (const SqlCase& c : cases) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
 // x <op> ANY (q) holds where some value of q makes the comparison true, x <op> ALL (q) where
 // none makes it false; over no values ANY is false and ALL true, and a NULL that decides makes
 // them unknown, which NOT leaves unknown.
@@ -294,6 +338,35 @@ TEST_F(SqlConditionTreeTest, AnyAndAllAnswerInThreeValues) {
       {R"(SELECT "City", COUNT(*) > ANY (SELECT 1 FROM "Invoices") FROM "Contacts" GROUP BY "City" ORDER BY 1)", "Boston,1\rChicago,0\rDublin,0"},
   };
   for (const SqlCase& c : rows) EXPECT_EQ(text(c.sql), c.expected) << c.sql;
+}
+
+// An aggregate left of ANY or ALL that carries a COLLATE, on its value or within it, compares
+// under that collation, its least and greatest values picked under it too: as the same
+// comparison with each value, joined by OR for ANY and AND for ALL, answers in SQLite. R1.T
+// holds 'a_c' and 'ABC', R2.S 'a' and 'ABC'; without case, 'a_c' sorts before 'ABC'.
+TEST_F(SqlConditionTreeTest, AnAggregateCarryingACollateComparesUnderItLeftOfAnyAndAll) {
+  for (const char* sql : {R"(CREATE TABLE "R1" ("T" varchar))", R"(CREATE TABLE "R2" ("S" varchar))", R"(INSERT INTO "R1" ("T") VALUES ('a_c'))",
+                          R"(INSERT INTO "R1" ("T") VALUES ('ABC'))", R"(INSERT INTO "R2" ("S") VALUES ('a'))", R"(INSERT INTO "R2" ("S") VALUES ('ABC'))"}) {
+    ASSERT_EQ(text(sql), "") << sql;
+  }
+  const std::string values = R"( (SELECT "S" FROM "R2"))";
+  const std::pair<std::string, const char*> cases[] = {
+      {R"(MIN("T" COLLATE NOCASE) < ANY)" + values, "1"},
+      {R"(MIN("T" COLLATE NOCASE) > ANY)" + values, "1"},
+      {R"(MAX("T" COLLATE NOCASE) > ALL)" + values, "0"},
+      {R"(MIN("T" COLLATE NOCASE) <= ALL)" + values, "0"},
+      {R"(MIN("T" COLLATE NOCASE) = ALL)" + values, "0"},
+      {R"(MIN("T" COLLATE NOCASE) <> ANY)" + values, "1"},
+      {R"(MIN("T" COLLATE NOCASE) = ANY)" + values, "0"},
+      {R"(MIN("T" COLLATE NOCASE) < ANY)" + values + " COLLATE BINARY", "1"},
+      {R"(MIN("T") COLLATE NOCASE < ANY)" + values, "0"},
+      {R"(MIN("T") < ANY)" + values, "1"},
+      {R"(MAX("T") > ALL)" + values, "1"},
+  };
+  for (const auto& [comparison, expected] : cases) {
+    EXPECT_EQ(text("SELECT " + comparison + R"( FROM "R1")"), expected) << comparison;
+  }
+  EXPECT_EQ(text(R"(SELECT COUNT(*) FROM "R1" HAVING MIN("T" COLLATE NOCASE) < ANY)" + values), "2");
 }
 
 // COLLATE binds to the value it follows, and where both sides of a comparison have one the left

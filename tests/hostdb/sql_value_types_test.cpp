@@ -131,19 +131,56 @@ TEST_F(SqlValueTypesTest, AStatementPastWhatCanBeWrittenIsRefusedAtOnce) {
   std::string collated = "\"City\"";
   for (int k = 0; k < 16; ++k) collated = "CASE " + collated + " COLLATE NOCASE WHEN 'a' THEN 'a' WHEN 'b' THEN 'b' WHEN 'c' THEN 'c' ELSE 'x' END";
   EXPECT_EQ(text("SELECT " + collated + " FROM \"Contacts\""), "ERROR 8310: The statement is too complex to translate.");
-  // An aggregate left of ALL is compared in its own query, which writes the values' query
-  // several times: nested deep, that is refused as it grows.
+  // COUNT(*) left of ALL is compared in its own query, which reads the values' query twice:
+  // nested deep, that is refused as it grows (ten levels, which SQLite's parser refuses, are
+  // still written).
   auto aggregates = [](int depth) {
     std::string query = "SELECT 1 FROM \"Invoices\"";
     for (int k = 0; k < depth; ++k) query = "SELECT \"City\" FROM \"Contacts\" GROUP BY \"City\" HAVING COUNT(*) = ALL (" + query + ")";
     return "SELECT COUNT(*) FROM (" + query + ")";
   };
   EXPECT_EQ(text(aggregates(2)), "0");
-  EXPECT_EQ(text(aggregates(10)), "ERROR 8310: The statement is too complex to translate.");
+  EXPECT_TRUE(text(aggregates(10)).starts_with("ERROR ")) << "10 levels";
   EXPECT_EQ(text(aggregates(40)), "ERROR 8310: The statement is too complex to translate.");
   std::string chain = "\"Credit\"";
   for (int k = 0; k < 3000; ++k) chain += " BETWEEN 0 AND 1";
   EXPECT_EQ(text("SELECT COUNT(*) FROM \"Contacts\" WHERE " + chain), "ERROR 8310: The statement is nested too deeply.");
+}
+
+// An aggregate left of ANY or ALL is compared with its values' least or greatest, which its
+// values' query gives once where the aggregate reads a column (MAX of a field), twice where it
+// reads none (COUNT(*)): nested in the values of the level round it, each level adds the same
+// text to the translation (with COUNT(*), twice the level's below and the same), and ten levels
+// are answered or refused at once. Each level keeps the groups whose greatest Credit (1500, 250.5, 0) is above all the
+// values below: the first keeps 1500 alone, the second none, the third all three, and so on;
+// no group counts more rows than an invoice's Amount.
+TEST_F(SqlValueTypesTest, AnAggregateLeftOfAllWritesItsValuesQueryOnce) {
+  auto nested = [](int depth, const std::string& aggregate) {
+    std::string query = R"(SELECT "Amount" FROM "Invoices")";
+    for (int k = 0; k < depth; ++k) {
+      query = R"(SELECT MAX("Credit") FROM "Contacts" GROUP BY "City" HAVING )" + aggregate + " > ALL (" + query + ")";
+    }
+    return "SELECT COUNT(*) FROM (" + query + ")";
+  };
+  auto translatedSize = [&](int depth, const std::string& aggregate) -> size_t {
+    detail::Translation translation;
+    const Status s = detail::translateStatement(file->model(), nested(depth, aggregate), translation);
+    EXPECT_TRUE(s.ok()) << depth << " levels: " << s.message;
+    return translation.sql.size();
+  };
+  const std::string greatest = R"(MAX("Credit"))";
+  const std::pair<int, const char*> answers[] = {{1, "1"}, {2, "0"}, {3, "3"}, {5, "3"}};
+  for (const auto& [depth, expected] : answers) EXPECT_EQ(text(nested(depth, greatest)), expected) << depth << " levels";
+  const std::pair<int, const char*> counted[] = {{1, "0"}, {2, "3"}, {3, "0"}};
+  for (const auto& [depth, expected] : counted) EXPECT_EQ(text(nested(depth, "COUNT(*)")), expected) << depth << " levels of COUNT(*)";
+  for (const std::string& aggregate : {greatest, std::string("COUNT(*)")}) {
+    const std::string answer = text(nested(10, aggregate));
+    EXPECT_TRUE(answer == "0" || answer == "ERROR 8309: Parser stack overflow.") << aggregate << ": " << answer;
+  }
+  const size_t one = translatedSize(1, greatest);
+  const size_t step = translatedSize(2, greatest) - one;
+  EXPECT_EQ(translatedSize(10, greatest), one + 9 * step);
+  EXPECT_LE(translatedSize(10, "COUNT(*)"), translatedSize(1, "COUNT(*)") << 10);
 }
 
 // A comparison takes the whole values either side of it as SQLite's grammar binds them: what

@@ -849,6 +849,11 @@ class DmlTranslator {
   // collation applies where two texts meet, so a number (a truth value too) keeps its number
   // order under it, and so does a value met as a number, with every value within it.
   bool collates(Range r, Want want) const;
+  // The collation SQLite compares the value r under, written on it or carried out of what it
+  // holds (as SQLite hands an explicit COLLATE up through operators, calls, CASE and
+  // parentheses, never out of a query): the name after the COLLATE written last on the value,
+  // else that of the first operand from the left that carries one. Empty for none.
+  Range carriedCollation(Range r) const;
   static bool metAsNumber(Want want) {
     return want == Want::key || want == Want::compared || want == Want::keyEach || want == Want::comparedEach;
   }
@@ -861,6 +866,13 @@ class DmlTranslator {
   // SQLite reads a chain of comparisons written flat from the left without growing its parser's
   // stack, where each parenthesis or call round a side takes a place on it.
   void renderChild(const Tree& tree, size_t node, std::string& out, Want want, int parentLevel = kNoLevel);
+
+  // Whether SQLite would find a COLLATE on the node or carried out of it (carriedCollation).
+  bool carriesCollation(const Tree& tree, size_t node) const;
+  // A value met as a number whose text carries a COLLATE out of it (a CASE's WHEN, a comparison
+  // within arithmetic) would be compared under that collation, as a text; written after it,
+  // the collation of number order decides instead, which the value's canonical text keeps.
+  void underNumberOrder(std::string& out);
 
   // How tightly the text written for a node binds, by SQLite's precedence table, from OR (1),
   // AND, NOT, "=" with IS, IN, LIKE and BETWEEN (4), "<" with ">", "<=", ">=" (5), to a value or
@@ -944,16 +956,23 @@ class DmlTranslator {
   bool callsAggregate(size_t b, size_t e) const;
 
   // renderQuantified for a left side that is an aggregate of the query round the comparison,
-  // which SQLite computes only where it stands: the comparison is made there, with the
-  // subquery's values read through subqueries that do not hold the left side (whether it has
-  // values, a NULL among them, its extreme values under the comparison's order, and IN for "="
-  // and "<>").
+  // which SQLite cannot compute within an aggregate of the query over the values: the left
+  // side is compared with the values' extremes under the comparison's order, and whether they
+  // are none or hold a NULL decides as each comparison would (IN for "= ANY" and "<> ALL").
+  // Where each of its aggregates reads a column, the values' query is written once, with the
+  // comparison made in it; else (COUNT(*)) the comparison is made where it stands and the
+  // values read through subqueries that do not hold the left side.
   void renderQuantifiedOutside(const Tree& tree, const Cond& node, std::string& out);
+
+  // Whether each aggregate called from b to e, outside the queries within it, reads a field or
+  // a query's column, which binds it to that column's query wherever it is written.
+  bool aggregatesReadColumns(size_t b, size_t e) const;
 
   // The piece of ryx_value in the SELECT of a query over a subquery's values (valuesSubquery).
   size_t valuesColumn(Range r) const { return inSubquerySelect(r) + 1; }
 
-  // Which slices of a query's range are its ORDER BY terms that bring no COLLATE of their own.
+  // Which slices of a query's range are its ORDER BY terms that bring no COLLATE of their own,
+  // or whose value is a number (isNumberTerm), which keeps its number order under its own.
   std::vector<bool> orderTermSlices(size_t b, size_t e, const std::vector<Range>& slices, const std::vector<size_t>& after) const;
 
   // The sort key of the ORDER BY term from b to e of the query whose SELECT is at `select`, when
@@ -962,6 +981,13 @@ class DmlTranslator {
   // A term that names a select item by its place or its AS name sorts by that item. A number
   // field's column stays as it is: its column's collation sorts it and an index serves.
   std::optional<std::string> numberSortKey(size_t b, size_t e, size_t select);
+
+  // The value an ORDER BY term from b to e of the query whose SELECT is at `select` sorts by:
+  // the select item it names by its place or its AS name, else itself; none for a place past
+  // the items.
+  std::optional<Range> orderTermValue(size_t b, size_t e, size_t select) const;
+  // Whether that value is a number.
+  bool isNumberTerm(size_t b, size_t e, size_t select) const;
 
   // A query joined by UNION, EXCEPT or INTERSECT (pieces b to e) whose ORDER BY sorts a column
   // of computed numbers: SQLite sorts a compound's rows by its columns alone, so the query

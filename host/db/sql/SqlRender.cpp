@@ -99,7 +99,14 @@ auto DmlTranslator::renderRange(size_t b, size_t e, std::string& out, Want want)
     // a comma), read as a tree.
     size_t last = k;
     while (last + 1 < slices.size() && isValueOperator(pieces_[after[last]])) ++last;
-    if (last > k) {
+    if (last > k && orderTerms[k] && isWordPiece(pieces_[after[k]], "COLLATE")) {
+      // An ORDER BY term of numbers, sorted without its own COLLATEs (orderTermSlices).
+      if (auto key = numberSortKey(slices[k].b, slices[k].e, b)) {
+        appendPiece(out, *key);
+      } else {
+        renderSlice(slices[k], out, wants[k]);
+      }
+    } else if (last > k) {
       size_t stuck = kNone;
       if (std::optional<Tree> tree = conditionTree(slices, after, k, last, stuck)) {
         // A chain of comparisons is as deep as it is long, and so is SQLite's tree of it.
@@ -145,9 +152,14 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
   const NumberValueScope scope(numberValue_, c.kind == Cond::Kind::value && (numberValue_ || metAsNumber(want)));
   if (c.kind == Cond::Kind::value) {
     renderSlice(c.range, out, want);
-    if (c.collation.b < c.collation.e && collates(c.range, want)) {
+    // The collation SQLite finds for the value, written on it: its own, or one it carries out of
+    // what it holds, which may stand on a number within it that is written without it.
+    const Range collation = c.collation.b < c.collation.e ? c.collation : carriedCollation(c.range);
+    if (collation.b < collation.e && collates(c.range, want)) {
       appendPiece(out, "COLLATE");
-      renderSlice(c.collation, out, Want::column);
+      renderSlice(collation, out, Want::column);
+    } else if (want == Want::key && collation.b < collation.e) {
+      underNumberOrder(out);
     }
     return;
   }
@@ -155,7 +167,9 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
   if (want == Want::key || want == Want::text) {
     std::string inner;
     renderCondition(tree, node, inner, Want::column);
-    return appendPiece(out, std::string(kNumberTextFunction) + "(" + inner + ")");
+    appendPiece(out, std::string(kNumberTextFunction) + "(" + inner + ")");
+    if (want == Want::key && carriesCollation(tree, node)) underNumberOrder(out);
+    return;
   }
   // The left operand of a comparison, IS, IN, LIKE or BETWEEN, which binds from the left.
   const int level = writtenLevel(tree, node);
@@ -264,6 +278,21 @@ auto DmlTranslator::renderCondition(const Tree& tree, size_t node, std::string& 
       return appendPiece(out, std::string(no) + "(" + order(1, ">=") + " AND " + order(2, "<=") + ")");
     }
   }
+}
+
+auto DmlTranslator::carriesCollation(const Tree& tree, size_t node) const -> bool {
+  const Cond& c = tree[node];
+  if (c.collation.b < c.collation.e) return true;
+  if (c.kind == Cond::Kind::value) {
+    const Range carried = carriedCollation(c.range);
+    return carried.b < carried.e;
+  }
+  return std::any_of(c.children.begin(), c.children.end(), [&](size_t child) { return carriesCollation(tree, child); });
+}
+
+auto DmlTranslator::underNumberOrder(std::string& out) -> void {
+  appendPiece(out, "COLLATE");
+  appendPiece(out, kNumberCollation);
 }
 
 auto DmlTranslator::writtenLevel(const Tree& tree, size_t node) const -> int {

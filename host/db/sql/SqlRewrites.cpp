@@ -152,6 +152,42 @@ auto DmlTranslator::quantifiedParts(const Tree& tree, const Cond& node) -> Quant
   return q;
 }
 
+auto DmlTranslator::aggregatesReadColumns(size_t b, size_t e) const -> bool {
+  // Whether a name from b to e, outside the queries within it, reads a field or a query's column.
+  auto readsColumn = [&](auto& self, size_t from, size_t to) -> bool {
+    for (size_t k = from; k < to; ++k) {
+      const Piece& p = pieces_[k];
+      if (p.cat == Cat::open) {
+        const size_t close = pieceMatch_[k];
+        const bool query = k + 1 < close && (isWordPiece(pieces_[k + 1], "SELECT") || isWordPiece(pieces_[k + 1], "WITH"));
+        if (!query && self(self, k + 1, close)) return true;
+        k = close;
+      } else if (!p.name.empty() && !(k + 1 < to && pieces_[k + 1].cat == Cat::open)) {
+        const std::optional<Named> named = namedAt(k);
+        if (named && (named->field || !named->listed)) return true;
+      }
+    }
+    return false;
+  };
+  for (size_t k = b; k < e; ++k) {
+    if (pieces_[k].cat != Cat::open) continue;
+    const size_t close = pieceMatch_[k];
+    if (k + 1 < close && (isWordPiece(pieces_[k + 1], "SELECT") || isWordPiece(pieces_[k + 1], "WITH"))) {
+      k = close;
+      continue;
+    }
+    if (k > b && isFunctionName(pieces_[k - 1])) {
+      const std::string& f = pieces_[k - 1].text;
+      bool aggregate = equalWords(f, "COUNT") || equalWords(f, "SUM") || equalWords(f, "AVG");
+      aggregate = aggregate || ((equalWords(f, "MIN") || equalWords(f, "MAX")) && arguments(k).size() == 1);
+      if (aggregate && !readsColumn(readsColumn, k + 1, close)) return false;
+    }
+    if (!aggregatesReadColumns(k + 1, close)) return false;
+    k = close;
+  }
+  return true;
+}
+
 auto DmlTranslator::renderQuantifiedOutside(const Tree& tree, const Cond& node, std::string& out) -> void {
   const Cond& quantifier = tree[node.children[1]];
   const Quantified parts = quantifiedParts(tree, node);
@@ -160,53 +196,74 @@ auto DmlTranslator::renderQuantifiedOutside(const Tree& tree, const Cond& node, 
   const std::string& head = parts.head;
   const std::string& left = parts.left;
   const std::string& value = parts.value;
-  // The COLLATE the comparison uses: the left side's, else the one after the query.
+  // The COLLATE the comparison uses: the left side's, written on it or carried out of it (an
+  // aggregate of a collated value), else the one after the query.
   std::string collation;
   const Cond& leftSide = tree[node.children[0]];
-  if (leftSide.collation.b < leftSide.collation.e && collates(leftSide.range, node.wants[0])) {
-    renderSlice(leftSide.collation, collation, Want::column);
+  const Range carried = leftSide.collation.b < leftSide.collation.e ? leftSide.collation : carriedCollation(leftSide.range);
+  if (carried.b < carried.e && collates(leftSide.range, node.wants[0])) {
+    renderSlice(carried, collation, Want::column);
   } else if (quantifier.collation.b < quantifier.collation.e && collates({select + 1, select + 2}, node.wants[1])) {
     renderSlice(quantifier.collation, collation, Want::column);
   }
   const std::string collated = collation.empty() ? std::string() : " COLLATE " + collation;
-  // The values' query is written up to four times and the left side twice below.
-  if (!mayWrite(4 * (head.size() + value.size()) + 2 * left.size())) return;
-  auto query = [&](const std::string& what, const std::string& where = {}) {
-    return "(" + head + " SELECT " + what + " FROM " + internalName("ryx_values") + where + ")";
-  };
   const std::string op = pieces_[node.op].text;
   const bool equal = op == "=";
   const bool unequal = op == "<>" || op == "!=";
   if ((equal && !all) || (unequal && all)) {
     // "= ANY" is IN and "<> ALL" NOT IN, in the same three values.
-    return appendPiece(out, "(" + left + (all ? " NOT IN " : " IN ") + query(value + collated) + ")");
+    return appendPiece(out, "(" + left + (all ? " NOT IN " : " IN ") + "(" + head + " SELECT " + value + collated + " FROM " +
+                                internalName("ryx_values") + "))");
   }
   // The extreme values, found and compared under the order the comparison uses: number order
   // where a side is met as a number, else its COLLATE (a subquery's value keeps none of its
-  // column's).
+  // column's), which the extreme carries to the comparison.
   const bool numberOrder = node.byOrder || node.wants[0] == Want::compared || node.wants[1] == Want::compared;
   const std::string ordered = value + (numberOrder ? " COLLATE " + std::string(kNumberCollation) : collated);
-  auto extreme = [&](bool greatest) {
-    return query(std::string(greatest ? "max" : "min") + "(" + ordered + ")") + (numberOrder ? std::string() : collated);
+  auto query = [&](const std::string& what) { return "(" + head + " SELECT " + what + " FROM " + internalName("ryx_values") + ")"; };
+  auto extreme = [&](bool greatest) { return std::string(greatest ? "max" : "min") + "(" + ordered + ")"; };
+  const bool equality = equal || unequal;
+  // What decides besides the comparison with an extreme, as one number: none (0), a NULL among
+  // the values (1), else 2, and for "=" and "<>" 3 more where their least is their greatest.
+  std::string state = "CASE WHEN count(*) = 0 THEN 0 ELSE (CASE WHEN count(" + value + ") < count(*) THEN 1 ELSE 2 END)";
+  if (equality) state += " + 3 * coalesce(" + comparison(extreme(false), "=", extreme(true), numberOrder) + ", 0)";
+  state += " END";
+  // The left side is compared with the greatest value (x > ALL, x < ANY, ...) or the least
+  // ("=" and "<>": with the least, the greatest being the least), weighed as renderQuantified
+  // weighs each comparison (false 0, unknown 1, true 2).
+  const bool greatest = !equality && (op[0] == '>') == all;
+  auto weight = [&](const std::string& least) {
+    return "CASE " + comparison(left, equality ? "=" : op, least, numberOrder) + " WHEN 1 THEN 2 WHEN 0 THEN 0 ELSE 1 END";
   };
-  std::string holds;
-  if (equal || unequal) {
-    // "= ALL" holds where the least and the greatest are equal to the left side; "<> ANY" where
-    // either is not.
-    holds = "(" + comparison(left, op, extreme(false), numberOrder) + (all ? " AND " : " OR ") + comparison(left, op, extreme(true), numberOrder) + ")";
-  } else {
-    // x > ALL holds where x is greater than the greatest value, x > ANY where it is greater
-    // than the least; "<" the other way round.
-    const bool greatest = (op[0] == '>') == all;
-    holds = "(" + comparison(left, op, extreme(greatest), numberOrder) + ")";
+  // The answer for a weight and a state, NULL for unknown.
+  auto answer = [&](int w, int s) -> std::optional<int> {
+    if (s % 3 == 0) return all ? 1 : 0;
+    if (equality) {
+      // x = ALL holds where x is the least and the least is the greatest; x <> ANY where not.
+      if (s < 3) w = w == 1 ? 1 : 0;
+      if (unequal) w = 2 - w;
+    }
+    if (s % 3 == 1) w = all ? std::min(w, 1) : std::max(w, 1);
+    if (w == 1) return std::nullopt;
+    return w == 2 ? 1 : 0;
+  };
+  std::string decided;
+  for (int w = 0; w < 3; ++w) {
+    for (int s = 0; s < (equality ? 6 : 3); ++s) {
+      if (const std::optional<int> a = answer(w, s)) decided += " WHEN " + std::to_string(w * 6 + s) + " THEN " + std::to_string(*a);
+    }
   }
-  // Weighed as renderQuantified weighs each comparison, with a NULL among the values weighing
-  // unknown.
-  const std::string weight = "CASE " + holds + " WHEN 1 THEN 2 WHEN 0 THEN 0 ELSE 1 END";
-  const std::string nulls = "CASE WHEN EXISTS " + query("1", " WHERE " + value + " IS NULL") +
-                            " THEN 1 ELSE " + (all ? "2" : "0") + " END";
-  appendPiece(out, "(CASE WHEN EXISTS " + query("1") + " THEN (CASE " + (all ? "min(" : "max(") + weight + ", " + nulls +
-                       ") WHEN 2 THEN 1 WHEN 0 THEN 0 END) ELSE " + (all ? "1" : "0") + " END)");
+  if (aggregatesReadColumns(leftSide.range.b, leftSide.range.e)) {
+    // Each aggregate of the left side reads a column, which binds it to that column's query
+    // from within the query over the values too: the values are read once, and the comparison
+    // made with their extreme there.
+    return appendPiece(out, query("CASE (" + weight(extreme(greatest)) + ") * 6 + (" + state + ")" + decided + " END"));
+  }
+  // An aggregate that reads none (COUNT(*)) would be the values' own there: it is compared where
+  // it stands, with the extreme read by a query of its own.
+  if (!mayWrite(2 * (head.size() + value.size()) + left.size())) return;
+  const std::string bound = query(extreme(greatest)) + (numberOrder ? std::string() : collated);
+  appendPiece(out, "(CASE (" + weight(bound) + ") * 6 + " + query(state) + decided + " END)");
 }
 
 auto DmlTranslator::renderQuantified(const Tree& tree, const Cond& node, std::string& out) -> void {
@@ -267,10 +324,12 @@ auto DmlTranslator::limitSubquery(const Limit& l, std::string& out) -> Status {
     // that names a column by place or by its AS name stands for its expression.
     for (const OrderTerm& term : level.terms) {
       size_t key = keyEnd(term);
+      // A term of numbers keeps its number order under its own COLLATE.
+      const bool uncollated = key == term.e || isNumberTerm(term.b, key, level.start);
       std::string expression = rendered(term.b, key);
       if (auto item = namedItem(term.b, key, items)) expression = items[*item].first;
-      if (auto sortKey = key == term.e ? numberSortKey(term.b, key, level.start) : std::nullopt) expression = *sortKey;
-      appendOrderTerm(order, "(" + expression + ")", term, key);
+      if (auto sortKey = uncollated ? numberSortKey(term.b, key, level.start) : std::nullopt) expression = *sortKey;
+      appendOrderTerm(order, "(" + expression + ")", term, uncollated ? term.e : key);
     }
     ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS " + internalName("ryx_rank") + " " + rendered(level.from, level.order);
   } else {
@@ -290,10 +349,11 @@ auto DmlTranslator::limitSubquery(const Limit& l, std::string& out) -> Status {
         return syntaxError(sql_, tokens_, l.ties, "WITH TIES after SELECT DISTINCT needs each ORDER BY term in the select list");
       }
       std::string column = internalName("ryx_c") + std::to_string(*item + 1);
-      if (key == term.e && numberSortKey(term.b, key, level.start)) {
+      const bool uncollated = key == term.e || isNumberTerm(term.b, key, level.start);
+      if (uncollated && numberSortKey(term.b, key, level.start)) {
         column = std::string(kNumberTextFunction) + "(" + column + ") COLLATE " + std::string(kNumberCollation);
       }
-      appendOrderTerm(order, column, term, key);
+      appendOrderTerm(order, column, term, uncollated ? term.e : key);
     }
     ranked = "SELECT rank() OVER (ORDER BY " + order + ") AS " + internalName("ryx_rank") + " FROM (SELECT DISTINCT " + columns + " " +
              rendered(level.from, level.order) + ")";
@@ -409,30 +469,44 @@ auto DmlTranslator::orderTermSlices(size_t b, size_t e, const std::vector<Range>
       inOrder = false;
     }
     bool ownCollation = after[k] != kNone && isWordPiece(pieces_[after[k]], "COLLATE");
+    // A term of numbers keeps its number order under its own COLLATEs, each of one name.
+    if (ownCollation && inOrder && isNumberTerm(slices[k].b, slices[k].e, b)) {
+      size_t j = k;
+      while (j + 1 < slices.size() && after[j] != kNone && isWordPiece(pieces_[after[j]], "COLLATE") && slices[j + 1].e == slices[j + 1].b + 1) ++j;
+      ownCollation = after[j] != kNone && isValueOperator(pieces_[after[j]]);
+    }
     terms[k] = inOrder && !isWordPiece(before, "ASC") && !isWordPiece(before, "DESC") && !ownCollation &&
                slices[k].b < slices[k].e;
   }
   return terms;
 }
 
-auto DmlTranslator::numberSortKey(size_t b, size_t e, size_t select) -> std::optional<std::string> {
-  Range value{b, e};
-  if (e == b + 1) {
-    std::vector<SelectItem> items = selectItemsOf(select);
-    const Piece& p = pieces_[b];
-    if (p.name.empty() && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
-      size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
-      if (n < 1 || n > items.size()) return std::nullopt;
-      value = items[n - 1].range;
-    } else if (!p.name.empty()) {
-      for (const SelectItem& item : items) {
-        if (!item.alias.empty() && equalNames(item.alias, p.name)) {
-          value = item.range;
-          break;
-        }
-      }
+auto DmlTranslator::orderTermValue(size_t b, size_t e, size_t select) const -> std::optional<Range> {
+  if (e != b + 1) return Range{b, e};
+  const std::vector<SelectItem>& items = selectItemsOf(select);
+  const Piece& p = pieces_[b];
+  if (p.name.empty() && !p.text.empty() && p.text.find_first_not_of("0123456789") == std::string::npos) {
+    const size_t n = p.text.size() <= 4 ? std::stoul(p.text) : 0;
+    if (n < 1 || n > items.size()) return std::nullopt;
+    return items[n - 1].range;
+  }
+  if (!p.name.empty()) {
+    for (const SelectItem& item : items) {
+      if (!item.alias.empty() && equalNames(item.alias, p.name)) return item.range;
     }
   }
+  return Range{b, e};
+}
+
+auto DmlTranslator::isNumberTerm(size_t b, size_t e, size_t select) const -> bool {
+  const std::optional<Range> value = orderTermValue(b, e, select);
+  return value && value->b < value->e && typeOf(value->b, value->e) == Type::number;
+}
+
+auto DmlTranslator::numberSortKey(size_t b, size_t e, size_t select) -> std::optional<std::string> {
+  const std::optional<Range> term = orderTermValue(b, e, select);
+  if (!term) return std::nullopt;
+  const Range value = *term;
   if (value.b >= value.e || typeOf(value.b, value.e) != Type::number || isNumberColumn(value.b, value.e)) return std::nullopt;
   std::string inner;
   renderRange(value.b, value.e, inner, Want::value);
@@ -477,13 +551,24 @@ auto DmlTranslator::sortedCompound(size_t b, size_t e, Want want) -> std::option
     if (!column) return std::nullopt;
     bool numberColumns = true;
     bool number = false;
+    bool numbers = true;
     for (const auto& items : armItems) {
       if (*column >= items.size()) return std::nullopt;
       Range r = items[*column].range;
       numberColumns = numberColumns && isNumberColumn(r.b, r.e);
-      number = number || typeOf(r.b, r.e) == Type::number;
+      const Type type = typeOf(r.b, r.e);
+      number = number || type == Type::number;
+      numbers = numbers && (type == Type::number || type == Type::null);
     }
     bool ownCollation = keyEnd < termEnd && isWordPiece(pieces_[keyEnd], "COLLATE");
+    // A column of numbers keeps its number order under the term's own COLLATEs, which SQLite
+    // would apply to the texts of number fields: sorted here without them.
+    size_t restFrom = keyEnd;
+    if (ownCollation && number && numbers) {
+      while (restFrom + 1 < termEnd && isWordPiece(pieces_[restFrom], "COLLATE")) restFrom += 2;
+      ownCollation = false;
+      anyKey = true;
+    }
     std::string name = internalName("ryx_c") + std::to_string(*column + 1);
     if (!terms.empty()) terms += ", ";
     if (number && !numberColumns && !ownCollation) {
@@ -493,7 +578,7 @@ auto DmlTranslator::sortedCompound(size_t b, size_t e, Want want) -> std::option
       terms += name;
       if (numberColumns && !ownCollation) terms += " COLLATE " + std::string(kNumberCollation);
     }
-    std::string rest = ownCollation ? "COLLATE " + rendered(keyEnd + 1, termEnd) : rendered(keyEnd, termEnd);
+    std::string rest = ownCollation ? "COLLATE " + rendered(keyEnd + 1, termEnd) : rendered(restFrom, termEnd);
     if (!rest.empty()) terms += " " + rest;
     k = termEnd < e && pieces_[termEnd].text == "," ? termEnd + 1 : termEnd;
   }

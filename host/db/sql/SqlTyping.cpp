@@ -452,6 +452,31 @@ auto DmlTranslator::collates(Range r, Want want) const -> bool {
   return type != Type::number && type != Type::truth;
 }
 
+auto DmlTranslator::carriedCollation(Range r) const -> Range {
+  // The name of the last of the COLLATEs from k on, at the level of r; none where none is there.
+  auto run = [&](size_t k) {
+    Range name{0, 0};
+    for (; isCollation(k, r.e); k += 2) name = {k + 1, k + 2};
+    return name;
+  };
+  for (size_t k = r.b; k < r.e; ++k) {
+    const Piece& p = pieces_[k];
+    if (isCollation(k, r.e)) return run(k);  // after a word that ends a value of its own (END)
+    if (p.cat != Cat::open && p.cat != Cat::operand) continue;
+    // A call's name is followed by its arguments, which the next step reads.
+    if (p.cat == Cat::operand && k + 1 < r.e && pieces_[k + 1].cat == Cat::open) continue;
+    const size_t end = p.cat == Cat::open ? pieceMatch_[k] + 1 : k + 1;
+    if (const Range name = run(end); name.b < name.e) return name;
+    // A query's value brings no collation of its own out of its parentheses.
+    const bool query = p.cat == Cat::open && k + 1 < end && (isWordPiece(pieces_[k + 1], "SELECT") || isWordPiece(pieces_[k + 1], "WITH"));
+    if (p.cat == Cat::open && !query) {
+      if (const Range name = carriedCollation({k + 1, end - 1}); name.b < name.e) return name;
+    }
+    k = end - 1;
+  }
+  return {0, 0};
+}
+
 auto DmlTranslator::wantOf(sql::Side side) -> Want {
   switch (side) {
     case sql::Side::asIs: return Want::column;
