@@ -2,7 +2,8 @@
 # Writes the differential corpus (corpus.txt beside it): calculations that ryx-host evaluates on
 # the demo solution "Sales", one case a line, tabs between the calculations of a case that runs
 # several in one process (run.py tells the format). A developer's tool, in Python 3 (the standard
-# library only); the output is committed beside it, so run it again after a change here:
+# library only); the output is committed beside it, so run it again after a change here or in
+# grid.py:
 #
 #   python3 tests/differential/generate.py > tests/differential/corpus.txt
 #
@@ -14,6 +15,7 @@
 # and every answer are the same on every run.
 
 import itertools
+import os
 import sys
 
 
@@ -1609,6 +1611,15 @@ for agg in ["COUNT(*)", "SUM(Credit)", "MAX(Credit)", "MIN(City)", "SUM(Credit) 
                     "SELECT 1 FROM Invoices WHERE 1 = 0"]:
             case(plugin_sql(f"SELECT City, {agg} FROM Contacts GROUP BY City HAVING {agg} {quant} ({sub}) ORDER BY City"))
 case(plugin_sql("SELECT City, COUNT(*) FROM Contacts GROUP BY City HAVING COUNT(*) > ALL (SELECT 1 FROM Invoices)"))
+
+# ---------------------------------------------------------------------------------------------
+# The grid of grid.py beside it: every form of value in every place, in each clause, and the
+# shapes it was made for.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import grid  # noqa: E402
+
+out.extend(grid.corpus_lines())
 
 sys.stdout.write("# The differential corpus: written by generate.py beside it; do not edit by hand.\n")
 sys.stdout.write("\n".join(out) + "\n")
