@@ -1,6 +1,7 @@
 #include "frame/PluginPrefs.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,10 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/files/ClosedFolder.h"
+#include "core/files/ItemOwnership.h"
 #include "core/files/RyxByteStream.h"
 #include "core/log/DebugLog.h"
 #include "core/threads/Clock.h"
@@ -52,14 +55,17 @@ constexpr char16_t kCouldNotKeep[] = u"Could not Keep the Unreadable Prefs File:
 const ucstring kUnreadableSuffix = u".unreadable"_uc;
 const ucstring kLockFileName = u".Ryx Tavrel Prefs.lock"_uc;
 constexpr char16_t kCouldNotLock[] = u"Could not Lock the Prefs File: ";
-constexpr char16_t kFolderNotOwn[] =
-    u"The Prefs Folder belongs to another User or others may change what is in it: ";
+// The refusal that follows says why: this only names what was refused.
+constexpr char16_t kFolderNotOwn[] = u"The Prefs Folder is refused: ";
 constexpr char16_t kLockNotAFile[] =
     u"Could not Lock the Prefs File: it is a link or no plain File: ";
 constexpr char16_t kLockTimedOut[] = u"Timed out waiting for another process to save the Prefs: ";
 constexpr char16_t kFolderNotOpened[] = u"Could not Open the Prefs Folder: ";
-constexpr char16_t kFileNotOwn[] = u"The Prefs File belongs to another User: ";
+constexpr char16_t kFileNotOwn[] = u"The Prefs File belongs to another User (";
+constexpr char16_t kIsAFolder[] = u"The Prefs File is a Folder: ";
 constexpr char16_t kMoveItAway[] = u"; move it away";
+constexpr char16_t kGiveItBack[] = u", or give it back: sudo chown ";
+constexpr char16_t kNotUTF8[] = u"Text not in UTF-8 on Line ";
 constexpr char16_t kNotRead[] = u"The Prefs File was not read: ";
 constexpr char16_t kCouldNotDelete[] = u"Could not Delete the Prefs File: ";
 
@@ -158,6 +164,56 @@ bool isLink(const RyxFileRef& file) {
 
 bool lastItemIs(const RyxFileRef& ref, const ucstring& name) {
   return !ref.pathList().empty() && ref.getLastItem(RyxFileRefPathStyleInternal) == name;
+}
+
+// The user's name as the system knows it; empty when it knows none.
+std::string userName(uid_t user) {
+  std::vector<char> buffer(16384);
+  passwd entry {};
+  passwd* found = nullptr;
+  if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+      !found->pw_name)
+    return std::string();
+  return found->pw_name;
+}
+
+// Why a file of another user's, or of the superuser's (as a run with sudo and the user's HOME
+// leaves it), is not read, with both ways out: its owner named, the path as `shown`.
+ucstring notOwnFile(const ucstring& shown, const std::string& path, uid_t owner) {
+  const std::string ownerName = userName(owner);
+  std::string me = userName(geteuid());
+  if (me.empty()) me = std::to_string(geteuid());
+  return StrCat(kFileNotOwn) +
+         ucstringFromUTF8String(ownerName.empty() ? "uid " + std::to_string(owner) : ownerName) +
+         u"): " + shown + kMoveItAway + kGiveItBack +
+         ucstringFromUTF8String(shellWord(me) + " " + shellWord(path));
+}
+
+// The first line (counted from 1, the lines split as the file is read) holding bytes that UTF-8
+// cannot give back, such as a Latin-1 byte written by hand; 0 when there is none, or when the
+// bytes are UTF-16 by their mark or their zero bytes.
+std::size_t firstLineNotUTF8(const std::string& bytes) {
+  std::int16_t characterSet = RyxStreamCharacterSetUTF8;
+  std::uint16_t markLength = 0;
+  if (checkForUnicodeCharSet(bytes.data(),
+                             static_cast<std::uint16_t>(std::min<std::size_t>(bytes.size(), 4)),
+                             &characterSet, nullptr, &markLength) &&
+      characterSet != RyxStreamCharacterSetUTF8)
+    return 0;
+  std::size_t line = 1;
+  std::size_t start = markLength;
+  for (std::size_t at = start; at <= bytes.size(); ++at) {
+    if (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n') continue;
+    // A byte the decoder cannot take comes back as '?' or as itself: the two differ.
+    const char* text = bytes.data() + start;
+    if (_ucstringFromUTF8String(text, at - start, false) !=
+        _ucstringFromUTF8String(text, at - start, true))
+      return line;
+    if (at + 1 < bytes.size() && bytes[at] == '\r' && bytes[at + 1] == '\n') ++at;
+    ++line;
+    start = at + 1;
+  }
+  return 0;
 }
 
 // Passwords are scrambled as bytes: the value's UTF-8 bytes, each stored as one unit the way
@@ -284,6 +340,17 @@ bool PluginPrefs::generateSystemPath(bool create) {
   return true;
 }
 
+bool PluginPrefs::findPrefsItem(RyxFileRef* folder) {
+  if (!folder) return false;
+  for (const ucstring* name : {&kPrefsFileName, &kOldPrefsFileName}) {
+    if (folder->fileExists(name) || (name == &kPrefsFileName && folder->dirExists(name))) {
+      folder->addItem(*name);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool PluginPrefs::findPrefsFile(RyxFileRef* folder) {
   if (!folder) return false;
   for (const ucstring* name : {&kPrefsFileName, &kOldPrefsFileName}) {
@@ -320,7 +387,7 @@ const PluginPrefs::DiskFacts& PluginPrefs::lookAtDisk(bool create) {
     facts.folderFound = generateSystemPath(create);
     if (facts.folderFound) {
       facts.file = systemPathRef();
-      facts.fileFound = findPrefsFile(&facts.file);
+      facts.fileFound = findPrefsItem(&facts.file);
       if (facts.fileFound) facts.fileSeconds = facts.file.modificationDate().seconds();
       FSRef folder;
       folderPath_ = systemPathRef().pathAsFSRef(&folder, true) ? folder.path : std::string();
@@ -381,7 +448,8 @@ bool PluginPrefs::quickLook(DiskFacts* facts) {
     Boolean isFolder = false;
     const OSErr found =
         FSPathMakeRef((folderPath_ + '/' + ucstringToUTF8String(*name)).c_str(), &item, &isFolder);
-    if (found == fnfErr || (found == noErr && isFolder)) continue;
+    // A folder at the file's name stands in the way of every save: it is found, to be refused.
+    if (found == fnfErr || (found == noErr && isFolder && name != &kPrefsFileName)) continue;
     // The folder has gone, or the disk answered something else: the folder search decides.
     if (found != noErr) return false;
     FSCatalogInfo info;
@@ -500,27 +568,35 @@ PluginPrefs::FileContent PluginPrefs::readPrefsContent(RyxFileRef& file, const c
   }
   const ucstring shown = ucstringFromUTF8String(path);
 
-  // Only a plain file is opened, and only as it is judged: a pipe would wait for a writer, a
-  // device never ends, and another user's file is not the user's own word.
+  // Only a plain file of the user's is opened, and only as it is judged: a pipe would wait for a
+  // writer, a device never ends, and another user's file is not the user's own word (and one
+  // of 0600 could not even be opened). What stands in the file's place is not read, and so is
+  // not answered from: the user is told what it is and what to do.
   struct stat info {};
   OSErr result = itemStatusAt(where.descriptor(), name.c_str(), &info);
   if (result == fnfErr) return content;
+  const auto refuseItem = [&](const struct stat& item) {
+    if (S_ISDIR(item.st_mode))
+      tell(FileContent::Refused, StrCat(kIsAFolder) + shown + kMoveItAway);
+    else if (!S_ISREG(item.st_mode))
+      tell(FileContent::Refused, StrCat(kNotAPlainFile) + shown + kMoveItAway);
+    else if (item.st_uid != geteuid())
+      tell(FileContent::Refused, notOwnFile(shown, path, item.st_uid));
+    else
+      return false;
+    return true;
+  };
+  if (result == noErr && refuseItem(info)) return content;
   int fd = -1;
-  if (result == noErr && S_ISREG(info.st_mode))
-    result = openFileAt(where.descriptor(), name.c_str(), O_RDONLY, 0, &fd);
+  if (result == noErr) result = openFileAt(where.descriptor(), name.c_str(), O_RDONLY, 0, &fd);
+  // What was opened may have been put there since the look.
   struct stat opened_info {};
-  if (result == noErr && fd >= 0 && fstat(fd, &opened_info) != 0) result = ioErr;
-  if (result == noErr && (fd < 0 || !S_ISREG(opened_info.st_mode))) {
-    if (fd >= 0) close(fd);
-    tell(FileContent::Unreadable, StrCat(kNotAPlainFile) + shown);
+  if (result == noErr && fstat(fd, &opened_info) != 0) result = ioErr;
+  if (result == noErr && refuseItem(opened_info)) {
+    close(fd);
     return content;
   }
   std::string bytes;
-  if (result == noErr && opened_info.st_uid != geteuid()) {
-    close(fd);
-    tell(FileContent::Refused, StrCat(kFileNotOwn) + shown + kMoveItAway);
-    return content;
-  }
   if (result == noErr) result = readFileContent(fd, &bytes);
   if (fd >= 0) close(fd);
   ucstring readError;
@@ -528,6 +604,7 @@ PluginPrefs::FileContent PluginPrefs::readPrefsContent(RyxFileRef& file, const c
     readError = StrCat(u"Could not Open File for Reading: ") + shown + u"; MacError: " +
                 RyxFileRef::ucstringFromMacError(result);
   } else {
+    content.firstLineNotUTF8 = firstLineNotUTF8(bytes);
     RyxByteStream stream(std::move(bytes));
     readError = stringlistLoadFromStream(&content.lines, &stream, false, false,
                                          RyxStreamCharacterSetUTF8);
@@ -535,6 +612,7 @@ PluginPrefs::FileContent PluginPrefs::readPrefsContent(RyxFileRef& file, const c
   if (!readError.empty()) {
     // What a failed read gave is not the file.
     content.lines.clear();
+    content.firstLineNotUTF8 = 0;
     tell(FileContent::Unreadable, StrCat(kCouldNotRead) + readError);
     return content;
   }
@@ -556,12 +634,25 @@ bool PluginPrefs::takeContent(const FileContent& content, const char* context) {
   if (content.kind == FileContent::Missing || content.lines.empty()) return false;
   mutableSystemPrefs().mutableVariableArray().clear();
   changedNames_.clear();
-  const ucstring error = mutableSystemPrefs().parseVariables(content.lines, true, false, true);
+  const ucstring error = parseContent(content, &mutableSystemPrefs());
   if (!error.empty()) {
     unreadable_ = StrCat(kParseError) + error;
     debugLine(__LINE__, StrCat(ucstringFromUTF8CStr(context)) + kErrorParsing + error);
   }
   return true;
+}
+
+ucstring PluginPrefs::parseContent(const FileContent& content, RyxVariableArray* into) {
+  if (content.firstLineNotUTF8 == 0) return into->parseVariables(content.lines, true, false, true);
+  // A line the file cannot give back is taken as a value cut off: what comes before it is
+  // read, and the file is kept beside by the next save (which writes what was read).
+  const std::size_t before = std::min(content.firstLineNotUTF8 - 1, content.lines.size());
+  const ucstringlist lines(content.lines.begin(),
+                           content.lines.begin() + static_cast<std::ptrdiff_t>(before));
+  ucstring error = lines.empty() ? ucstring() : into->parseVariables(lines, true, false, true);
+  if (error.empty())
+    error = StrCat(kNotUTF8) + ucstringFromUTF8String(std::to_string(content.firstLineNotUTF8));
+  return error;
 }
 
 bool PluginPrefs::readPrefsFile(RyxFileRef& file, const char* context) {
@@ -610,7 +701,7 @@ void PluginPrefs::takeOtherProcessesChanges(const ClosedFolder& folder) {
   if (!seen_) return;
   RyxFileRef file = systemPathRef();
   FileContent now;
-  if (findPrefsFile(&file)) now = readPrefsContent(file, "PluginPrefs::save", &folder);
+  if (findPrefsItem(&file)) now = readPrefsContent(file, "PluginPrefs::save", &folder);
   const bool unchanged =
       now.kind == *seen_ && (now.kind != FileContent::Lines || now.lines == seenLines_);
   if (unchanged) return;
@@ -627,7 +718,7 @@ void PluginPrefs::takeOtherProcessesChanges(const ClosedFolder& folder) {
     return unreadable(now.reason);
   RyxVariableArray disk;
   if (now.kind == FileContent::Lines) {
-    const ucstring error = disk.parseVariables(now.lines, true, false, true);
+    const ucstring error = parseContent(now, &disk);
     if (!error.empty()) {
       debugLine(__LINE__, StrCat(u"PluginPrefs::save") + kErrorParsing + error);
       return unreadable(StrCat(kParseError) + error);

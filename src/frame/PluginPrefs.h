@@ -7,7 +7,9 @@
 // "Ryx_Tavrel Prefs" is read when the new name is missing. It is UTF-8 with a byte-order mark,
 // one name=value line per preference, lines separated by CR: strings in double quotes with
 // '\', '"' and ';' escaped and line breaks as "<CR>", lists as their lines joined by "<CR>",
-// integers in decimal. Reading takes any byte-order mark (or none) and CR, LF or CR LF.
+// integers in decimal. Reading takes any byte-order mark (or none) and CR, LF or CR LF. A line
+// holding bytes that UTF-8 cannot give back (a Latin-1 byte written by hand) counts as a value
+// cut off there: what comes before it is read, and the file is not read whole.
 //
 // A file that cannot be read whole is never overwritten: see unreadableReason.
 //
@@ -18,7 +20,8 @@
 // one above, and the file is then read, locked, written and renamed relative to the last one.
 // A folder that fails is not read from or written into, and the refusal names it and what to
 // do ("chmod go-w", or moving it away). A file is read only when it is a plain file of this
-// user's; one that is not is left unread, and unreadableReason and notReadReason say why. A
+// user's; one that is not (another user's or the superuser's, a folder or a pipe at its
+// name) is left unread, and unreadableReason and notReadReason say why and what to do. A
 // second name of the file, as a backup that hard-links the home gives every file, does not
 // keep it unread: only the user or the superuser can put a name into folders closed to
 // others, and the save's rename leaves the other name with what the file held.
@@ -128,6 +131,9 @@ class PluginPrefs {
   bool generateSystemPath(bool create);
   // Appends the file's name to `*folder` when either file name exists there.
   bool findPrefsFile(RyxFileRef* folder);
+  // findPrefsFile, where a folder at the file's name counts as found: it stands in the way of
+  // every save, so it is found to be refused.
+  bool findPrefsItem(RyxFileRef* folder);
   // Whether load has to read the file; `*reference` (may be null) receives the date the
   // load would record.
   bool needToLoad(bool force, RyxDateTime* reference);
@@ -160,9 +166,9 @@ class PluginPrefs {
   // Opens the folder `folder` by descriptor, judging every folder from the Preferences folder
   // down to it (from the root when it lies elsewhere), and with `create` making each one below
   // the Preferences folder that is missing, for its owner alone, within the one judged above
-  // it. Empty text when open; else "The Prefs Folder belongs to another User or others may
-  // change what is in it: " or "Could not Open the Prefs Folder: " and the refusal. Whatever
-  // is written where the preferences are goes only into a folder opened so.
+  // it. Empty text when open; else "The Prefs Folder is refused: " (another user's, or open to
+  // others) or "Could not Open the Prefs Folder: " and the refusal, which says why. Whatever is
+  // written where the preferences are goes only into a folder opened so.
   static ucstring openPrefsFolder(const RyxFileRef& folder, ClosedFolder* out,
                                   bool create = false);
   // Why the last generateSystemPath that was to make folders could not, where the way to them
@@ -199,17 +205,18 @@ class PluginPrefs {
   Snapshot snapshot() const;
   void restore(const Snapshot& snapshot);
 
-  // Why the file last found could not be read whole (it could not be opened or read, it is
-  // no plain file, or it parsed only part-way); empty when it could. Such a file is never
+  // Why the file last found could not be read whole (it could not be opened or read, or it
+  // parsed only part-way); empty when it could. Such a file is never
   // overwritten: the first save that replaces it keeps it first beside it under the name
   // "Ryx Tavrel Prefs.unreadable" (or with " 2", " 3"... when that name is taken, which is
   // never overwritten): as a second name of the file, or where the file system has none, as a
   // copy of its bytes (its owner's alone). Only when neither can be had does the save fail.
-  // A file or folder that was refused (another user's, or open to others) is not read either,
-  // and this says why; such a file is not kept by a save, nor replaced.
+  // A file or folder that was refused (another user's or the superuser's, open to others, or
+  // no plain file) is not read either, and this says why; such a file is not kept by a save,
+  // nor replaced.
   const ucstring& unreadableReason() const { return unreadable_; }
   // "The Prefs File was not read: " + why, when the file or a folder on its way was refused
-  // at the last look (another user's, or open to others), with what to do; empty otherwise.
+  // at the last look (as unreadableReason says), with what to do; empty otherwise.
   // The set is then not the file's, so nothing should be answered from it or saved over it.
   ucstring notReadReason() const;
   // What the last save has to tell besides its error: that it kept an unreadable file, and
@@ -270,13 +277,19 @@ class PluginPrefs {
   ucstring keepUnreadableFile(const ClosedFolder& folder);
 
   // What a read of the file found, without changing the object.
-  // Refused: not read, as it is not this user's alone or lies where others can change it.
+  // Refused: not read, as it is not this user's alone, lies where others can change it, or is
+  // no plain file (a folder or pipe at its name).
   struct FileContent {
     enum Kind { Missing, Lines, Unreadable, Refused } kind = Missing;
     ucstringlist lines;
+    // The first line holding bytes that UTF-8 cannot give back (from 1); 0: none.
+    std::size_t firstLineNotUTF8 = 0;
     ucstring reason;   // why it could not be read
     std::string path;  // the file system's path of the file read
   };
+  // Parses the lines read into `*into`; the parser's error, or that a line is not UTF-8, which
+  // is taken as a parse error there.
+  static ucstring parseContent(const FileContent& content, RyxVariableArray* into);
   // Reads the file `file` within `folder`, the folder that holds it opened by descriptor, or
   // when that is null, within that folder opened and judged now.
   FileContent readPrefsContent(RyxFileRef& file, const char* context,

@@ -383,27 +383,45 @@ TEST_F(PluginTest, ASetWhoseSaveFailsIsUndone) {
 }
 
 TEST_F(PluginTest, ConfigureSaysWhenItKeptAPreferencesFileItCouldNotRead) {
-  ASSERT_EQ(start(), kInitLoaded);
-  const std::filesystem::path folder = prefsFolder(filesNamed("2.1"));
-  stop();
-  ryxhost::resetHost();
-  // Read as far as the second Colour: the rest is lost unless the file is kept.
-  const std::string original = "\xEF\xBB\xBF" "Colour=\"red\"\rColour=\"blue\"\rShape=\"round\"";
-  std::ofstream(folder / "Ryx Tavrel Prefs", std::ios::binary) << original;
+  const struct {
+    const char* what;
+    std::string original;
+    std::string reason;  // how the reason begins
+  } cases[] = {
+      // Read as far as the second Colour: the rest is lost unless the file is kept.
+      {"a name given twice", "\xEF\xBB\xBF" "Colour=\"red\"\rColour=\"blue\"\rShape=\"round\"",
+       "Error Parsing Prefs: "},
+      // A Latin-1 byte written by hand, which UTF-8 cannot give back: the value would be saved
+      // as "caf?".
+      {"a value that is not UTF-8", "Colour=\"red\"\rTok=\"caf\xE9\"",
+       "Error Parsing Prefs: Text not in UTF-8 on Line 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(start(), kInitLoaded);
+    const std::filesystem::path folder = prefsFolder(filesNamed("2.1"));
+    stop();
+    ryxhost::resetHost();
+    std::filesystem::remove(folder / "Ryx Tavrel Prefs.unreadable");
+    std::ofstream(folder / "Ryx Tavrel Prefs", std::ios::binary) << c.original;
 
-  ASSERT_EQ(start(), kInitLoaded);
-  const std::string result =
-      utf8(answer(u"RyxTavrel_Configure", {u"SET", u"Size", u"large"}));
-  const std::string head = "Preference set. The Prefs File could not be read (Error Parsing Prefs: ";
-  const std::string tail =
-      "), so it was kept as \"Ryx Tavrel Prefs.unreadable\" before it was replaced.";
-  EXPECT_EQ(result.substr(0, head.size()), head) << result;
-  ASSERT_GT(result.size(), tail.size());
-  EXPECT_EQ(result.substr(result.size() - tail.size()), tail) << result;
-  EXPECT_EQ(fileContent(folder / "Ryx Tavrel Prefs.unreadable"), original);
+    ASSERT_EQ(start(), kInitLoaded);
+    EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"GET", u"Colour"}), u"red");
+    const std::string result =
+        utf8(answer(u"RyxTavrel_Configure", {u"SET", u"Size", u"large"}));
+    const std::string head = "Preference set. The Prefs File could not be read (" + c.reason;
+    const std::string tail =
+        "), so it was kept as \"Ryx Tavrel Prefs.unreadable\" before it was replaced.";
+    EXPECT_EQ(result.substr(0, head.size()), head) << result;
+    ASSERT_GT(result.size(), tail.size());
+    EXPECT_EQ(result.substr(result.size() - tail.size()), tail) << result;
+    EXPECT_EQ(fileContent(folder / "Ryx Tavrel Prefs.unreadable"), c.original);
 
-  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Size", u"small"}), u"Preference set.")
-      << "said once";
+    EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"SET", u"Size", u"small"}), u"Preference set.")
+        << "said once";
+    stop();
+    ryxhost::resetHost();
+  }
 }
 
 // Preferences not read, as their folder was open to others at the start, are read by the first
@@ -457,10 +475,14 @@ TEST_F(PluginTest, APipeInThePlaceOfThePreferencesBlocksNothing) {
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
   ASSERT_EQ(start(), kInitLoaded) << "nobody writes into the pipe: a reader would wait forever";
+  const std::string notRead =
+      "The Prefs File was not read: The Prefs File is not a plain File: " + pipe.string() +
+      "; move it away";
   EXPECT_EQ(utf8(answer(u"RyxTavrel_Configure", {u"SET", u"Colour", u"red"})),
-            "ERROR: Configure: Could not Save Prefs: Error Saving to " + pipe.string() +
-                "; The Path references neither a File nor a Folder.");
-  EXPECT_EQ(answer(u"RyxTavrel_Configure", {u"GET", u"Colour", u"none"}), u"none");
+            "ERROR: Configure: Could not set preference: " + notRead);
+  EXPECT_EQ(utf8(answer(u"RyxTavrel_Configure", {u"GET", u"Colour", u"none"})),
+            "ERROR: Configure: Could not get preference: " + notRead)
+      << "the default is not what the user stored";
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 

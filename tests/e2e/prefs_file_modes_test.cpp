@@ -110,7 +110,29 @@ class PrefsFileModesTest : public PluginTest {
       command += " LD_PRELOAD=" + shellQuoted(RYX_NO_HARD_LINKS_LIBRARY) +
                  " ASAN_OPTIONS=" + shellQuoted(sanitizer);
     }
-    command += " " + shellQuoted(RYX_HOST_COMMAND);
+    return runCommand(command + " " + shellQuoted(RYX_HOST_COMMAND), calculations);
+  }
+
+  // The same as the user `user`, from a copy of ryx-host that every user can reach.
+  std::string runAs(uid_t user, const HostCopy& copy, const std::vector<std::string>& calculations) {
+    std::string command = "HOME=" + shellQuoted(home().string()) +
+                          " /usr/bin/setpriv --reuid=" + std::to_string(user) +
+                          " --regid=" + std::to_string(user) + " --clear-groups";
+    for (const std::string& word : copy.command()) command += " " + shellQuoted(word);
+    return runCommand(command, calculations);
+  }
+
+  // What stands at `path`: a pipe or a folder by its kind, a file by its content.
+  static std::string standing(const fs::path& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return "nothing";
+    if (S_ISFIFO(info.st_mode)) return "a pipe";
+    if (S_ISDIR(info.st_mode)) return "a folder";
+    return content(path);
+  }
+
+ private:
+  std::string runCommand(std::string command, const std::vector<std::string>& calculations) {
     for (const std::string& calculation : calculations) command += " " + shellQuoted(calculation);
     const fs::path out = home().string() + ".out";
     const fs::path err = home().string() + ".err";
@@ -125,6 +147,7 @@ class PrefsFileModesTest : public PluginTest {
     return text;
   }
 
+ protected:
   // The answer that ryx-host printed for the calculation.
   static std::string answer(const std::string& out, const std::string& calculation) {
     const std::string echo = "> " + calculation + "\n";
@@ -307,22 +330,28 @@ TEST_F(PrefsFileModesTest, WithoutHardLinksAnUnreadableFileIsKeptAsACopyAndTheSa
 }
 
 // A file with a second name, as a backup that hard-links the home gives every file, is read,
-// and a save keeps every setting. Preferences that were not read say so to GET and to SET,
-// with why and what to do, and the file stays as it was.
+// and a save keeps every setting. Preferences that were not read say so to GET, with or
+// without a default, and to SET, with why and what to do, and what stands at the file's name
+// stays as it was: a folder refused, a file of another user's or of root's (as a run with sudo
+// and the user's HOME leaves it, which the user cannot even open), a pipe or a folder.
 TEST_F(PrefsFileModesTest, ASecondNameKeepsEverySettingAndPreferencesNotReadSaySo) {
   const std::string before = kMark + "Colour=\"red\"";
   const std::string version = (prefs() / kVersion).string();
   const std::string file = (prefs() / kFile).string();
-  const std::string folderRefused =
-      "The Prefs Folder belongs to another User or others may change what is in it: " + version +
-      "; ";
+  const std::string folderRefused = "The Prefs Folder is refused: " + version + "; ";
   const std::string fix = ": chmod go-w " + shellQuoted(version) + ", or move it away";
+  const auto giveItBack = [&](const std::string& user) {
+    return "; move it away, or give it back: sudo chown " + user + " " + shellQuoted(file);
+  };
   const passwd* nobody = getpwnam("nobody");
+  constexpr uid_t kUnnamed = 4242;  // a user id no test machine names
   struct Case {
     const char* what;
     bool needsSuperuser;
     std::function<void()> plant;
     std::string reason;  // empty: read
+    uid_t runAs;         // the user ryx-host runs as, who owns the home; 0: this process's
+    std::string standing;  // what stands at the file's name afterwards; empty: the file as before
   };
   const Case cases[] = {
       {"a second name in a backup of the home", false,
@@ -330,34 +359,64 @@ TEST_F(PrefsFileModesTest, ASecondNameKeepsEverySettingAndPreferencesNotReadSayS
          fs::create_directories(home() / "Backup");
          fs::create_hard_link(file, home() / "Backup/Ryx Tavrel Prefs");
        },
-       ""},
+       "", 0, ""},
       {"the version folder open to others", false,
        [&] { ASSERT_EQ(chmod(version.c_str(), 0777), 0); },
-       folderRefused + "others may change what is in it" + fix},
+       folderRefused + "others may change what is in it" + fix, 0, ""},
       {"the version folder's group with another member", true,
        [&] {
          ASSERT_EQ(chown(version.c_str(), geteuid(), nobody->pw_gid), 0);
          ASSERT_EQ(chmod(version.c_str(), 0770), 0);
        },
-       folderRefused + "other members of its Group may change what is in it" + fix},
+       folderRefused + "other members of its Group may change what is in it" + fix, 0, ""},
       {"another user's file", true,
        [&] { ASSERT_EQ(chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0); },
-       "The Prefs File belongs to another User: " + file + "; move it away"},
+       "The Prefs File belongs to another User (nobody): " + file + giveItBack("root"), 0, ""},
+      {"another user's file at 0600, which the user cannot open", true,
+       [&] { ASSERT_EQ(chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0); },
+       "The Prefs File belongs to another User (nobody): " + file + giveItBack("4242"), kUnnamed,
+       ""},
+      {"root's file at 0600, left by a run with sudo and the user's HOME", true,
+       [&] { ASSERT_EQ(chown(file.c_str(), 0, 0), 0); },
+       "The Prefs File belongs to another User (root): " + file + giveItBack("nobody"), 65534,
+       ""},
+      {"a pipe at the file's name", false,
+       [&] {
+         fs::remove(file);
+         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+       },
+       "The Prefs File is not a plain File: " + file + "; move it away", 0, "a pipe"},
+      {"a folder at the file's name", false,
+       [&] {
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       "The Prefs File is a Folder: " + file + "; move it away", 0, "a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needsSuperuser && (geteuid() != 0 || !nobody)) {
+    if (c.needsSuperuser && (geteuid() != 0 || !nobody || access("/usr/bin/setpriv", X_OK) != 0)) {
       std::cout << "skipped without the superuser: " << c.what << "\n";
       continue;
     }
     fs::remove_all(home() / "Library");
     fs::remove_all(home() / "Backup");
     lay({{kVersion, 0700, {}}, {kFile, 0600, before}});
+    std::optional<HostCopy> copy;
+    if (c.runAs != 0) {
+      // The home is the user's; only what the case plants is another's.
+      copy.emplace();
+      ASSERT_EQ(copy->error(), "");
+      ASSERT_EQ(lchown(home().c_str(), c.runAs, c.runAs), 0);
+      for (const auto& entry : fs::recursive_directory_iterator(home()))
+        ASSERT_EQ(lchown(entry.path().c_str(), c.runAs, c.runAs), 0) << entry.path();
+    }
     c.plant();
     const std::string get = getPref("Colour");
     const std::string getOrNone = "RyxTavrel_Configure( \"GET\" ; \"Size\" ; \"none\" )";
     const std::string set = setPref("Shape", "round");
-    const std::string out = run({get, getOrNone, set});
+    const std::string out =
+        copy ? runAs(c.runAs, *copy, {get, getOrNone, set}) : run({get, getOrNone, set});
     if (c.reason.empty()) {
       EXPECT_EQ(answer(out, get), "red");
       EXPECT_EQ(answer(out, getOrNone), "none");
@@ -369,7 +428,10 @@ TEST_F(PrefsFileModesTest, ASecondNameKeepsEverySettingAndPreferencesNotReadSayS
       EXPECT_EQ(answer(out, get), "ERROR: Configure: Could not get preference: " + notRead);
       EXPECT_EQ(answer(out, getOrNone), "ERROR: Configure: Could not get preference: " + notRead);
       EXPECT_EQ(answer(out, set), "ERROR: Configure: Could not set preference: " + notRead);
-      EXPECT_EQ(content(file), before);
+      EXPECT_EQ(standing(file), c.standing.empty() ? before : c.standing);
+    }
+    if (c.runAs != 0) {
+      ASSERT_EQ(lchown(home().c_str(), geteuid(), getegid()), 0);
     }
   }
 }

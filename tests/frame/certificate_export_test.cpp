@@ -154,8 +154,7 @@ TEST_F(CertificateTest, EachFailingStepHasItsText) {
 TEST_F(CertificateTest, TheStartUpExportsOnlyAlongTheWayThePreferencesJudge) {
   constexpr uid_t kNobody = 65534;
   const std::string theirs = "/Users/other";
-  const std::string refusedPrefix =
-      "The Prefs Folder belongs to another User or others may change what is in it: ";
+  const std::string refusedPrefix = "The Prefs Folder is refused: ";
   const std::string plantedLink = refusedPrefix + kProductFolder +
                                   "; it is a Link, and on its way " + theirs +
                                   ": it belongs to another User: move the Link away";

@@ -59,6 +59,13 @@ TEST_F(PrefsFaultTest, AFileNotReadWholeIsKeptBeforeTheFirstSaveThatReplacesIt) 
        "kept=str\"yes\""},
       {"a parse error part-way", kMark + "first=\"1\"\rfirst=\"2\"\rthird=\"3\"", [] {},
        "Error Parsing Prefs: ", "first=str\"1\""},
+      // A Latin-1 byte written by hand: read as UTF-8 it would come back as "?" and be saved so.
+      {"a value that is not UTF-8", kMark + "first=\"1\"\rTok=\"caf\xE9\"\rthird=\"3\"", [] {},
+       "Error Parsing Prefs: Text not in UTF-8 on Line 2", "first=str\"1\""},
+      {"a value that is not UTF-8, without a mark", "first=\"1\"\nTok=\"caf\xE9\"\nthird=\"3\"",
+       [] {}, "Error Parsing Prefs: Text not in UTF-8 on Line 2", "first=str\"1\""},
+      {"a line cut off in a character", kMark + "first=\"1\"\rTok=\"caf\xC3\"", [] {},
+       "Error Parsing Prefs: Text not in UTF-8 on Line 2", "first=str\"1\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,7 +225,9 @@ TEST_F(PrefsFaultTest, APipeAtThePrefsPathIsNeitherOpenedNorReplaced) {
   PluginPrefs prefs;
   prefs.setStringPref(uc("kept"), uc("yes"));
   prefs.load(true);  // must come back: nobody ever writes into the pipe
-  EXPECT_EQ(u8(prefs.unreadableReason()), "The Prefs File is not a plain File: " + kPrefsFile);
+  const std::string reason = "The Prefs File is not a plain File: " + kPrefsFile + "; move it away";
+  EXPECT_EQ(u8(prefs.unreadableReason()), reason);
+  EXPECT_EQ(u8(prefs.notReadReason()), "The Prefs File was not read: " + reason);
   EXPECT_EQ(describe(prefs.systemPrefs()), "kept=str\"yes\"");
 
   EXPECT_EQ(u8(prefs.save()), "Could not Save Prefs: Error Saving to " + kPrefsFile +
@@ -293,8 +302,7 @@ TEST_F(PrefsFaultTest, NothingOfAnotherUsersIsSavedOverOrInto) {
          std::filesystem::copy_file(host(theirFile), host(theirs + "/Ryx Tavrel Prefs"));
          ASSERT_EQ(chown(host(theirs + "/Ryx Tavrel Prefs").c_str(), nobody, nobody), 0);
        },
-       "The Prefs Folder belongs to another User or others may change what is in it: " +
-           kVersionFolder + "; it is a Link, and on its way " + theirs +
+       "The Prefs Folder is refused: " + kVersionFolder + "; it is a Link, and on its way " + theirs +
            ": it belongs to another User: move the Link away",
        kPrefsFile},
       {"a link at the lock's name into their folder",
@@ -307,8 +315,7 @@ TEST_F(PrefsFaultTest, NothingOfAnotherUsersIsSavedOverOrInto) {
        kPrefsFile},
       {"the version folder open to everyone",
        [&] { ASSERT_EQ(chmod(host(kVersionFolder).c_str(), 0777), 0); },
-       "The Prefs Folder belongs to another User or others may change what is in it: " +
-           kVersionFolder + "; others may change what is in it: chmod go-w " + shellWord(kVersionFolder) +
+       "The Prefs Folder is refused: " + kVersionFolder + "; others may change what is in it: chmod go-w " + shellWord(kVersionFolder) +
            ", or move it away",
        kPrefsFile},
   };

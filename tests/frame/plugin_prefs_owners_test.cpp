@@ -45,6 +45,15 @@ class PrefsOwnersTest : public FrameMachine {
     return info.st_gid;
   }
 
+  // A pipe or a folder by its kind, a file by its content.
+  std::string standing(const std::string& path) const {
+    struct stat info {};
+    if (lstat(host(path).c_str(), &info) != 0) return "nothing";
+    if (S_ISFIFO(info.st_mode)) return "a pipe";
+    if (S_ISDIR(info.st_mode)) return "a folder";
+    return read(path);
+  }
+
   std::set<std::string> everything(const std::string& folder) const {
     std::set<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(host(folder)))
@@ -75,8 +84,7 @@ TEST_F(PrefsOwnersTest, AGroupWritableFolderServesWhereTheGroupIsTheUsersAlone) 
     std::string error;                  // empty: the save goes through
   };
   const auto refusal = [](const std::string& folder) {
-    return "Could not Save Prefs: The Prefs Folder belongs to another User or others may change "
-           "what is in it: " +
+    return "Could not Save Prefs: The Prefs Folder is refused: " +
            folder + "; other members of its Group may change what is in it: chmod go-w " +
            shellWord(folder) + ", or move it away";
   };
@@ -167,11 +175,15 @@ TEST_F(PrefsOwnersTest, ABlankSetDeletesOnlyTheFileInTheFolderJudged) {
 
 TEST_F(PrefsOwnersTest, AFileOrFolderThatIsNotTheUsersAloneIsNotRead) {
   const std::string theirs = kMark + "token=\"theirs\"\rDebugMode=\"On\"";
+  const std::string folderRefused = "The Prefs Folder is refused: ";
+  const std::string giveItBack =
+      "; move it away, or give it back: sudo chown root " + shellWord(kPrefsFile);
   struct Case {
     const char* what;
     bool needsSuperuser;
     std::function<void()> plant;
     std::string reason;
+    std::string standing;  // what stands at the file's name afterwards
   };
   const Case cases[] = {
       {"a version folder planted in a product folder open to others", false,
@@ -179,38 +191,49 @@ TEST_F(PrefsOwnersTest, AFileOrFolderThatIsNotTheUsersAloneIsNotRead) {
          ASSERT_EQ(chmod(host(kProductFolder).c_str(), 0777), 0);
          makeFile(kPrefsFile, theirs);
        },
-       "The Prefs Folder belongs to another User or others may change what is in it: " +
-           kProductFolder + "; others may change what is in it: chmod go-w " + shellWord(kProductFolder) +
-           ", or move it away"},
+       folderRefused + kProductFolder + "; others may change what is in it: chmod go-w " +
+           shellWord(kProductFolder) + ", or move it away",
+       theirs},
       {"another user's version folder", true,
        [&] {
          makeFile(kPrefsFile, theirs);
          ASSERT_EQ(chown(host(kVersionFolder).c_str(), kNobody, kNobody), 0);
        },
-       "The Prefs Folder belongs to another User or others may change what is in it: " +
-           kVersionFolder + "; it belongs to another User: move it away"},
+       folderRefused + kVersionFolder + "; it belongs to another User: move it away", theirs},
       {"another user's file in the user's folder", true,
        [&] {
          makeFile(kPrefsFile, theirs);
          ASSERT_EQ(chown(host(kPrefsFile).c_str(), kNobody, kNobody), 0);
        },
-       "The Prefs File belongs to another User: " + kPrefsFile + "; move it away"},
+       "The Prefs File belongs to another User (nobody): " + kPrefsFile + giveItBack, theirs},
+      {"a file of a user the system does not name", true,
+       [&] {
+         makeFile(kPrefsFile, theirs);
+         ASSERT_EQ(chown(host(kPrefsFile).c_str(), kSomeoneElse, kSomeoneElse), 0);
+       },
+       "The Prefs File belongs to another User (uid 4242): " + kPrefsFile + giveItBack, theirs},
       {"a version folder whose group has another member", false,
        [&] {
          makeFile(kPrefsFile, theirs);
          ASSERT_EQ(chmod(host(kVersionFolder).c_str(), 0775), 0);
          setGroupMembersForTesting(groupOf(kVersionFolder), {geteuid(), kSomeoneElse});
        },
-       "The Prefs Folder belongs to another User or others may change what is in it: " +
-           kVersionFolder + "; other members of its Group may change what is in it: chmod go-w " +
-           shellWord(kVersionFolder) + ", or move it away"},
+       folderRefused + kVersionFolder +
+           "; other members of its Group may change what is in it: chmod go-w " +
+           shellWord(kVersionFolder) + ", or move it away",
+       theirs},
       {"another user's file with a second name in the user's folder", true,
        [&] {
          makeFile(kPrefsFile, theirs);
          ASSERT_EQ(chown(host(kPrefsFile).c_str(), kNobody, kNobody), 0);
          std::filesystem::create_hard_link(host(kPrefsFile), host(kVersionFolder + "/copy"));
        },
-       "The Prefs File belongs to another User: " + kPrefsFile + "; move it away"},
+       "The Prefs File belongs to another User (nobody): " + kPrefsFile + giveItBack, theirs},
+      {"a pipe at the file's name", false,
+       [&] { ASSERT_EQ(mkfifo(host(kPrefsFile).c_str(), 0600), 0); },
+       "The Prefs File is not a plain File: " + kPrefsFile + "; move it away", "a pipe"},
+      {"a folder at the file's name", false, [&] { makeFolder(kPrefsFile); },
+       "The Prefs File is a Folder: " + kPrefsFile + "; move it away", "a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -234,7 +257,7 @@ TEST_F(PrefsOwnersTest, AFileOrFolderThatIsNotTheUsersAloneIsNotRead) {
     // A file that was not read is not replaced.
     prefs.setStringPref(uc("mine"), uc("2"));
     EXPECT_NE(u8(prefs.save()), "");
-    EXPECT_EQ(read(kPrefsFile), theirs);
+    EXPECT_EQ(standing(kPrefsFile), c.standing);
     resetGroupMembersForTesting();
   }
 }
@@ -290,8 +313,7 @@ TEST_F(PrefsOwnersTest, AFileOfTheUsersWithASecondNameIsReadAndTheSaveKeepsEvery
 TEST_F(PrefsOwnersTest, ALinkOnTheWayIsTakenAsTheSystemTakesIt) {
   const std::string link = kPrefsFolder + "/Ryx";
   const auto refused = [&](const std::string& onItsWay) {
-    return "The Prefs Folder belongs to another User or others may change what is in it: " +
-           link + "; it is a Link, and on its way " + onItsWay + ": move the Link away";
+    return "The Prefs Folder is refused: " + link + "; it is a Link, and on its way " + onItsWay + ": move the Link away";
   };
   struct Case {
     const char* what;
