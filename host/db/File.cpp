@@ -1451,9 +1451,6 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
 
 namespace {
 
-// SQLite's unix VFS as a check uses it: a write-ahead log or a rollback journal that is not there
-// is not made, but answered as missing, so that a file whose log is folded in and removed by
-// another run while the check waits is not given a new one.
 sqlite3_vfs* unixVfs = nullptr;
 
 int openMakingNothing(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
@@ -1461,6 +1458,9 @@ int openMakingNothing(sqlite3_vfs*, const char* name, sqlite3_file* file, int fl
   return unixVfs->xOpen(unixVfs, name, file, flags, outFlags);
 }
 
+// The name of SQLite's unix VFS as a check uses it: a write-ahead log or a rollback journal that
+// is not there is not made, but answered as missing, so that a file whose log another run folds
+// in and removes while the check waits is not given a new one.
 const char* vfsMakingNothing() {
   static const char* const name = [] () -> const char* {
     static sqlite3_vfs vfs;
@@ -1500,7 +1500,7 @@ Status connectWithLog(const std::string& path, const JudgedFile& judged, LogRead
     if (const std::string refusal = refusalToOpen(path, judged.file); !refusal.empty()) connected.message = refusal;
     return connected;
   }
-  if (how != LogReading::InPlace) sqlite3_busy_timeout(*db, kBusyTimeoutMilliseconds);
+  sqlite3_busy_timeout(*db, how == LogReading::InPlace ? 0 : kBusyTimeoutMilliseconds);
   if (inPlace) {
     sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (sqlite3_exec(*db, "PRAGMA query_only = 1; PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -1540,8 +1540,12 @@ sqlite3* openForCheck(const std::string& path, Status* status, bool* logUnread) 
       return nullptr;
     }
     sqlite3* db = nullptr;
-    if (*status = withLog ? connectWithLog(path, judged, how, &db) : connectJudged(path, judged, true, &db); !status->ok())
-      return nullptr;
+    if (withLog) {
+      *status = connectWithLog(path, judged, how, &db);
+    } else if (*status = connectJudged(path, judged, true, &db); status->ok()) {
+      sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    }
+    if (!status->ok()) return nullptr;
     int rc = SQLITE_OK;
     {
       Stmt format(db, "SELECT value FROM ryxhost_file WHERE key = 'format'");
