@@ -123,8 +123,15 @@ Options:
                        number order that its calculation and number fields are made of
                        (which the sqlite3 command lacks), prints "ok" or each fault
                        found, and ends; no plug-in is loaded and no calculation is
-                       evaluated. The file is refused where a run refuses it, and read
-                       read-only: nothing is made beside it
+                       evaluated. The file is refused where a run refuses it, and
+                       nothing is written into it. A file alone is opened read-only; the
+                       write-ahead log a killed run left beside it is read with it
+                       where it stands, nothing made or changed beside them, which
+                       needs the file to be writable (beside one that is not, the check
+                       says how a run folds the log in, and fails). A file a run has
+                       open is read as one more reader of that run's log, and a run
+                       that holds it in a write is waited for as runs wait for each
+                       other
   -h, --help           shows this text
 
 Examples:
@@ -614,12 +621,13 @@ std::shared_ptr<ryxhost::SqliteEngine> openSolution(const Options& options,
 
 // Checks the solution file at `path` as SQLite's integrity_check does: its calculation fields
 // are computed and its number fields ordered by the host's own SQL functions, which the check
-// needs to read them. The file is looked at and opened as a run opens it, but read-only, so
-// that nothing is made beside it or written into it. Prints "ok" or each fault, and answers
-// the exit status.
+// needs to read them. The file is looked at as a run looks at it, and opened so that nothing is
+// written into it or made or changed beside it. Prints "ok" or each fault, and answers the exit
+// status.
 int checkSolutionFile(const std::string& path) {
   hostdb::Status status;
-  sqlite3* db = hostdb::openForCheck(path, &status);
+  bool logUnread = false;
+  sqlite3* db = hostdb::openForCheck(path, &status, &logUnread);
   if (!db) {
     struct stat info {};
     if (status.code == hostdb::errors::kFileMissing && ::stat(path.c_str(), &info) != 0)
@@ -628,6 +636,10 @@ int checkSolutionFile(const std::string& path) {
       std::cerr << "ryx-host: " << path << " cannot be checked: " << status.message << "\n";
     if (status.code == hostdb::errors::kFileNotHostFile)
       std::cerr << "ryx-host: --check checks only a solution file, as --new-solution makes one\n";
+    if (logUnread)
+      std::cerr << "ryx-host: a run folds the log into the file as it closes it, where the file may be written: "
+                   "chmod u+w "
+                << shellWord(path) << "; ryx-host --solution " << shellWord(path) << " </dev/null\n";
     return kStatusNotLoaded;
   }
   const auto failed = [&](const char* what) {

@@ -404,15 +404,20 @@ Status fieldMissing(std::string_view field, std::string_view table) {
 // A file on disk as the system knows it: its device and inode.
 using FileIdentity = std::pair<dev_t, ino_t>;
 
-// Connects to the database at path (or at `uri`, when one is given) through the guard; with
-// `expected`, only to that file: one put at its name since it was judged is not opened.
+// How long a connection waits for a lock another connection holds, as in another run, before
+// it answers that the file is busy.
+constexpr int kBusyTimeoutMilliseconds = 5000;
+
+// Connects to the database at path (or at `uri`, when one is given) through the guard, by SQLite's
+// VFS `vfs` (its default when null); with `expected`, only to that file: one put at its name
+// since it was judged is not opened.
 Status connectSqlite(const std::string& path, int flags, const std::string& uri,
-                     const std::optional<FileIdentity>& expected, sqlite3** db) {
+                     const std::optional<FileIdentity>& expected, sqlite3** db, const char* vfs = nullptr) {
   const char* name = !uri.empty() ? uri.c_str() : path.empty() ? ":memory:" : path.c_str();
   guardSqliteOpens();
   std::optional<ExpectedFile> expectation;
   if (expected) expectation.emplace(expected->first, expected->second);
-  int rc = sqlite3_open_v2(name, db, flags | SQLITE_OPEN_NOMUTEX | (uri.empty() ? 0 : SQLITE_OPEN_URI), nullptr);
+  int rc = sqlite3_open_v2(name, db, flags | SQLITE_OPEN_NOMUTEX | (uri.empty() ? 0 : SQLITE_OPEN_URI), vfs);
   if (expectation && (expectation->replaced() || (rc == SQLITE_OK && !expectation->reached()))) {
     sqlite3_close_v2(*db);
     *db = nullptr;
@@ -515,7 +520,7 @@ struct File::Impl {
     // Double quotes name things and nothing else: an unknown name is an error, as on the host.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
     if (!installSqlFunctions(db, &clock)) return Status::failure(errors::kSqlError, "The host's SQL functions cannot be installed.");
     return Status::success();
   }
@@ -1444,29 +1449,138 @@ std::unique_ptr<File> File::open(const std::string& path, Status* status) {
   return std::unique_ptr<File>(new File(std::move(impl)));
 }
 
-sqlite3* openForCheck(const std::string& path, Status* status) {
+namespace {
+
+sqlite3_vfs* unixVfs = nullptr;
+
+int openMakingNothing(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  if (flags & (SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL)) flags &= ~SQLITE_OPEN_CREATE;
+  return unixVfs->xOpen(unixVfs, name, file, flags, outFlags);
+}
+
+// The name of SQLite's unix VFS as a check uses it: a write-ahead log or a rollback journal that
+// is not there is not made, but answered as missing, so that a file whose log another run folds
+// in and removes while the check waits is not given a new one.
+const char* vfsMakingNothing() {
+  static const char* const name = [] () -> const char* {
+    static sqlite3_vfs vfs;
+    unixVfs = sqlite3_vfs_find("unix");
+    if (!unixVfs) return nullptr;
+    vfs = *unixVfs;  // the unix VFS's own data stays, which its methods read
+    vfs.pNext = nullptr;
+    vfs.zName = "ryxhost-check";
+    vfs.xOpen = openMakingNothing;
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : nullptr;
+  }();
+  return name;
+}
+
+// How a check reads a file with a write-ahead log beside it.
+enum class LogReading {
+  // With its index in this process's memory, taking the file for itself at once or not at all.
+  InPlace,
+  // The same, waiting for another run to let go of the file as a run waits.
+  InPlaceWaiting,
+  // Through the index a run that has the file open keeps beside it, waiting as a run waits.
+  ThroughTheRunsIndex,
+};
+
+// Connects to the judged file at `path`, which has a write-ahead log beside it, to read the file
+// with its log without making or changing anything beside them. In place, the connection is
+// for writing (the lock that keeps the log's index in memory, rather than in a shared file
+// beside it, needs a descriptor that may write), but in exclusive locking mode from before the
+// first read, writing nothing (query_only), and neither folding the log into the file nor
+// removing it as it closes. Through a run's index, it is read-only, as one more reader of the
+// index that run keeps beside the file.
+Status connectWithLog(const std::string& path, const JudgedFile& judged, LogReading how, sqlite3** db) {
+  const bool inPlace = how != LogReading::ThroughTheRunsIndex;
+  Status connected = connectSqlite(path, inPlace ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, std::string(),
+                                   judged.identity, db, vfsMakingNothing());
+  if (!connected.ok()) {
+    if (const std::string refusal = refusalToOpen(path, judged.file); !refusal.empty()) connected.message = refusal;
+    return connected;
+  }
+  sqlite3_busy_timeout(*db, how == LogReading::InPlace ? 0 : kBusyTimeoutMilliseconds);
+  if (inPlace) {
+    sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (sqlite3_exec(*db, "PRAGMA query_only = 1; PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      connected = Status::failure(errors::kUnableToOpenFile, "The file " + quoteName(path) + " cannot be opened: " + sqlite3_errmsg(*db) + ".");
+      sqlite3_close_v2(*db);
+      *db = nullptr;
+    }
+  }
+  return connected;
+}
+
+bool besideTheFile(const std::string& file, const char* suffix) {
+  std::error_code ec;
+  return std::filesystem::exists(file + suffix, ec) || ec;
+}
+
+}  // namespace
+
+sqlite3* openForCheck(const std::string& path, Status* status, bool* logUnread) {
+  if (logUnread) *logUnread = false;
   JudgedFile judged;
   if (*status = judgeFile(path, &judged); !status->ok()) return nullptr;
-  sqlite3* db = nullptr;
-  if (*status = connectJudged(path, judged, true, &db); !status->ok()) return nullptr;
-  int rc = SQLITE_OK;
-  {
-    Stmt format(db, "SELECT value FROM ryxhost_file WHERE key = 'format'");
-    rc = format.step();
-    if (rc == SQLITE_ROW && format.text(0) != kFormatVersion) rc = SQLITE_DONE;
+  // A file another run holds is read through that run's index, where it keeps one beside the
+  // file; else the check waits for the file as a run waits. A log another run folds in and
+  // removes meanwhile leaves the file whole without it: it is read once more, as a file alone.
+  LogReading how = LogReading::InPlace;
+  constexpr int kMostReadings = 4;
+  for (int reading = 0; reading < kMostReadings; ++reading) {
+    const bool withLog = besideTheFile(judged.file, "-wal");
+    if (withLog && how != LogReading::ThroughTheRunsIndex && ::access(judged.file.c_str(), W_OK) != 0) {
+      *status = Status::failure(errors::kUnableToOpenFile,
+                                "The file " + quoteName(path) +
+                                    " has a write-ahead log beside it, with changes not yet in the file, which can be "
+                                    "read where it stands without making or changing anything beside it only when the "
+                                    "file may be written.");
+      if (logUnread) *logUnread = true;
+      return nullptr;
+    }
+    sqlite3* db = nullptr;
+    if (withLog) {
+      *status = connectWithLog(path, judged, how, &db);
+    } else if (*status = connectJudged(path, judged, true, &db); status->ok()) {
+      sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    }
+    if (!status->ok()) return nullptr;
+    int rc = SQLITE_OK;
+    {
+      Stmt format(db, "SELECT value FROM ryxhost_file WHERE key = 'format'");
+      rc = format.step();
+      if (rc == SQLITE_ROW && format.text(0) != kFormatVersion) rc = SQLITE_DONE;
+    }
+    // A fault that stops the schema's reading is the check's to find; a file that is no database
+    // at all is told as SQLite tells it.
+    if (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_CORRUPT) {
+      if (installSqlFunctions(db)) return db;
+      *status = Status::failure(errors::kSqlError, "The host's SQL functions cannot be installed.");
+    } else if (rc == SQLITE_DONE || rc == SQLITE_ERROR) {
+      *status = Status::failure(errors::kFileNotHostFile, "The file " + quoteName(path) + " is not a file of this host.");
+    } else if (withLog && how == LogReading::InPlace && (rc & 0xff) == SQLITE_BUSY) {
+      sqlite3_close_v2(db);
+      how = besideTheFile(judged.file, "-shm") ? LogReading::ThroughTheRunsIndex : LogReading::InPlaceWaiting;
+      continue;
+    } else if (withLog && (rc & 0xff) == SQLITE_CANTOPEN && !besideTheFile(judged.file, "-wal")) {
+      sqlite3_close_v2(db);
+      how = LogReading::InPlace;
+      continue;
+    } else if ((rc & 0xff) == SQLITE_BUSY) {
+      *status = Status::failure(errors::kUnableToOpenFile,
+                                "The file " + quoteName(path) +
+                                    " is held by another run for longer than a run waits for it; check it again once "
+                                    "that run has let it go.");
+    } else {
+      *status = Status::failure(errors::kUnableToOpenFile, sqlite3_errstr(rc));
+      if (const std::string refusal = refusalToOpen(path, judged.file); !refusal.empty()) status->message = refusal;
+    }
+    sqlite3_close_v2(db);
+    return nullptr;
   }
-  // A fault that stops the schema's reading is the check's to find; a file that is no database
-  // at all is told as SQLite tells it.
-  if (rc == SQLITE_ROW || (rc & 0xff) == SQLITE_CORRUPT) {
-    if (installSqlFunctions(db)) return db;
-    *status = Status::failure(errors::kSqlError, "The host's SQL functions cannot be installed.");
-  } else if (rc == SQLITE_DONE || rc == SQLITE_ERROR) {
-    *status = Status::failure(errors::kFileNotHostFile, "The file " + quoteName(path) + " is not a file of this host.");
-  } else {
-    *status = Status::failure(errors::kUnableToOpenFile, sqlite3_errstr(rc));
-    if (const std::string refusal = refusalToOpen(path, judged.file); !refusal.empty()) status->message = refusal;
-  }
-  sqlite3_close_v2(db);
+  *status = Status::failure(errors::kUnableToOpenFile,
+                            "The file " + quoteName(path) + " changed with other runs each time it was read; check it again.");
   return nullptr;
 }
 

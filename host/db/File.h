@@ -141,10 +141,15 @@ class File {
 };
 
 // For a check of the solution file at `path` by SQLite itself (PRAGMA integrity_check): a
-// connection to it with the host's SQL functions, after every look that File::open takes, opened
-// read-only as File::open opens a file that cannot be written, so that nothing is made beside
-// it or written into it. Fails as File::open fails (100, 802, 807); a file whose schema cannot
-// be read for a fault in it is opened, for the check to find the fault. The caller closes it.
-sqlite3* openForCheck(const std::string& path, Status* status);
+// connection to it with the host's SQL functions, after every look that File::open takes, that
+// writes nothing into the file. A file alone is opened read-only, as File::open opens a file
+// that cannot be written. A write-ahead log beside it (which a killed run left, or a run keeps)
+// is read with it where it stands, its index kept in this process, so that nothing is made or
+// changed beside them; that needs the file to be writable: beside one that is not, the log is
+// not read, and `logUnread` (when given) is set. A file another run has open is read through the
+// index that run keeps beside it, as one more reader; a lock another run holds is waited for as
+// a run waits. Fails as File::open fails (100, 802, 807); a file whose schema cannot be read for
+// a fault in it is opened, for the check to find the fault. The caller closes it.
+sqlite3* openForCheck(const std::string& path, Status* status, bool* logUnread = nullptr);
 
 }  // namespace hostdb

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "e2e_paths.h"
@@ -1608,6 +1611,15 @@ TEST_F(RyxHostTest, ASolutionThatCannotBeWrittenOpensReadOnly) {
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"Locked.sqlite"}) << "nothing is made beside it";
+  // The README quotes the refusal as the host words it, the file's name standing as S.
+  const std::string readme = content(RYX_README);
+  const std::string opening = "error 6, `";
+  const std::size_t quote = readme.find(opening);
+  ASSERT_NE(quote, std::string::npos) << "the README quotes error 6";
+  const std::size_t start = quote + opening.size();
+  std::string quoted = readme.substr(start, readme.find('`', start) - start);
+  if (const std::size_t name = quoted.find("\"S\""); name != std::string::npos) quoted.replace(name, 3, "\"Locked\"");
+  EXPECT_EQ(quoted, "The file \"Locked\" is read-only.");
 }
 
 // A solution file copied is named after its copy, as the host names a file after the file it
@@ -1799,18 +1811,63 @@ TEST_F(RyxHostTest, ChecksASolutionFileWithTheHostsFunctions) {
 namespace {
 
 // What a folder holds, as a check may not change it: each name with its kind and permissions
-// and, for a plain file, a hash of its bytes.
+// and, for a plain file, a hash of its bytes and when they were last written.
 std::vector<std::string> folderSnapshot(const std::filesystem::path& folder) {
   std::vector<std::string> items;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     struct stat info {};
     ::lstat(entry.path().c_str(), &info);
     std::string item = entry.path().filename().string() + " " + std::to_string(info.st_mode);
-    if (S_ISREG(info.st_mode)) item += " " + std::to_string(std::hash<std::string>{}(content(entry.path())));
+    if (S_ISREG(info.st_mode))
+      item += " " + std::to_string(std::hash<std::string>{}(content(entry.path()))) + " written " +
+              std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
     items.push_back(std::move(item));
   }
   std::sort(items.begin(), items.end());
   return items;
+}
+
+// Leaves beside the solution file at `path` what a run that was killed leaves: its write-ahead
+// log, holding a change not yet in the file, and the log's index. Answers a page whose newest
+// copy is in the log alone (never the first, which holds the file's header); none is page 0.
+struct LoggedPage {
+  long number = 0;
+  long size = 0;
+};
+LoggedPage leaveTheLogOfAKilledRun(const std::filesystem::path& path) {
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    sqlite3* db = nullptr;
+    const bool written =
+        sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; UPDATE ryxhost_file SET value = value || '.' WHERE key = 'path'",
+                     nullptr, nullptr, nullptr) == SQLITE_OK;
+    ::_exit(written ? 0 : 1);  // killed: the connection is never closed, the log never folded in
+  }
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer wrote its log";
+  // The log: a header of 32 bytes (the page size at byte 8), then frames of a 24-byte header
+  // (the page's number first) and the page.
+  const std::string log = content(path.string() + "-wal");
+  const auto number = [&](std::size_t at) {
+    long value = 0;
+    for (std::size_t i = 0; i < 4 && at + i < log.size(); ++i) value = value * 256 + static_cast<unsigned char>(log[at + i]);
+    return value;
+  };
+  const long pageSize = number(8);
+  for (std::size_t frame = 32; pageSize > 0 && frame + 24 + pageSize <= log.size(); frame += 24 + pageSize) {
+    if (number(frame) != 1) return {number(frame), pageSize};
+  }
+  return {};
+}
+
+// Writes zeros over the file's own copy of `page`, in the solution file at `path`.
+void wipePage(const std::filesystem::path& path, const LoggedPage& page) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp((page.number - 1) * page.size);
+  const std::string zeros(static_cast<std::size_t>(page.size), '\0');
+  file.write(zeros.data(), page.size);
 }
 
 // Runs `sql` on the SQLite file at `path` with SQLite alone.
@@ -1923,12 +1980,17 @@ TEST_F(RyxHostTest, TheCheckChangesNothingAndIsGuardedAsARunIs) {
 }
 
 // A solution file that cannot be written, or that lies in a folder that cannot, is checked as
-// a run opens it, read-only: it is whole, and nothing is left beside it. Where this process may
-// write any file (as root), ryx-host runs as the user nobody, whom the permissions stop.
+// a run opens it, read-only: it is whole, and nothing is left beside it. The log a killed run
+// left beside a file is read where it stands, the file's own copy of a page it holds wiped to
+// show it is read, and nothing beside the file is made or written, which needs the file (not
+// its folder) to be writable: beside a file that is not, the log is told of, with how a run
+// folds it in. Where this process may write any file (as root), ryx-host runs as the user
+// nobody, whom the permissions stop.
 TEST_F(RyxHostTest, TheCheckReadsAFileThatCannotBeWrittenAndLeavesNothingBesideIt) {
   namespace fs = std::filesystem;
   const fs::path folder = home() / "locked";
   const fs::path solution = folder / "Locked.sqlite";
+  const std::string p = solution.string();
   const bool asNobody = ::geteuid() == 0;
   // Made before the home is nobody's, where the solution would be refused to this user.
   const fs::path made = home() / "Made.sqlite";
@@ -1942,19 +2004,43 @@ TEST_F(RyxHostTest, TheCheckReadsAFileThatCannotBeWrittenAndLeavesNothingBesideI
     ASSERT_EQ(::chown(home().c_str(), 65534, 65534), 0);
     runAs_ = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
+  const std::string logUnread =
+      "ryx-host: " + p + " cannot be checked: The file \"" + p +
+      "\" has a write-ahead log beside it, with changes not yet in the file, which can be read where it stands "
+      "without making or changing anything beside it only when the file may be written.\n"
+      "ryx-host: a run folds the log into the file as it closes it, where the file may be written: chmod u+w " +
+      p + "; ryx-host --solution " + p + " </dev/null\n";
   const struct {
     const char* what;
     mode_t fileMode;
     mode_t folderMode;
+    bool log;  // the log and its index a killed run leaves, the file's copy of a logged page wiped
+    int status;
+    std::string out;
+    std::string err;
   } cases[] = {
-      {"a file that cannot be written", 0444, 0755},
-      {"a file in a folder that cannot be written", 0644, 0555},
+      {"a file that cannot be written", 0444, 0755, false, 0, "ok\n", ""},
+      {"a file in a folder that cannot be written", 0644, 0555, false, 0, "ok\n", ""},
+      {"a file in a folder that cannot be written, with a log beside it", 0644, 0555, true, 0, "ok\n", ""},
+      {"a file that cannot be written, with a log beside it", 0444, 0755, true, 1, "", logUnread},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::copy_file(made, solution);
+    if (c.log) {
+      const LoggedPage page = leaveTheLogOfAKilledRun(solution);
+      ASSERT_GT(page.number, 1);
+      wipePage(solution, page);
+      // The file and what a run left beside it are the user's own, as they are where a run of
+      // that user leaves them.
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        if (asNobody) {
+          ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+        }
+      }
+    }
     ASSERT_EQ(::chmod(solution.c_str(), c.fileMode), 0);
     // Nobody may write the folder only where it is to be written.
     if (asNobody && c.folderMode == 0755) {
@@ -1962,12 +2048,144 @@ TEST_F(RyxHostTest, TheCheckReadsAFileThatCannotBeWrittenAndLeavesNothingBesideI
     }
     ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
     const std::vector<std::string> before = folderSnapshot(folder);
+    const CommandRun r = run({"--check", p});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(folderSnapshot(folder), before) << "nothing is made or changed beside it";
+    ::chmod(folder.c_str(), 0755);
+  }
+}
+
+// The log a killed run left beside a solution file, with the log's index or without it, is read
+// where it stands: the file's own copy of a page the log holds is wiped, and the file with its
+// log is whole; the file, the log and its index are as they were (bytes and time of writing),
+// and nothing is made beside them.
+TEST_F(RyxHostTest, TheCheckReadsTheLogOfAKilledRunAndChangesNothingBesideTheFile) {
+  namespace fs = std::filesystem;
+  const fs::path folder = home() / "mine";
+  const fs::path solution = folder / "Mine.sqlite";
+  const struct {
+    const char* what;
+    bool keepIndex;
+  } cases[] = {
+      {"the log and its index", true},
+      {"the log alone", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // Its owner's alone, whatever the umask.
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
+    const LoggedPage page = leaveTheLogOfAKilledRun(solution);
+    ASSERT_GT(page.number, 1);
+    ASSERT_TRUE(fs::exists(solution.string() + "-shm"));
+    if (!c.keepIndex) fs::remove(solution.string() + "-shm");
+    wipePage(solution, page);
+    const std::vector<std::string> before = folderSnapshot(folder);
     const CommandRun r = run({"--check", solution.string()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "ok\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(folderSnapshot(folder), before) << "nothing is left beside it";
-    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(folderSnapshot(folder), before) << "nothing is made or changed beside it";
+  }
+}
+
+// While another run holds the file in a write, as a run does while it folds its log into the
+// file on closing, --check waits for it as a run waits: each time the check is seen waiting
+// (asleep in SQLite's wait, never woken by this test's clock), the writer commits and closes,
+// and the check then answers for the file; never "database is locked". The writer keeps the
+// log's index in its memory, or beside the file as runs do. A file a run merely has open is
+// checked at once, as one more reader of its log.
+TEST_F(RyxHostTest, TheCheckWaitsForAWriterAsARunDoes) {
+  namespace fs = std::filesystem;
+  if (std::ifstream("/proc/self/syscall").peek() == EOF) GTEST_SKIP() << "cannot see where a process waits";
+  const fs::path folder = home() / "shared";
+  const fs::path solution = folder / "Mine.sqlite";
+  const fs::path out = home() / "check.out";
+  const fs::path err = home() / "check.err";
+  fs::create_directories(folder);
+  // Its owner's alone, whatever the umask.
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
+  const std::string homeVariable = "HOME=" + home().string();
+  const struct {
+    const char* what;
+    const char* sql;
+    bool indexBeside;
+    bool waits;
+  } writers[] = {
+      {"a writer holding the file, its log's index in its memory",
+       "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL; BEGIN IMMEDIATE; "
+       "UPDATE ryxhost_file SET value = value || '.' WHERE key = 'path'",
+       false, true},
+      {"a writer holding the file, its log's index beside it",
+       "PRAGMA journal_mode = WAL; SELECT COUNT(*) FROM ryxhost_file; PRAGMA locking_mode = EXCLUSIVE; "
+       "BEGIN IMMEDIATE; UPDATE ryxhost_file SET value = value || '.' WHERE key = 'path'",
+       true, true},
+      {"a run that has the file open, having written",
+       "PRAGMA journal_mode = WAL; UPDATE ryxhost_file SET value = value || '.' WHERE key = 'path'", true, false},
+  };
+  // Each writer a few times over: the check meets it at another point each time.
+  constexpr int kRounds = 3;
+  for (const auto& w : writers) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(std::string(w.what) + ", round " + std::to_string(round));
+      sqlite3* writer = nullptr;
+      ASSERT_EQ(sqlite3_open(solution.c_str(), &writer), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(writer, w.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(writer);
+      ASSERT_TRUE(fs::exists(solution.string() + "-wal"));
+      ASSERT_EQ(fs::exists(solution.string() + "-shm"), w.indexBeside);
+      std::vector<std::string> words = command_;
+      words.insert(words.end(), {"--check", solution.string()});
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      std::vector<char*> environment;
+      for (char** variable = environ; *variable; ++variable)
+        if (std::string(*variable).rfind("HOME=", 0) != 0) environment.push_back(*variable);
+      environment.push_back(const_cast<char*>(homeVariable.c_str()));
+      environment.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      pid_t check = 0;
+      const int spawned = posix_spawn(&check, argv[0], &actions, nullptr, argv.data(), environment.data());
+      posix_spawn_file_actions_destroy(&actions);
+      ASSERT_EQ(spawned, 0);
+      // Until the check ends or sleeps in a wait: SQLite's wait for a lock sleeps (nanosleep or
+      // clock_nanosleep), which nothing else in a check does.
+      int status = 0;
+      bool ended = false;
+      const std::string syscallFile = "/proc/" + std::to_string(check) + "/syscall";
+      while (true) {
+        if (::waitpid(check, &status, WNOHANG) == check) {
+          ended = true;
+          break;
+        }
+        std::string call;
+        std::ifstream(syscallFile) >> call;
+        if (call == "35" || call == "230") break;
+        sched_yield();
+      }
+      EXPECT_EQ(ended, !w.waits) << (ended ? "the check ended while the writer held the file: " : "the check waited: ")
+                                 << content(out) << content(err);
+      if (w.waits) {
+        EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+      }
+      EXPECT_EQ(sqlite3_close(writer), SQLITE_OK);
+      if (!ended) ::waitpid(check, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << content(out) << content(err);
+      EXPECT_EQ(content(out), "ok\n");
+      EXPECT_EQ(content(err), "");
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"Mine.sqlite"}) << "the writer folded its log in, and the check made nothing";
+    }
   }
 }
 
@@ -2008,6 +2226,27 @@ TEST_F(RyxHostTest, HelpShowsTheNewSolutionAndTheExitStatuses) {
   EXPECT_TRUE(contains(r.out, "ryx-host --solution mine.sqlite 'RyxTavrel_GetTONames()'"));
   EXPECT_TRUE(contains(r.out, "4 when they all\nwere but a step of the --ui script failed"));
   EXPECT_TRUE(contains(r.out, "2 for a wrong command line (a number out of its option's range"));
+}
+
+// The help says no word twice in a row, across its lines too: a word is taken without the
+// punctuation round it, and only up to a hyphen ("read read-only" repeats "read").
+TEST_F(RyxHostTest, HelpRepeatsNoWord) {
+  const auto stem = [](std::string word) {
+    const auto punctuation = [](char c) { return std::string_view("\"'(),.;:[]").find(c) != std::string_view::npos; };
+    while (!word.empty() && punctuation(word.front())) word.erase(0, 1);
+    while (!word.empty() && punctuation(word.back())) word.pop_back();
+    return word.substr(0, word.find('-'));
+  };
+  const CommandRun help = run({"--help"});
+  std::istringstream words(help.out);
+  std::string previous;
+  std::string word;
+  while (words >> word) {
+    if (!stem(word).empty()) {
+      EXPECT_NE(stem(word), stem(previous)) << "\"" << previous << " " << word << "\"";
+    }
+    previous = word;
+  }
 }
 
 // A calculation read from the input is one line, as the help says; on the command line it may
