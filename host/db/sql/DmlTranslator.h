@@ -2,7 +2,8 @@
 // calculation formulas, shared by its passes; the entry is db/SqlTranslator.h.
 //
 // The statement's tokens become pieces, each classed by the part it plays in a value (an
-// operand, a boundary word or sign, a parenthesis, an arithmetic operator), and the tree of the
+// operand, a boundary word or sign, a parenthesis, an arithmetic operator) where it stands (a
+// word followed by "(" where a value may start is a function's name), and the tree of the
 // statement's queries: each SELECT is a query whose FROM items (tables, catalogs, queries in
 // parentheses) are the scope of its names, under the query round it, and each piece knows its
 // query. Each value is then a tree of nodes. The passes, each in its own file:
