@@ -238,7 +238,11 @@ class DmlTranslator {
 
   DmlTranslator(const Model* model, std::string_view sql, const std::vector<Token>& tokens,
                 const BaseTableInfo* ownTable = nullptr, const std::vector<ValueKind>* boundKinds = nullptr)
-      : model_(model), sql_(sql), tokens_(tokens), boundKinds_(boundKinds) {
+      : model_(model),
+        sql_(sql),
+        tokens_(tokens),
+        boundKinds_(boundKinds),
+        collated_(std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return isWord(t, "COLLATE"); })) {
     // A piece for about every token: a long statement's pieces are not moved again and again.
     pieces_.reserve(tokens_.size());
     queries_.emplace_back();
@@ -1131,6 +1135,7 @@ class DmlTranslator {
   std::vector<std::vector<size_t>> compounds_;  // the queries of each query joined by UNION, EXCEPT or INTERSECT
   size_t current_ = 0;                          // the query being read
   const std::vector<ValueKind>* boundKinds_;    // of each "?", the kind of its value; null: unknown
+  bool collated_;                               // whether the statement writes a COLLATE
   std::string internalSuffix_;                  // see internalName
   struct Resolution {
     enum State { open, busy, done } state = open;

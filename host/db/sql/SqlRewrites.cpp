@@ -232,8 +232,8 @@ auto DmlTranslator::renderQuantifiedOutside(const Tree& tree, const Cond& node, 
   // ("=" and "<>": with the least, the greatest being the least), weighed as renderQuantified
   // weighs each comparison (false 0, unknown 1, true 2).
   const bool greatest = !equality && (op[0] == '>') == all;
-  auto weight = [&](const std::string& least) {
-    return "CASE " + comparison(left, equality ? "=" : op, least, numberOrder) + " WHEN 1 THEN 2 WHEN 0 THEN 0 ELSE 1 END";
+  auto weight = [&](const std::string& bound) {
+    return "CASE " + comparison(left, equality ? "=" : op, bound, numberOrder) + " WHEN 1 THEN 2 WHEN 0 THEN 0 ELSE 1 END";
   };
   // The answer for a weight and a state, NULL for unknown.
   auto answer = [&](int w, int s) -> std::optional<int> {

@@ -453,6 +453,7 @@ auto DmlTranslator::collates(Range r, Want want) const -> bool {
 }
 
 auto DmlTranslator::carriedCollation(Range r) const -> Range {
+  if (!collated_) return {0, 0};  // most statements: no value to read through
   // The name of the last of the COLLATEs from k on, at the level of r; none where none is there.
   auto run = [&](size_t k) {
     Range name{0, 0};
