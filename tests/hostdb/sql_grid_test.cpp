@@ -17,7 +17,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,10 +37,16 @@ struct Grid {
   std::vector<Cell> cells;
 };
 
+// The fields of a line, an empty one at either end kept.
 std::vector<std::string> split(const std::string& line, char by) {
-  std::vector<std::string> out;
-  std::stringstream in(line);
-  for (std::string field; std::getline(in, field, by);) out.push_back(field);
+  std::vector<std::string> out(1);
+  for (char c : line) {
+    if (c == by) {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
   return out;
 }
 
