@@ -1,9 +1,12 @@
 // One calculation calling RyxTavrel_Version, through the stand-in host's evaluator and the
 // plug-in's registered callback with its prologue and epilogue, beside the same calculation
 // calling a bare registered callback that answers the same text, for each state of the
-// preferences file; and the callbacks alone, as the host calls them. The plug-in is
-// loaded from its bundle with dlopen and started like in the host, with a temporary HOME.
+// preferences file, those where it stands unread included; and the callbacks alone, as the
+// host calls them. The plug-in is loaded from its bundle with dlopen and started like in the
+// host, with a temporary HOME.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -65,16 +68,48 @@ class StartedPlugin {
  public:
   void savePreferences() { savePreferencesNow(*environment_); }
 
-  // Puts a preferences file there whose date is two minutes ago, as one written in an earlier
-  // session: the next call reads it, and from then on every call looks for a newer one.
-  void writeOldPreferences() {
-    const std::filesystem::path folder = home() / "Library/Preferences/Ryx/Ryx Tavrel/2.1";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path file = folder / "Ryx Tavrel Prefs";
-    std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF" "Colour=\"red\"";
-    std::filesystem::last_write_time(
-        file, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+  // What stands at the preferences file's name, and how.
+  enum class Preferences {
+    Readable,            // a file of the user's
+    NotUTF8,             // a file with a byte UTF-8 cannot give back: read part-way
+    FolderOpenToOthers,  // the file in a folder others may change: not read
+    AnotherUsersFile,    // another user's file: not read (needs the superuser to make)
+    Pipe,                // a pipe: not read
+    Folder,              // a folder: not read
+  };
+
+  // Puts the preferences there as `kind` says, dated two minutes ago, as in an earlier session:
+  // the next call reads them (or finds why not), and from then on every call looks for a newer
+  // file. False when this process cannot make them so.
+  bool writeOldPreferences(Preferences kind = Preferences::Readable) {
+    namespace fs = std::filesystem;
+    const fs::path folder = home() / "Library/Preferences/Ryx/Ryx Tavrel/2.1";
+    const fs::path file = folder / "Ryx Tavrel Prefs";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    fs::remove_all(file);
+    switch (kind) {
+      case Preferences::Pipe:
+        if (mkfifo(file.c_str(), 0600) != 0) return false;
+        break;
+      case Preferences::Folder:
+        fs::create_directory(file);
+        break;
+      case Preferences::NotUTF8:
+        std::ofstream(file, std::ios::binary) << "Colour=\"red\"\rTok=\"caf\xE9\"";
+        break;
+      default:
+        std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF" "Colour=\"red\"";
+        break;
+    }
+    if (kind == Preferences::FolderOpenToOthers)
+      fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+    if (kind == Preferences::AnotherUsersFile && (geteuid() != 0 || chown(file.c_str(), 65534, 65534) != 0))
+      return false;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    fs::last_write_time(file, old);
     evaluate(u"RyxTavrel_Version( \"long\" )");
+    return true;
   }
 
   void evaluate(const std::u16string& calculation) {
@@ -157,9 +192,9 @@ void compareWithBare(benchmark::State& state, const std::u16string& calculation)
   state.counters["ratio"] = pluginNs / bareNs;
 }
 
-// The three states of the preferences file a call meets: none yet (every call looks for one),
-// read 60 seconds or more after it was written (every call looks for a newer one), and saved
-// just now (for 60 seconds no call looks at the disk).
+// The states of the preferences file a call meets: none yet (every call looks for one), read 60
+// seconds or more after it was written (every call looks for a newer one), standing unread or
+// read part-way (below), and saved just now (for 60 seconds no call looks at the disk).
 void BM_VersionVersusBare_NoPreferencesFile(benchmark::State& state) {
   compareWithBare(state, u"RyxTavrel_Version( \"long\" )");
 }
@@ -168,8 +203,35 @@ void BM_VersionVersusBare_PreferencesOlderThan60s(benchmark::State& state) {
   compareWithBare(state, u"RyxTavrel_Version( \"long\" )");
 }
 void BM_VersionVersusBare_PreferencesSavedJustNow(benchmark::State& state) {
+  StartedPlugin::get().writeOldPreferences();
   StartedPlugin::get().savePreferences();
   compareWithBare(state, u"RyxTavrel_Version( \"long\" )");
+}
+
+// The states in which the file stands unread, or read part-way, each older than 60 seconds:
+// every call looks at the disk, and none reads the file again.
+void versusBareWhereThePreferences(benchmark::State& state, StartedPlugin::Preferences kind) {
+  if (!StartedPlugin::get().writeOldPreferences(kind)) {
+    state.SkipWithError("this process cannot make the preferences so (another user's file "
+                        "takes the superuser)");
+    return;
+  }
+  compareWithBare(state, u"RyxTavrel_Version( \"long\" )");
+}
+void BM_VersionVersusBare_PreferencesNotUTF8(benchmark::State& state) {
+  versusBareWhereThePreferences(state, StartedPlugin::Preferences::NotUTF8);
+}
+void BM_VersionVersusBare_PreferencesFolderOpenToOthers(benchmark::State& state) {
+  versusBareWhereThePreferences(state, StartedPlugin::Preferences::FolderOpenToOthers);
+}
+void BM_VersionVersusBare_PreferencesAnotherUsersFile(benchmark::State& state) {
+  versusBareWhereThePreferences(state, StartedPlugin::Preferences::AnotherUsersFile);
+}
+void BM_VersionVersusBare_PreferencesAPipe(benchmark::State& state) {
+  versusBareWhereThePreferences(state, StartedPlugin::Preferences::Pipe);
+}
+void BM_VersionVersusBare_PreferencesAFolder(benchmark::State& state) {
+  versusBareWhereThePreferences(state, StartedPlugin::Preferences::Folder);
 }
 
 void BM_VersionCallback(benchmark::State& state) { callDirectly(state, u"RyxTavrel_Version"); }
@@ -178,6 +240,11 @@ void BM_VersionCallback(benchmark::State& state) { callDirectly(state, u"RyxTavr
 BENCHMARK(BM_VersionVersusBare_NoPreferencesFile);
 BENCHMARK(BM_VersionVersusBare_PreferencesOlderThan60s);
 BENCHMARK(BM_VersionCallback);
+BENCHMARK(BM_VersionVersusBare_PreferencesNotUTF8);
+BENCHMARK(BM_VersionVersusBare_PreferencesFolderOpenToOthers);
+BENCHMARK(BM_VersionVersusBare_PreferencesAnotherUsersFile);
+BENCHMARK(BM_VersionVersusBare_PreferencesAPipe);
+BENCHMARK(BM_VersionVersusBare_PreferencesAFolder);
 BENCHMARK(BM_VersionVersusBare_PreferencesSavedJustNow);
 
 }  // namespace
