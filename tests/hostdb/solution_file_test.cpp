@@ -794,7 +794,7 @@ TEST_F(SolutionFileTest, AFolderOnTheWayThatOthersMayMoveIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.betweenOwner != self && self != 0) {
+    if (c.betweenOwner == 65534 && self != 0) {
       std::cout << "skipped (another user's folder needs root): " << c.what << "\n";
       continue;
     }

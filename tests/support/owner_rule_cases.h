@@ -77,7 +77,7 @@ inline const std::vector<Case>& cases() {
       // The ways a user shares a folder by its access list.
       {"shared with another user by the list", Who::Judge, false, 0755, Members::JudgeAlone,
        "u:{stranger}:rwx", Who::Judge, "its access list lets another User change what is in it"},
-      {"shared with another user by the list, the group with others but without write", Who::Judge, 1,
+      {"shared with another user by the list, the group with others but without write", Who::Judge, false,
        0755, Members::WithOthers, "u:{stranger}:rwx", Who::Judge,
        "its access list lets another User change what is in it"},
       {"another user may only read by the list", Who::Judge, false, 0755, Members::WithOthers,
