@@ -4,61 +4,64 @@
 #include "db/FilePlace.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
 #include "db/SqlTokens.h"
+#include "mac/AccessControl.h"
+#include "mac/UserGroups.h"
 
 namespace hostdb {
 
 namespace {
 
-std::mutex& lookupMutex() {
-  static std::mutex mutex;
-  return mutex;
+// The verdicts, worded as the plug-in words them where it judges a folder by the same rule.
+constexpr char kAnotherUsers[] = "it belongs to another User";
+constexpr char kOthersMayWrite[] = "others may change what is in it";
+constexpr char kGroupMayWrite[] = "other members of its Group may change what is in it";
+constexpr char kUnknownGroupMayWrite[] = "its Group, which the system does not know, may change what is in it";
+constexpr char kListedUserMayWrite[] = "its access list lets another User change what is in it";
+constexpr char kListedGroupMayWrite[] = "its access list lets a Group with other members change what is in it";
+constexpr char kListUnread[] = "its access list cannot be read";
+// What a refusal of a folder on the way adds to why it is not closed to others.
+constexpr char kNotSticky[] = ", and it is not sticky";
+constexpr char kItemAnotherUsers[] = " belongs to another User";
+
+// `path` as one word of a shell command, so that a command told with it can be pasted as it is.
+std::string shellWord(const std::string& path) {
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr("/._-+,:=@%", c));
+  });
+  if (plain) return path;
+  std::string word = "'";
+  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
 }
 
-GroupMembers& replacedMembers() {
-  static GroupMembers members;
-  return members;
-}
+// A user who may write a folder harmlessly: this one, or root, who may anyway.
+bool harmlessUser(uid_t user) { return user == ::geteuid() || user == 0; }
 
-// The system's answer: the user database is read in one pass (setpwent and its kin share one
-// position in the process, so the pass holds the lock), the group's list by name.
-std::vector<uid_t> systemGroupMembers(gid_t gid) {
+// Whether `group` has a member other than this user and root, or may have (the system does not
+// know it).
+bool groupHasOthers(gid_t group, bool* unknown) {
   std::vector<uid_t> members;
-  ::setpwent();
-  while (const passwd* user = ::getpwent()) {
-    if (user->pw_gid == gid) members.push_back(user->pw_uid);
-  }
-  ::endpwent();
-  if (const group* g = ::getgrgid(gid)) {
-    std::vector<std::string> names;
-    for (char** name = g->gr_mem; name && *name; ++name) names.emplace_back(*name);
-    for (const std::string& name : names) {
-      const passwd* user = ::getpwnam(name.c_str());
-      members.push_back(user ? user->pw_uid : static_cast<uid_t>(-1));
-    }
-  }
-  return members;
-}
-
-std::string groupName(gid_t gid) {
-  std::lock_guard lock(lookupMutex());
-  const group* g = ::getgrgid(gid);
-  return g ? "\"" + std::string(g->gr_name) + "\"" : std::to_string(gid);
+  *unknown = !groupMembers(group, &members);
+  return *unknown || !std::all_of(members.begin(), members.end(), harmlessUser);
 }
 
 // SQLite's own open and fstat, which the guard calls.
@@ -162,9 +165,10 @@ WayFault whyOthersMayMoveOnTheWay(const std::string& path) {
     if (std::string why = whyOthersMayChange(folder); !why.empty()) {
       struct stat holder {};
       const bool sticky = ::stat(folder.c_str(), &holder) == 0 && (holder.st_mode & S_ISVTX);
-      if (!userOrRoot(holder.st_uid)) return {folder, item, why};
-      if (!sticky) return {folder, item, why + ", and is not sticky"};
-      if (!userOrRoot(info.st_uid)) return {folder, item, why + ", and " + detail::quoteName(item) + " in it belongs to another user"};
+      if (!userOrRoot(holder.st_uid)) return {folder, item, why, WayFault::Theirs};
+      if (!sticky) return {folder, item, why + kNotSticky, WayFault::NotSticky};
+      if (!userOrRoot(info.st_uid))
+        return {folder, item, why + ", and " + detail::quoteName(item) + kItemAnotherUsers, WayFault::ItemTheirs};
     }
     if (S_ISLNK(info.st_mode)) {
       char target[PATH_MAX];
@@ -181,42 +185,48 @@ WayFault whyOthersMayMoveOnTheWay(const std::string& path) {
   return {};
 }
 
-void setGroupMembers(GroupMembers members) {
-  std::lock_guard lock(lookupMutex());
-  replacedMembers() = std::move(members);
-}
-
 std::string whyOthersMayChange(const std::string& folder) {
+  const std::string at = folder.empty() ? "." : folder;
   struct stat info {};
-  if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return {};  // told when the file is reached
-  const uid_t self = ::geteuid();
-  if (info.st_uid != self && info.st_uid != 0) return "belongs to another user";
-  if (info.st_mode & S_IWOTH) return "may be written by every user";
-  if (info.st_mode & S_IWGRP) {
-    std::vector<uid_t> members;
-    {
-      std::lock_guard lock(lookupMutex());
-      members = replacedMembers() ? replacedMembers()(info.st_gid) : systemGroupMembers(info.st_gid);
-    }
-    for (uid_t member : members) {
-      if (member != self) return "may be written by its group " + groupName(info.st_gid) + ", which has other members";
-    }
+  if (::stat(at.c_str(), &info) != 0) return {};  // told when the file is reached
+  if (!userOrRoot(info.st_uid)) return kAnotherUsers;
+  if (info.st_mode & S_IWOTH) return kOthersMayWrite;
+  AccessListWriters list;
+  std::error_code ignored;
+  if (accessListWritersOf(std::filesystem::absolute(at, ignored).c_str(), &list) != noErr) return kListUnread;
+  if (!std::all_of(list.users.begin(), list.users.end(), harmlessUser)) return kListedUserMayWrite;
+  // With a list, the mode's group bits are its mask, not what the folder's group may do.
+  if (list.listed ? list.groupMayWrite : (info.st_mode & S_IWGRP) != 0) {
+    bool unknown = false;
+    if (groupHasOthers(info.st_gid, &unknown)) return unknown ? kUnknownGroupMayWrite : kGroupMayWrite;
+  }
+  for (const gid_t group : list.groups) {
+    bool unknown = false;
+    if (groupHasOthers(group, &unknown)) return kListedGroupMayWrite;
   }
   return {};
 }
 
 std::string sharedFolderRefusal(const std::string& path, const std::string& folder, const std::string& verb) {
-  if (const std::string why = whyOthersMayChange(folder); !why.empty())
-    return "The file " + detail::quoteName(path) + " cannot be " + verb + ": its folder " +
-           detail::quoteName(folder.empty() ? "." : folder) + " " + why +
-           ", and other users could put their own items where the file keeps its changes beside it; " +
-           (verb == "made" ? "make it in" : "move it into") + " a folder only you may change.";
+  const std::string put = verb == "made" ? "make it in" : "move it into";
+  if (const std::string why = whyOthersMayChange(folder); !why.empty()) {
+    const std::string at = folder.empty() ? "." : folder;
+    return "The file " + detail::quoteName(path) + " cannot be " + verb + ": its folder " + detail::quoteName(at) +
+           "; " + why + ", and other users could put their own items where the file keeps its changes beside it: " +
+           (why == kAnotherUsers ? "" : "chmod go-w " + shellWord(at) + ", or ") + put +
+           " a folder only you may change.";
+  }
   const WayFault fault = whyOthersMayMoveOnTheWay(path);
   if (fault.why.empty()) return {};
+  const std::string word = shellWord(fault.folder);
+  const std::string advice = fault.kind == WayFault::Theirs      ? ""
+                             : fault.kind == WayFault::NotSticky ? "chmod go-w " + word +
+                                                                       ", or, for a folder shared on purpose, chmod +t " +
+                                                                       word + "; or "
+                                                                 : "chmod go-w " + word + ", or ";
   return "The file " + detail::quoteName(path) + " cannot be " + verb + ": the folder " + detail::quoteName(fault.folder) +
-         " on the way to it " + fault.why + ", so other users could put an item of their own in place of " +
-         detail::quoteName(fault.item) + " and lead the file's records into theirs; " +
-         (verb == "made" ? "make it in" : "move it into") +
+         " on the way to it; " + fault.why + ", so other users could put an item of their own in place of " +
+         detail::quoteName(fault.item) + " and lead the file's records into theirs: " + advice + put +
          " a folder on a way that only you and the system may change.";
 }
 

@@ -13,24 +13,16 @@
 
 #include <sys/types.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace hostdb {
 
-// The users who belong to a group: those whose primary group it is and those its member list
-// names. A name in the list that is no user's stands as (uid_t)-1.
-using GroupMembers = std::function<std::vector<uid_t>(gid_t)>;
-
-// Replaces how a group's members are found (the system's user and group database), for tests;
-// null restores the system's.
-void setGroupMembers(GroupMembers members);
-
-// Why users other than this process's may add, remove or rename items in `folder` (which a link
-// leads to): every user may write in it (sticky or not), its group has another member and may
-// write in it, or another user owns it. Empty when none may. A folder whose group may write in
-// it is private when the group has no member but this user.
+// Why users other than this process's (and root's) may add, remove or rename items in `folder`
+// (which a link leads to), in the words the plug-in's owner rule uses for the same verdict:
+// another user owns it, every user may write in it (sticky or not), or a group or user may
+// write in it (by its mode bits or its access list) that has another member than this user
+// and root, or that the system does not know. Empty when none may.
 std::string whyOthersMayChange(const std::string& folder);
 
 // Why users other than this process's may put an item of theirs in place of one on the way to
@@ -43,12 +35,16 @@ struct WayFault {
   std::string folder;
   std::string item;
   std::string why;
+  // Whether the folder is another user's, this user's but not sticky, or sticky with the item
+  // another user's: what would make it serve.
+  enum Kind { Theirs, NotSticky, ItemTheirs } kind = Theirs;
 };
 WayFault whyOthersMayMoveOnTheWay(const std::string& path);
 
 // The whole message for a solution file at `path` whose folder (`folder`) others may change, or
 // on whose way others may move a folder, as `verb` ("opened", "made") fails for it: the folder,
-// why, and what to do. Empty when they may not.
+// why, and what to do (chmod go-w, for a folder on the way shared on purpose chmod +t, or moving
+// the file). Empty when they may not.
 std::string sharedFolderRefusal(const std::string& path, const std::string& folder, const std::string& verb);
 
 // What an item of this mode is, as a message names it: "a pipe", "a device", "a socket",

@@ -30,6 +30,7 @@
 #include "mac/SharedFile.h"
 #include "mac/SystemLog.h"
 #include "mac/UserGroups.h"
+#include "support/owner_rule_cases.h"
 
 namespace {
 
@@ -489,11 +490,11 @@ TEST_F(DebugLogTest, TheLocationNamesTheFolderOrEachPlaceTriedAndWhatToDo) {
   const std::string preferencesLogs =
       "/Users/user/Library/Preferences/Ryx/Ryx Tavrel/2.1/Ryx Tavrel Debug Logs";
   const auto noFolder = [](const std::string& path) {
-    return path + " (" + path + " is no folder: move it away)";
+    return path + " (" + path + "; it is no Folder: move it away)";
   };
   const std::string restBlocked =
       "; " + noFolder(kPluginLogs) + "; " + noFolder("/Ryx Tavrel Debug Logs") + "; " +
-      preferencesLogs + " (" + kCandidates[3] + " is no folder: move it away); " +
+      preferencesLogs + " (" + kCandidates[3] + "; it is no Folder: move it away); " +
       noFolder("/tmp/TemporaryItems/Ryx Tavrel Debug Logs");
   const std::string none = "none: no folder for the log files could be used; tried ";
   const struct {
@@ -502,19 +503,27 @@ TEST_F(DebugLogTest, TheLocationNamesTheFolderOrEachPlaceTriedAndWhatToDo) {
     int blockedFrom;    // candidates from this one on are blocked with a file of their name
     unsigned desktopMode;
     bool groupShared;
+    std::string acl;  // entries of the desktop's access list, as setfacl -m takes them
     std::string expected;
   } cases[] = {
-      {"before any line", false, 5, 0700, false, "none yet: no line has been logged"},
-      {"the desktop", true, 5, 0700, false, kDesktopLogs},
-      {"the desktop, 0775 with the user's own group", true, 5, 0775, false, kDesktopLogs},
-      {"no place at all", true, 0, 0700, false, none + noFolder(kDesktopLogs) + restBlocked},
-      {"the desktop open to a group with another member, the rest blocked", true, 1, 0775, true,
+      {"before any line", false, 5, 0700, false, "", "none yet: no line has been logged"},
+      {"the desktop", true, 5, 0700, false, "", kDesktopLogs},
+      {"the desktop, 0775 with the user's own group", true, 5, 0775, false, "", kDesktopLogs},
+      {"no place at all", true, 0, 0700, false, "", none + noFolder(kDesktopLogs) + restBlocked},
+      {"the desktop open to a group with another member, the rest blocked", true, 1, 0775, true, "",
        none + kDesktopLogs + " (" + desktop +
-           " may be changed by other members of its group: chmod go-w " + desktop + ")" +
-           restBlocked},
-      {"the desktop open to everyone, the rest blocked", true, 1, 0777, false,
-       none + kDesktopLogs + " (" + desktop + " may be changed by other users: chmod go-w " +
-           desktop + ")" + restBlocked},
+           "; other members of its Group may change what is in it: chmod go-w " + desktop +
+           ", or move it away)" + restBlocked},
+      {"the desktop open to everyone, the rest blocked", true, 1, 0777, false, "",
+       none + kDesktopLogs + " (" + desktop + "; others may change what is in it: chmod go-w " +
+           desktop + ", or move it away)" + restBlocked},
+      {"the desktop shared with another user by its access list, the rest blocked", true, 1, 0755,
+       false, "u:" + std::to_string(owner_rule::kStranger) + ":rwx",
+       none + kDesktopLogs + " (" + desktop +
+           "; its access list lets another User change what is in it: chmod go-w " + desktop +
+           ", or move it away)" + restBlocked},
+      {"the desktop shared with a group of the user alone by its access list", true, 5, 0755, true,
+       "g:" + std::to_string(owner_rule::kJudgeOnly) + ":rwx", kDesktopLogs},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -526,12 +535,14 @@ TEST_F(DebugLogTest, TheLocationNamesTheFolderOrEachPlaceTriedAndWhatToDo) {
     makeFolder("/Apps/Plugins/Ryx Tavrel.fmplugin");
     makeFolder(desktop);
     ASSERT_EQ(chmod(host(desktop).c_str(), c.desktopMode), 0);
+    if (!c.acl.empty() && !owner_rule::setAccessList(host(desktop), c.acl)) continue;
     struct stat made {};
     ASSERT_EQ(stat(host(desktop).c_str(), &made), 0);
     if (c.groupShared)
       setGroupMembersForTesting(made.st_gid, {made.st_uid, kGroupMate});
     else
       setGroupMembersForTesting(made.st_gid, {made.st_uid});
+    setGroupMembersForTesting(owner_rule::kJudgeOnly, {made.st_uid});
     for (int i = c.blockedFrom; i < 5; ++i) makeFile(kCandidates[i]);
     if (c.lineWritten) turnOn();
 

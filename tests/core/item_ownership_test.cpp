@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
+#include "core/files/ClosedFolder.h"
 #include "core/files/ItemOwnership.h"
 #include "fileref_fixture.h"
 #include "mac/UserGroups.h"
+#include "support/owner_rule_cases.h"
 
 namespace {
 
@@ -76,7 +80,9 @@ TEST_F(ItemOwnershipTest, GroupWriteIsHarmlessOnlyWhereTheGroupIsTheOwnersAlone)
       case kUnknownMember: setGroupMembersForTesting(kGroup, {c.owner, kUnknownName}); break;
       case kUnknownGroup: setGroupUnknownForTesting(kGroup); break;
     }
-    EXPECT_EQ(statClosedToOthers(itemOf(c.owner, c.mode), c.superuserMayOwn), c.closed);
+    EXPECT_EQ(itemOpenness(itemAccessOf(itemOf(c.owner, c.mode)), c.superuserMayOwn) ==
+                  ItemOpenness::Closed,
+              c.closed);
   }
 }
 
@@ -108,8 +114,8 @@ TEST_F(ItemOwnershipTest, AStickyFolderGuardsOnlyTheItemsOfThisUserOrTheSuperuse
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    struct stat item = itemOf(c.itemOwner, 0700);
-    EXPECT_EQ(folderGuardsItem(itemOf(c.folderOwner, c.folderMode), item, c.superuserMayOwn),
+    EXPECT_EQ(folderGuardsItem(itemAccessOf(itemOf(c.folderOwner, c.folderMode)), c.itemOwner,
+                               c.superuserMayOwn),
               c.guarded);
   }
 }
@@ -129,9 +135,12 @@ TEST_F(ItemOwnershipTest, AFolderRefusedIsNamedWithWhatToDo) {
       {0700, true, ""},
       {0775, false, ""},
       {0775, true,
-       folder + " may be changed by other members of its group: chmod go-w " + folder},
-      {0777, false, folder + " may be changed by other users: chmod go-w " + folder},
-      {01777, false, folder + " may be changed by other users: chmod go-w " + folder},
+       folder + "; other members of its Group may change what is in it: chmod go-w " + folder +
+           ", or move it away"},
+      {0777, false,
+       folder + "; others may change what is in it: chmod go-w " + folder + ", or move it away"},
+      {01777, false,
+       folder + "; others may change what is in it: chmod go-w " + folder + ", or move it away"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refusal);
@@ -141,21 +150,21 @@ TEST_F(ItemOwnershipTest, AFolderRefusedIsNamedWithWhatToDo) {
     else
       setGroupMembersForTesting(made.st_gid, {made.st_uid});
     EXPECT_EQ(folderRefusal(folder, false), c.refusal);
-    EXPECT_EQ(folderClosedToOthers(folder, false), c.refusal.empty());
-    struct stat now {};
-    ASSERT_EQ(stat(host(folder).c_str(), &now), 0);
-    EXPECT_EQ(statRefusal(folder, now, false), c.refusal);
+    EXPECT_EQ(FolderJudgements().closedToOthers(folder, false), c.refusal.empty());
+    ClosedFolder opened;
+    EXPECT_EQ(ucstringToUTF8String(opened.openFrom(folder, false)), c.refusal);
   }
   // The command is one to paste into a shell as it is.
   const std::string spaced = "/Users/user/Bob's Desktop";
   makeFolder(spaced);
   ASSERT_EQ(chmod(host(spaced).c_str(), 0777), 0);
   EXPECT_EQ(folderRefusal(spaced, false),
-            spaced + " may be changed by other users: chmod go-w '/Users/user/Bob'\\''s Desktop'");
+            spaced + "; others may change what is in it: chmod go-w '/Users/user/Bob'\\''s Desktop', or "
+                     "move it away");
   EXPECT_EQ(folderRefusal("/Users/user/notes.txt", false),
-            "/Users/user/notes.txt is no folder: move it away");
-  EXPECT_FALSE(folderClosedToOthers("/Users/user/notes.txt", false));
-  EXPECT_EQ(folderRefusal("/Users/user/gone", false), "/Users/user/gone cannot be looked at");
+            "/Users/user/notes.txt; it is no Folder: move it away");
+  EXPECT_FALSE(FolderJudgements().closedToOthers("/Users/user/notes.txt", false));
+  EXPECT_EQ(folderRefusal("/Users/user/gone", false), "/Users/user/gone; it cannot be looked at");
 }
 
 TEST_F(ItemOwnershipTest, AFolderOfAnotherUserIsRefusedWhateverItsMode) {
@@ -166,8 +175,54 @@ TEST_F(ItemOwnershipTest, AFolderOfAnotherUserIsRefusedWhateverItsMode) {
   setGroupMembersForTesting(kGroup, {kStranger});
   for (const mode_t mode : {0700, 0755}) {
     ASSERT_EQ(chmod(host(folder).c_str(), mode), 0);
-    EXPECT_EQ(folderRefusal(folder, false), folder + " belongs to another user: move it away");
-    EXPECT_EQ(folderRefusal(folder, true), folder + " belongs to another user: move it away");
+    EXPECT_EQ(folderRefusal(folder, false), folder + "; it belongs to another User: move it away");
+    EXPECT_EQ(folderRefusal(folder, true), folder + "; it belongs to another User: move it away");
+  }
+}
+
+// The table both owner rules answer alike (the stand-in host's runs it too): wherever the
+// plug-in judges a folder (the debug log by path, again and again; the preferences and the
+// export on a folder they open), with the one wording of each verdict.
+TEST(OwnerRuleTable, ThePlugInJudgesEachFolderAsTheTableSays) {
+  owner_rule::Folders folders;
+  folders.eachCase([](const owner_rule::Case& c, const std::string& folder) {
+    const std::string advice =
+        c.why == "it belongs to another User" ? "move it away" : "chmod go-w " + folder + ", or move it away";
+    const std::string refusal = c.why.empty() ? "" : folder + "; " + c.why + ": " + advice;
+    FolderJudgements judgements;
+    EXPECT_EQ(judgements.closedToOthers(folder, true), c.why.empty());
+    EXPECT_EQ(folderRefusal(folder, true), refusal);
+    ClosedFolder opened;
+    EXPECT_EQ(ucstringToUTF8String(opened.openFrom(folder, true)), refusal);
+  });
+}
+
+// A folder refused stays refused, for the same reason, in whatever object takes it over.
+TEST_F(ItemOwnershipTest, ARefusalGoesWithTheFolderWhereverItIsTaken) {
+  const std::string folder = "/Users/user/Shared";
+  makeFolder(folder);
+  ASSERT_EQ(chmod(host(folder).c_str(), 0777), 0);
+  const struct {
+    const char* how;
+    std::function<ClosedFolder(ClosedFolder&)> take;
+  } ways[] = {
+      {"moved", [](ClosedFolder& refused) { return ClosedFolder(std::move(refused)); }},
+      {"moved over another",
+       [](ClosedFolder& refused) {
+         ClosedFolder other;
+         other = std::move(refused);
+         return other;
+       }},
+      {"duplicated", [](ClosedFolder& refused) { return refused.duplicate(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    ClosedFolder refused;
+    ASSERT_FALSE(refused.openFrom(folder, false).empty());
+    const ClosedFolder taken = way.take(refused);
+    EXPECT_EQ(taken.refusal(), ClosedFolder::Refusal::NotClosed);
+    EXPECT_FALSE(taken.isOpen());
+    EXPECT_EQ(taken.path(), folder);
   }
 }
 

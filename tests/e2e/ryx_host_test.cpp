@@ -1951,14 +1951,15 @@ TEST_F(RyxHostTest, TheCheckChangesNothingAndIsGuardedAsARunIs) {
        },
        1, "",
        checkedNot("The file \"" + p + "\" cannot be opened: its folder \"" + folder.string() +
-                  "\" may be written by every user, and other users could put their own items where the file keeps its "
-                  "changes beside it; move it into a folder only you may change.")},
+                  "\"; others may change what is in it, and other users could put their own items where the file keeps "
+                  "its changes beside it: chmod go-w " + folder.string() + ", or move it into a folder only you may change.")},
       {"a folder every user may write above its folder", [&] { ASSERT_EQ(::chmod(team.c_str(), 0777), 0); }, 1, "",
        checkedNot("The file \"" + p + "\" cannot be opened: the folder \"" + team.string() +
-                  "\" on the way to it may be written by every user, and is not sticky, so other users could put an "
-                  "item of their own in place of \"" + folder.string() +
-                  "\" and lead the file's records into theirs; move it into a folder on a way that only you and the "
-                  "system may change.")},
+                  "\" on the way to it; others may change what is in it, and it is not sticky, so other users could put "
+                  "an item of their own in place of \"" + folder.string() +
+                  "\" and lead the file's records into theirs: chmod go-w " + team.string() +
+                  ", or, for a folder shared on purpose, chmod +t " + team.string() +
+                  "; or move it into a folder on a way that only you and the system may change.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2206,10 +2207,11 @@ TEST_F(RyxHostTest, ASolutionBelowAFolderOthersMayChangeOpensOnlyWhereItIsSticky
   EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
   EXPECT_EQ(refused.err, "ryx-host: cannot open the solution " + solution.string() + ": The file \"" + solution.string() +
                              "\" cannot be opened: the folder \"" + team.string() +
-                             "\" on the way to it may be written by every user, and is not sticky, so other users "
-                             "could put an item of their own in place of \"" + folder.string() +
-                             "\" and lead the file's records into theirs; move it into a folder on a way that only you "
-                             "and the system may change. (error 802)\n");
+                             "\" on the way to it; others may change what is in it, and it is not sticky, so other "
+                             "users could put an item of their own in place of \"" + folder.string() +
+                             "\" and lead the file's records into theirs: chmod go-w " + team.string() +
+                             ", or, for a folder shared on purpose, chmod +t " + team.string() +
+                             "; or move it into a folder on a way that only you and the system may change. (error 802)\n");
   EXPECT_TRUE(content(solution) == before) << "the file is as it was";
   ASSERT_EQ(::chmod(team.c_str(), 01777), 0);
   const CommandRun opened = run({"--solution", solution.string(), "RyxTavrel_AddRecord( \"Contacts\" ; \"Name=Eve\" )"});

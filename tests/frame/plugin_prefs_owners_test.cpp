@@ -337,7 +337,7 @@ TEST_F(PrefsOwnersTest, ALinkOnTheWayIsTakenAsTheSystemTakesIt) {
        "/tmp/mine/Ryx", ""},
       {"a link through /tmp open to all without the sticky bit", false,
        [&] { std::filesystem::create_symlink(host("/tmp/mine/Ryx"), host(link)); }, 0777,
-       "/tmp/mine/Ryx", refused("/tmp: others may change what is in it")},
+       "/tmp/mine/Ryx", refused("/tmp: others may change what is in it, and it is not sticky")},
       {"a link through an item of another user's in a sticky /tmp", true,
        [&] {
          std::filesystem::create_symlink(host("/tmp/theirs/Ryx"), host(link));

@@ -24,6 +24,8 @@
 #include "db/File.h"
 #include "db/FilePlace.h"
 #include "db/Solution.h"
+#include "mac/UserGroups.h"
+#include "support/owner_rule_cases.h"
 
 namespace hostdb {
 namespace {
@@ -39,7 +41,7 @@ class SolutionFileTest : public ::testing::Test {
     folder_ = pattern;
   }
   void TearDown() override {
-    setGroupMembers(nullptr);
+    resetGroupMembersForTesting();
     fs::remove_all(folder_);
   }
 
@@ -615,8 +617,8 @@ TEST_F(SolutionFileTest, AFileWithASecondNameIsRefused) {
 // write in is the user's own while the group has no other member.
 TEST_F(SolutionFileTest, AFileInAFolderOthersMayChangeIsRefused) {
   const uid_t self = ::geteuid();
-  const group* own = ::getgrgid(::getegid());
-  const std::string groupName = own ? "\"" + std::string(own->gr_name) + "\"" : std::to_string(::getegid());
+  const std::string team = "other members of its Group may change what is in it";
+  const std::string everyone = "others may change what is in it";
   const struct Case {
     const char* what;
     mode_t mode;
@@ -628,13 +630,11 @@ TEST_F(SolutionFileTest, AFileInAFolderOthersMayChangeIsRefused) {
       {"others may read", 0755, {self, self + 1}, false, ""},
       {"a group of the user alone may write", 0775, {self}, false, ""},
       {"a group of the user alone, named in the list too", 0775, {self, self}, false, ""},
-      {"a group with another member may write", 0775, {self, self + 1}, false,
-       "may be written by its group " + groupName + ", which has other members"},
-      {"a group whose list names no user may write", 0770, {self, static_cast<uid_t>(-1)}, false,
-       "may be written by its group " + groupName + ", which has other members"},
-      {"every user may write", 0777, {self}, false, "may be written by every user"},
-      {"every user may write, sticky as /tmp is", 01777, {self}, false, "may be written by every user"},
-      {"another user's", 0755, {self}, true, "belongs to another user"},
+      {"a group with another member may write", 0775, {self, self + 1}, false, team},
+      {"a group whose list names no user may write", 0770, {self, static_cast<uid_t>(-1)}, false, team},
+      {"every user may write", 0777, {self}, false, everyone},
+      {"every user may write, sticky as /tmp is", 01777, {self}, false, everyone},
+      {"another user's", 0755, {self}, true, "it belongs to another User"},
   };
   const fs::path place = folder_ / "place";
   const fs::path path = place / "Mine.sqlite";
@@ -653,26 +653,28 @@ TEST_F(SolutionFileTest, AFileInAFolderOthersMayChangeIsRefused) {
     if (c.theirs) {
       ASSERT_EQ(::chown(place.c_str(), 65534, 65534), 0);
     }
-    const std::vector<uid_t> members = c.members;
-    setGroupMembers([members](gid_t) { return members; });
+    struct stat placed {};
+    ASSERT_EQ(::stat(place.c_str(), &placed), 0);
+    setGroupMembersForTesting(placed.st_gid, c.members);
 
     Status status;
     std::unique_ptr<File> file = File::open(path.string(), &status);
+    const std::string advice = c.theirs ? "" : "chmod go-w " + place.string() + ", or ";
     if (c.why.empty()) {
       EXPECT_TRUE(file) << status.message;
     } else {
       EXPECT_FALSE(file);
       EXPECT_EQ(status.code, errors::kUnableToOpenFile);
       EXPECT_EQ(status.message, "The file \"" + path.string() + "\" cannot be opened: its folder \"" + place.string() +
-                                    "\" " + c.why +
+                                    "\"; " + c.why +
                                     ", and other users could put their own items where the file keeps its changes "
-                                    "beside it; move it into a folder only you may change.");
+                                    "beside it: " + advice + "move it into a folder only you may change.");
       EXPECT_EQ(content(path), before);
       const fs::path made = place / "New.sqlite";
       const std::string madeRefusal = "The file \"" + made.string() + "\" cannot be made: its folder \"" + place.string() +
-                                      "\" " + c.why +
+                                      "\"; " + c.why +
                                       ", and other users could put their own items where the file keeps its changes "
-                                      "beside it; make it in a folder only you may change.";
+                                      "beside it: " + advice + "make it in a folder only you may change.";
       EXPECT_FALSE(File::create(made.string(), "New", &status));
       EXPECT_EQ(status.code, errors::kUnableToCreateFile);
       EXPECT_EQ(status.message, madeRefusal);
@@ -688,6 +690,22 @@ TEST_F(SolutionFileTest, AFileInAFolderOthersMayChangeIsRefused) {
   }
 }
 
+// The table both owner rules answer alike (the plug-in's runs it too): the folder a solution
+// file lies in, judged with the one wording of each verdict.
+TEST(OwnerRuleTable, TheHostJudgesEachFolderAsTheTableSays) {
+  owner_rule::Folders folders;
+  folders.eachCase([](const owner_rule::Case& c, const std::string& folder) {
+    EXPECT_EQ(whyOthersMayChange(folder), c.why);
+    const std::string path = folder + "/Mine.sqlite";
+    const std::string advice = c.why == "it belongs to another User" ? "" : "chmod go-w " + folder + ", or ";
+    EXPECT_EQ(sharedFolderRefusal(path, folder, "opened"),
+              c.why.empty() ? ""
+                            : "The file \"" + path + "\" cannot be opened: its folder \"" + folder + "\"; " + c.why +
+                                  ", and other users could put their own items where the file keeps its changes "
+                                  "beside it: " + advice + "move it into a folder only you may change.");
+  });
+}
+
 // A pipe where SQLite keeps a file's changes, put there by another user in a folder others may
 // write in, or by anyone as SQLite opens the file, is never opened to be waited on: the open
 // returns, refused, and the pipe is left as it was. (Those put there as SQLite opens the file
@@ -701,8 +719,9 @@ TEST_F(SolutionFileTest, APipeWhereChangesGoIsNeverWaitedOn) {
     std::string message;
   } cases[] = {
       {"-wal", 01777, false,
-       "its folder \"" + folder_.string() + "\" may be written by every user, and other users could put their own "
-       "items where the file keeps its changes beside it; move it into a folder only you may change."},
+       "its folder \"" + folder_.string() + "\"; others may change what is in it, and other users could put their own "
+       "items where the file keeps its changes beside it: chmod go-w " + folder_.string() +
+           ", or move it into a folder only you may change."},
       {"-wal", 0700, true, "\"" + path.string() + "-wal\", where it keeps its changes, is no plain file; move it away and open the file again."},
       {"-shm", 0700, true, "\"" + path.string() + "-shm\", where it keeps its changes, is no plain file; move it away and open the file again."},
   };
@@ -740,9 +759,8 @@ TEST_F(SolutionFileTest, APipeWhereChangesGoIsNeverWaitedOn) {
 // the file is neither opened nor made there.
 TEST_F(SolutionFileTest, AFolderOnTheWayThatOthersMayMoveIsRefused) {
   const uid_t self = ::geteuid();
-  const group* own = ::getgrgid(::getegid());
-  const std::string groupName = own ? "\"" + std::string(own->gr_name) + "\"" : std::to_string(::getegid());
-  const std::string team = "may be written by its group " + groupName + ", which has other members";
+  const std::string team = "other members of its Group may change what is in it";
+  const std::string everyone = "others may change what is in it";
   const fs::path above = folder_ / "above";
   const fs::path between = above / "between";
   const fs::path mine = between / "mine";
@@ -759,24 +777,24 @@ TEST_F(SolutionFileTest, AFolderOnTheWayThatOthersMayMoveIsRefused) {
     fs::path item;
     std::string why;
   } cases[] = {
-      {"a team folder above the user's", 02775, {self, self + 1}, self, 0755, Direct, above, between, team + ", and is not sticky"},
+      {"a team folder above the user's", 02775, {self, self + 1}, self, 0755, Direct, above, between, team + ", and it is not sticky"},
       {"a team folder above the user's, sticky", 03775, {self, self + 1}, self, 0755, Direct, {}, {}, ""},
       {"a group of the user alone above", 02775, {self}, self, 0755, Direct, {}, {}, ""},
       {"every user may write above, sticky as /tmp is", 01777, {self}, self, 0755, Direct, {}, {}, ""},
       {"every user may write above, not sticky", 0777, {self}, self, 0755, Direct, above, between,
-       "may be written by every user, and is not sticky"},
+       everyone + ", and it is not sticky"},
       {"sticky above, the folder in it another user's", 01777, {self}, 65534, 0755, Direct, above, between,
-       "may be written by every user, and \"" + between.string() + "\" in it belongs to another user"},
-      {"another user's folder on the way", 0755, {self}, 65534, 0755, Direct, between, mine, "belongs to another user"},
+       everyone + ", and \"" + between.string() + "\" belongs to another User"},
+      {"another user's folder on the way", 0755, {self}, 65534, 0755, Direct, between, mine, "it belongs to another User"},
       {"a link in a folder every user may write", 0755, {self}, self, 0777, LinkInLinks, links, links / "to-mine",
-       "may be written by every user, and is not sticky"},
+       everyone + ", and it is not sticky"},
       {"a link in a sticky folder, the link the user's", 0755, {self}, self, 01777, LinkInLinks, {}, {}, ""},
       {"a link leading through a team folder", 02775, {self, self + 1}, self, 0755, LinkInLinks, above, between,
-       team + ", and is not sticky"},
+       team + ", and it is not sticky"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.betweenOwner != self && self != 0) {
+    if (c.betweenOwner == 65534 && self != 0) {
       std::cout << "skipped (another user's folder needs root): " << c.what << "\n";
       continue;
     }
@@ -794,8 +812,11 @@ TEST_F(SolutionFileTest, AFolderOnTheWayThatOthersMayMoveIsRefused) {
     if (c.betweenOwner != self) {
       ASSERT_EQ(::chown(between.c_str(), c.betweenOwner, c.betweenOwner), 0);
     }
-    const std::vector<uid_t> members = c.members;
-    setGroupMembers([members](gid_t) { return members; });
+    for (const fs::path& folder : {above, between, mine, links}) {
+      struct stat info {};
+      ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+      setGroupMembersForTesting(info.st_gid, c.members);
+    }
     const fs::path path = c.way == Direct ? file : links / "to-mine" / "Mine.sqlite";
     const fs::path made = path.parent_path() / "New.sqlite";
 
@@ -808,10 +829,17 @@ TEST_F(SolutionFileTest, AFolderOnTheWayThatOthersMayMoveIsRefused) {
       continue;
     }
     EXPECT_FALSE(opened);
+    // What would make the folder serve: nothing but moving the file where it is another user's;
+    // where it is the user's, closing it, or, where it is not sticky, the sticky bit.
+    const std::string folder = c.folder.string();
+    const std::string advice = c.why == "it belongs to another User" ? ""
+                               : c.why.find("not sticky") != std::string::npos
+                                   ? "chmod go-w " + folder + ", or, for a folder shared on purpose, chmod +t " + folder + "; or "
+                                   : "chmod go-w " + folder + ", or ";
     const auto refusal = [&](const fs::path& at, const std::string& verb) {
-      return "The file \"" + at.string() + "\" cannot be " + verb + ": the folder \"" + c.folder.string() +
-             "\" on the way to it " + c.why + ", so other users could put an item of their own in place of \"" +
-             c.item.string() + "\" and lead the file's records into theirs; " +
+      return "The file \"" + at.string() + "\" cannot be " + verb + ": the folder \"" + folder +
+             "\" on the way to it; " + c.why + ", so other users could put an item of their own in place of \"" +
+             c.item.string() + "\" and lead the file's records into theirs: " + advice +
              (verb == "made" ? "make it in" : "move it into") + " a folder on a way that only you and the system may change.";
     };
     EXPECT_EQ(status.code, errors::kUnableToOpenFile);

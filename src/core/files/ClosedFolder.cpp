@@ -20,6 +20,9 @@ constexpr int kMaximumLinks = 32;
 
 constexpr char kNoFolder[] = "it is no Folder";
 constexpr char kMoveAway[] = "move it away";
+// What a refusal of a folder on the way adds to why it is not closed to others.
+constexpr char kNotSticky[] = ", and it is not sticky";
+constexpr char kItemAnotherUsers[] = " belongs to another User";
 
 std::string errorText(OSErr error) {
   return "MacError: " + ucstringToUTF8String(RyxFileRef::ucstringFromMacError(error));
@@ -49,47 +52,14 @@ std::string parentOf(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-// An item of this user's, to ask whether a folder can guard one at all.
-struct stat ownItem() {
-  struct stat item {};
-  item.st_uid = geteuid();
-  return item;
-}
-
 }  // namespace
-
-namespace {
-
-// Why the item is not closed to others and what to do, or nothing when it is.
-struct Verdict {
-  std::string why;
-  std::string fix;
-};
-
-Verdict judge(const struct stat& info, const std::string& path, bool superuserMayOwn) {
-  const std::string fix = "chmod go-w " + shellWord(path) + ", or move it away";
-  switch (statOpenness(info, superuserMayOwn)) {
-    case ItemOpenness::Closed: return {};
-    case ItemOpenness::AnotherUsers: return {"it belongs to another User", "move it away"};
-    case ItemOpenness::OthersMayWrite: return {"others may change what is in it", fix};
-    case ItemOpenness::GroupMayWrite: return {"other members of its Group may change what is in it", fix};
-  }
-  return {};
-}
-
-}  // namespace
-
-std::string closedToOthersAdvice(const struct stat& info, const std::string& path,
-                                 bool superuserMayOwn) {
-  const Verdict verdict = judge(info, path, superuserMayOwn);
-  return verdict.why.empty() ? std::string() : verdict.why + ": " + verdict.fix;
-}
 
 ClosedFolder::ClosedFolder(ClosedFolder&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)),
-      physical_(std::move(other.physical_)), info_(other.info_),
+      physical_(std::move(other.physical_)), access_(std::move(other.access_)),
       guardPending_(other.guardPending_), guardSuperuserMayOwn_(other.guardSuperuserMayOwn_),
-      refusal_(other.refusal_) {}
+      refusal_(other.refusal_), refusedPath_(std::move(other.refusedPath_)),
+      refusedWhy_(std::move(other.refusedWhy_)) {}
 
 ClosedFolder& ClosedFolder::operator=(ClosedFolder&& other) noexcept {
   if (this != &other) {
@@ -97,10 +67,12 @@ ClosedFolder& ClosedFolder::operator=(ClosedFolder&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
     physical_ = std::move(other.physical_);
-    info_ = other.info_;
+    access_ = std::move(other.access_);
     guardPending_ = other.guardPending_;
     guardSuperuserMayOwn_ = other.guardSuperuserMayOwn_;
     refusal_ = other.refusal_;
+    refusedPath_ = std::move(other.refusedPath_);
+    refusedWhy_ = std::move(other.refusedWhy_);
   }
   return *this;
 }
@@ -137,7 +109,7 @@ ucstring ClosedFolder::openFrom(const std::string& path, bool superuserMayOwn) {
   const OSErr opened = openFolder(path.c_str(), &fd_);
   if (opened == dirNFErr) return refuse(Refusal::NotOpened, path, kNoFolder, kMoveAway);
   if (opened != noErr) return refuse(Refusal::NotOpened, path, errorText(opened), "");
-  if (fstat(fd_, &info_) != 0) return refuse(Refusal::NotOpened, path, errorText(ioErr), "");
+  if (!itemAccessAt(fd_, &access_)) return refuse(Refusal::NotOpened, path, errorText(ioErr), "");
   if (folderPathOf(fd_, &physical_) != noErr) physical_ = path;
   return judgeHere(superuserMayOwn, false);
 }
@@ -174,14 +146,18 @@ ucstring ClosedFolder::enterMaking(const ucstring& name, std::uint16_t mode) {
 
 ucstring ClosedFolder::judgeHere(bool superuserMayOwn, bool onTheWay) {
   guardPending_ = false;
-  const Verdict verdict = judge(info_, path_, superuserMayOwn);
-  if (verdict.why.empty()) return ucstring();
-  if (onTheWay && folderGuardsItem(info_, ownItem(), superuserMayOwn)) {
+  const ItemOpenness openness = itemOpenness(access_, superuserMayOwn);
+  if (openness == ItemOpenness::Closed) return ucstring();
+  if (onTheWay && folderGuardsItem(access_, geteuid(), superuserMayOwn)) {
     guardPending_ = true;
     guardSuperuserMayOwn_ = superuserMayOwn;
     return ucstring();
   }
-  return refuse(Refusal::NotClosed, path_, verdict.why, verdict.fix);
+  // A folder of this user's on the way would serve as a sticky one, as a shared one may.
+  const bool shareable = onTheWay && openness != ItemOpenness::AnotherUsers;
+  return refuse(Refusal::NotClosed, path_,
+                opennessText(openness) + std::string(shareable ? kNotSticky : ""),
+                opennessAdvice(openness, path_, shareable));
 }
 
 ucstring ClosedFolder::step(const std::string& name, bool superuserMayOwn, bool onTheWay,
@@ -197,7 +173,7 @@ ucstring ClosedFolder::step(const std::string& name, bool superuserMayOwn, bool 
       physical_ = parentOf(physical_);
     }
     path_ = physical_;
-    if (fstat(fd_, &info_) != 0) return refuse(Refusal::NotOpened, path_, errorText(ioErr), "");
+    if (!itemAccessAt(fd_, &access_)) return refuse(Refusal::NotOpened, path_, errorText(ioErr), "");
     return judgeHere(superuserMayOwn, onTheWay);
   }
 
@@ -209,10 +185,12 @@ ucstring ClosedFolder::step(const std::string& name, bool superuserMayOwn, bool 
     // Made meanwhile by someone else: what is there is judged as it is.
     if (result == noErr || result == dupFNErr) result = itemStatusAt(fd_, name.c_str(), &item);
   }
-  if (result == noErr && guardPending_ && !folderGuardsItem(info_, item, guardSuperuserMayOwn_)) {
-    const Verdict verdict = judge(info_, path_, guardSuperuserMayOwn_);
+  if (result == noErr && guardPending_ &&
+      !folderGuardsItem(access_, item.st_uid, guardSuperuserMayOwn_)) {
+    const ItemOpenness openness = itemOpenness(access_, guardSuperuserMayOwn_);
     return refuse(Refusal::NotClosed, path_,
-                  verdict.why + ", and " + path + " belongs to another User", verdict.fix);
+                  opennessText(openness) + (", and " + path + kItemAnotherUsers),
+                  opennessAdvice(openness, path_, false));
   }
   if (result == noErr && S_ISLNK(item.st_mode)) {
     // This folder keeps the link its owner's word: the way it names is judged from the root,
@@ -234,7 +212,7 @@ ucstring ClosedFolder::step(const std::string& name, bool superuserMayOwn, bool 
   fd_ = folder;
   path_ = path;
   physical_ = joined(physical_, name);
-  if (fstat(fd_, &info_) != 0) return refuse(Refusal::NotOpened, path, errorText(ioErr), "");
+  if (!itemAccessAt(fd_, &access_)) return refuse(Refusal::NotOpened, path, errorText(ioErr), "");
   return judgeHere(superuserMayOwn, onTheWay);
 }
 
@@ -268,8 +246,11 @@ ClosedFolder ClosedFolder::duplicate() const {
   copy.fd_ = fd_ >= 0 ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
   copy.path_ = path_;
   copy.physical_ = physical_;
-  copy.info_ = info_;
+  copy.access_ = access_;
   copy.guardPending_ = guardPending_;
   copy.guardSuperuserMayOwn_ = guardSuperuserMayOwn_;
+  copy.refusal_ = refusal_;
+  copy.refusedPath_ = refusedPath_;
+  copy.refusedWhy_ = refusedWhy_;
   return copy;
 }

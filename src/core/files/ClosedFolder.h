@@ -14,10 +14,11 @@
 // superuser's (folderGuardsItem), as /tmp serves on the way to a folder of the user's in it;
 // the folder a way ends in never does.
 //
-// A refusal names the folder refused and what to do about it: "chmod go-w" where others or the
-// other members of its group may write it, moving it away where it is another user's or no
-// folder; for a link whose way is refused, the link, what is wrong on its way, and moving the
-// link away.
+// A refusal names the folder refused, why in the words of ItemOwnership.h, and what to do about
+// it: "chmod go-w" where others, other members of a group or a user its access list names may
+// write it (and, for a folder of this user's on such a way, "chmod +t", which keeps it shared),
+// moving it away where it is another user's or no folder; for a link whose way is refused, the
+// link, what is wrong on its way, and moving the link away.
 //
 // Usage:
 //   ClosedFolder folder;
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/files/ItemOwnership.h"
 #include "core/text/ucstring.h"
 
 class ClosedFolder {
@@ -102,7 +104,7 @@ class ClosedFolder {
   int fd_ = -1;
   std::string path_;
   std::string physical_;
-  struct stat info_ {};
+  ItemAccess access_;
   // This folder serves only as long as the next item on the way is one it guards.
   bool guardPending_ = false;
   bool guardSuperuserMayOwn_ = false;
@@ -110,8 +112,3 @@ class ClosedFolder {
   std::string refusedPath_;
   std::string refusedWhy_;
 };
-
-// Why the item that `info` describes (as fstat gave it) is not closed to others, at `path`,
-// and what to do: empty when it is closed. The text of a refusal after "; ".
-std::string closedToOthersAdvice(const struct stat& info, const std::string& path,
-                                 bool superuserMayOwn);
