@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostdb/hostdb_support.h"
@@ -72,30 +72,73 @@ const Grid& grid() {
   return g;
 }
 
+// The word after the one at `at` in `s` (words end at a blank), and where it starts.
+size_t nextWord(std::string_view s, size_t at) {
+  const size_t blank = s.find(' ', at);
+  return blank == std::string_view::npos ? s.size() : blank + 1;
+}
+
+// Whether `s` holds `first`, then one word, then `then`.
+bool wordBetween(std::string_view s, std::string_view first, std::string_view then) {
+  for (size_t at = s.find(first); at != std::string_view::npos; at = s.find(first, at + 1)) {
+    if (s.substr(nextWord(s, at + first.size()) - 1).starts_with(then)) return true;
+  }
+  return false;
+}
+
+// Whether LEFT( or RIGHT( stands in `s` right after one of `before`.
+bool sideCallAfter(std::string_view s, std::initializer_list<std::string_view> before) {
+  for (std::string_view call : {"LEFT(", "RIGHT("}) {
+    for (size_t at = s.find(call); at != std::string_view::npos; at = s.find(call, at + 1)) {
+      for (std::string_view b : before) {
+        if (s.substr(0, at).ends_with(b)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether a call of LEFT or RIGHT without parentheses in its arguments is followed by ISNULL or
+// NOTNULL and an arithmetic operator.
+bool sideCallBeforeTestAndOperator(std::string_view s) {
+  for (std::string_view call : {"LEFT(", "RIGHT("}) {
+    for (size_t at = s.find(call); at != std::string_view::npos; at = s.find(call, at + 1)) {
+      const size_t close = s.find_first_of("()", at + call.size());
+      if (close == std::string_view::npos || s[close] != ')') continue;
+      const std::string_view rest = s.substr(close + 1);
+      for (std::string_view test : {" ISNULL ", " NOTNULL "}) {
+        if (rest.starts_with(test) && rest.size() > test.size() && std::string_view("+-*/").find(rest[test.size()]) != std::string_view::npos) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 // The cells that fail at this commit, by the text of their statement, with their cause. A cell
 // that ends the process is not asked; each other entry must still have a cell that fails.
 struct Known {
-  const char* pattern;
+  bool (*matches)(std::string_view statement);
   const char* cause;
   bool endsProcess = false;
 };
 const Known kKnown[] = {
-    {R"(COLLATE \w+ COLLATE)", "two COLLATEs in a row: the second stretches the first one's range (ends the process)", true},
-    {R"(([-+*/^]|[-+*/^] -) (LEFT|RIGHT)\()", "LEFT or RIGHT after an operator or a sign is read as a join word"},
-    {R"((LEFT|RIGHT)\([^()]*\) (ISNULL|NOTNULL) [-+*/])", "LEFT or RIGHT before a test after its value loses its arguments"},
-    {R"(CASE 1 WHEN \w+ NOTNULL THEN)", "a simple CASE meets a one-word NOTNULL in a WHEN otherwise than as its number"},
-    {R"(WHEN 1 COLLATE \w+ THEN .* END >=)", "a COLLATE in a CASE's WHEN is not carried out to the comparison round the CASE"},
+    {[](std::string_view s) { return wordBetween(s, " COLLATE ", " COLLATE "); },
+     "two COLLATEs in a row: the second stretches the first one's range (ends the process)", true},
+    {[](std::string_view s) { return sideCallAfter(s, {"+ ", "- ", "* ", "/ ", "^ "}); },
+     "LEFT or RIGHT after an operator or a sign is read as a join word"},
+    {sideCallBeforeTestAndOperator, "LEFT or RIGHT before a test after its value loses its arguments"},
+    {[](std::string_view s) { return wordBetween(s, "CASE 1 WHEN ", " NOTNULL THEN"); },
+     "a simple CASE meets a one-word NOTNULL in a WHEN otherwise than as its number"},
+    {[](std::string_view s) { return wordBetween(s, "WHEN 1 COLLATE ", " THEN") && s.find(" END >=") != std::string_view::npos; },
+     "a COLLATE in a CASE's WHEN is not carried out to the comparison round the CASE"},
 };
 
 const Known* knownFailure(const Cell& cell) {
-  static const std::vector<std::regex> patterns = [] {
-    std::vector<std::regex> out;
-    for (const Known& k : kKnown) out.emplace_back(k.pattern);
-    return out;
-  }();
-  for (size_t k = 0; k < patterns.size(); ++k) {
+  for (const Known& k : kKnown) {
     for (const std::string& s : cell.host) {
-      if (std::regex_search(s, patterns[k])) return &kKnown[k];
+      if (k.matches(s)) return &k;
     }
   }
   return nullptr;
@@ -239,7 +282,7 @@ TEST_F(SqlGridTest, EachKnownCauseStillHasACellThatFails) {
   }
   for (const Known& known : kKnown) {
     if (known.endsProcess) continue;
-    EXPECT_GT(met[&known], 0u) << "no cell of the grid is written as \"" << known.pattern << "\"";
+    EXPECT_GT(met[&known], 0u) << "no cell of the grid fails by \"" << known.cause << "\"";
     EXPECT_GT(failed[&known], 0u) << "the " << met[&known] << " cells that failed by \"" << known.cause
                                   << "\" hold now: take its entry off kKnown";
   }
