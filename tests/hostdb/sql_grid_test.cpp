@@ -7,8 +7,6 @@
 //   mirror of the rows (numbers as REAL, so "/" divides truly, and LIKE telling case apart);
 //   where SQLite refuses the cell, the host refuses it too;
 // - every other cell is read: the host answers it.
-// The cells that still fail are named below, each with its cause; one that holds again makes the
-// test fail until it is taken off the list.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -70,78 +68,6 @@ const Grid& grid() {
     return out;
   }();
   return g;
-}
-
-// The word after the one at `at` in `s` (words end at a blank), and where it starts.
-size_t nextWord(std::string_view s, size_t at) {
-  const size_t blank = s.find(' ', at);
-  return blank == std::string_view::npos ? s.size() : blank + 1;
-}
-
-// Whether `s` holds `first`, then one word, then `then`.
-bool wordBetween(std::string_view s, std::string_view first, std::string_view then) {
-  for (size_t at = s.find(first); at != std::string_view::npos; at = s.find(first, at + 1)) {
-    if (s.substr(nextWord(s, at + first.size()) - 1).starts_with(then)) return true;
-  }
-  return false;
-}
-
-// Whether LEFT( or RIGHT( stands in `s` right after one of `before`.
-bool sideCallAfter(std::string_view s, std::initializer_list<std::string_view> before) {
-  for (std::string_view call : {"LEFT(", "RIGHT("}) {
-    for (size_t at = s.find(call); at != std::string_view::npos; at = s.find(call, at + 1)) {
-      for (std::string_view b : before) {
-        if (s.substr(0, at).ends_with(b)) return true;
-      }
-    }
-  }
-  return false;
-}
-
-// Whether a call of LEFT or RIGHT without parentheses in its arguments is followed by ISNULL or
-// NOTNULL and an arithmetic operator.
-bool sideCallBeforeTestAndOperator(std::string_view s) {
-  for (std::string_view call : {"LEFT(", "RIGHT("}) {
-    for (size_t at = s.find(call); at != std::string_view::npos; at = s.find(call, at + 1)) {
-      const size_t close = s.find_first_of("()", at + call.size());
-      if (close == std::string_view::npos || s[close] != ')') continue;
-      const std::string_view rest = s.substr(close + 1);
-      for (std::string_view test : {" ISNULL ", " NOTNULL "}) {
-        if (rest.starts_with(test) && rest.size() > test.size() && std::string_view("+-*/").find(rest[test.size()]) != std::string_view::npos) {
-          return true;
-        }
-      }
-    }
-  }
-  return false;
-}
-
-// The cells that fail at this commit, by the text of their statement, with their cause. A cell
-// that ends the process is not asked; each other entry must still have a cell that fails.
-struct Known {
-  bool (*matches)(std::string_view statement);
-  const char* cause;
-  bool endsProcess = false;
-};
-const Known kKnown[] = {
-    {[](std::string_view s) { return wordBetween(s, " COLLATE ", " COLLATE "); },
-     "two COLLATEs in a row: the second stretches the first one's range (ends the process)", true},
-    {[](std::string_view s) { return sideCallAfter(s, {"+ ", "- ", "* ", "/ ", "^ "}); },
-     "LEFT or RIGHT after an operator or a sign is read as a join word"},
-    {sideCallBeforeTestAndOperator, "LEFT or RIGHT before a test after its value loses its arguments"},
-    {[](std::string_view s) { return wordBetween(s, "CASE 1 WHEN ", " NOTNULL THEN"); },
-     "a simple CASE meets a one-word NOTNULL in a WHEN otherwise than as its number"},
-    {[](std::string_view s) { return wordBetween(s, "WHEN 1 COLLATE ", " THEN") && s.find(" END >=") != std::string_view::npos; },
-     "a COLLATE in a CASE's WHEN is not carried out to the comparison round the CASE"},
-};
-
-const Known* knownFailure(const Cell& cell) {
-  for (const Known& k : kKnown) {
-    for (const std::string& s : cell.host) {
-      if (k.matches(s)) return &k;
-    }
-  }
-  return nullptr;
 }
 
 // Fields joined by ",", rows by "|", NULL as nothing: as the host writes its answer.
@@ -253,7 +179,7 @@ TEST_P(SqlGridTest, EachCellIsAnsweredAsSQLiteAnswersIt) {
   std::string failures;
   size_t asked = 0, failing = 0;
   for (const Cell& cell : grid().cells) {
-    if (!cell.id.ends_with("/" + clause) || knownFailure(cell)) continue;
+    if (!cell.id.ends_with("/" + clause)) continue;
     ++asked;
     const std::string wrong = askCell(cell);
     if (!wrong.empty() && ++failing <= 40) failures += "  " + cell.id + ": " + cell.host.front() + "\n    " + wrong + "\n";
@@ -270,23 +196,6 @@ INSTANTIATE_TEST_SUITE_P(Clauses, SqlGridTest,
                            for (char c : info.param) name += c == '-' ? '_' : c;
                            return name;
                          });
-
-// Each cause listed as known still has a cell that fails; one whose cells all hold is taken off.
-TEST_F(SqlGridTest, EachKnownCauseStillHasACellThatFails) {
-  std::map<const Known*, size_t> met, failed;
-  for (const Cell& cell : grid().cells) {
-    const Known* known = knownFailure(cell);
-    if (!known || known->endsProcess) continue;
-    ++met[known];
-    failed[known] += !askCell(cell).empty();
-  }
-  for (const Known& known : kKnown) {
-    if (known.endsProcess) continue;
-    EXPECT_GT(met[&known], 0u) << "no cell of the grid fails by \"" << known.cause << "\"";
-    EXPECT_GT(failed[&known], 0u) << "the " << met[&known] << " cells that failed by \"" << known.cause
-                                  << "\" hold now: take its entry off kKnown";
-  }
-}
 
 }  // namespace
 }  // namespace hostdb::testing
