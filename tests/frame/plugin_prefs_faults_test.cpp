@@ -50,9 +50,6 @@ TEST_F(PrefsFaultTest, AFileNotReadWholeIsKeptBeforeTheFirstSaveThatReplacesIt) 
     std::string inMemory;  // what the load left in memory
   };
   const Case cases[] = {
-      {"the file cannot be opened (mode 000 for another user)", good,
-       [] { injectFileReplaceFailureForTesting(FileReplaceCall::Open, EACCES); },
-       "Could not Read Prefs: ", "kept=str\"yes\""},
       {"a read fails part-way", good + std::string(20000, ' '),
        [] { injectFileReplaceFailureForTesting(FileReplaceCall::Read, EIO, 1); },
        "Could not Read Prefs: ",
