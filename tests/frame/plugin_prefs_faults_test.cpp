@@ -262,7 +262,7 @@ TEST_F(PrefsFaultTest, NothingOfAnotherUsersIsSavedOverOrInto) {
   const std::string theirs = "/Users/nobody";
   const std::string theirFile = theirs + "/prefs.txt";
   const std::string notOwn =
-      "; The Folder belongs to another User or others may change what is in it: " + kPrefsFile +
+      "; The Folder is refused: " + kPrefsFile +
       "; it is a Link, and on its way " + theirs + ": it belongs to another User: move the Link away";
   struct Case {
     const char* what;
