@@ -63,6 +63,7 @@ constexpr char16_t kLockTimedOut[] = u"Timed out waiting for another process to 
 constexpr char16_t kFolderNotOpened[] = u"Could not Open the Prefs Folder: ";
 constexpr char16_t kFileNotOwn[] = u"The Prefs File belongs to another User (";
 constexpr char16_t kIsAFolder[] = u"The Prefs File is a Folder: ";
+constexpr char16_t kCannotOpen[] = u"The Prefs File cannot be read: ";
 constexpr char16_t kMoveItAway[] = u"; move it away";
 constexpr char16_t kGiveItBack[] = u", or give it back: sudo chown ";
 constexpr char16_t kNotUTF8[] = u"Text not in UTF-8 on Line ";
@@ -589,6 +590,19 @@ PluginPrefs::FileContent PluginPrefs::readPrefsContent(RyxFileRef& file, const c
   if (result == noErr && refuseItem(info)) return content;
   int fd = -1;
   if (result == noErr) result = openFileAt(where.descriptor(), name.c_str(), O_RDONLY, 0, &fd);
+  // A file of the user's that stands but cannot be opened (mode 000) holds what the user
+  // stored all the same: it is left as it is, and the user is told how to let it be read.
+  if (result != noErr && result != fnfErr) {
+    content.unopened = true;
+    if (result == permErr)
+      tell(FileContent::Refused, StrCat(kCannotOpen) + shown + u"; Permission Error: chmod u+r " +
+                                     ucstringFromUTF8String(shellWord(path)) +
+                                     u", or move it away");
+    else
+      tell(FileContent::Refused, StrCat(kCannotOpen) + shown + u"; MacError: " +
+                                     RyxFileRef::ucstringFromMacError(result) + kMoveItAway);
+    return content;
+  }
   // What was opened may have been put there since the look.
   struct stat opened_info {};
   if (result == noErr && fstat(fd, &opened_info) != 0) result = ioErr;
@@ -623,12 +637,14 @@ PluginPrefs::FileContent PluginPrefs::readPrefsContent(RyxFileRef& file, const c
 bool PluginPrefs::takeContent(const FileContent& content, const char* context) {
   unreadable_.clear();
   unreadableRefused_ = false;
+  unreadableUnopened_ = false;
   keptAs_.clear();
   unreadablePath_ = content.path;
   if (content.kind == FileContent::Unreadable || content.kind == FileContent::Refused) {
     // The set stays as it was.
     unreadable_ = content.reason;
     unreadableRefused_ = content.kind == FileContent::Refused;
+    unreadableUnopened_ = content.unopened;
     return false;
   }
   if (content.kind == FileContent::Missing || content.lines.empty()) return false;
@@ -711,6 +727,7 @@ void PluginPrefs::takeOtherProcessesChanges(const ClosedFolder& folder) {
   const auto unreadable = [this, &now](const ucstring& reason) {
     unreadable_ = reason;
     unreadableRefused_ = now.kind == FileContent::Refused;
+    unreadableUnopened_ = now.unopened;
     unreadablePath_ = now.path;
     keptAs_.clear();
   };
@@ -729,6 +746,12 @@ void PluginPrefs::takeOtherProcessesChanges(const ClosedFolder& folder) {
   if (*seen_ != FileContent::Unreadable && *seen_ != FileContent::Refused) {
     unreadable_.clear();
     keptAs_.clear();
+  }
+  // What was refused has been put right since, and has just been read.
+  if (*seen_ == FileContent::Refused) {
+    unreadable_.clear();
+    unreadableRefused_ = false;
+    unreadableUnopened_ = false;
   }
 
   // This object's own changes on top of the file.
@@ -901,7 +924,11 @@ ucstring PluginPrefs::save() {
   saveNotice_.clear();
   ucstring error;
   const bool replacesUnreadable = !unreadable_.empty() && posixPathOf(file) == unreadablePath_;
-  if (replacesUnreadable && !unreadableRefused_ && keptAs_.empty())
+  // A file of the user's that could not be opened, and still cannot, is neither kept beside
+  // nor replaced; the replacement refuses whatever else was refused itself.
+  if (replacesUnreadable && unreadableUnopened_)
+    error = unreadable_;
+  else if (replacesUnreadable && !unreadableRefused_ && keptAs_.empty())
     error = keepUnreadableFile(folder);
   const std::string name = ucstringToUTF8String(kPrefsFileName);
   struct stat there {};
@@ -928,6 +955,7 @@ ucstring PluginPrefs::save() {
                       u"), so it was kept as \"" + keptAs_ + u"\" before it was replaced.";
       unreadable_.clear();
       unreadableRefused_ = false;
+      unreadableUnopened_ = false;
       keptAs_.clear();
     }
     changedNames_.clear();

@@ -21,7 +21,8 @@
 // A folder that fails is not read from or written into, and the refusal names it and what to
 // do ("chmod go-w", or moving it away). A file is read only when it is a plain file of this
 // user's; one that is not (another user's or the superuser's, a folder or a pipe at its
-// name) is left unread, and unreadableReason and notReadReason say why and what to do. A
+// name), or one that cannot be opened (mode 000), is left unread, neither kept beside nor
+// replaced, and unreadableReason and notReadReason say why and what to do. A
 // second name of the file, as a backup that hard-links the home gives every file, does not
 // keep it unread: only the user or the superuser can put a name into folders closed to
 // others, and the save's rename leaves the other name with what the file held.
@@ -211,9 +212,9 @@ class PluginPrefs {
   // "Ryx Tavrel Prefs.unreadable" (or with " 2", " 3"... when that name is taken, which is
   // never overwritten): as a second name of the file, or where the file system has none, as a
   // copy of its bytes (its owner's alone). Only when neither can be had does the save fail.
-  // A file or folder that was refused (another user's or the superuser's, open to others, or
-  // no plain file) is not read either, and this says why; such a file is not kept by a save,
-  // nor replaced.
+  // A file or folder that was refused (another user's or the superuser's, open to others, no
+  // plain file, or a file that cannot be opened) is not read either, and this says why; such a
+  // file is not kept by a save, nor replaced.
   const ucstring& unreadableReason() const { return unreadable_; }
   // "The Prefs File was not read: " + why, when the file or a folder on its way was refused
   // at the last look (as unreadableReason says), with what to do; empty otherwise.
@@ -285,6 +286,7 @@ class PluginPrefs {
     // The first line holding bytes that UTF-8 cannot give back (from 1); 0: none.
     std::size_t firstLineNotUTF8 = 0;
     ucstring reason;   // why it could not be read
+    bool unopened = false;  // Refused as a file of the user's that could not be opened
     std::string path;  // the file system's path of the file read
   };
   // Parses the lines read into `*into`; the parser's error, or that a line is not UTF-8, which
@@ -307,6 +309,7 @@ class PluginPrefs {
   ucstring systemPathRefusal_;
   ucstring unreadable_;
   bool unreadableRefused_ = false;  // unreadable_ tells of a refusal: nothing to keep
+  bool unreadableUnopened_ = false;  // the refused file could not be opened: never to replace
   std::string unreadablePath_;  // the file system's path of the file that could not be read
   ucstring keptAs_;             // the name it was kept under, once kept
   ucstring saveNotice_;

@@ -23,8 +23,8 @@ constexpr char16_t kNotReplaced[] = u"Could not Replace File: ";
 constexpr char16_t kNotAFile[] = u"; The Path references neither a File nor a Folder.";
 constexpr char16_t kNoLink[] = u"Could not Follow the Link: ";
 constexpr char16_t kModeNotKept[] = u"Could not Keep the File's Permissions: ";
-constexpr char16_t kFolderNotOwn[] =
-    u"; The Folder belongs to another User or others may change what is in it: ";
+// The refusal that follows says why: this only names what was refused.
+constexpr char16_t kFolderNotOwn[] = u"; The Folder is refused: ";
 constexpr char16_t kFileNotOwn[] = u"; The File belongs to another User: move it away.";
 
 using Encode = std::function<ucstring(RyxStream*)>;

@@ -40,8 +40,8 @@
 // link's path + "; " + the reason, "Could not Keep the File's Permissions: " + the path +
 // "; MacError: " + the code, and "Error Saving to " + the path + "; The Path references a
 // Folder instead of a File.", "; The Path references neither a File nor a Folder.", "; The File
-// belongs to another User: move it away." or "; The Folder belongs to another User or others
-// may change what is in it: " + the folder refused + "; " + what to do.
+// belongs to another User: move it away." or "; The Folder is refused: " + the folder refused
+// + "; " + why + ": " + what to do.
 ucstring saveListReplacingFileIn(const ucstringlist& list, const ClosedFolder& folder,
                                  const ucstring& name, StringLineEndingType lineEnding,
                                  short characterSet, bool writeMark,

@@ -380,6 +380,12 @@ TEST_F(PrefsFileModesTest, ASecondNameKeepsEverySettingAndPreferencesNotReadSayS
        [&] { ASSERT_EQ(chown(file.c_str(), 0, 0), 0); },
        "The Prefs File belongs to another User (root): " + file + giveItBack("nobody"), 65534,
        ""},
+      // The superuser reads any file: there the user is one whom setpriv makes.
+      {"the user's own file at 000, which the user cannot open", false,
+       [&] { ASSERT_EQ(chmod(file.c_str(), 0), 0); },
+       "The Prefs File cannot be read: " + file + "; Permission Error: chmod u+r " +
+           shellQuoted(file) + ", or move it away",
+       geteuid() == 0 ? kUnnamed : 0, ""},
       {"a pipe at the file's name", false,
        [&] {
          fs::remove(file);
@@ -395,7 +401,8 @@ TEST_F(PrefsFileModesTest, ASecondNameKeepsEverySettingAndPreferencesNotReadSayS
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needsSuperuser && (geteuid() != 0 || !nobody || access("/usr/bin/setpriv", X_OK) != 0)) {
+    if ((c.needsSuperuser && (geteuid() != 0 || !nobody)) ||
+        (c.runAs != 0 && access("/usr/bin/setpriv", X_OK) != 0)) {
       std::cout << "skipped without the superuser: " << c.what << "\n";
       continue;
     }
@@ -428,6 +435,12 @@ TEST_F(PrefsFileModesTest, ASecondNameKeepsEverySettingAndPreferencesNotReadSayS
       EXPECT_EQ(answer(out, get), "ERROR: Configure: Could not get preference: " + notRead);
       EXPECT_EQ(answer(out, getOrNone), "ERROR: Configure: Could not get preference: " + notRead);
       EXPECT_EQ(answer(out, set), "ERROR: Configure: Could not set preference: " + notRead);
+      // A file the user could not read is neither replaced nor moved away.
+      EXPECT_EQ(names(version), std::set<std::string>{"Ryx Tavrel Prefs"});
+      struct stat info {};
+      if (lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777) == 0) {
+        ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+      }
       EXPECT_EQ(standing(file), c.standing.empty() ? before : c.standing);
     }
     if (c.runAs != 0) {

@@ -50,9 +50,6 @@ TEST_F(PrefsFaultTest, AFileNotReadWholeIsKeptBeforeTheFirstSaveThatReplacesIt) 
     std::string inMemory;  // what the load left in memory
   };
   const Case cases[] = {
-      {"the file cannot be opened (mode 000 for another user)", good,
-       [] { injectFileReplaceFailureForTesting(FileReplaceCall::Open, EACCES); },
-       "Could not Read Prefs: ", "kept=str\"yes\""},
       {"a read fails part-way", good + std::string(20000, ' '),
        [] { injectFileReplaceFailureForTesting(FileReplaceCall::Read, EIO, 1); },
        "Could not Read Prefs: ",
@@ -265,7 +262,7 @@ TEST_F(PrefsFaultTest, NothingOfAnotherUsersIsSavedOverOrInto) {
   const std::string theirs = "/Users/nobody";
   const std::string theirFile = theirs + "/prefs.txt";
   const std::string notOwn =
-      "; The Folder belongs to another User or others may change what is in it: " + kPrefsFile +
+      "; The Folder is refused: " + kPrefsFile +
       "; it is a Link, and on its way " + theirs + ": it belongs to another User: move the Link away";
   struct Case {
     const char* what;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "frame/PluginPrefs.h"
 #include "frame/frame_machine.h"
 #include "frame/prefs_describe.h"
+#include "mac/FileReplace.h"
 #include "mac/UserGroups.h"
 
 namespace {
@@ -178,6 +180,9 @@ TEST_F(PrefsOwnersTest, AFileOrFolderThatIsNotTheUsersAloneIsNotRead) {
   const std::string folderRefused = "The Prefs Folder is refused: ";
   const std::string giveItBack =
       "; move it away, or give it back: sudo chown root " + shellWord(kPrefsFile);
+  // A file of the user's that the user may not read; the superuser reads any file, so there
+  // the refusal to open it is feigned.
+  bool madeUnreadable = false;
   struct Case {
     const char* what;
     bool needsSuperuser;
@@ -234,6 +239,17 @@ TEST_F(PrefsOwnersTest, AFileOrFolderThatIsNotTheUsersAloneIsNotRead) {
        "The Prefs File is not a plain File: " + kPrefsFile + "; move it away", "a pipe"},
       {"a folder at the file's name", false, [&] { makeFolder(kPrefsFile); },
        "The Prefs File is a Folder: " + kPrefsFile + "; move it away", "a folder"},
+      {"a file of the user's at mode 000", false,
+       [&] {
+         makeFile(kPrefsFile, theirs);
+         ASSERT_EQ(chmod(host(kPrefsFile).c_str(), 0), 0);
+         madeUnreadable = true;
+         if (superuser())
+           injectFileReplaceFailureForTesting(FileReplaceCall::Open, EACCES, 0, 1000);
+       },
+       "The Prefs File cannot be read: " + kPrefsFile + "; Permission Error: chmod u+r " +
+           shellWord(kPrefsFile) + ", or move it away",
+       theirs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,7 +273,14 @@ TEST_F(PrefsOwnersTest, AFileOrFolderThatIsNotTheUsersAloneIsNotRead) {
     // A file that was not read is not replaced.
     prefs.setStringPref(uc("mine"), uc("2"));
     EXPECT_NE(u8(prefs.save()), "");
+    clearFileReplaceFailuresForTesting();
+    if (madeUnreadable) {
+      ASSERT_EQ(chmod(host(kPrefsFile).c_str(), 0600), 0);
+    }
+    madeUnreadable = false;
     EXPECT_EQ(standing(kPrefsFile), c.standing);
+    EXPECT_EQ(everything(kVersionFolder).count("Ryx Tavrel Prefs.unreadable"), 0u)
+        << "a file that was not read is not moved away either";
     resetGroupMembersForTesting();
   }
 }
