@@ -1657,6 +1657,8 @@ TEST_F(RyxHostTest, ACopiedSolutionIsNamedAfterItsCopy) {
 TEST_F(RyxHostTest, ASolutionInAFolderThatCannotBeWrittenOpensReadOnly) {
   const std::filesystem::path folder = home() / "shared";
   std::filesystem::create_directories(folder);
+  // Its owner's alone, whatever the umask, while the solution is made in it.
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
   const std::filesystem::path solution = folder / "Shared.sqlite";
   ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
   const std::filesystem::path link = home() / "Link.sqlite";
