@@ -1213,6 +1213,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RyxHostTest, ANewSolutionKeepsWhatOneRunStoredForTheNext) {
   const std::filesystem::path folder = home() / "my solutions";
   std::filesystem::create_directories(folder);
+  // Its owner's alone, whatever the umask.
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
   const std::filesystem::path solution = folder / "Mine.sqlite";
   const CommandRun made = run(
       {"--new-solution", solution.string(), R"c(RyxTavrel_AddTable( "Notes" ; "Title=Text" ))c",
@@ -1332,6 +1334,8 @@ TEST_F(RyxHostTest, TwoNewSolutionsAreOpenTogether) {
   // Two files of one name, in two folders, are refused together.
   const std::filesystem::path other = home() / "other";
   std::filesystem::create_directories(other);
+  // Its owner's alone, whatever the umask.
+  ASSERT_EQ(::chmod(other.c_str(), 0755), 0);
   for (const std::filesystem::path& sales : {home() / "Sales.sqlite", other / "Sales.sqlite"}) {
     hostdb::Status status;
     ASSERT_TRUE(ryxhost::openDemoSolution(sales.string(), &status)) << status.message;
@@ -1657,6 +1661,8 @@ TEST_F(RyxHostTest, ACopiedSolutionIsNamedAfterItsCopy) {
 TEST_F(RyxHostTest, ASolutionInAFolderThatCannotBeWrittenOpensReadOnly) {
   const std::filesystem::path folder = home() / "shared";
   std::filesystem::create_directories(folder);
+  // Its owner's alone, whatever the umask, while the solution is made in it.
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
   const std::filesystem::path solution = folder / "Shared.sqlite";
   ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
   const std::filesystem::path link = home() / "Link.sqlite";
@@ -2199,7 +2205,8 @@ TEST_F(RyxHostTest, ASolutionBelowAFolderOthersMayChangeOpensOnlyWhereItIsSticky
   const fs::path folder = team / "mine";
   const fs::path solution = folder / "Mine.sqlite";
   fs::create_directories(folder);
-  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  // Both its owner's alone, whatever the umask, until the test opens the team folder.
+  for (const fs::path& made : {team, folder}) ASSERT_EQ(::chmod(made.c_str(), 0755), 0);
   ASSERT_TRUE(hostdb::writeDemoSolutionFile(solution.string()).ok());
   const std::string before = content(solution);
   ASSERT_EQ(::chmod(team.c_str(), 0777), 0);

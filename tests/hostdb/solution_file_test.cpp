@@ -160,6 +160,8 @@ TEST_F(SolutionFileTest, AFileIsNamedAfterTheFileItIs) {
   fs::copy_file(archive, copy);
   const fs::path moved = folder_ / "moved" / "Renamed.db";
   fs::create_directories(moved.parent_path());
+  // The modes meant, whatever the umask made.
+  ASSERT_EQ(::chmod(moved.parent_path().c_str(), 0755), 0);
   fs::copy_file(archive, folder_ / "Moving.sqlite");
   fs::rename(folder_ / "Moving.sqlite", moved);
   const fs::path earlier = folder_ / "Mine.sqlite";
@@ -211,6 +213,8 @@ TEST_F(SolutionFileTest, AFileIsKnownByWhatItIsWhateverItsName) {
   ASSERT_TRUE(writeDemoSolutionFile(archive.string()).ok());
   fs::create_symlink(archive, folder_ / "Pointer.sqlite");
   fs::create_directories(folder_ / "links");
+  // The modes meant, whatever the umask made.
+  ASSERT_EQ(::chmod((folder_ / "links").c_str(), 0755), 0);
   fs::create_symlink("../Pointer.sqlite", folder_ / "links" / "Chain.sqlite");
   fs::copy_file(archive, folder_ / "Copy.sqlite");
   Status status;
@@ -879,6 +883,8 @@ TEST_F(SolutionFileTest, WhatTakesTheJudgedFilesPlaceAsItOpensIsNotOpened) {
       empty();
       fs::create_directories(mine);
       fs::create_directories(theirs);
+      // The modes meant, whatever the umask made.
+      for (const fs::path& folder : {mine, theirs}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
       ASSERT_TRUE(writeDemoSolutionFile(path.string()).ok());
       ASSERT_TRUE(writeDemoSolutionFile((theirs / "Mine.sqlite").string()).ok());
       const std::string theirsBefore = content(theirs / "Mine.sqlite");
