@@ -956,6 +956,12 @@ class DmlTranslator {
   };
   Quantified quantifiedParts(const Tree& tree, const Cond& node);
 
+  // Whether the parenthesis piece at k opens a query (SELECT or WITH), not a value.
+  bool opensQuery(size_t k) const;
+  // Whether the parenthesis piece at k holds the arguments of an aggregate (COUNT, SUM, AVG, or
+  // MIN or MAX of one value).
+  bool opensAggregateCall(size_t k) const;
+
   // Whether the pieces from b to e call an aggregate of their own query (COUNT, SUM, AVG, MIN or
   // MAX of one value), outside the queries within them.
   bool callsAggregate(size_t b, size_t e) const;

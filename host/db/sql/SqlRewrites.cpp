@@ -119,21 +119,26 @@ auto DmlTranslator::valuesSubquery(size_t open, size_t close) -> Status {
   return Status::success();
 }
 
+auto DmlTranslator::opensQuery(size_t k) const -> bool {
+  return k + 1 < pieceMatch_[k] && (isWordPiece(pieces_[k + 1], "SELECT") || isWordPiece(pieces_[k + 1], "WITH"));
+}
+
+auto DmlTranslator::opensAggregateCall(size_t k) const -> bool {
+  if (k == 0 || !isFunctionName(pieces_[k - 1])) return false;
+  const std::string& f = pieces_[k - 1].text;
+  if (equalWords(f, "COUNT") || equalWords(f, "SUM") || equalWords(f, "AVG")) return true;
+  return (equalWords(f, "MIN") || equalWords(f, "MAX")) && arguments(k).size() == 1;
+}
+
 auto DmlTranslator::callsAggregate(size_t b, size_t e) const -> bool {
   for (size_t k = b; k < e; ++k) {
     if (pieces_[k].cat != Cat::open) continue;
     const size_t close = pieceMatch_[k];
-    if (k + 1 < close && (isWordPiece(pieces_[k + 1], "SELECT") || isWordPiece(pieces_[k + 1], "WITH"))) {
+    if (opensQuery(k)) {
       k = close;
       continue;
     }
-    if (k > b && isFunctionName(pieces_[k - 1])) {
-      const std::string& f = pieces_[k - 1].text;
-      for (std::string_view aggregate : {"COUNT", "SUM", "AVG"}) {
-        if (equalWords(f, aggregate)) return true;
-      }
-      if ((equalWords(f, "MIN") || equalWords(f, "MAX")) && arguments(k).size() == 1) return true;
-    }
+    if (k > b && opensAggregateCall(k)) return true;
     if (callsAggregate(k + 1, close)) return true;
     k = close;
   }
@@ -159,8 +164,7 @@ auto DmlTranslator::aggregatesReadColumns(size_t b, size_t e) const -> bool {
       const Piece& p = pieces_[k];
       if (p.cat == Cat::open) {
         const size_t close = pieceMatch_[k];
-        const bool query = k + 1 < close && (isWordPiece(pieces_[k + 1], "SELECT") || isWordPiece(pieces_[k + 1], "WITH"));
-        if (!query && self(self, k + 1, close)) return true;
+        if (!opensQuery(k) && self(self, k + 1, close)) return true;
         k = close;
       } else if (!p.name.empty() && !(k + 1 < to && pieces_[k + 1].cat == Cat::open)) {
         const std::optional<Named> named = namedAt(k);
@@ -172,16 +176,11 @@ auto DmlTranslator::aggregatesReadColumns(size_t b, size_t e) const -> bool {
   for (size_t k = b; k < e; ++k) {
     if (pieces_[k].cat != Cat::open) continue;
     const size_t close = pieceMatch_[k];
-    if (k + 1 < close && (isWordPiece(pieces_[k + 1], "SELECT") || isWordPiece(pieces_[k + 1], "WITH"))) {
+    if (opensQuery(k)) {
       k = close;
       continue;
     }
-    if (k > b && isFunctionName(pieces_[k - 1])) {
-      const std::string& f = pieces_[k - 1].text;
-      bool aggregate = equalWords(f, "COUNT") || equalWords(f, "SUM") || equalWords(f, "AVG");
-      aggregate = aggregate || ((equalWords(f, "MIN") || equalWords(f, "MAX")) && arguments(k).size() == 1);
-      if (aggregate && !readsColumn(readsColumn, k + 1, close)) return false;
-    }
+    if (k > b && opensAggregateCall(k) && !readsColumn(readsColumn, k + 1, close)) return false;
     if (!aggregatesReadColumns(k + 1, close)) return false;
     k = close;
   }

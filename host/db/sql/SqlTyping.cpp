@@ -469,8 +469,7 @@ auto DmlTranslator::carriedCollation(Range r) const -> Range {
     const size_t end = p.cat == Cat::open ? pieceMatch_[k] + 1 : k + 1;
     if (const Range name = run(end); name.b < name.e) return name;
     // A query's value brings no collation of its own out of its parentheses.
-    const bool query = p.cat == Cat::open && k + 1 < end && (isWordPiece(pieces_[k + 1], "SELECT") || isWordPiece(pieces_[k + 1], "WITH"));
-    if (p.cat == Cat::open && !query) {
+    if (p.cat == Cat::open && !opensQuery(k)) {
       if (const Range name = carriedCollation({k + 1, end - 1}); name.b < name.e) return name;
     }
     k = end - 1;
